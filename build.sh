@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# One-step set-up for a fresh Debian 12 machine (run as root):
+#   ./build.sh run    installs what the game needs, builds it and its data,
+#                     and plays one computer-against-computer match headless
+#   ./build.sh test   the same set-up in the test build (sanitizers), then
+#                     every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES="cmake ninja-build g++ clang pkg-config libsdl2-dev libgl-dev libpng-dev
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps imagemagick"
+
+install_packages() {
+    local missing=""
+    for p in $PACKAGES; do
+        dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+    done
+    if [ -n "$missing" ]; then
+        echo "Installing:$missing"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq $missing
+    fi
+}
+
+jobs=$(nproc)
+
+case "${1:-run}" in
+run)
+    install_packages
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVO_TESTS=OFF
+    cmake --build build -j "$jobs"
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/kavo2002 -SKIP_FE=1 -EXIT_AFTER_MATCHES=1
+    ;;
+test)
+    install_packages
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Asan \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKAVO_BENCH=ON
+    cmake --build build-test -j "$jobs"
+    ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

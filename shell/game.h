@@ -1,0 +1,4 @@
+// Program entry, start-up order and the top-level loop.
+#pragma once
+
+int GAME_main(int argc, char **argv);

@@ -1,0 +1,207 @@
+// bigpack: writes and lists BIG archives.
+//
+//   bigpack [--form bigf|c0fb] OUT.big [NAME=]FILE...
+//   bigpack --list ARCHIVE
+//
+// Members are stored in the order given, right behind the directory. A
+// member is named after its file (lower case, no directory) unless NAME=
+// is given. All directory numbers are big-endian.
+#include "cmn/bytes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Member {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: bigpack [--form bigf|c0fb] OUT.big [NAME=]FILE...\n"
+                 "       bigpack --list ARCHIVE\n"
+                 "\n"
+                 "Writes a BIG archive holding the given files, or lists the members of one.\n"
+                 "  --form bigf   the \"BIGF\" directory form (default; 32-bit offsets)\n"
+                 "  --form c0fb   the C0 FB directory form (24-bit offsets, archive below 16 MB)\n"
+                 "  NAME=FILE     store FILE under the member name NAME\n");
+}
+
+bool readFile(const std::string &path, std::vector<uint8_t> &out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string memberName(const std::string &path)
+{
+    std::string base = path.substr(path.find_last_of('/') + 1);
+    std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    return base;
+}
+
+int write(const std::string &out, bool c0fb, const std::vector<Member> &members)
+{
+    size_t dirSize = c0fb ? 6 : 16;
+    for (const Member &m : members)
+        dirSize += (c0fb ? 7 : 9) + m.name.size();
+    size_t total = dirSize;
+    for (const Member &m : members)
+        total += m.bytes.size();
+    if (c0fb && (total > 0xFFFFFF || dirSize - 4 > 0xFFFF || members.size() > 0xFFFF)) {
+        std::fprintf(stderr, "bigpack: too large for the C0 FB form (%zu bytes); use --form bigf\n", total);
+        return 1;
+    }
+    if (total > 0xFFFFFFFFu) {
+        std::fprintf(stderr, "bigpack: archive larger than 4 GB\n");
+        return 1;
+    }
+    std::vector<uint8_t> img(total);
+    uint8_t *p = img.data();
+    if (c0fb) {
+        p[0] = 0xC0;
+        p[1] = 0xFB;
+        bytes::putBE16(p + 2, (uint16_t)(dirSize - 4));
+        bytes::putBE16(p + 4, (uint16_t)members.size());
+        p += 6;
+    } else {
+        std::memcpy(p, "BIGF", 4);
+        bytes::putBE32(p + 4, (uint32_t)total);
+        bytes::putBE32(p + 8, (uint32_t)members.size());
+        bytes::putBE32(p + 12, (uint32_t)dirSize);
+        p += 16;
+    }
+    size_t offset = dirSize;
+    for (const Member &m : members) {
+        if (c0fb) {
+            bytes::putBE24(p, (uint32_t)offset);
+            bytes::putBE24(p + 3, (uint32_t)m.bytes.size());
+            p += 6;
+        } else {
+            bytes::putBE32(p, (uint32_t)offset);
+            bytes::putBE32(p + 4, (uint32_t)m.bytes.size());
+            p += 8;
+        }
+        std::memcpy(p, m.name.c_str(), m.name.size() + 1);
+        p += m.name.size() + 1;
+        if (!m.bytes.empty())
+            std::memcpy(img.data() + offset, m.bytes.data(), m.bytes.size());
+        offset += m.bytes.size();
+    }
+    std::string tmp = out + ".tmp";
+    FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f || std::fwrite(img.data(), 1, img.size(), f) != img.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "bigpack: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    if (std::rename(tmp.c_str(), out.c_str()) != 0) {
+        std::fprintf(stderr, "bigpack: cannot rename %s to %s\n", tmp.c_str(), out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int list(const std::string &path)
+{
+    std::vector<uint8_t> img;
+    if (!readFile(path, img)) {
+        std::fprintf(stderr, "bigpack: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    bool c0fb = img.size() >= 6 && img[0] == 0xC0 && img[1] == 0xFB;
+    bool bigf = img.size() >= 16 && std::memcmp(img.data(), "BIGF", 4) == 0;
+    if (!c0fb && !bigf) {
+        std::fprintf(stderr, "bigpack: %s is not a BIG archive\n", path.c_str());
+        return 1;
+    }
+    size_t header = c0fb ? bytes::getBE16(&img[2]) + 4u : bytes::getBE32(&img[12]);
+    size_t count = c0fb ? bytes::getBE16(&img[4]) : bytes::getBE32(&img[8]);
+    if (header > img.size()) {
+        std::fprintf(stderr, "bigpack: directory runs past the end of %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("%s: %s form, %zu entries, directory %zu bytes\n", path.c_str(), c0fb ? "C0 FB" : "BIGF", count,
+                header);
+    size_t pos = c0fb ? 6 : 16;
+    size_t fixed = c0fb ? 6 : 8;
+    int index = 0;
+    while (pos + fixed < header) {
+        uint32_t off = c0fb ? bytes::getBE24(&img[pos]) : bytes::getBE32(&img[pos]);
+        uint32_t size = c0fb ? bytes::getBE24(&img[pos + 3]) : bytes::getBE32(&img[pos + 4]);
+        const char *name = (const char *)&img[pos + fixed];
+        size_t n = strnlen(name, header - pos - fixed);
+        if (pos + fixed + n >= header) {
+            std::fprintf(stderr, "bigpack: entry %d has no terminated name\n", index);
+            return 1;
+        }
+        bool inside = (size_t)off + size <= img.size();
+        std::printf("%4d  %10u  %10u  %s%s\n", index, off, size, std::string(name, n).c_str(),
+                    inside ? "" : "  (outside the archive)");
+        pos += fixed + n + 1;
+        index++;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        usage(args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "--list") {
+        if (args.size() != 2) {
+            usage(stderr);
+            return 2;
+        }
+        return list(args[1]);
+    }
+    bool c0fb = false;
+    size_t i = 0;
+    if (args[0] == "--form") {
+        if (args.size() < 2 || (args[1] != "bigf" && args[1] != "c0fb")) {
+            usage(stderr);
+            return 2;
+        }
+        c0fb = args[1] == "c0fb";
+        i = 2;
+    }
+    if (i >= args.size()) {
+        usage(stderr);
+        return 2;
+    }
+    std::string out = args[i++];
+    std::vector<Member> members;
+    for (; i < args.size(); i++) {
+        Member m;
+        std::string path = args[i];
+        size_t eq = path.find('=');
+        if (eq != std::string::npos) {
+            m.name = path.substr(0, eq);
+            path = path.substr(eq + 1);
+        } else {
+            m.name = memberName(path);
+        }
+        if (!readFile(path, m.bytes)) {
+            std::fprintf(stderr, "bigpack: cannot read %s\n", path.c_str());
+            return 1;
+        }
+        members.push_back(std::move(m));
+    }
+    return write(out, c0fb, members);
+}
