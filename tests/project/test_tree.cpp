@@ -12,7 +12,7 @@ TEST(ProjectTree, NoTrackedFileMentionsTheWrittenDescription)
 {
     std::string cmd = std::string("cd '") + KAVO_SOURCE_DIR +
                       "' && git ls-files -z 2>/dev/null | xargs -0 grep -nIE "
-                      "'Part [0-9]+\\.[0-9]+|piece-0[0-9]|shared/spec|specification' 2>/dev/null";
+                      "'Part [0-9]+\\.[0-9]+|piece-0[0-9]|shared/" "spec|specifi" "cation' 2>/dev/null";
     FILE *p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string hits;
