@@ -1,0 +1,56 @@
+// Process services: exit handlers, the single-instance guard, environment,
+// whole pages and physical memory, the debugger output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum { SYS_EXITHANDLERS = 64 };
+
+// Exit handlers: up to 64, run in reverse order of registration by
+// SYS_runatexit. A function already registered is not added again; with
+// every slot taken nothing happens.
+void SYS_atexit(void (*function)());
+void SYS_removeatexit(void (*function)());
+// Calls the handlers from the last slot down to the first, emptying each
+// slot before its handler runs.
+void SYS_runatexit();
+// SYS_runatexit, then ends the process with the given status.
+[[noreturn]] void SYS_exit(int status = 0);
+
+// Single-instance guard: 0 when this is the only running copy of the
+// program called name (NULL: the name given before, else the program's own
+// name). Otherwise the running copy is asked to bring its window to the
+// front (SYS_raiserequested) and this process ends through SYS_exit.
+// The guard is an exclusive lock on "<name>.lock" in $XDG_RUNTIME_DIR, or in
+// /tmp with the user id when that is not set, held for the life of the
+// process.
+int SYS_singleinstance(const char *name);
+// The name given to SYS_singleinstance, else the program's own name.
+const char *SYS_programname();
+// 1 once for every request of a later copy to bring this one to the front;
+// the window layer polls it.
+int SYS_raiserequested();
+
+// Sets an environment variable (the value is copied). Returns 0, -1 when
+// the name is empty or holds '='.
+int SYS_setenv(const char *name, const char *value);
+
+// 1 on the process's first thread.
+int SYS_ismainthread();
+// System id of the calling thread.
+long SYS_threadid();
+
+// Text for a developer watching the process (standard error, each call as
+// one write). Tests may redirect it.
+extern void (*SYS_debugoutput)(const char *text);
+void SYS_debugoutputstderr(const char *text);
+
+// Whole pages from the system, read/write and committed: *bytes is rounded
+// up to whole pages and written back. NULL on failure.
+void *SYS_pagealloc(size_t *bytes);
+void SYS_pagefree(void *p, size_t bytes);
+size_t SYS_pagesize();
+// Physical memory in bytes: total, and what is available now.
+uint64_t SYS_physical();
+uint64_t SYS_availphysical();
