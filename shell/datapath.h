@@ -1,8 +1,20 @@
-// Data paths and file access.
+// Data paths, file access and start-up messages.
 #pragma once
 
-// Loads a whole file found through the data paths. *outSize receives its
-// length. NULL when it cannot be loaded.
+void DATAPATH_init();
+void DATAPATH_disable();
+void *DATAPATH_loadFile(const char *name, int flags);
 void *DATAPATH_loadFileSize(const char *name, int flags, int *outSize);
-// Frees what DATAPATH_loadFileSize returned; NULL accepted.
-void DATAPATH_freeFile(void *p);
+void DATAPATH_freeFile(void *buffer);
+int DATAPATH_fileExists(const char *name);
+void *DATAPATH_hookLoad(const char *name, int flags);
+void *DATAPATH_hookLoadUnpack(const char *name, int flags);
+int DATAPATH_hookLoadInto(const char *name, void *destination);
+int DATAPATH_hookLoadUnpackInto(const char *name, void *destination);
+int DATAPATH_hookExists(const char *name);
+int DATAPATH_hookSize(const char *name);
+void DATAPATH_asyncReset();
+int DATAPATH_asyncLoad(const char *name, int ignored, void (*done)(void *buffer, int handle), int *handle);
+int DATAPATH_asyncCancel(int handle);
+int GAME_messageBox(const char *title, const char *text, int buttons, int kind);
+const char *GAME_startupMessage(int index, int language);

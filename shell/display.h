@@ -24,3 +24,16 @@ static_assert(sizeof(HardwareInfo) == 44, "the hardware record is 11 words");
 void GAME_readHardwareInfo();
 // The program's one hardware record.
 HardwareInfo *GAME_getHardwareInfo();
+int DISPLAY_checkDesktopDepth(int bits);
+int GAME_checkMemory(int megabytes);
+void DISPLAY_chooseDriver();
+void DISPLAY_initModes();
+int DISPLAY_setMode(int index);
+void DISPLAY_getMode(int index, int *width, int *height, int *bits);
+void DISPLAY_applyModeSize(int index);
+int DISPLAY_checkFocus();
+int DISPLAY_isInactive();
+void DISPLAY_waitWhileInactive();
+void DISPLAY_setInactive();
+int DISPLAY_screenWidth();
+int DISPLAY_screenHeight();

@@ -1,6 +1,745 @@
+// The spine of the program: the order in which every service starts, the
+// top-level loop that alternates the front end and the match, the enter and
+// leave sequences of both halves, and the orderly exit. Later services rely
+// on earlier ones, so the order here is exact.
 #include "shell/game.h"
 
-int GAME_main(int, char **)
+#include "cmn/asyncfile.h"
+#include "cmn/big.h"
+#include "cmn/config.h"
+#include "cmn/filesys.h"
+#include "cmn/fm.h"
+#include "cmn/mem.h"
+#include "cmn/print.h"
+#include "cmn/shape.h"
+#include "cmn/texpage.h"
+#include "data/db.h"
+#include "data/feio.h"
+#include "data/matchsetup.h"
+#include "data/text.h"
+#include "frontend/fe.h"
+#include "frontend/fer.h"
+#include "frontend/feres.h"
+#include "frontend/fescr.h"
+#include "frontend/fevid.h"
+#include "frontend/flag.h"
+#include "frontend/prim.h"
+#include "match/posecap.h"
+#include "netplay/fenet.h"
+#include "netplay/mmlaunch.h"
+#include "netplay/netplay.h"
+#include "pc/karven.h"
+#include "pc/sys.h"
+#include "pc/thread.h"
+#include "pc/timer.h"
+#include "presentation/camera.h"
+#include "presentation/chore.h"
+#include "presentation/popup.h"
+#include "render/ber.h"
+#include "shell/befile.h"
+#include "shell/datapath.h"
+#include "shell/display.h"
+#include "shell/event.h"
+#include "shell/frameloop.h"
+#include "shell/options.h"
+#include "shell/pads.h"
+#include "shell/session.h"
+#include "shell/stepclock.h"
+#include "sound/audloop.h"
+#include "sound/audmus.h"
+#include "sound/audspc.h"
+#include "sound/audsys.h"
+#include "sound/srm.h"
+#include "tournament/fetm.h"
+#include "tournament/tm.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Pool sizes; the compiled-in values are always overwritten by the start-up.
+int feTempPoolBytes = 2560000;
+int matchTempPoolBytes = 460800;
+constexpr int FE_TEMP_POOL_BYTES = 6291456;
+constexpr int MATCH_TEMP_POOL_BYTES = 1024000;
+constexpr int FE_PERM_POOL_BYTES = 174080;
+constexpr int SOUND_HEAP_BYTES = 262144;
+constexpr int REPLAY_BUFFER_BYTES = 389120;
+
+const char *const FE_PATH_LAYOUTS = "data\\cmn\\fe\\";
+const char *const FE_PATH_ART = "data\\feart\\";
+const char *const FE_PATH_USER = "user\\";
+const char *const MATCH_PATH_ART = "data\\beart\\";
+
+// The configuration store lives in one static block for the whole run.
+constexpr int CONFIG_ENTRIES = 400;
+constexpr int CONFIG_BYTES = 0x12000;
+alignas(16) uint8_t configBlock[CONFIG_BYTES];
+
+int argCount;
+char **argValues;
+
+bool firstFrontEndEntry = true;
+bool firstMatchEntry = true; // the demo splash pictures show once
+bool imeDetached = false;
+int matchDisplayEntries = 0;
+int matchesPlayed = 0;
+void *matchData[5];
+
+void (*traceHook)(const char *call);
+
+// Reports a call into another module to the start-up trace, then makes it.
+#define T(fn, ...) (traceHook ? traceHook(#fn "(" #__VA_ARGS__ ")") : (void)0, fn(__VA_ARGS__))
+
+// Message-box button sets and answers.
+constexpr int BOX_OK = 0;
+constexpr int BOX_ABORT_RETRY_IGNORE = 2;
+constexpr int ANSWER_ABORT = 3;
+constexpr int ANSWER_RETRY = 4;
+constexpr int BOX_KIND_FATAL = 1;
+constexpr int BOX_KIND_QUESTION = 3;
+
+// Formats a start-up text that comes from a language file: only "%d" (filled
+// from the numbers in order) and "%%" are honoured, so a bad text can never
+// read arguments that were not given.
+void formatNumbers(char *out, size_t cap, const char *format, const int *numbers, int count)
 {
-    return 0;
+    size_t n = 0;
+    int used = 0;
+    for (const char *p = format; *p && n + 1 < cap; p++) {
+        if (p[0] == '%' && p[1] == 'd' && used < count) {
+            n += (size_t)std::snprintf(out + n, cap - n, "%d", numbers[used++]);
+            if (n >= cap)
+                n = cap - 1;
+            p++;
+        } else if (p[0] == '%' && p[1] == '%') {
+            out[n++] = '%';
+            p++;
+        } else {
+            out[n++] = *p;
+        }
+    }
+    out[n] = '\0';
+}
+
+int configFlag(const char *name)
+{
+    return CONFIG_getint(name);
+}
+
+void installFileHooks()
+{
+    T(FERES_setLoadHook, 0, DATAPATH_hookLoad);
+    T(FERES_setLoadHook, 1, DATAPATH_hookLoadUnpack);
+    T(FERES_setLoadIntoHook, 0, DATAPATH_hookLoadInto);
+    T(FERES_setLoadIntoHook, 1, DATAPATH_hookLoadUnpackInto);
+    T(FERES_setSizeHook, DATAPATH_hookSize);
+    T(FERES_setExistsHook, DATAPATH_hookExists);
+    T(DATAPATH_asyncReset);
+    T(FERES_setAsyncHooks, DATAPATH_asyncLoad, DATAPATH_asyncCancel);
+}
+
+// Every member of the ini archive, in index order, into the configuration
+// store. Returns whether the archive was there.
+bool loadIniArchive()
+{
+    void *archive = T(DATAPATH_loadFile, "data\\cmn\\ini.big", 0);
+    if (!archive)
+        return false;
+    int count = BIG_count(archive);
+    for (int i = 0; i < count; i++) {
+        void *member = BIG_entrybyindex(archive, i);
+        if (member && BIG_lastsize > 0)
+            CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
+    }
+    T(DATAPATH_freeFile, archive);
+    return true;
+}
+
+void checkDesktopDepth()
+{
+    int depth = T(DISPLAY_checkDesktopDepth, 8);
+    if (depth > 0 && depth < 8) {
+        GAME_messageBox(nullptr, GAME_startupMessage(2, -1), BOX_OK, BOX_KIND_FATAL);
+        std::exit(1);
+    }
+}
+
+void checkMemory()
+{
+    while (!T(GAME_checkMemory, 100)) {
+        char text[1024];
+        const int numbers[2] = {2001, 100};
+        formatNumbers(text, sizeof text, GAME_startupMessage(3, -1), numbers, 2);
+        int answer = GAME_messageBox(nullptr, text, BOX_ABORT_RETRY_IGNORE, BOX_KIND_QUESTION);
+        if (answer == ANSWER_ABORT)
+            std::exit(1);
+        if (answer != ANSWER_RETRY)
+            break;
+    }
+}
+
+} // namespace
+
+void GAME_setTrace(void (*trace)(const char *call))
+{
+    traceHook = trace;
+}
+
+void *GAME_matchData(int entry)
+{
+    return entry >= 0 && entry < 5 ? matchData[entry] : nullptr;
+}
+
+int GAME_matchesPlayed()
+{
+    return matchesPlayed;
+}
+
+void GAME_setArguments(int argc, char **argv)
+{
+    // The program's own name is not a setting.
+    argCount = argc > 0 ? argc - 1 : 0;
+    argValues = argc > 0 ? argv + 1 : argv;
+}
+
+int GAME_main(int argc, char **argv)
+{
+    GAME_setArguments(argc, argv);
+    GAME_run();
+}
+
+void GAME_run()
+{
+    GAME_initSystem();
+    FE_startup();
+    GAME_loadAdboards();
+    int quit = 0;
+    while (!quit) {
+        FE_enter();
+        quit = FE_run();
+        FE_leave();
+        if (quit)
+            break;
+        BE_enter();
+        quit = BE_run();
+        BE_leave();
+        if (SESSION_matchCompleted())
+            matchesPlayed++;
+        int stopAfter = CONFIG_getint("EXIT_AFTER_MATCHES");
+        if (stopAfter > 0 && matchesPlayed >= stopAfter)
+            quit = 1;
+    }
+    GAME_purgeAdboards();
+    FE_purge();
+    std::printf("kavo2002: %d match%s played\n", matchesPlayed, matchesPlayed == 1 ? "" : "es");
+    std::fflush(stdout);
+    GAME_exit();
+}
+
+void GAME_initSystem()
+{
+    // Step 1: a second copy hands over to the running one and ends.
+    if (T(SYS_singleinstance, GAME_WINDOW_TITLE) != 0)
+        std::exit(0);
+    feTempPoolBytes = FE_TEMP_POOL_BYTES;
+    matchTempPoolBytes = MATCH_TEMP_POOL_BYTES;
+    T(CONFIG_init, CONFIG_ENTRIES, configBlock, CONFIG_BYTES);
+    CONFIG_setint("AUDIO", 1);
+    CONFIG_setint("VIDEO", 1);
+    // The command line first, so that its switches act on the checks below.
+    T(CONFIG_parseargs, argCount, argValues, nullptr);
+    checkDesktopDepth();
+    checkMemory();
+    GAME_startPlatform();
+    T(DATAPATH_init);
+    T(GAME_readHardwareInfo);
+    bool iniArchive = loadIniArchive();
+    T(CONFIG_parsefile, "soccer.ini", nullptr);
+    // The command line again, so that it wins over every file.
+    T(CONFIG_parseargs, argCount, argValues, nullptr);
+    if (iniArchive)
+        T(CONFIG_skipinifiles, 1);
+    T(SYS_atexit, GAME_atExit);
+}
+
+void GAME_startPlatform()
+{
+    T(DISPLAY_chooseDriver);
+    T(DISPLAY_initModes);
+    T(PRINT_init);
+    T(THREAD_init, 0);
+    // The heap grows with the match display mode.
+    int width = 640, height = 480, bits = 16;
+    DISPLAY_getMode(1, &width, &height, &bits);
+    T(MEM_init, width * height * bits * 2 / 8 + 21577216);
+    T(TIMER_init, 0);
+    T(FILESYS_init, 0, 0, 0);
+    T(ASYNCFILE_init, 8, 0);
+}
+
+void GAME_stopPlatform()
+{
+    T(DISPLAY_setInactive);
+    T(ASYNCFILE_shutdown);
+    for (int heap = 1; heap < 16; heap++)
+        MEM_killheap(heap);
+}
+
+void GAME_atExit()
+{
+    T(CONFIG_shutdown);
+    T(AUDSYS_shutdown);
+    T(DATAPATH_disable);
+    GAME_stopPlatform();
+    // The input method needs no giving back on this platform: text input is
+    // the window layer's, and it ends with the window.
+    imeDetached = false;
+}
+
+void GAME_exit()
+{
+    SYS_exit();
+}
+
+void FE_startup()
+{
+    int language = CONFIG_getint("LANGUAGE_ID");
+    if (CONFIG_getint("DEMO_MODE"))
+        CONFIG_setint("SKIP_FE", 1);
+    T(FE_setSpecialLegal, CONFIG_getint("SPECIAL_LEGAL_SCREEN"));
+    T(SRM_init);
+    if (CONFIG_getint("AUDIO")) {
+        T(AUDSYS_initOptions);
+        T(AUDSYS_init, SOUND_HEAP_BYTES);
+    }
+    T(OPTIONS_init);
+    T(OPTIONS_setLanguageDefault, language);
+    T(OPTIONS_setStartupLanguage, language);
+    T(OPTIONS_setDefaults, OPTIONS_getCurrent(), 0);
+    T(FEIO_init);
+    T(NETPLAY_service, NETPLAY_OP_START, nullptr, 0);
+    T(DB_initHeap);
+    T(TM_initHeap);
+    T(FEIO_importLink);
+    T(FERES_init, FE_PERM_POOL_BYTES, FE_PATH_LAYOUTS, FE_PATH_ART, FE_PATH_USER);
+    installFileHooks();
+    if (CONFIG_getint("VIDEO"))
+        T(FLAG_setHooks);
+    T(TEXT_init, language);
+    T(PADS_service, 0, nullptr, 0);
+    T(FE_seedRandom);
+    T(FE_setFirstRun);
+    T(TEXT_loadStartupData);
+}
+
+void FE_purge()
+{
+    T(PADS_service, 1, nullptr, 0);
+    T(TEXT_shutdown);
+    T(FERES_purge);
+    T(TM_purgeHeap);
+    T(DB_purgeHeap);
+    T(NETPLAY_service, NETPLAY_OP_STOP, nullptr, 0);
+    T(FEIO_purge);
+    T(AUDSYS_shutdown);
+    T(SRM_shutdown);
+}
+
+void GAME_loadAdboards()
+{
+    T(AUDLOOP_init);
+    T(CONFIG_parsefile, "data\\cmn\\be\\adboard.ini", nullptr);
+}
+
+void GAME_purgeAdboards()
+{
+    T(AUDLOOP_purge);
+}
+
+void FE_enter()
+{
+    T(FERES_setPath, 0, FE_PATH_ART);
+    GAME_enterFrontEndDisplay();
+    T(AUDLOOP_load);
+    GameOptions *current = OPTIONS_getCurrent();
+    if (configFlag("SKIP_FE")) {
+        T(OPTIONS_setDefaults, current, 0);
+        T(FE_installAudioHooks);
+        T(FE_applyAudioLevels, current);
+        T(FER_loadPrefs);
+        return;
+    }
+    T(OPTIONS_setCurrent, 0);
+    current = OPTIONS_getCurrent();
+    T(FER_setBEMode, 0);
+    T(FER_init);
+    T(FER_loadPrefs);
+    T(TEXT_refreshFonts);
+    T(TEXT_loadDatabaseImages);
+    T(FERES_initTemp, feTempPoolBytes);
+    T(FE_initCore, 0);
+    T(FE_registerScreens);
+    if (OPTIONS_getGameMode(current) == 1)
+        T(FESCR_pickAttractTeams);
+    T(FE_installAudioHooks);
+    T(FE_applyAudioLevels, current);
+    T(PADS_service, 6, nullptr, 0);
+    if (!configFlag("SKIP_FE"))
+        T(FETM_init);
+    if (firstFrontEndEntry) {
+        firstFrontEndEntry = false;
+        if (MMLAUNCH_getState() == 2) {
+            MMLAUNCH_setState(3);
+            T(FE_gotoScreen, "fload", 0);
+        } else {
+            T(FESCR_fevideo_start, 0);
+        }
+        if (CONFIG_exists("FE_SCREEN")) {
+            const char *screen = CONFIG_getstring("FE_SCREEN");
+            if (screen)
+                T(FE_gotoScreen, screen, 0);
+        }
+        (void)CONFIG_getint("SKIP_FEDEBUGGER"); // read, and has no effect
+    } else if (!configFlag("SKIP_FE")) {
+        T(FETM_resume, SESSION_matchCompleted());
+    }
+    T(STEPCLOCK_start);
+    if (FENET_service(22, nullptr, 0))
+        T(FE_gotoScreen, "matchsel", 0);
+    T(GAME_applyOptions, current);
+}
+
+int FE_run()
+{
+    if (CONFIG_getint("SKIP_FE") == 1)
+        return 0;
+    T(NETPLAY_service, NETPLAY_OP_BARRIER, nullptr, 0);
+    while (FE_getExitCode() == 0) {
+        GAME_pollLauncher();
+        POLL_run(0);
+        SRM_update();
+        POLL_run(0);
+        AUDMUS_update();
+        STEPCLOCK_sample();
+        int ticks = 0;
+        while (ticks < 5 && PADS_service(3, nullptr, 0)) {
+            FE_update();
+            POLL_run(0);
+            ticks++;
+            if (FE_getExitCode() != 0)
+                break;
+        }
+        if (ticks > 0) {
+            DISPLAY_checkFocus();
+            if (!DISPLAY_isInactive()) {
+                bool video = FE_isAttractVideoPlaying() != 0;
+                if (!video)
+                    FER_beginFrame();
+                FE_draw(0);
+                POLL_run(0);
+                if (!video)
+                    FER_endFrame();
+            }
+        }
+    }
+    return FE_getExitCode() == 1 ? 1 : 0;
+}
+
+static void claimSides()
+{
+    if (!CONFIG_exists("SIDE_SELECT"))
+        return;
+    const char *sides = CONFIG_getstring("SIDE_SELECT");
+    if (!sides)
+        return;
+    int used = 0;
+    for (const char *p = sides; *p; p++) {
+        if (*p == 'h')
+            T(PADS_claimLocal, 0, used++);
+        else if (*p == 'a')
+            T(PADS_claimLocal, 1, used++);
+    }
+}
+
+void FE_leave()
+{
+    if (configFlag("SKIP_FE")) {
+        GAME_setupQuickMatch();
+        claimSides();
+        GAME_leaveFrontEndDisplay();
+        return;
+    }
+    T(TEXT_freeDatabaseImages);
+    T(STEPCLOCK_stop);
+    T(FEVID_close);
+    T(FE_purgeCore);
+    T(FER_purge);
+    T(FERES_purgeTemp);
+    T(OPTIONS_commitToMatch);
+    T(OPTIONS_setCurrent, 1);
+    if (CONFIG_getint("SKIP_FE") == 1) {
+        GAME_setupQuickMatch();
+        claimSides();
+    }
+    GAME_leaveFrontEndDisplay();
+}
+
+void GAME_setupQuickMatch()
+{
+    GameOptions *current = OPTIONS_getCurrent();
+    int home = 11, away = 1;
+    CONFIG_readint("HOME_TEAM", &home);
+    CONFIG_readint("AWAY_TEAM", &away);
+    T(MATCHSETUP_setDefaultOptions);
+    T(MATCHSETUP_buildSide, 0, home);
+    T(MATCHSETUP_buildSide, 1, away);
+    static const struct {
+        const char *key;
+        void (*set)(GameOptions *, int);
+    } keys[] = {
+        {"OPTIONS/HALF_MINUTES", OPTIONS_setHalfMinutes},
+        {"OPTIONS/DIFFICULTY", OPTIONS_setDifficulty},
+        {"OPTIONS/GAME_SPEED", OPTIONS_setGameSpeed},
+        {"OPTIONS/BOOKINGS", OPTIONS_setBookings},
+        {"OPTIONS/INJURIES", OPTIONS_setInjuries},
+        {"OPTIONS/OFFSIDES", OPTIONS_setOffsides},
+        {"OPTIONS/STADIUM", OPTIONS_setStadium},
+        {"OPTIONS/TIME", OPTIONS_setTimeOfDay},
+        {"OPTIONS/WEATHER", OPTIONS_setWeather},
+        {"OPTIONS/CAMERA", OPTIONS_setCamera},
+        {"OPTIONS/TIME_DISPLAY", OPTIONS_setTimeDisplay},
+        {"OPTIONS/SCORE_DISPLAY", OPTIONS_setScoreDisplay},
+        {"OPTIONS/INDICATORS", OPTIONS_setIndicators},
+        {"OPTIONS/SFXMIX", OPTIONS_setSfxMix},
+    };
+    for (const auto &k : keys)
+        if (CONFIG_exists(k.key)) {
+            if (traceHook)
+                traceHook(k.key);
+            k.set(current, CONFIG_getint(k.key));
+        }
+    T(FE_applyAudioLevels, current);
+    T(GAME_applyOptions, current);
+}
+
+void BE_enter()
+{
+    GAME_enterMatchDisplay();
+    if (CONFIG_getint("DEMO_MODE")) {
+        if (firstMatchEntry) {
+            GAME_showPicture("ovsp", 180, 0);
+            GAME_showPicture("legl", 240, 0);
+            GAME_showPicture("leg2", 240, 0);
+        }
+        GAME_showPicture("titl", -1, 1);
+        GAME_showPicture("load", 1, 0);
+    }
+    firstMatchEntry = false;
+    T(AUDLOOP_start);
+    T(PRIM_init);
+    GAME_drawLoadingBar(0.05f);
+    T(FER_setBEMode, 1);
+    T(FERES_initTemp, matchTempPoolBytes);
+    T(FERES_setPath, 0, MATCH_PATH_ART);
+    T(FER_init);
+    T(FE_initCore, 1);
+    GAME_drawLoadingBar(0.1f);
+    T(GAME_applyOptions, OPTIONS_getCurrent());
+    T(FE_installMatchSoundHook);
+    T(TEXT_refreshFonts);
+    GAME_drawLoadingBar(0.15f);
+    T(EVENT_subscribeMatch);
+    T(SESSION_clearNetMessage);
+    T(SESSION_initAI);
+    GAME_drawLoadingBar(0.2f);
+    T(SESSION_initReplay, REPLAY_BUFFER_BYTES);
+    T(POSECAP_init);
+    T(CAMERA_init, matchData[2]);
+    T(CHORE_init, matchData[3], 1);
+    T(SESSION_registerCutScenes);
+    T(SESSION_registerPauseScreens);
+    GAME_drawLoadingBar(0.3f);
+    T(POPUP_load);
+    T(BER_initGoalNets, 1.0f);
+    GAME_drawLoadingBar(0.35f);
+    T(SESSION_start, 0);
+    T(SESSION_initControllers);
+    GAME_drawLoadingBar(0.43f);
+    T(AUDSPC_load, 0);
+    GAME_drawLoadingBar(0.5f);
+    T(BER_setupMatchObjects);
+    GAME_drawLoadingBar(0.75f);
+    GAME_drawLoadingBar(0.8f);
+    T(BER_nameSceneFiles);
+    GAME_drawLoadingBar(0.83f);
+    T(BEFILE_loadGroup, 2);
+    GAME_drawLoadingBar(0.9f);
+    T(BEFILE_loadGroup, 1);
+    GAME_drawLoadingBar(0.95f);
+    T(BER_buildScene);
+    GAME_drawLoadingBar(0.98f);
+    T(BER_finishScene);
+    T(BEFILE_unloadGroup, 2);
+    T(NETPLAY_service, NETPLAY_OP_BARRIER, nullptr, 0);
+    GAME_drawLoadingBar(1.0f);
+    T(DISPLAY_setMode, 1);
+    T(BER_initRenderState);
+    T(STEPCLOCK_start);
+    T(FERES_openPauseArchive);
+    T(AUDLOOP_stop);
+}
+
+void BE_leave()
+{
+    T(STEPCLOCK_stop);
+    T(SESSION_purgeAI);
+    T(SESSION_purgeReplay);
+    T(CAMERA_purge);
+    T(SESSION_unregisterCutScenes);
+    T(SESSION_purgePopups);
+    T(CHORE_purge);
+    T(BER_freeScene);
+    T(FERES_closePauseArchive);
+    T(FE_purgeCore);
+    T(FER_purge);
+    T(FERES_purgeTemp);
+    if (CONFIG_getint("DEMO_MODE"))
+        GAME_showPicture("sell", 600, 1);
+    GAME_leaveMatchDisplay();
+}
+
+void GAME_enterFrontEndDisplay()
+{
+    T(DISPLAY_setMode, 0);
+    T(FM_init, 5, 25, 1);
+    T(TEXPAGE_init, 100, 1500);
+    T(FER_initDRAMWindow);
+    T(FER_setOrigin, 0.0f, 0.0f);
+    T(OPTIONS_setFrontEndStarted, 1);
+    T(MMLAUNCH_init);
+    // The front end steps at 30 per second, 2 timer ticks a step.
+    T(STEPCLOCK_setTicksPerStep, 2);
+    T(STEPCLOCK_setStepRate, 30);
+    T(STEPCLOCK_setInputRate, 30);
+    imeDetached = true;
+}
+
+void GAME_leaveFrontEndDisplay()
+{
+    T(MMLAUNCH_shutdown);
+    T(TEXPAGE_purge);
+    T(FER_purgeDRAMWindow);
+    T(FM_purge);
+}
+
+void GAME_enterMatchDisplay()
+{
+    matchDisplayEntries++;
+    T(DISPLAY_applyModeSize, 1);
+    T(FER_initDRAMWindow);
+    T(BEFILE_useDefaultTable);
+    T(BEFILE_loadGroup, 0);
+    for (int entry = 0; entry < 5; entry++)
+        matchData[entry] = BEFILE_getData(entry);
+    if (CONFIG_getint("TOUCH_MOTION") && matchData[0]) {
+        // Page the whole motion archive in by reading the first word of
+        // every member.
+        volatile uint32_t sink = 0;
+        int count = BIG_count(matchData[0]);
+        for (int i = 0; i < count; i++) {
+            const void *member = BIG_entrybyindex(matchData[0], i);
+            if (member && BIG_lastsize >= 4) {
+                uint32_t word;
+                std::memcpy(&word, member, 4);
+                sink = sink + word;
+            }
+        }
+        (void)sink;
+    }
+    T(FM_init, 5, 25, 1);
+    T(TEXPAGE_init, 100, 1500);
+}
+
+void GAME_leaveMatchDisplay()
+{
+    T(FER_purgeDRAMWindow);
+    T(TEXPAGE_purge);
+    T(BEFILE_unloadAll);
+}
+
+int GAME_pollLauncher()
+{
+    DISPLAY_waitWhileInactive();
+    if (!FE_getCurrentScreen())
+        return 0;
+    int state = MMLAUNCH_getState();
+    if (state == 2) {
+        MMLAUNCH_setState(3);
+        FE_gotoScreen("fload", 0);
+    }
+    return state;
+}
+
+void GAME_showPicture(const char *name, int duration, int keyEnds)
+{
+    char path[256];
+    const char *code = TEXT_getLanguageCode(CONFIG_getint("LANGUAGE_ID"));
+    std::snprintf(path, sizeof path, "data\\back\\%s_%s%s", name, code, ".fsh");
+    void *image = DATAPATH_loadFile(path, 0);
+    if (!image) {
+        std::snprintf(path, sizeof path, "data\\back\\%s%s", name, ".fsh");
+        image = DATAPATH_loadFile(path, 0);
+    }
+    if (!image)
+        return;
+    int width = 0, height = 0;
+    if (SHAPE_count(image) != 1 || !SHAPE_size(image, 0, &width, &height) || width != DISPLAY_screenWidth() ||
+        height != DISPLAY_screenHeight()) {
+        DATAPATH_freeFile(image);
+        return;
+    }
+    auto draw = [&]() {
+        KARVEN_setstate(2, 1);
+        KARVEN_beginscene();
+        KARVEN_blitshape(image, 0, 0, 0, width, height);
+        KARVEN_endscene();
+        KARVEN_pageflip();
+        KARVEN_setstate(2, 0);
+    };
+    draw();
+    unsigned endTime = duration < 0 ? 0 : TIMER_ticks() + (unsigned)(duration * TIMER_rate() / 60);
+    while (PADS_readTypedKey())
+        ;
+    for (;;) {
+        POLL_run(0);
+        if (DISPLAY_isInactive()) {
+            while (DISPLAY_isInactive())
+                DISPLAY_checkFocus();
+            draw();
+        }
+        if (keyEnds && PADS_readTypedKey())
+            break;
+        if (duration >= 0 && TIMER_ticks() >= endTime)
+            break;
+        if (duration < 0 && !keyEnds)
+            break;
+    }
+    DATAPATH_freeFile(image);
+}
+
+void GAME_drawLoadingBar(float fraction)
+{
+    if (CONFIG_getint("SKIP_FE") && !CONFIG_getint("DEMO_MODE"))
+        return;
+    const unsigned white = 0xFFFFFFFF, blue = 0xFF0000AA;
+    int w = (int)(fraction * 267);
+    PRIM_setClip(28, 434, w + 42, 448);
+    PRIM_gradientRect(28, 434, w, 7, white, white, blue, white);
+    PRIM_gradientRect(28, 441, w, 7, white, blue, white, white);
+    PRIM_gradientRect(28 + w, 434, 14, 7, white, white, white, blue);
+    PRIM_gradientRect(28 + w, 441, 14, 7, blue, white, white, white);
 }

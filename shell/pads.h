@@ -7,3 +7,8 @@
 // non-zero key loses it. The pairs are mirrored into the current settings
 // record and its key block is marked set.
 void PADS_setKey(int key, int function);
+
+
+int PADS_service(int op, void *buffer, int argument);
+int PADS_claimLocal(int side, int controller);
+int PADS_readTypedKey();

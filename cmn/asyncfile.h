@@ -1,0 +1,5 @@
+// Asynchronous file requests.
+#pragma once
+
+void ASYNCFILE_init(int count, int flags);
+void ASYNCFILE_shutdown();

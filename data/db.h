@@ -1,0 +1,5 @@
+// The football database heap.
+#pragma once
+
+void DB_initHeap();
+void DB_purgeHeap();

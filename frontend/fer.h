@@ -1,0 +1,12 @@
+// The front-end renderer.
+#pragma once
+
+void FER_init();
+void FER_purge();
+void FER_setBEMode(int flag);
+void FER_initDRAMWindow();
+void FER_purgeDRAMWindow();
+void FER_beginFrame();
+void FER_endFrame();
+void FER_loadPrefs();
+void FER_setOrigin(float x, float y);

@@ -1,0 +1,21 @@
+// Front-end resources: pools, base paths, file hooks and the pause archive.
+#pragma once
+
+typedef void *(*FERES_LoadHook)(const char *name, int flags);
+typedef int (*FERES_LoadIntoHook)(const char *name, void *destination);
+typedef int (*FERES_NameHook)(const char *name);
+typedef int (*FERES_AsyncOpenHook)(const char *name, int argument, void (*done)(void *buffer, int handle), int *handle);
+typedef int (*FERES_AsyncCloseHook)(int handle);
+
+void FERES_init(int poolBytes, const char *path0, const char *path1, const char *path2);
+void FERES_purge();
+void FERES_initTemp(int bytes);
+void FERES_purgeTemp();
+void FERES_setPath(int n, const char *path);
+void FERES_openPauseArchive();
+void FERES_closePauseArchive();
+void FERES_setLoadHook(int n, FERES_LoadHook hook);
+void FERES_setLoadIntoHook(int n, FERES_LoadIntoHook hook);
+void FERES_setSizeHook(FERES_NameHook hook);
+void FERES_setExistsHook(FERES_NameHook hook);
+void FERES_setAsyncHooks(FERES_AsyncOpenHook open, FERES_AsyncCloseHook close);

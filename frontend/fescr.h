@@ -1,0 +1,5 @@
+// Front-end screens called by the shell.
+#pragma once
+
+void FESCR_pickAttractTeams();
+void FESCR_fevideo_start(int reason);

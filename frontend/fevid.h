@@ -1,0 +1,4 @@
+// Front-end video playback.
+#pragma once
+
+void FEVID_close();

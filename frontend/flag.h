@@ -1,0 +1,4 @@
+// Video hooks of the front-end video player.
+#pragma once
+
+void FLAG_setHooks();

@@ -1,0 +1,4 @@
+// Pose capture between simulation steps.
+#pragma once
+
+void POSECAP_init();

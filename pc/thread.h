@@ -1,0 +1,4 @@
+// Threads, events and waits.
+#pragma once
+
+int THREAD_init(int entries);

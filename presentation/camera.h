@@ -1,0 +1,5 @@
+// Cameras.
+#pragma once
+
+void CAMERA_init(const void *data);
+void CAMERA_purge();

@@ -1,0 +1,5 @@
+// In-game popups.
+#pragma once
+
+void POPUP_load();
+void POPUP_purge();

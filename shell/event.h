@@ -1,0 +1,5 @@
+// The game event bus.
+#pragma once
+
+void EVENT_subscribeMatch();
+void EVENT_reset();

@@ -1,0 +1,4 @@
+// Music cues and the front end's music service.
+#pragma once
+
+void AUDMUS_update();

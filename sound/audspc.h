@@ -1,0 +1,4 @@
+// Speech.
+#pragma once
+
+void AUDSPC_load(int flags);

@@ -1,0 +1,6 @@
+// The game's audio manager.
+#pragma once
+
+void AUDSYS_init(int heapBytes);
+void AUDSYS_shutdown();
+void AUDSYS_initOptions();

@@ -1,0 +1,6 @@
+// Stream requests.
+#pragma once
+
+void SRM_init();
+void SRM_shutdown();
+void SRM_update();

@@ -1,0 +1,4 @@
+// Placeholder: music cues and the front end's music service. Not built yet; does nothing.
+#include "sound/audmus.h"
+
+void AUDMUS_update() {}

@@ -1,0 +1,4 @@
+// Placeholder: speech. Not built yet; does nothing.
+#include "sound/audspc.h"
+
+void AUDSPC_load(int) {}

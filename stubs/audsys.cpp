@@ -1,0 +1,6 @@
+// Placeholder: the game's audio manager. Not built yet; does nothing.
+#include "sound/audsys.h"
+
+void AUDSYS_init(int) {}
+void AUDSYS_shutdown() {}
+void AUDSYS_initOptions() {}

@@ -1,0 +1,5 @@
+// Placeholder: cameras. Not built yet; does nothing.
+#include "presentation/camera.h"
+
+void CAMERA_init(const void *) {}
+void CAMERA_purge() {}

@@ -1,0 +1,5 @@
+// Placeholder: the game event bus. Not built yet; does nothing.
+#include "shell/event.h"
+
+void EVENT_subscribeMatch() {}
+void EVENT_reset() {}

@@ -1,0 +1,6 @@
+// Placeholder: the user-file layer. Not built yet; does nothing.
+#include "data/feio.h"
+
+void FEIO_init() {}
+void FEIO_purge() {}
+void FEIO_importLink() {}

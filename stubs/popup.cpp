@@ -1,0 +1,5 @@
+// Placeholder: in-game popups. Not built yet; does nothing.
+#include "presentation/popup.h"
+
+void POPUP_load() {}
+void POPUP_purge() {}

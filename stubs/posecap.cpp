@@ -1,0 +1,4 @@
+// Placeholder: pose capture between simulation steps. Not built yet; does nothing.
+#include "match/posecap.h"
+
+void POSECAP_init() {}

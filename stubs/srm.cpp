@@ -1,0 +1,6 @@
+// Placeholder: stream requests. Not built yet; does nothing.
+#include "sound/srm.h"
+
+void SRM_init() {}
+void SRM_shutdown() {}
+void SRM_update() {}

@@ -1,0 +1,5 @@
+// The tournament front end.
+#pragma once
+
+void FETM_init();
+void FETM_resume(int playedToEnd);

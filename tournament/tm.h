@@ -1,0 +1,5 @@
+// The tournament manager's heap.
+#pragma once
+
+void TM_initHeap();
+void TM_purgeHeap();
