@@ -458,10 +458,15 @@ static void claimSides()
         return;
     int used = 0;
     for (const char *p = sides; *p; p++) {
-        if (*p == 'h')
-            T(PADS_claimLocal, 0, used++);
-        else if (*p == 'a')
-            T(PADS_claimLocal, 1, used++);
+        int side = *p == 'h' ? 0 : *p == 'a' ? 1 : -1;
+        if (side < 0)
+            continue;
+        if (traceHook) {
+            char call[64];
+            std::snprintf(call, sizeof call, "PADS_claimLocal(%d, %d)", side, used);
+            traceHook(call);
+        }
+        PADS_claimLocal(side, used++);
     }
 }
 

@@ -3,6 +3,8 @@
 // front-end start-up and the match enter and leave sequences.
 #include "shell/game.h"
 
+#include "cmn/config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -208,3 +210,48 @@ TEST_F(Spine, MatchLeaveOrder)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> quickMatchCalls(const char *sideSelect)
+{
+    CONFIG_settext("SIDE_SELECT", sideSelect);
+    CONFIG_setint("OPTIONS/WEATHER", 2);
+    CONFIG_setint("OPTIONS/HALF_MINUTES", 5);
+    CONFIG_setint("OPTIONS/SFXMIX", 1);
+    calls.clear();
+    GAME_setTrace(record);
+    FE_leave();
+    GAME_setTrace(nullptr);
+    std::vector<std::string> picked;
+    for (const auto &c : calls)
+        if (c.rfind("PADS_claimLocal", 0) == 0 || c.rfind("OPTIONS/", 0) == 0 || c.rfind("MATCHSETUP_", 0) == 0)
+            picked.push_back(c);
+    return picked;
+}
+
+} // namespace
+
+// Without the front end, leaving it builds the quick match: both sides, the
+// option keys that exist in their fixed order, then one local controller per
+// letter of "SIDE_SELECT" ('h' home, 'a' away, anything else skipped).
+TEST_F(Spine, QuickMatchAndSideSelect)
+{
+    ASSERT_EQ(CONFIG_getint("SKIP_FE"), 1);
+    EXPECT_EQ(quickMatchCalls("hha"), (std::vector<std::string>{
+                                          "MATCHSETUP_setDefaultOptions()",
+                                          "MATCHSETUP_buildSide(0, home)",
+                                          "MATCHSETUP_buildSide(1, away)",
+                                          "OPTIONS/HALF_MINUTES",
+                                          "OPTIONS/WEATHER",
+                                          "OPTIONS/SFXMIX",
+                                          "PADS_claimLocal(0, 0)",
+                                          "PADS_claimLocal(0, 1)",
+                                          "PADS_claimLocal(1, 2)",
+                                      }));
+    std::vector<std::string> sides;
+    for (const auto &c : quickMatchCalls("hxa"))
+        if (c.rfind("PADS_", 0) == 0)
+            sides.push_back(c);
+    EXPECT_EQ(sides, (std::vector<std::string>{"PADS_claimLocal(0, 0)", "PADS_claimLocal(1, 1)"}));
+}
