@@ -1,0 +1,28 @@
+# Runs every digest program given in DIGESTS (a |-separated list) and fails
+# unless all print the same lines. With OTHER_CXX set, first builds one more
+# from SOURCES with that compiler and OTHER_FLAGS into OTHER_OUT.
+string(REPLACE "|" ";" DIGESTS "${DIGESTS}")
+if(OTHER_CXX)
+  string(REPLACE "|" ";" flags "${OTHER_FLAGS}")
+  string(REPLACE "|" ";" sources "${SOURCES}")
+  execute_process(COMMAND ${OTHER_CXX} ${flags} -I${SOURCE_DIR} ${sources} -o ${OTHER_OUT}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "building the digest with ${OTHER_CXX} failed:\n${err}")
+  endif()
+  list(APPEND DIGESTS ${OTHER_OUT})
+endif()
+set(first "")
+foreach(prog ${DIGESTS})
+  execute_process(COMMAND ${prog} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${prog} failed (${rc})")
+  endif()
+  message(STATUS "${prog}:\n${out}")
+  if(first STREQUAL "")
+    set(first "${out}")
+    set(firstprog ${prog})
+  elseif(NOT out STREQUAL first)
+    message(FATAL_ERROR "${prog} differs from ${firstprog}:\n${out}\nagainst\n${first}")
+  endif()
+endforeach()
