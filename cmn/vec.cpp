@@ -563,7 +563,7 @@ void MATH_mat3toquat(const Mat3 *m, Quat *out)
         float k = d == 0.0f ? 0.0f : 0.5f / d;
         *out = Quat{(e[6] + e[2]) * k, (e[7] + e[5]) * k, d / 2, (e[3] - e[1]) * k};
     } else if (e[4] > e[0]) {
-        float d = std::sqrt(e[4] - e[8] - e[0] + 1.0f);
+        float d = std::sqrt(e[4] - e[0] - e[8] + 1.0f);
         float k = d == 0.0f ? 0.0f : 0.5f / d;
         *out = Quat{(e[3] + e[1]) * k, d / 2, (e[7] + e[5]) * k, (e[2] - e[6]) * k};
     } else {

@@ -318,6 +318,13 @@ TEST(MathSort, PairsGoLargestFirstWithTheirValues)
     EXPECT_EQ(k3[1], 5);
     EXPECT_EQ(v3[0], 2);
 
+    // Five pairs sort with the gap 4 first: it swaps the ends, which leaves
+    // the equal keys in an order a plain insertion sort would not give.
+    int32_t k4[] = {1, 1, 1, 1, 2}, v4[] = {10, 11, 12, 13, 14};
+    MATH_sortpairs(5, k4, v4);
+    EXPECT_EQ(std::vector<int32_t>(k4, k4 + 5), (std::vector<int32_t>{2, 1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<int32_t>(v4, v4 + 5), (std::vector<int32_t>{14, 11, 12, 13, 10}));
+
     // Larger arrays: sorted, and every value still belongs to its key.
     for (int n : {4, 5, 14, 41, 1000, 5000}) {
         std::mt19937 rng(n);
