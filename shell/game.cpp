@@ -146,12 +146,15 @@ void installFileHooks()
 // store. Returns whether the archive was there.
 bool loadIniArchive()
 {
-    void *archive = T(DATAPATH_loadFile, "data\\cmn\\ini.big", 0);
+    int size = 0;
+    void *archive = T(DATAPATH_loadFileSize, "data\\cmn\\ini.big", 0, &size);
     if (!archive)
         return false;
+    if (!BIG_validate(archive, (size_t)size))
+        PRINT_print(PRINT_ALERT, "GAME_initSystem - data\\cmn\\ini.big is damaged; its settings are not read\n");
     int count = BIG_count(archive);
     for (int i = 0; i < count; i++) {
-        void *member = BIG_entrybyindex(archive, i);
+        void *member = BIG_entrybyindexsized(archive, (size_t)size, i);
         if (member && BIG_lastsize > 0)
             CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
     }

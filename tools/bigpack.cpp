@@ -6,6 +6,7 @@
 // Members are stored in the order given, right behind the directory. A
 // member is named after its file (lower case, no directory) unless NAME=
 // is given. All directory numbers are big-endian.
+#include "cmn/big.h"
 #include "cmn/bytes.h"
 
 #include <algorithm>
@@ -120,38 +121,20 @@ int list(const std::string &path)
         std::fprintf(stderr, "bigpack: cannot read %s\n", path.c_str());
         return 1;
     }
-    bool c0fb = img.size() >= 6 && img[0] == 0xC0 && img[1] == 0xFB;
-    bool bigf = img.size() >= 16 && std::memcmp(img.data(), "BIGF", 4) == 0;
-    if (!c0fb && !bigf) {
+    if (img.size() < 6 || BIG_identify(img.data()) == BIG_FORM_NONE) {
         std::fprintf(stderr, "bigpack: %s is not a BIG archive\n", path.c_str());
         return 1;
     }
-    size_t header = c0fb ? bytes::getBE16(&img[2]) + 4u : bytes::getBE32(&img[12]);
-    size_t count = c0fb ? bytes::getBE16(&img[4]) : bytes::getBE32(&img[8]);
-    if (header > img.size()) {
-        std::fprintf(stderr, "bigpack: directory runs past the end of %s\n", path.c_str());
+    if (!BIG_validate(img.data(), img.size())) {
+        std::fprintf(stderr, "bigpack: %s is damaged (directory or members outside the file)\n", path.c_str());
         return 1;
     }
-    std::printf("%s: %s form, %zu entries, directory %zu bytes\n", path.c_str(), c0fb ? "C0 FB" : "BIGF", count,
-                header);
-    size_t pos = c0fb ? 6 : 16;
-    size_t fixed = c0fb ? 6 : 8;
-    int index = 0;
-    while (pos + fixed < header) {
-        uint32_t off = c0fb ? bytes::getBE24(&img[pos]) : bytes::getBE32(&img[pos]);
-        uint32_t size = c0fb ? bytes::getBE24(&img[pos + 3]) : bytes::getBE32(&img[pos + 4]);
-        const char *name = (const char *)&img[pos + fixed];
-        size_t n = strnlen(name, header - pos - fixed);
-        if (pos + fixed + n >= header) {
-            std::fprintf(stderr, "bigpack: entry %d has no terminated name\n", index);
-            return 1;
-        }
-        bool inside = (size_t)off + size <= img.size();
-        std::printf("%4d  %10u  %10u  %s%s\n", index, off, size, std::string(name, n).c_str(),
-                    inside ? "" : "  (outside the archive)");
-        pos += fixed + n + 1;
-        index++;
-    }
+    std::printf("%s: %s form, %d entries, directory %d bytes\n", path.c_str(),
+                BIG_identify(img.data()) == BIG_FORM_C0FB ? "C0 FB" : "BIGF", BIG_count(img.data()),
+                BIG_headersize(img.data()));
+    uint32_t offset, size;
+    for (int index = 0; const char *name = BIG_findentry(img.data(), nullptr, index, &offset, &size); index++)
+        std::printf("%4d  %10u  %10u  %s\n", index, offset, size, name);
     return 0;
 }
 

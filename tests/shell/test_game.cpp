@@ -85,7 +85,7 @@ TEST_F(Spine, SystemStartupOrder)
         R"(ASYNCFILE_init(8, 0))",
         R"(DATAPATH_init())",
         R"(GAME_readHardwareInfo())",
-        R"(DATAPATH_loadFile("data\\cmn\\ini.big", 0))",
+        R"(DATAPATH_loadFileSize("data\\cmn\\ini.big", 0, &size))",
         R"(CONFIG_parsefile("soccer.ini", nullptr))",
         R"(CONFIG_parseargs(argCount, argValues, nullptr))",
         R"(SYS_atexit(GAME_atExit))",
