@@ -33,6 +33,8 @@ struct Sink {
     }
     void copy(const uint8_t *from, size_t len)
     {
+        if (len == 0)
+            return;
         if (len > cap - n) {
             ok = false;
             return;
@@ -52,22 +54,35 @@ bool worthMatch(size_t len, size_t dist)
 struct Finder {
     const uint8_t *src;
     size_t size;
+    int hashBits;   // small inputs get small tables
+    size_t prevMask;
     std::vector<int64_t> head;
     std::vector<int64_t> prev;
 
-    Finder(const uint8_t *data, size_t n) : src(data), size(n), head((size_t)1 << HASH_BITS, -1), prev(WINDOW, -1) {}
+    Finder(const uint8_t *data, size_t n) : src(data), size(n)
+    {
+        size_t span = 256;
+        while (span < n && span < WINDOW)
+            span <<= 1;
+        prevMask = span - 1;
+        hashBits = 8;
+        while (hashBits < HASH_BITS && ((size_t)1 << hashBits) < 2 * n)
+            hashBits++;
+        head.assign((size_t)1 << hashBits, -1);
+        prev.assign(span, -1);
+    }
 
-    static unsigned hash(const uint8_t *p)
+    unsigned hash(const uint8_t *p) const
     {
         uint32_t v = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
-        return (v * 2654435761u) >> (32 - HASH_BITS);
+        return (v * 2654435761u) >> (32 - hashBits);
     }
     void insert(size_t pos)
     {
         if (pos + 3 > size)
             return;
         unsigned h = hash(src + pos);
-        prev[pos & (WINDOW - 1)] = head[h];
+        prev[pos & prevMask] = head[h];
         head[h] = (int64_t)pos;
     }
     // The longest worthwhile match for pos among earlier positions of the
@@ -95,7 +110,7 @@ struct Finder {
                         break;
                 }
             }
-            int64_t next = prev[c & (WINDOW - 1)];
+            int64_t next = prev[c & prevMask];
             if (next >= cand)
                 break;
             cand = next;
