@@ -466,9 +466,11 @@ MEM_INTERNAL int MEM_killheap(int index)
     MEM_heap *h = g_slot[index].load(std::memory_order_acquire);
     if (!h)
         return 0;
+    g_slot[index].store(nullptr, std::memory_order_release);
+    // A heap that another slot still refers to (the RAM heap's alias) lives on there.
     for (int i = 0; i < MEM_HEAPS; i++)
         if (g_slot[i].load(std::memory_order_acquire) == h)
-            g_slot[i].store(nullptr, std::memory_order_release);
+            return 1;
     char *b = base(h);
     int bytes = h->bytes;
     if (h->lock)
@@ -480,6 +482,14 @@ MEM_INTERNAL int MEM_killheap(int index)
 
 MEM_INTERNAL void MEM_shutdown()
 {
+    // Aliases first, so that each heap is killed once, from its lowest slot.
+    for (int i = MEM_HEAPS - 1; i > 0; i--)
+        for (int j = 0; j < i; j++)
+            if (g_slot[i].load(std::memory_order_acquire) &&
+                g_slot[i].load(std::memory_order_acquire) == g_slot[j].load(std::memory_order_acquire)) {
+                g_slot[i].store(nullptr, std::memory_order_release);
+                break;
+            }
     for (int i = 0; i < MEM_HEAPS; i++) {
         MEM_heap *h = g_slot[i].load(std::memory_order_acquire);
         if (!h)

@@ -71,8 +71,9 @@ int MEM_initheap(int index, const char *name, void *memory, int bytes, int align
                  int extra, int guard, int tags, int lock);
 // Lowest slot from 3 upwards that holds no heap; 16 when all are taken.
 int MEM_freeheapslot();
-// Forgets heap index & 15 (and every slot that refers to it). Returns 1, or
-// 0 when the slot was empty. The heap's memory is not touched.
+// Forgets heap index & 15. Returns 1, or 0 when the slot was empty. The
+// heap's memory is not touched; a heap that another slot still refers to
+// (heap 1 is heap 0) stays usable there.
 int MEM_killheap(int index);
 // Exit handler: kills every heap and gives back the RAM heap's block.
 void MEM_shutdown();

@@ -160,7 +160,7 @@ int SYS_singleinstance(const char *name)
         sendto(s, "raise", 5, MSG_DONTWAIT | MSG_NOSIGNAL, (sockaddr *)&addr, len);
         close(s);
     }
-    PRINT_print(PRINT_GENERAL, "%s is already running.\n", SYS_programname());
+    PRINT_print(PRINT_ALERT, "%s is already running.\n", SYS_programname());
     SYS_exit(0);
 }
 

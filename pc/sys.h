@@ -5,6 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The system's list of call numbers names one of them SYS_exit: take it in
+// once here and drop that name, so that SYS_exit below is ours wherever the
+// list is included too.
+#include <sys/syscall.h>
+#undef SYS_exit
+
 enum { SYS_EXITHANDLERS = 64 };
 
 // Exit handlers: up to 64, run in reverse order of registration by
