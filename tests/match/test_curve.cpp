@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cmn/config.h"
+#include "cmn/print.h"
 #include "match/curve.h"
 
 namespace {
@@ -258,10 +259,17 @@ TEST_F(Curve, StoreParsesCurveTextsIntoBlobs)
 
 TEST_F(Curve, MissingOrNonCurveNamesEvaluateToZero)
 {
+    PRINT_setchannel(PRINT_GENERAL, 1);
     float y = 3.0f;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CURVE_evaluate("NO_SUCH_CURVE", 1.0f, &y), 0);
+    std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_NE(first.find("NO_SUCH_CURVE"), std::string::npos) << first;
     EXPECT_EQ(y, 0.0f);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CURVE_evaluate("NO_SUCH_CURVE", 1.0f, &y), 0); // reported once, still 0
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    PRINT_reset();
     EXPECT_EQ(CURVE_value("NO_SUCH_CURVE", 1.0f), 0.0f);
 
     ASSERT_EQ(CONFIG_setint("AN_INTEGER", 7), 1);
