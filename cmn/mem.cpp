@@ -319,21 +319,24 @@ MEM_INTERNAL void *allocate(const char *tag, int size, int alignment, int offset
     return data;
 }
 
-// The heap that holds an allocated block, or NULL (with the abort path
-// called) when the pointer is not an allocated block of a live heap.
+// The heap that holds an allocated block. NULL when the pointer lies in no
+// live heap (its heap was killed, or the program is past MEM_shutdown:
+// nothing to do, and its memory is not read), and NULL with the abort path
+// called when it lies in a heap but is not an allocated block there.
 MEM_INTERNAL MEM_heap *ownerof(const void *p, const char *who)
 {
-    const MEM_blockheader *bh = reinterpret_cast<const MEM_blockheader *>((const char *)p - MEM_HEADERSIZE);
-    if (!ismagic(bh, "MB")) {
-        ABORT_callback("%s - BLOCK %p IS NOT AN ALLOCATED BLOCK\n", who, p);
-        return nullptr;
+    const char *c = (const char *)p;
+    MEM_heap *h = nullptr;
+    for (int i = 0; i < MEM_HEAPS && !h; i++) {
+        MEM_heap *s = g_slot[i].load(std::memory_order_acquire);
+        if (s && c - MEM_HEADERSIZE > base(s) && c < base(s) + s->high)
+            h = s;
     }
-    MEM_heap *h = heapof(bh->flags);
     if (!h)
-        return nullptr; // its heap is gone: nothing to do
-    char *b = base(h);
-    if ((const char *)bh <= b || (const char *)bh >= b + h->high) {
-        ABORT_callback("%s - BLOCK %p IS OUTSIDE ITS HEAP\n", who, p);
+        return nullptr;
+    const MEM_blockheader *bh = reinterpret_cast<const MEM_blockheader *>(c - MEM_HEADERSIZE);
+    if (!ismagic(bh, "MB") || heapof(bh->flags) != h) {
+        ABORT_callback("%s - BLOCK %p IS NOT AN ALLOCATED BLOCK\n", who, p);
         return nullptr;
     }
     return h;

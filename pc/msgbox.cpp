@@ -69,6 +69,9 @@ int MSGBOX_show(const char *title, const char *text, int style, int defaultAnswe
     if (!MSGBOX_hasdisplay())
         return defaultAnswer;
 
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(SDL_ENABLE); // the game may have hidden it
+
     Button buttons[3];
     int count = buttonsof(style & 0x0F, buttons);
     SDL_MessageBoxButtonData data[3];

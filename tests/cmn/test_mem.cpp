@@ -250,6 +250,21 @@ TEST(MemHeap, ResizeGrowsIntoTheFreeNeighbourAndShrinksBack)
     EXPECT_EQ(MEM_checkheap(h.slot), 1);
 }
 
+TEST(MemHeap, PointersOutsideEveryHeapAreLeftAlone)
+{
+    int local = 0;
+    EXPECT_EQ(MEM_free(&local), 1);
+    EXPECT_EQ(MEM_free(nullptr), 1);
+    void *p;
+    {
+        TestHeap h(4096, 16, 16, 0, 0, 0);
+        p = h.alloc(nullptr, 10);
+        EXPECT_EQ(MEM_killheap(h.slot), 1);
+        EXPECT_EQ(MEM_killheap(h.slot), 0);
+        EXPECT_EQ(MEM_free(p), 1); // its heap is gone: nothing is read
+    }
+}
+
 TEST(MemHeap, TagsAndGuards)
 {
     TestHeap h(8192, 16, 16, 16, 1, 1);
