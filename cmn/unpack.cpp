@@ -529,8 +529,8 @@ size_t UNPACK_blockrows(const void *blocks, size_t blocksSize, void *out, int wi
     const uint8_t *src = (const uint8_t *)blocks;
     uint8_t *dst = (uint8_t *)out;
     size_t rowBytes = (size_t)width * 2;
-    size_t rows = (outSize + rowBytes - 1) / rowBytes;
-    size_t bands = (rows + 3) / 4;
+    size_t rows = outSize / rowBytes + (outSize % rowBytes != 0);
+    size_t bands = rows / 4 + (rows % 4 != 0);
     size_t perBand = (size_t)width / 4;
     if (blocksSize / stride / perBand < bands)
         return 0;
