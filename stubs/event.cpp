@@ -3,3 +3,4 @@
 
 void EVENT_subscribeMatch() {}
 void EVENT_reset() {}
+void EVENT_post(int, const void *) {}

@@ -1,0 +1,4 @@
+// Commentary and match audio.
+#pragma once
+
+void AIAUD_update();

@@ -1,0 +1,6 @@
+// The player animation actors.
+#pragma once
+
+void ACTOR_advanceAll(int length);
+void ACTOR_clearPoseCache(int team);
+int ACTOR_getSpeed(int player);

@@ -1,0 +1,4 @@
+// The loose-ball race.
+#pragma once
+
+int BALLRACE_update();

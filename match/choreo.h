@@ -1,0 +1,4 @@
+// Player choreography at stoppages.
+#pragma once
+
+void CHOREO_update();

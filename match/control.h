@@ -1,0 +1,22 @@
+// Controller slots: the 20 slots through which human controllers drive
+// players, each with two 48-byte pad buffers (current and back), and the
+// human control of the match step.
+#pragma once
+
+#include <cstdint>
+
+constexpr int CONTROL_SLOTS = 20;
+constexpr int CONTROL_PAD_BYTES = 48;
+
+// The slot's current pad buffer and the other one.
+uint8_t *CONTROL_getPadBuffer(int slot);
+uint8_t *CONTROL_getBackPadBuffer(int slot);
+// Swaps which of the slot's two buffers is current.
+void CONTROL_flipPadBuffer(int slot);
+// Both buffers of the slot as one 96-byte block, in storage order: what a
+// pad command carries and lays back over them.
+uint8_t *CONTROL_getPadStorage(int slot);
+// Clears both teams' pending control requests.
+void CONTROL_setTeamPowering(int value);
+// Human control of one simulation frame.
+void CONTROL_update();

@@ -1,0 +1,10 @@
+// In-game cut-scenes at stoppages.
+#pragma once
+
+// The cut-scene player's state in which it moves the players and the ball itself.
+constexpr int CUTSCENE_STATE_PLAYING = 8;
+
+int CUTSCENE_getState();
+void CUTSCENE_advance(int length);
+void CUTSCENE_update();
+void CUTSCENE_stepBall();

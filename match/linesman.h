@@ -1,0 +1,4 @@
+// The two linesmen.
+#pragma once
+
+void LINESMAN_frame();

@@ -1,0 +1,4 @@
+// The match narrative tracker.
+#pragma once
+
+void NARR_frame();

@@ -1,0 +1,258 @@
+// The records that hold the state of a match: the 22 players, the two teams,
+// the play state and the clock. Every module of the match reads and writes
+// them directly; all are single static instances on the game thread.
+//
+// References between records are indices, never pointers: a "player" is
+// 0..21 (team 0's eleven, then team 1's), a "team" 0 or 1, a controller slot
+// 0..19, and -1 means none. That keeps the records plain data that can be
+// hashed, compared and copied, and keeps event payloads their stated size.
+#pragma once
+
+#include <cstdint>
+
+constexpr int AI_PLAYERS = 22;
+constexpr int AI_TEAM_PLAYERS = 11;
+constexpr int AI_NONE = -1;
+
+// Play states (MatchState playState). The rules define and use others.
+enum {
+    PLAYSTATE_KICK_OFF = 0,
+    PLAYSTATE_THROW_IN = 1,
+    PLAYSTATE_CORNER_KICK = 2,
+    PLAYSTATE_GOAL_KICK = 3,
+    PLAYSTATE_PENALTY_KICK = 4,
+    PLAYSTATE_FREE_KICK = 5,
+    PLAYSTATE_SHOOTOUT_KICK = 6,
+    PLAYSTATE_SHOOTOUT_TAKEN = 7,
+    PLAYSTATE_STOPPED = 8,
+    PLAYSTATE_IN_PLAY = 9,
+    PLAYSTATE_BOOKING = 10,
+    PLAYSTATE_OFFSIDE = 11,
+    PLAYSTATE_PERIOD_START = 12,
+    PLAYSTATE_CELEBRATION = 13,
+    PLAYSTATE_REFEREE_WALK = 19,
+    PLAYSTATE_GOAL_KICK_DUE = 20,
+};
+
+// AIPlayer flags.
+enum : uint32_t {
+    PLAYERFLAG_INJURED = 1u << 0,     // serious injury: limps, no skill moves
+    PLAYERFLAG_SKIP_SEARCH = 1u << 1, // skipped by nearest-player searches
+    PLAYERFLAG_FALLEN = 1u << 2,
+    PLAYERFLAG_HOLD_CENTRED = 1u << 15,
+    PLAYERFLAG_CARRYING = 1u << 17,
+    PLAYERFLAG_TRAP_STEP = 1u << 18,
+    PLAYERFLAG_CARRYING2 = 1u << 22,
+    PLAYERFLAG_NO_STEER = 1u << 23,
+    PLAYERFLAG_INTERRUPTIBLE = 1u << 24,
+    PLAYERFLAG_NO_TOUCH = 1u << 25,
+};
+
+// MatchState flags.
+enum : uint32_t {
+    MATCHFLAG_CONTROLLERS_CHANGED = 1u << 3,
+    MATCHFLAG_FROZEN = 1u << 8,
+    MATCHFLAG_ACTIONS_SUSPENDED = 1u << 14,
+    MATCHFLAG_PLAY_RESUMED = 1u << 15,
+};
+
+// MatchClock clockFlags.
+enum : uint32_t {
+    CLOCKFLAG_STOPPED = 1u << 0,
+    CLOCKFLAG_HELD = 1u << 1,
+    CLOCKFLAG_ADDED_ANNOUNCED = 1u << 2,
+    CLOCKFLAG_PLAY_ENDED = 1u << 3,
+    CLOCKFLAG_MATCH_OVER = 1u << 4,
+    CLOCKFLAG_PERIOD_OVER = 1u << 5,
+};
+
+// Team role slots: AITeam::slots[0..10] are the players on the pitch in slot
+// order; the slots from 11 on hold the players that have a team role.
+enum {
+    ROLE_BALL_WINNER = 12,
+    ROLE_HUMAN_PLAYER = 14,
+    ROLE_LAST_DEFENDER = 15,
+    ROLE_FORWARD = 16,
+    ROLE_PRESSER = 19,
+    ROLE_ONE_TOUCH_KICKER = 21,
+    ROLE_PASS_RECEIVER = 24,
+    ROLE_KEEPER = 25,
+    ROLE_SET_PIECE_RECEIVER_1 = 29,
+    ROLE_SET_PIECE_RECEIVER_2 = 30,
+    ROLE_SET_PIECE_RECEIVER_3 = 31,
+    ROLE_SLOTS = 32,
+};
+
+// A player's kick state. The kick module owns its meaning; the ball and the
+// human control read the fields named here.
+struct KickState {
+    int32_t receiver;           // player, or -1
+    int32_t hasTarget;          // target flag
+    uint8_t kickType;           // kick type stored by the kick chooser
+    uint8_t preparedKind;       // the type prepared for the ball's arrival
+    uint8_t spare[2];
+    int32_t savedAim;           // -99999 none
+    int32_t plannedKickCounter; // the ball's kick counter the kick was planned for
+    uint32_t flags;             // bit 2 no button actions, bit 4 active
+    int32_t words[20];          // the kick module's own fields
+};
+static_assert(sizeof(KickState) == 104, "a kick state is 104 bytes");
+
+struct AIPlayer {
+    int32_t index;        // slot in the team's array, 0..10
+    int32_t dbId;         // database id; 0 = nobody in this slot
+    int32_t isOutfield;   // 0 goalkeeper
+    int32_t playerKey;    // excludes this player from the team's nearest-player searches
+    int32_t positionClass; // 1 defender .. 3 forward
+    int32_t team;         // 0 or 1
+    uint8_t attribs[12];  // attribute grades 0..6
+    int32_t cellIndexOutfield[2];
+    int32_t cellIndex[2]; // 255 = none
+    int32_t allOutfieldCellIndex;
+    int32_t allCellIndex;
+    int32_t copyCellIndex;
+    int32_t runCallStage;
+    int32_t runActive;
+    int32_t runPoint[3];
+    int32_t runWait;
+    int32_t goalDistAtGain;
+    int32_t shotChanceNear, shotChanceFar;
+    int32_t tackleHold;
+    int32_t runKind; // 2 ordinary, 1 called or special
+    int32_t dekeSide; // 6 none
+    int16_t dekeAnim; // -1 none
+    int16_t spare0;
+    int32_t dekeStartTime;
+    int32_t dekeHeading;
+    int32_t dekeStartPoint[3];
+    float stamina;           // 0..100
+    int32_t sprintBoost;     // Fixed
+    int32_t sprintBoostFrame;
+    int32_t controller;      // controller slot of a human player, -1 for the computer
+    int32_t dribbleInputX, dribbleInputZ;
+    int32_t prevAction, action; // 0..55
+    int32_t subStep;
+    int32_t frames;
+    int32_t actionParam1, actionParam2;
+    int32_t scratch[11];     // the actions' own words
+    int32_t actor;           // the player's animation actor
+    KickState kickState;
+    int32_t interceptGaveUp, interceptGaveUp2;
+    int32_t lobFactor;       // Fixed
+    int32_t keeperKickStamp;
+    int32_t challengeKind;
+    int32_t challengeExtra;
+    int32_t challengeFlag;
+    uint32_t challengeWord;
+    uint32_t flags;
+};
+
+struct AITeam {
+    int32_t index;
+    int32_t dbId;
+    int32_t side;     // defended goal: 0 the end at negative z, 1 at positive z
+    int32_t opponent; // the other team
+    uint8_t teamSheet[364];
+    int32_t ownGoalLineAtGain;
+    int32_t slots[ROLE_SLOTS]; // players on the pitch, then role holders; -1 none
+    int32_t aiLevel;           // difficulty row 0..2
+    int32_t queuedKick;
+    int32_t styleIndex;        // 0..4
+    int32_t passStyleIndex;    // 0..2
+    int32_t oneTouchTick;
+    int32_t oneTouchState;     // -1 when a deferred one-touch kick is stored
+    int32_t playerCount;
+    int32_t humanControllers;
+    int32_t countGoalSide, countAhead;
+    int32_t trapState, trapTimer, trapLine, trapCount, trapHold;
+    uint32_t flags;
+    // Written by the team play.
+    int32_t controlledPossession;
+    int32_t kickPower;     // Fixed
+    int32_t kickRatio;     // Fixed
+    int32_t kickDirection; // Heading
+    int32_t designatedKeeper; // 1 when the team has a designated goalkeeper
+    int32_t attackLane;       // decays toward 0 in open play
+};
+
+struct MatchState {
+    int32_t playState;
+    int32_t pendingRestart;
+    int32_t prevPlayState;
+    uint32_t playStateTick;
+    int32_t teamOrderFlag; // toggled every frame; 1 = team 0 decides first
+    int32_t mentalityTeam;
+    int32_t restartSide;
+    int32_t restartTeam;
+    int32_t lastPossessionTeam;
+    int32_t celebrationSkip[2];
+    uint32_t possessionTicks;
+    uint32_t slowHolderTicks;
+    uint32_t flags;
+    int32_t kickerSlot;        // controller slot of the last human kicker
+    int32_t restartTaker;      // player
+    int32_t frameTargetPlayer; // player; cleared at every frame start
+    int32_t passReceiver;      // player
+    int32_t animBallPlayer;    // player whose step is running
+    int32_t throwInTaker, penaltyTaker;
+    int32_t duelMarkPlayer;
+    uint32_t duelMarkKick;
+    int32_t cameraFocus;       // CAMERA_FOCUS_BALL, CAMERA_FOCUS_SPOT or a player
+    int32_t restartTakerMode;  // 0 none, 1 kicked, 2 thrown
+    int32_t restartCursorActive;
+    int32_t restartRequest;
+    int32_t restartCursor[3];
+    int32_t restartCursorSlot;
+    int32_t setPieceKicker;
+    int32_t plannedReceiver;
+    int32_t periodTeam0Side;
+    int32_t restartInputOpen;
+    uint32_t raceNotBefore;
+    int32_t networkWord;       // the match network word; 0 from the match start
+};
+
+// What the cameras follow (MatchState cameraFocus), besides a player index.
+enum {
+    CAMERA_FOCUS_BALL = -1,
+    CAMERA_FOCUS_SPOT = -2,
+};
+
+struct PeriodDef {
+    int32_t kind;
+    int32_t length; // clock seconds
+    int32_t team0Side;
+    int32_t altFlag;
+};
+
+struct MatchClock {
+    uint32_t periodLength;
+    uint32_t matchSeconds;
+    uint32_t periodSeconds;
+    uint32_t addedSeconds;
+    uint32_t tickInSecond;
+    uint32_t frameCount;        // whole ticks since the match start
+    int32_t ticksThisFrame;
+    int32_t tickFraction;       // Fixed
+    uint32_t stoppageTicks;
+    uint32_t stoppageGraceTicks;
+    int32_t clockTicksThisFrame;
+    int32_t clockTickFraction;  // Fixed
+    uint32_t restartCountdown;
+    uint32_t mentalityTicks;
+    int32_t specialCountdown;
+    int32_t periodKind;
+    uint32_t periodIndex;
+    uint32_t clockFlags;
+    const void *motionArchive;
+    const void *formationData;
+    PeriodDef periods[7];
+    float staminaDrop;
+};
+
+extern AIPlayer AI_players[AI_PLAYERS];
+extern AITeam AI_teams[2];
+extern MatchState AI_state;
+extern MatchClock AI_clock;
+
+// A 64-bit hash of every match record, for determinism checks.
+uint64_t AI_hashRecords();

@@ -1,0 +1,4 @@
+// Restart positioning and walls.
+#pragma once
+
+void RESTART_positionTeams(int playState, int flag);

@@ -1,0 +1,4 @@
+// Set-piece taking: the aim cursor.
+#pragma once
+
+void SETPIECE_updateCursor();

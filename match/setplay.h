@@ -1,0 +1,4 @@
+// Set-piece plays.
+#pragma once
+
+void SETPLAY_update();

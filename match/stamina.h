@@ -1,0 +1,4 @@
+// Stamina and fatigue.
+#pragma once
+
+void STAMINA_countDown(int ticks);

@@ -1,0 +1,4 @@
+// The one-two plan.
+#pragma once
+
+void WALLPASS_reset();

@@ -1,0 +1,6 @@
+// Placeholder: the player animation actors. Not built yet; does nothing.
+#include "match/actor.h"
+
+void ACTOR_advanceAll(int) {}
+void ACTOR_clearPoseCache(int) {}
+int ACTOR_getSpeed(int) { return 0; }

@@ -1,0 +1,24 @@
+// Placeholder: controller slots keep their pad buffers; there is no human
+// control yet.
+#include "match/control.h"
+
+namespace {
+uint8_t storage[CONTROL_SLOTS][2][CONTROL_PAD_BYTES];
+int current[CONTROL_SLOTS];
+
+bool valid(int slot)
+{
+    return slot >= 0 && slot < CONTROL_SLOTS;
+}
+} // namespace
+
+uint8_t *CONTROL_getPadBuffer(int slot) { return valid(slot) ? storage[slot][current[slot]] : nullptr; }
+uint8_t *CONTROL_getBackPadBuffer(int slot) { return valid(slot) ? storage[slot][current[slot] ^ 1] : nullptr; }
+void CONTROL_flipPadBuffer(int slot)
+{
+    if (valid(slot))
+        current[slot] ^= 1;
+}
+uint8_t *CONTROL_getPadStorage(int slot) { return valid(slot) ? &storage[slot][0][0] : nullptr; }
+void CONTROL_setTeamPowering(int) {}
+void CONTROL_update() {}

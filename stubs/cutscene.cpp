@@ -1,0 +1,7 @@
+// Placeholder: in-game cut-scenes at stoppages. Not built yet; does nothing.
+#include "match/cutscene.h"
+
+int CUTSCENE_getState() { return 0; }
+void CUTSCENE_advance(int) {}
+void CUTSCENE_update() {}
+void CUTSCENE_stepBall() {}

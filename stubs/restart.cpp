@@ -1,0 +1,4 @@
+// Placeholder: restart positioning and walls. Not built yet; does nothing.
+#include "match/restart.h"
+
+void RESTART_positionTeams(int, int) {}

@@ -1,0 +1,5 @@
+// Placeholder: rules and match flow. Not built yet; does nothing.
+#include "match/rules.h"
+
+void RULES_frame() {}
+void RULES_clearSetPieceControllers() {}

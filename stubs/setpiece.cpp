@@ -1,0 +1,4 @@
+// Placeholder: set-piece taking: the aim cursor. Not built yet; does nothing.
+#include "match/setpiece.h"
+
+void SETPIECE_updateCursor() {}

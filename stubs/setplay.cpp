@@ -1,0 +1,4 @@
+// Placeholder: set-piece plays. Not built yet; does nothing.
+#include "match/setplay.h"
+
+void SETPLAY_update() {}

@@ -1,0 +1,5 @@
+// Placeholder: match statistics. Not built yet; does nothing.
+#include "match/stats.h"
+
+void STATS_addTerritoryTime(int, int, int) {}
+void STATS_updateTerritory(int) {}
