@@ -24,6 +24,7 @@
 #include "frontend/fevid.h"
 #include "frontend/flag.h"
 #include "frontend/prim.h"
+#include "match/pitch.h"
 #include "match/posecap.h"
 #include "netplay/fenet.h"
 #include "netplay/mmlaunch.h"
@@ -266,6 +267,9 @@ void GAME_initSystem()
     T(CONFIG_parseargs, argCount, argValues, nullptr);
     if (iniArchive)
         T(CONFIG_skipinifiles, 1);
+    // Report pitch sizes the match could not use (it falls back to the
+    // standard pitch for them).
+    PITCH_checkConfig();
     T(SYS_atexit, GAME_atExit);
 }
 
