@@ -2,6 +2,11 @@
 // the start, bump arena behind it), the ini reader and the command line.
 #include "cmn/config.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
 #include "cmn/hashtable.h"
 #include "cmn/print.h"
 #include "match/curve.h"
@@ -11,6 +16,31 @@
 #include <cstring>
 
 namespace {
+
+// Names read while absent, kept when "KAVO_CONFIG_MISSING" names a file in
+// the environment; written there when the store shuts down. Tuning keys
+// must all come from the ini sources, so this is how a run finds one that
+// no source defines.
+bool trackMissing;
+std::set<std::string> missingNames;
+
+void noteMissing(const char *name)
+{
+    if (trackMissing && name)
+        missingNames.insert(name);
+}
+
+void writeMissing()
+{
+    const char *path = std::getenv("KAVO_CONFIG_MISSING");
+    if (!trackMissing || !path)
+        return;
+    if (FILE *f = std::fopen(path, "w")) {
+        for (const std::string &n : missingNames)
+            std::fprintf(f, "%s\n", n.c_str());
+        std::fclose(f);
+    }
+}
 
 struct Store {
     int initialised = 0;
@@ -234,6 +264,8 @@ int CONFIG_init(int entries, void *memory, int bytes)
     g_store.arenaTop = g_store.arenaStart;
     g_store.hookCount = 0;
     g_store.initialised = 1;
+    trackMissing = std::getenv("KAVO_CONFIG_MISSING") != nullptr;
+    missingNames.clear();
     return 1;
 }
 
@@ -241,6 +273,7 @@ void CONFIG_shutdown()
 {
     if (!g_store.initialised)
         return;
+    writeMissing();
     g_store = Store{};
 }
 
@@ -438,14 +471,18 @@ int CONFIG_gettype(const char *name)
 int CONFIG_getint(const char *name)
 {
     CONFIG_var *var = findVar(name);
+    if (!var)
+        noteMissing(name);
     return var ? (int)var->value : 0;
 }
 
 float CONFIG_getfloat(const char *name)
 {
     CONFIG_var *var = findVar(name);
-    if (!var)
+    if (!var) {
+        noteMissing(name);
         return 0.0f;
+    }
     if (var->type == CONFIG_TYPE_INT)
         return (float)(int32_t)var->value;
     float f;
@@ -456,6 +493,8 @@ float CONFIG_getfloat(const char *name)
 const char *CONFIG_getstring(const char *name)
 {
     CONFIG_var *var = findVar(name);
+    if (!var)
+        noteMissing(name);
     if (!var || var->type != CONFIG_TYPE_STRING)
         return nullptr;
     return static_cast<const char *>(atOffset(var->value));
@@ -464,6 +503,8 @@ const char *CONFIG_getstring(const char *name)
 void *CONFIG_getblob(const char *name)
 {
     CONFIG_var *var = findVar(name);
+    if (!var)
+        noteMissing(name);
     if (!var || var->type != CONFIG_TYPE_BLOB)
         return nullptr;
     return static_cast<unsigned char *>(atOffset(var->value)) + 4;

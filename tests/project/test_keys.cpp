@@ -1,0 +1,67 @@
+// Every tuning key that the game reads must come from the ini sources: a
+// headless match records the names it read while they were absent, and any
+// of them that no source in datasrc/ini defines fails the test. Switches
+// whose absence simply means "off" are listed here by name.
+#include "cmn/config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Keys whose absence means off or "use the built-in choice".
+const std::set<std::string> switches = {
+    "CD_TIMING_ON", "DEMO_MODE", "DISABLE_PAUSE_MENU", "EXIT_AFTER_MATCHES", "FE_SCREEN",
+    "RENDER_EVERY_AI_FRAME", "RENDER_FREEWHEEL", "REBUILD_BALL_TABLES", "SIDE_SELECT", "SKIP_FE",
+    "SKIP_FEDEBUGGER", "SPECIAL_LEGAL_SCREEN", "SPECIAL_XSELL_VIDEO", "START_WITH_SIDE_SELECT",
+    "SUPER_SOAK_SKIP_PAUSE", "TOUCH_MOTION", "VERTICAL_SYNCH", "WINDOWED",
+};
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ConfigKeys, EveryKeyAHeadlessMatchReadsIsDefined)
+{
+    std::string out = ::testing::TempDir() + "missing_keys_" + std::to_string(getpid()) + ".txt";
+    std::string runtime = ::testing::TempDir() + "keys_rt_" + std::to_string(getpid());
+    std::string cmd = "mkdir -p '" + runtime + "' && XDG_RUNTIME_DIR='" + runtime + "' KAVO_CONFIG_MISSING='" + out +
+                      "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + KAVO_BUILD_DIR +
+                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    // What the sources define, read the way the game reads them.
+    static uint8_t block[0x12000];
+    ASSERT_TRUE(CONFIG_init(400, block, sizeof block));
+    std::string dir = std::string(KAVO_SOURCE_DIR) + "/datasrc/ini";
+    DIR *d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".ini") {
+            std::string text = slurp(dir + "/" + name);
+            CONFIG_parsebuffer(text.data(), (int)text.size(), nullptr);
+        }
+    }
+    closedir(d);
+
+    std::ifstream missing(out);
+    ASSERT_TRUE(missing.good()) << "the game wrote no list of missing keys";
+    std::string undefined;
+    for (std::string key; std::getline(missing, key);)
+        if (!key.empty() && !switches.count(key) && !CONFIG_exists(key.c_str()))
+            undefined += key + "\n";
+    CONFIG_shutdown();
+    EXPECT_EQ(undefined, "") << "keys read during a headless match that no ini source defines:\n" << undefined;
+}
+
+} // namespace
