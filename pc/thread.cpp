@@ -171,6 +171,8 @@ void checkkill()
         pthread_exit(nullptr);
 }
 
+ThreadCtl *g_retiredCtl;
+
 void tableexit()
 {
     std::vector<THREAD_handle> handles;
@@ -187,7 +189,9 @@ void tableexit()
         g_table = nullptr;
         g_tableBytes = 0;
         g_entries = 0;
-        g_ctl = nullptr; // kept alive: threads that still run point into it
+        // Kept alive (and reachable): threads that still run point into it.
+        g_retiredCtl = g_ctl;
+        g_ctl = nullptr;
         g_tableGen++;
         g_initialised = false;
     }
