@@ -199,9 +199,11 @@ int64_t CPU_measureloop()
         counts[pass] = n;
     }
     // Cycles per iteration of the loop above, in millions, measured against
-    // the time-stamp counter on a current x86-64 processor. The factor
-    // belongs to this loop; a different loop needs its own.
-    const double cyclesPerIteration = 0.000008;
+    // the time-stamp counter on a current x86-64 processor (about 1.1 cycles
+    // in an optimised build). The factor belongs to this loop; a different
+    // loop needs its own. Only processors without a time-stamp counter come
+    // here, so a rough figure does.
+    const double cyclesPerIteration = 0.0000011;
     double perSecond = (double)pickCount(counts, 5) * 4 * rate / (quarter * 4);
     return (int64_t)roundNearest(perSecond * cyclesPerIteration * 1000000.0);
 }

@@ -158,7 +158,9 @@ void TIMER_pacer(void *arg)
 
         int64_t now = monotonicMs();
         int64_t delay = due - now;
-        int64_t target = due * 1000000;
+        // The fraction places the tick within its millisecond, so that
+        // rates whose period is no whole number of milliseconds tick evenly.
+        int64_t target = due * 1000000 + (int64_t)(((uint64_t)fraction * 1000000) >> 16);
         if (delay < 1) {
             // Behind: more than a second starts the schedule again rather
             // than catching up in a burst.

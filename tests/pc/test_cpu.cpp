@@ -2,6 +2,7 @@
 // itself is never measured here (that takes a second of wall time): the
 // tests make it known first.
 #include "pc/cpu.h"
+#include "pc/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,17 @@ TEST_F(CpuDetect, EnvironmentOverridesTheDetectedFeatures)
         EXPECT_EQ(CPU_features.sse, c.wantSse) << c.sse;
         EXPECT_EQ(CPU_features.movnt, c.wantMovnt) << c.movnt;
     }
+}
+
+TEST(Cpu, LoopMeasurementNeedsARunningTimer)
+{
+    // Without a timer, and with hand-driven ticks, there is nothing to count
+    // against: the result is 0 at once instead of a wait that never ends.
+    TIMER_testMode(0);
+    EXPECT_EQ(CPU_measureloop(), 0);
+    TIMER_testMode(1);
+    EXPECT_EQ(CPU_measureloop(), 0);
+    TIMER_testMode(0);
 }
 
 } // namespace
