@@ -26,12 +26,9 @@ std::atomic<bool> testing{false};
 std::atomic<unsigned> userCounter{0};
 std::atomic<unsigned> serviceCounter{0};
 
-// The schedule: milliseconds per tick in 16.16, the next due time in
-// milliseconds of the monotonic clock, and the fraction carried from tick
-// to tick. Only TIMER_init and the pacing thread touch it.
-uint32_t period = 0;
-int64_t due = 0;
-uint32_t fraction = 0;
+// The schedule. Only TIMER_init and the pacing thread touch it (the count of
+// restarts is read by anyone).
+TIMER_schedule schedule{};
 std::atomic<int> resyncCount{0};
 
 // Each start of the threads has its own generation; a thread ends as soon
@@ -152,24 +149,17 @@ void TIMER_pacer(void *arg)
     unsigned gen = (unsigned)(uintptr_t)arg;
     onPacerThread = true;
     while (current(gen)) {
-        uint32_t sum = period + fraction;
-        due += sum >> 16;
-        fraction = sum & 0xFFFF;
-
-        int64_t now = monotonicMs();
-        int64_t delay = due - now;
+        int before = schedule.resyncs;
+        int64_t nowNs = monotonicNs();
+        int64_t delay = TIMER_step(&schedule, nowNs / 1000000);
+        if (schedule.resyncs != before)
+            resyncCount.fetch_add(schedule.resyncs - before);
         // The fraction places the tick within its millisecond, so that
         // rates whose period is no whole number of milliseconds tick evenly.
-        int64_t target = due * 1000000 + (int64_t)(((uint64_t)fraction * 1000000) >> 16);
-        if (delay < 1) {
-            // Behind: more than a second starts the schedule again rather
-            // than catching up in a burst.
-            if (delay < -1000) {
-                due = now + 1;
-                resyncCount.fetch_add(1);
-            }
-            target = monotonicNs() + 1000000;
-        }
+        // Behind the schedule, the next tick comes a millisecond from now.
+        int64_t target = schedule.due * 1000000 + (int64_t)(((uint64_t)schedule.fraction * 1000000) >> 16);
+        if (delay != schedule.due - nowNs / 1000000)
+            target = nowNs + 1000000;
         sleepUntil(target, gen);
         if (!current(gen))
             break;
@@ -230,6 +220,24 @@ void sleepHundredths(int ticks)
 
 } // namespace
 
+int64_t TIMER_step(TIMER_schedule *s, int64_t nowMs)
+{
+    uint32_t sum = s->period + s->fraction;
+    s->due += sum >> 16;
+    s->fraction = sum & 0xFFFF;
+    int64_t delay = s->due - nowMs;
+    if (delay < 1) {
+        // More than a second behind: start again from now rather than
+        // catch up in a burst.
+        if (delay < -1000) {
+            s->due = nowMs + 1;
+            s->resyncs++;
+        }
+        delay = 1;
+    }
+    return delay;
+}
+
 int TIMER_init(int requested)
 {
     std::lock_guard<std::recursive_mutex> control(controlMutex);
@@ -241,8 +249,8 @@ int TIMER_init(int requested)
             f = TIMER_DEFAULTRATE;
         }
         userCounter.store(0);
-        fraction = 0;
-        period = 65536000u / (unsigned)f;
+        schedule.fraction = 0;
+        schedule.period = 65536000u / (unsigned)f;
 
         timespec res;
         if (clock_getres(CLOCK_MONOTONIC, &res) != 0) {
@@ -252,7 +260,7 @@ int TIMER_init(int requested)
         }
         // The schedule counts whole milliseconds: a tick shorter than one
         // cannot be paced.
-        if (period < 65536) {
+        if (schedule.period < 65536) {
             ABORT_callback("TIMER_init - MULTIMEDIA TIMER CANNOT SUPPORT THIS FREQUENCY.\n");
             return 0;
         }
@@ -278,8 +286,8 @@ int TIMER_init(int requested)
         }
         tickStarted = true;
 
-        due = monotonicMs();
-        fraction = 0;
+        schedule.due = monotonicMs();
+        schedule.fraction = 0;
         pacerRecord = THREAD_record{};
         if (!THREAD_createarg(TIMER_pacer, (void *)(uintptr_t)gen, 0, THREAD_TIMECRITICAL, -1, &pacerRecord)) {
             int error = errno;
@@ -330,7 +338,7 @@ void TIMER_shutdown()
     frequency.store(0);
     runningFrequency.store(0);
     stopThreads();
-    fraction = 0;
+    schedule.fraction = 0;
 }
 
 unsigned TIMER_ticks() { return userCounter.load(); }
@@ -480,7 +488,7 @@ void TIMER_testMode(int on)
     userCounter.store(0);
     runningFrequency.store(on ? TIMER_DEFAULTRATE : 0);
     frequency.store(on ? TIMER_DEFAULTRATE : 0);
-    period = 65536000u / TIMER_DEFAULTRATE;
+    schedule.period = 65536000u / TIMER_DEFAULTRATE;
 }
 
 int TIMER_testing() { return testing.load() ? 1 : 0; }

@@ -86,6 +86,21 @@ int POLL_run(int argument);
 // returns non-zero; returns that value or 0.
 int POLL_runticks(int ticks);
 
+// The pacing schedule: milliseconds per tick in 16.16 (65,536,000 divided by
+// the frequency), the next due time in milliseconds of the monotonic clock
+// and the 16-bit fraction carried from tick to tick.
+struct TIMER_schedule {
+    uint32_t period;
+    uint32_t fraction;
+    int64_t due;
+    int resyncs;
+};
+// Advances the schedule by one period and returns the delay from nowMs to
+// the new due time, at least 1. A schedule more than a second behind starts
+// again at nowMs + 1 (resyncs + 1); less behind, the ticks come a
+// millisecond apart until it has caught up.
+int64_t TIMER_step(TIMER_schedule *schedule, int64_t nowMs);
+
 // ---- test mode ----
 
 // 1: stops the timer's threads and enters test mode (frequency 100, user

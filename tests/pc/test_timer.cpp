@@ -306,6 +306,55 @@ TEST_F(Timer, CallbackTableHoldsEight)
     EXPECT_EQ(runs[0], 1);
 }
 
+TEST(TimerSchedule, DueTimesFollowTheExactPeriod)
+{
+    // 60 a second: 16.666 ms a tick, whole milliseconds each step, the
+    // fraction carried so that the steps add up.
+    TIMER_schedule s{65536000u / 60, 0, 0, 0};
+    std::vector<int64_t> dues;
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(TIMER_step(&s, 0), s.due);
+        dues.push_back(s.due);
+    }
+    EXPECT_EQ(dues, (std::vector<int64_t>{16, 33, 49, 66, 83, 99}));
+    for (int i = 6; i < 600; i++)
+        TIMER_step(&s, 0);
+    EXPECT_EQ(s.due, 9999); // ten seconds less the period's truncation
+    EXPECT_EQ(s.resyncs, 0);
+
+    // 100 a second: exactly 10 ms, no fraction.
+    TIMER_schedule h{65536000u / 100, 0, 1000, 0};
+    EXPECT_EQ(TIMER_step(&h, 1003), 7);
+    EXPECT_EQ(h.due, 1010);
+    EXPECT_EQ(h.fraction, 0u);
+}
+
+TEST(TimerSchedule, LateScheduleCatchesUpOrStartsAgain)
+{
+    // Half a second behind: the ticks come a millisecond apart until the
+    // schedule has caught up, and none is dropped.
+    TIMER_schedule s{655360, 0, 0, 0};
+    EXPECT_EQ(TIMER_step(&s, 500), 1);
+    EXPECT_EQ(s.due, 10);
+    for (int i = 0; i < 48; i++)
+        EXPECT_EQ(TIMER_step(&s, 500), 1);
+    EXPECT_EQ(s.due, 490);
+    EXPECT_EQ(TIMER_step(&s, 500), 1); // due 500: not ahead yet
+    EXPECT_EQ(TIMER_step(&s, 500), 10);
+    EXPECT_EQ(s.resyncs, 0);
+
+    // Exactly a second behind still catches up; more starts again from now.
+    TIMER_schedule t{655360, 0, 0, 0};
+    EXPECT_EQ(TIMER_step(&t, 1010), 1);
+    EXPECT_EQ(t.due, 10);
+    EXPECT_EQ(t.resyncs, 0);
+    TIMER_schedule u{655360, 0, 0, 0};
+    EXPECT_EQ(TIMER_step(&u, 1011), 1);
+    EXPECT_EQ(u.due, 1012);
+    EXPECT_EQ(u.resyncs, 1);
+    EXPECT_EQ(TIMER_step(&u, 1012), 10);
+}
+
 // ---- secondary timer ----
 
 std::string lowCalls;
