@@ -484,6 +484,24 @@ int truncatefile(int handle, int64_t size)
     return 1;
 }
 
+int closememfiles(const void *base, int64_t size)
+{
+    if (!g_slots || !base || size <= 0)
+        return 0;
+    const uint8_t *lo = static_cast<const uint8_t *>(base), *hi = lo + size;
+    int closed = 0;
+    LOCK_enter(g_tableLock);
+    for (int i = 0; i < g_count; i++) {
+        Slot *s = &g_slots[i];
+        if (s->inUse && s->fd < 0 && s->base >= lo && s->base < hi) {
+            closeSlot(s);
+            closed++;
+        }
+    }
+    LOCK_leave(g_tableLock);
+    return closed;
+}
+
 int deletefile(const char *name)
 {
     t_lastError = 0;

@@ -95,6 +95,9 @@ int stopread(int handle);
 // Sets the size of a plain file open for writing (mapped files are refused).
 // 1 when done.
 int truncatefile(int handle, int64_t size);
+// Closes every memory file whose bytes lie inside [base, base + size), so
+// that none outlives the mapping it points into. Returns how many.
+int closememfiles(const void *base, int64_t size);
 // Nonzero when the file was deleted.
 int deletefile(const char *name);
 

@@ -2,7 +2,7 @@
 #include "pc/file.h"
 #include "pc/path.h"
 
-#include "tempdir.h"
+#include "tests/tempdir.h"
 
 #include <gtest/gtest.h>
 
