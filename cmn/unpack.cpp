@@ -274,7 +274,10 @@ size_t bitsDecode(const uint8_t *src, size_t srcSize, uint8_t *dst, size_t n, in
             int len = 9;
             while (len < maxLen && w >= limit[len])
                 len++;
-            sym = symbols[base[len] + (w >> (16 - len)) - first[len]];
+            unsigned at = base[len] + (w >> (16 - len)) - first[len];
+            if (len > maxLen || at >= total) // cannot happen with a complete code
+                return 0;
+            sym = symbols[at];
             in.get(len);
         }
         if (sym != escape) {
