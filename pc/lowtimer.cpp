@@ -14,26 +14,35 @@
 
 namespace {
 
+// The locks and wake-ups. They are never destroyed: the thread may still
+// be waiting on them while the process ends.
+struct Sync {
+    std::mutex eventMutex;
+    std::condition_variable eventCondition;
+    std::recursive_mutex controlMutex;
+};
+Sync &waits()
+{
+    static Sync *s = new Sync;
+    return *s;
+}
+
 // Function slots, packed from slot 0, guarded by lock. The lock is made
 // once and kept: a function that removes itself does so while the thread
 // holds it.
 LOWTIMER_function functions[LOWTIMER_FUNCTIONS];
 LOCK_object *lock = nullptr;
 
-// The wake event (auto-reset) and the thread's generation: a thread ends as
+// The wake event (auto-reset, waits().eventMutex) and the thread's generation: a thread ends as
 // soon as the generation it was started with is no longer the current one.
-std::mutex eventMutex;
-std::condition_variable eventCondition;
 bool eventSet = false;
 unsigned generation = 0;
 std::atomic<bool> threadRunning{false};
 THREAD_record record;
 thread_local bool onThread = false;
-
-// Starting and stopping from the game thread are serialised. A function
-// that removes itself stops the thread without it, while the thread holds
-// the function lock.
-std::recursive_mutex controlMutex;
+// Starting and stopping from the game thread are serialised by
+// waits().controlMutex. A function that removes itself stops the thread
+// without it, while the thread holds the function lock.
 
 void runFunctions()
 {
@@ -49,8 +58,8 @@ void LOWTIMER_thread(void *arg)
     onThread = true;
     for (;;) {
         {
-            std::unique_lock<std::mutex> l(eventMutex);
-            eventCondition.wait(l, [&] { return eventSet || generation != gen; });
+            std::unique_lock<std::mutex> l(waits().eventMutex);
+            waits().eventCondition.wait(l, [&] { return eventSet || generation != gen; });
             if (generation != gen)
                 break;
             eventSet = false;
@@ -72,7 +81,7 @@ int count()
 
 int wininittimer()
 {
-    std::lock_guard<std::recursive_mutex> control(controlMutex);
+    std::lock_guard<std::recursive_mutex> control(waits().controlMutex);
     SYS_atexit(LOWTIMER_shutdown);
     if (!lock)
         lock = LOCK_create();
@@ -84,7 +93,7 @@ int wininittimer()
         return 1;
     unsigned gen;
     {
-        std::lock_guard<std::mutex> l(eventMutex);
+        std::lock_guard<std::mutex> l(waits().eventMutex);
         gen = ++generation;
         eventSet = false;
     }
@@ -102,20 +111,20 @@ void LOWTIMER_shutdown()
     if (onThread) {
         // From one of its own functions: the thread ends when they return.
         {
-            std::lock_guard<std::mutex> l(eventMutex);
+            std::lock_guard<std::mutex> l(waits().eventMutex);
             generation++;
         }
         threadRunning.store(false);
         return;
     }
-    std::lock_guard<std::recursive_mutex> control(controlMutex);
+    std::lock_guard<std::recursive_mutex> control(waits().controlMutex);
     if (!threadRunning.load())
         return;
     {
-        std::lock_guard<std::mutex> l(eventMutex);
+        std::lock_guard<std::mutex> l(waits().eventMutex);
         generation++;
     }
-    eventCondition.notify_all();
+    waits().eventCondition.notify_all();
     THREAD_wait(&record, 0);
     threadRunning.store(false);
 }
@@ -128,10 +137,10 @@ void LOWTIMER_signal()
         return;
     }
     {
-        std::lock_guard<std::mutex> l(eventMutex);
+        std::lock_guard<std::mutex> l(waits().eventMutex);
         eventSet = true;
     }
-    eventCondition.notify_all();
+    waits().eventCondition.notify_all();
 }
 
 void LOWTIMER_add(LOWTIMER_function function)

@@ -16,6 +16,22 @@
 
 namespace {
 
+// The locks and wake-ups. They are never destroyed: the threads may still
+// be waiting on them while the process ends.
+struct Sync {
+    std::mutex eventMutex;
+    std::condition_variable eventCondition;
+    std::mutex tickMutex;
+    std::condition_variable tickCondition;
+    std::recursive_mutex callbackMutex;
+    std::recursive_mutex controlMutex;
+};
+Sync &waits()
+{
+    static Sync *s = new Sync;
+    return *s;
+}
+
 // Frequency (0 while no timer runs) and the running frequency, which the
 // threads' loops test.
 std::atomic<int> frequency{0};
@@ -37,21 +53,16 @@ std::atomic<unsigned> generation{0};
 
 // The tick event: auto-reset, so that wake-ups that come while the tick
 // thread is busy merge into one.
-std::mutex eventMutex;
-std::condition_variable eventCondition;
 bool eventSet = false;
 
 // Waiters for the next tick (TIMER_wait, TIMER_init's check).
-std::mutex tickMutex;
-std::condition_variable tickCondition;
 
-// Tick callbacks. The tick thread holds the table's lock while it calls
-// them, so that a function removed is not running any more.
-std::recursive_mutex callbackMutex;
+// Tick callbacks. The tick thread holds the table's lock
+// (waits().callbackMutex) while it calls them, so that a function removed is
+// not running any more.
 std::atomic<TIMER_callback> callbacks[TIMER_CALLBACKS];
 
-// Starting and stopping are serialised.
-std::recursive_mutex controlMutex;
+// Starting and stopping are serialised (waits().controlMutex).
 THREAD_record tickRecord;
 THREAD_record pacerRecord;
 bool tickStarted = false;
@@ -81,8 +92,8 @@ bool current(unsigned gen) { return generation.load() == gen && runningFrequency
 
 void wakeWaiters()
 {
-    { std::lock_guard<std::mutex> lock(tickMutex); }
-    tickCondition.notify_all();
+    { std::lock_guard<std::mutex> lock(waits().tickMutex); }
+    waits().tickCondition.notify_all();
 }
 
 // One tick, as the tick thread runs it.
@@ -91,7 +102,7 @@ void tick()
     userCounter.fetch_add(1);
     serviceCounter.fetch_add(1);
     wakeWaiters();
-    std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+    std::lock_guard<std::recursive_mutex> lock(waits().callbackMutex);
     for (auto &slot : callbacks)
         if (TIMER_callback f = slot.load())
             f();
@@ -100,10 +111,10 @@ void tick()
 void signalTick()
 {
     {
-        std::lock_guard<std::mutex> lock(eventMutex);
+        std::lock_guard<std::mutex> lock(waits().eventMutex);
         eventSet = true;
     }
-    eventCondition.notify_all();
+    waits().eventCondition.notify_all();
 }
 
 // The tick thread.
@@ -113,8 +124,8 @@ void TIMER_thread(void *arg)
     onTickThread = true;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(eventMutex);
-            eventCondition.wait(lock, [&] { return eventSet || !current(gen); });
+            std::unique_lock<std::mutex> lock(waits().eventMutex);
+            waits().eventCondition.wait(lock, [&] { return eventSet || !current(gen); });
             if (!current(gen))
                 break;
             eventSet = false;
@@ -173,10 +184,10 @@ void stopThreads()
 {
     generation.fetch_add(1);
     {
-        std::lock_guard<std::mutex> lock(eventMutex);
+        std::lock_guard<std::mutex> lock(waits().eventMutex);
         eventSet = false;
     }
-    eventCondition.notify_all();
+    waits().eventCondition.notify_all();
     wakeWaiters();
     if (pacerStarted) {
         if (!onPacerThread)
@@ -203,8 +214,8 @@ bool nextTick(unsigned seen)
     }
     if (runningFrequency.load() == 0 || onTickThread)
         return false;
-    std::unique_lock<std::mutex> lock(tickMutex);
-    tickCondition.wait(lock, [&] { return userCounter.load() != seen || runningFrequency.load() == 0; });
+    std::unique_lock<std::mutex> lock(waits().tickMutex);
+    waits().tickCondition.wait(lock, [&] { return userCounter.load() != seen || runningFrequency.load() == 0; });
     return userCounter.load() != seen;
 }
 
@@ -240,7 +251,7 @@ int64_t TIMER_step(TIMER_schedule *s, int64_t nowMs)
 
 int TIMER_init(int requested)
 {
-    std::lock_guard<std::recursive_mutex> control(controlMutex);
+    std::lock_guard<std::recursive_mutex> control(waits().controlMutex);
     for (int attempt = 0; attempt < 5; attempt++) {
         TIMER_shutdown();
         int f = requested == 0 ? TIMER_DEFAULTRATE : requested;
@@ -275,7 +286,7 @@ int TIMER_init(int requested)
         unsigned gen = generation.fetch_add(1) + 1;
         runningFrequency.store(f);
         {
-            std::lock_guard<std::mutex> lock(eventMutex);
+            std::lock_guard<std::mutex> lock(waits().eventMutex);
             eventSet = false;
         }
         tickRecord = THREAD_record{};
@@ -309,8 +320,8 @@ int TIMER_init(int requested)
         if (limitMs < atLeast)
             limitMs = atLeast;
         {
-            std::unique_lock<std::mutex> lock(tickMutex);
-            tickCondition.wait_for(lock, std::chrono::milliseconds(limitMs),
+            std::unique_lock<std::mutex> lock(waits().tickMutex);
+            waits().tickCondition.wait_for(lock, std::chrono::milliseconds(limitMs),
                                    [] { return userCounter.load() != 0 || runningFrequency.load() == 0; });
         }
         if (userCounter.load() == 0)
@@ -330,11 +341,11 @@ void TIMER_shutdown()
         frequency.store(0);
         runningFrequency.store(0);
         generation.fetch_add(1);
-        eventCondition.notify_all();
+        waits().eventCondition.notify_all();
         wakeWaiters();
         return;
     }
-    std::lock_guard<std::recursive_mutex> control(controlMutex);
+    std::lock_guard<std::recursive_mutex> control(waits().controlMutex);
     frequency.store(0);
     runningFrequency.store(0);
     stopThreads();
@@ -378,7 +389,7 @@ void TIMER_addcallback(TIMER_callback function)
 {
     if (!function)
         return;
-    std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+    std::lock_guard<std::recursive_mutex> lock(waits().callbackMutex);
     for (auto &slot : callbacks)
         if (slot.load() == function)
             return;
@@ -394,7 +405,7 @@ void TIMER_removecallback(TIMER_callback function)
 {
     if (!function)
         return;
-    std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+    std::lock_guard<std::recursive_mutex> lock(waits().callbackMutex);
     for (auto &slot : callbacks)
         if (slot.load() == function)
             slot.store(nullptr);
@@ -482,7 +493,7 @@ int POLL_runticks(int ticks)
 
 void TIMER_testMode(int on)
 {
-    std::lock_guard<std::recursive_mutex> control(controlMutex);
+    std::lock_guard<std::recursive_mutex> control(waits().controlMutex);
     TIMER_shutdown();
     testing.store(on != 0);
     userCounter.store(0);
