@@ -47,48 +47,19 @@ DbTable g_tables[DBT_COUNT] = {
 
 #undef DBDESC
 
-// The "DB PERM" heap: one cleared block from the general heap. Record blocks
-// are carved from its low end, name pools from its high end; blocks are
-// aligned to 32 bytes and never freed one by one.
-uint8_t *g_heap = nullptr;
-size_t g_heapLow = 0;  // first free byte from the low end
-size_t g_heapHigh = 0; // first used byte of the high end
+// The "DB PERM" heap: one cleared block from the general heap, made a heap
+// of its own. Record blocks come from its low end, name pools from its high
+// end.
+uint8_t *g_heapBlock = nullptr;
+int g_heap = -1;
 
-constexpr size_t kAlign = 32;
-
-uint8_t *heapAlloc(size_t size, bool high)
-{
-    if (!g_heap)
-        return nullptr;
-    size = (size + kAlign - 1) & ~(kAlign - 1);
-    if (g_heapHigh < g_heapLow || size > g_heapHigh - g_heapLow)
-        return nullptr;
-    uint8_t *p;
-    if (high) {
-        g_heapHigh -= size;
-        p = g_heap + g_heapHigh;
-    } else {
-        p = g_heap + g_heapLow;
-        g_heapLow += size;
-    }
-    std::memset(p, 0, size);
-    return p;
-}
-
-void heapReset()
-{
-    g_heapLow = 0;
-    g_heapHigh = g_heap ? DB_HEAP_BYTES : 0;
-}
-
-// Drops every record block: those of the general heap are freed, those of
-// "DB PERM" are given back by resetting the heap.
+// Drops every record block and forgets every count and link.
 void releaseBlocks()
 {
     for (DbTable &t : g_tables) {
-        if ((t.flags & DBF_GENERAL_HEAP) && !(t.flags & DBF_READONLY) && t.records)
-            MEM_free(t.records);
         // Read-only reset tables view loaded files; they own nothing.
+        if (t.records && !(t.flags & DBF_READONLY))
+            MEM_free(t.records);
         t.records = nullptr;
         t.allocatedBytes = 0;
         t.capacity = 0;
@@ -98,7 +69,6 @@ void releaseBlocks()
         t.undoTwin = nullptr;
         t.sourceTable = nullptr;
     }
-    heapReset();
 }
 
 bool isReadOnly(const DbTable *t) { return (t->flags & DBF_READONLY) != 0; }
@@ -141,41 +111,53 @@ DbTable *DB_table(int index)
 
 void DB_createHeap()
 {
-    if (g_heap)
+    if (g_heap >= 0)
         return;
-    g_heap = (uint8_t *)MEM_alloc("DB PERM", DB_HEAP_BYTES, 0);
-    if (!g_heap) {
+    const int slot = MEM_freeheapslot();
+    if (slot >= MEM_HEAPS) {
+        PRINT_print(PRINT_ALERT, "DB: no free heap slot for the database heap\n");
+        return;
+    }
+    g_heapBlock = (uint8_t *)MEM_alloc("DB PERM", DB_HEAP_BYTES, 0);
+    if (!g_heapBlock) {
         PRINT_print(PRINT_ALERT, "DB: no memory for the database heap\n");
         return;
     }
-    std::memset(g_heap, 0, DB_HEAP_BYTES);
-    heapReset();
+    std::memset(g_heapBlock, 0, DB_HEAP_BYTES);
+    if (!MEM_initheap(slot, "DB PERM", g_heapBlock, DB_HEAP_BYTES, 32, 32, 16, 0, 1, 0)) {
+        PRINT_print(PRINT_ALERT, "DB: the database heap cannot be made\n");
+        MEM_free(g_heapBlock);
+        g_heapBlock = nullptr;
+        return;
+    }
+    g_heap = slot;
 }
 
 void DB_destroyHeap()
 {
-    if (!g_heap)
+    if (g_heap < 0)
         return;
     releaseBlocks();
     for (DbTable &t : g_tables) {
         t.poolBytes = 0;
         t.stamp[0] = t.stamp[1] = 0;
     }
-    MEM_free(g_heap);
-    g_heap = nullptr;
-    heapReset();
+    MEM_killheap(g_heap);
+    MEM_free(g_heapBlock);
+    g_heapBlock = nullptr;
+    g_heap = -1;
 }
 
 void DB_initHeap() { DB_createHeap(); }
 void DB_purgeHeap() { DB_destroyHeap(); }
-int DB_heapReady() { return g_heap != nullptr; }
+int DB_heapReady() { return g_heap >= 0; }
 
 int DB_allocTables(int, int groups, int teams, int players, int customGroups, int customTeams,
                    int customPlayers, int transfers, int teamManage, int teamUndo, int playerUndo,
                    int transferUndo, int teamManageUndo, int sortGroup, int sortTeam, int sortPlayer,
                    int playerStats)
 {
-    if (!g_heap) {
+    if (g_heap < 0) {
         PRINT_print(PRINT_ALERT, "DB: the database heap does not exist\n");
         return 0;
     }
@@ -223,14 +205,10 @@ int DB_allocTables(int, int groups, int teams, int players, int customGroups, in
             releaseBlocks();
             return 0;
         }
-        uint8_t *block;
-        if (t.flags & DBF_GENERAL_HEAP) {
-            block = (uint8_t *)MEM_alloc(t.name, (int)size, 0);
-            if (block)
-                std::memset(block, 0, (size_t)size);
-        } else {
-            block = heapAlloc((size_t)size, pool);
-        }
+        const int flags = (t.flags & DBF_GENERAL_HEAP) ? 0 : (g_heap | (pool ? MEM_FLAG_HIGH : 0));
+        uint8_t *block = (uint8_t *)MEM_alloc(t.name, (int)size, flags);
+        if (block)
+            std::memset(block, 0, (size_t)size);
         if (!block) {
             PRINT_print(PRINT_ALERT, "DB: no memory for table \"%s\" (%lld bytes)\n", t.name, (long long)size);
             releaseBlocks();
