@@ -1174,7 +1174,7 @@ int cmdSquad(int argc, char **argv)
         const int quality = level + (slot < 32 ? rng.range(0, 1) : slot == 32 ? rng.range(-1, 0) : rng.range(-1, -1));
         int skills[12];
         for (int k = 0; k < 12; k++)
-            skills[k] = std::clamp(quality + primary[group][k] + rng.range(-1, 1) - 1, 0, 6);
+            skills[k] = std::clamp(quality + primary[group][k] + rng.range(-1, 1), 0, 6);
         const int age = rng.range(18, 34);
         const int height = group == 0 ? rng.range(183, 197) : group == 1 ? rng.range(176, 193)
                          : group == 2 ? rng.range(167, 186) : rng.range(170, 191);

@@ -1,0 +1,408 @@
+// dbtool: looks into the football database the way the game loads it.
+//
+//   dbtool [--data DIR] [--lang CODE] teams
+//   dbtool [--data DIR] [--lang CODE] groups
+//   dbtool [--data DIR] [--lang CODE] players --team ID
+//   dbtool [--data DIR] [--lang CODE] text ID...
+//   dbtool [--data DIR] check
+#include "cmn/bytes.h"
+#include "data/db.h"
+#include "data/dbimage.h"
+#include "data/dbplayer.h"
+#include "data/dbpool.h"
+#include "data/text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_dataDir;
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: dbtool [--data DIR] [--lang CODE] COMMAND\n"
+                 "\n"
+                 "Commands:\n"
+                 "  teams              every group with its teams, then teams in no group\n"
+                 "  groups             every group with its flag and children\n"
+                 "  players --team ID  the squad of a team: shirt numbers, names, positions\n"
+                 "  text ID...         texts of the language by id\n"
+                 "  check              loads and checks every database and language file\n"
+                 "\n"
+                 "Options:\n"
+                 "  --data DIR   the game's data folder (default: the data folder of the build)\n"
+                 "  --lang CODE  language code such as eng or ger (default eng)\n");
+}
+
+// Reads "data\cmn\fe\NAME" from the data folder; names never climb out of it.
+void *loadHook(const char *name, int, int *size)
+{
+    std::string rel = name;
+    for (char &c : rel)
+        if (c == '\\')
+            c = '/';
+    if (rel.rfind("data/", 0) == 0)
+        rel = rel.substr(5);
+    if (rel.find("..") != std::string::npos)
+        return nullptr;
+    std::ifstream in(g_dataDir + "/" + rel, std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    void *block = std::malloc(bytes.size() ? bytes.size() : 1);
+    if (!block)
+        return nullptr;
+    std::memcpy(block, bytes.data(), bytes.size());
+    *size = (int)bytes.size();
+    return block;
+}
+
+void freeHook(void *block) { std::free(block); }
+
+// UTF-8 of a 16-bit string.
+std::string utf8(const char16_t *s, size_t max = 256)
+{
+    std::string out;
+    for (size_t i = 0; s && i < max && s[i]; i++) {
+        uint32_t c = s[i];
+        if (c < 0x80) {
+            out += (char)c;
+        } else if (c < 0x800) {
+            out += (char)(0xC0 | (c >> 6));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Pads a UTF-8 text to a width in characters.
+std::string pad(const std::string &s, size_t width)
+{
+    size_t chars = 0;
+    for (unsigned char c : s)
+        chars += (c & 0xC0) != 0x80;
+    return chars >= width ? s : s + std::string(width - chars, ' ');
+}
+
+int languageIndex(const std::string &code)
+{
+    for (int i = 0; i < TEXT_LANGUAGES; i++)
+        if (code == TEXT_getLanguageCode(i))
+            return i;
+    return -1;
+}
+
+// Position texts by position code (codes 36 and above read as 0).
+int positionTextId(int code)
+{
+    static const int ids[36] = {5845, 5548, 6047, 5855, 5856, 5864, 5847, 5846, 6048, 7602, 7603, 7604,
+                                7605, 7606, 7607, 5863, 5858, 5869, 5849, 5854, 7608, 7609, 7610, 7611,
+                                7612, 7613, 5859, 5868, 5853, 7614, 6054, 7615, 6054, 7614, 7614, 7614};
+    return ids[code >= 0 && code < 36 ? code : 0];
+}
+
+const char *positionGroup(int code) { return code == 0 ? "GK" : code <= 8 ? "DF" : code <= 25 ? "MF" : "FW"; }
+
+struct TeamView {
+    int position = -1;
+    const uint8_t *rec = nullptr;
+    int squad = 0;
+};
+
+TeamView findTeam(int id)
+{
+    TeamView v;
+    DbTable *teams = DB_table(DBT_TEAM);
+    v.position = DB_findRecord(teams, (uint32_t)id, nullptr);
+    if (v.position < 0)
+        return v;
+    v.rec = DB_teamAt(v.position);
+    v.squad = (int)((bytes::getLE32(v.rec + 12) >> 8) & 63);
+    if (v.squad > 32)
+        v.squad = 32;
+    return v;
+}
+
+std::string teamName(int position, int part)
+{
+    char16_t buf[DB_TEAM_NAME_BUFFER];
+    if (!DB_unpackTeamName(position, buf))
+        return "?";
+    static const int at[3] = {1, 7, 22};
+    return utf8(buf + at[part]);
+}
+
+// Mean skill total of a team's starting eleven.
+double teamStrength(const TeamView &t)
+{
+    int n = 0, sum = 0;
+    for (int i = 0; i < t.squad; i++) {
+        PlayerInfo p;
+        if (t.rec[52 + 4 * i + 3] < 32 && DB_getPlayer(&p, bytes::getLE16(t.rec + 52 + 4 * i))) {
+            sum += p.skillSum;
+            n++;
+        }
+    }
+    return n ? (double)sum / n : 0.0;
+}
+
+struct GroupView {
+    uint32_t id;
+    bool ofGroups;
+    bool flag;
+    int children;
+    const uint8_t *rec;
+    int position;
+};
+
+GroupView groupAt(int i)
+{
+    const uint8_t *r = DB_groupAt(i);
+    const uint32_t packed = bytes::getLE32(r + 4);
+    int children = (int)((packed >> 4) & 0xFF);
+    return {bytes::getLE16(r), (packed & 1) != 0, (packed & 2) != 0, children > 64 ? 64 : children, r, i};
+}
+
+void printTeamLine(int id)
+{
+    TeamView t = findTeam(id);
+    if (t.position < 0) {
+        std::printf("  %5d  (missing team)\n", id);
+        return;
+    }
+    std::printf("  %5d  %s %s %2d players  strength %.1f\n", id, pad(teamName(t.position, 0), 5).c_str(),
+                pad(teamName(t.position, 2), 22).c_str(), t.squad, teamStrength(t));
+}
+
+int cmdTeams()
+{
+    DbTable *groups = DB_table(DBT_GROUP);
+    DbTable *teams = DB_table(DBT_TEAM);
+    std::vector<bool> grouped(teams->count, false);
+    for (int i = 0; i < groups->count; i++) {
+        GroupView g = groupAt(i);
+        if (g.ofGroups)
+            continue;
+        std::printf("Group %u: %s (%d teams)\n", g.id, utf8(DB_groupNameAt(i)).c_str(), g.children);
+        for (int c = 0; c < g.children; c++) {
+            int id = bytes::getLE16(g.rec + 8 + 2 * c);
+            int at = DB_findRecord(teams, (uint32_t)id, nullptr);
+            if (at >= 0)
+                grouped[at] = true;
+            printTeamLine(id);
+        }
+        std::printf("\n");
+    }
+    bool header = false;
+    for (int i = 0; i < teams->count; i++) {
+        if (grouped[i])
+            continue;
+        if (!header)
+            std::printf("Teams in no group:\n");
+        header = true;
+        printTeamLine(bytes::getLE16(DB_teamAt(i)));
+    }
+    return 0;
+}
+
+int cmdGroups()
+{
+    DbTable *groups = DB_table(DBT_GROUP);
+    std::printf("%5s  %-4s  %-32s  %s\n", "id", "flag", "name", "children");
+    for (int i = 0; i < groups->count; i++) {
+        GroupView g = groupAt(i);
+        std::string children = g.ofGroups ? "groups:" : "teams:";
+        for (int c = 0; c < g.children; c++)
+            children += " " + std::to_string(bytes::getLE16(g.rec + 8 + 2 * c));
+        std::printf("%5u  %-4d  %s  %s\n", g.id, g.flag ? 1 : 0, pad(utf8(DB_groupNameAt(i)), 32).c_str(),
+                    children.c_str());
+    }
+    return 0;
+}
+
+int cmdPlayers(int id)
+{
+    TeamView t = findTeam(id);
+    if (t.position < 0) {
+        std::fprintf(stderr, "dbtool: there is no team %d\n", id);
+        return 1;
+    }
+    std::printf("%s (team %d, %s, \"%s\"), %d players, money %u thousand\n\n", teamName(t.position, 2).c_str(), id,
+                teamName(t.position, 0).c_str(), teamName(t.position, 1).c_str(), t.squad,
+                bytes::getLE32(t.rec + 8) & 0xFFFFFF);
+    std::printf("%3s  %-26s %-2s %-28s %3s %3s %4s %3s %6s  %-12s  %s\n", "No", "Name", "", "Position", "Age", "cm",
+                "Foot", "Nat", "Value", "Skills", "Place");
+    for (int i = 0; i < t.squad; i++) {
+        const uint8_t *e = t.rec + 52 + 4 * i;
+        const int pid = bytes::getLE16(e);
+        const int number = e[2], slot = e[3];
+        PlayerInfo p;
+        if (!DB_getPlayer(&p, (uint32_t)pid)) {
+            std::printf("%3d  (missing player %d)\n", number, pid);
+            continue;
+        }
+        std::string skills;
+        for (int k = 0; k < 12; k++)
+            skills += (char)('0' + p.skills[k]);
+        std::string place = slot < 32 ? "starts, " + std::to_string(slot) : slot == 32 ? "bench" : "reserve";
+        std::string position = std::to_string(p.attrF) + " " + utf8(TEXT_get(positionTextId(p.attrF)));
+        std::printf("%3d  %s %s %s %3d %3d %4s %3d %6u  %s  %s\n", number, pad(utf8(p.fullName, 40), 26).c_str(),
+                    positionGroup(p.attrF), pad(position, 28).c_str(), p.age, p.heightCm, p.attrG ? "L" : "R",
+                    p.nationality, p.value, pad(skills, 12).c_str(), place.c_str());
+    }
+    return 0;
+}
+
+int cmdText(int argc, char **argv, int first)
+{
+    for (int i = first; i < argc; i++) {
+        int id = std::atoi(argv[i]);
+        std::printf("%6d  %s\n", id, utf8(TEXT_get(id)).c_str());
+    }
+    return 0;
+}
+
+std::vector<uint8_t> readAll(const std::string &path, bool *ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    *ok = (bool)in;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int cmdCheck()
+{
+    int bad = 0;
+    auto report = [&](const std::string &name, bool loaded, bool sound, const char *why, const std::string &what) {
+        if (!loaded)
+            std::printf("%-14s missing\n", name.c_str());
+        else if (!sound)
+            std::printf("%-14s DAMAGED: %s\n", name.c_str(), why);
+        else
+            std::printf("%-14s ok  %s\n", name.c_str(), what.c_str());
+        bad += !(loaded && sound);
+    };
+    const std::string fe = g_dataDir + "/cmn/fe/";
+    bool ok;
+    const char *why = "";
+    std::vector<uint8_t> main = readAll(fe + "zddb.dbi", &ok);
+    bool sound = ok && DB_validateImage(main.data(), main.size(), &why);
+    std::string what;
+    if (sound) {
+        auto count = [&](int field) { return bytes::getLE32(main.data() + bytes::getLE32(main.data() + field)); };
+        what = std::to_string(count(DBIMAGE_GROUPS)) + " groups, " + std::to_string(count(DBIMAGE_TEAMS)) +
+               " teams, " + std::to_string(count(DBIMAGE_PLAYERS)) + " players";
+    }
+    report("zddb.dbi", ok, sound, why, what);
+    for (int lang = 0; lang < TEXT_LANGUAGES; lang++) {
+        if (lang == 13 || (lang > 0 && !std::strcmp(TEXT_getLanguageCode(lang), "eng")))
+            continue;
+        std::string name = std::string("zddb_") + TEXT_getLanguageCode(lang) + ".dbi";
+        std::vector<uint8_t> f = readAll(fe + name, &ok);
+        if (!ok)
+            continue;
+        sound = DB_validateLangImage(f.data(), f.size(), &why);
+        report(name, true, sound, why, sound ? std::to_string(bytes::getLE32(f.data() + bytes::getLE32(f.data() + DBLANG_LINKS))) + " name links" : "");
+    }
+    for (int lang = 0; lang < TEXT_LANGUAGES; lang++) {
+        if (lang > 0 && !std::strcmp(TEXT_getLanguageFile(lang), TEXT_getLanguageFile(0)))
+            continue;
+        std::string name = TEXT_getLanguageFile(lang);
+        std::vector<uint8_t> f = readAll(fe + name, &ok);
+        if (!ok)
+            continue;
+        sound = TEXT_validateLoc(f.data(), f.size(), &why);
+        report(name, true, sound, why, "");
+    }
+    return bad ? 1 : 0;
+}
+
+std::string defaultDataDir(const char *argv0)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec)
+        exe = fs::absolute(argv0, ec);
+    return (exe.parent_path().parent_path() / "data").string();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    g_dataDir = defaultDataDir(argv[0]);
+    std::string lang = "eng";
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--data" && i + 1 < argc) {
+            g_dataDir = argv[++i];
+        } else if (a == "--lang" && i + 1 < argc) {
+            lang = argv[++i];
+        } else {
+            std::fprintf(stderr, "dbtool: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (i >= argc) {
+        usage(stderr);
+        return 2;
+    }
+    const std::string cmd = argv[i];
+    if (cmd == "check")
+        return cmdCheck();
+    const int language = languageIndex(lang);
+    if (language < 0) {
+        std::fprintf(stderr, "dbtool: unknown language '%s'\n", lang.c_str());
+        return 2;
+    }
+    int team = -1;
+    if (cmd == "players") {
+        if (i + 2 < argc + 0 && std::string(argv[i + 1]) == "--team")
+            team = std::atoi(argv[i + 2]);
+        if (team <= 0) {
+            std::fprintf(stderr, "dbtool: players needs --team ID\n");
+            return 2;
+        }
+    } else if (cmd != "teams" && cmd != "groups" && cmd != "text") {
+        std::fprintf(stderr, "dbtool: unknown command '%s'\n", cmd.c_str());
+        usage(stderr);
+        return 2;
+    }
+
+    TEXT_setFileHooks(loadHook, freeHook);
+    DB_createHeap();
+    TEXT_init(language);
+    if (DB_table(DBT_TEAM)->count == 0) {
+        std::fprintf(stderr, "dbtool: no database in %s (run the build, or give --data)\n", g_dataDir.c_str());
+        return 1;
+    }
+    int rc;
+    if (cmd == "teams")
+        rc = cmdTeams();
+    else if (cmd == "groups")
+        rc = cmdGroups();
+    else if (cmd == "players")
+        rc = cmdPlayers(team);
+    else
+        rc = cmdText(argc, argv, i + 1);
+    TEXT_purge();
+    DB_destroyHeap();
+    return rc;
+}
