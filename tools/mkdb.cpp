@@ -1124,14 +1124,14 @@ int cmdSquad(int argc, char **argv)
         roles.push_back({place, place});
     std::vector<int> defence, midfield, attack;
     for (int place : formation->places) {
-        int g = positionGroup(place);
-        (g == 1 ? defence : g == 2 ? midfield : attack).push_back(place);
-        (void)g;
+        const int g = positionGroup(place);
+        if (g != 0)
+            (g == 1 ? defence : g == 2 ? midfield : attack).push_back(place);
     }
     std::vector<int> rest = {0, rng.pick(defence), rng.pick(midfield), rng.pick(midfield), rng.pick(attack)};
     for (int p : rest)
         roles.push_back({p, 32});
-    const std::vector<int> reserveOrder = {rng.pick(defence), rng.pick(midfield), 0, rng.pick(attack),
+    const std::vector<int> reserveOrder = {rng.pick(attack), rng.pick(defence), rng.pick(midfield), 0,
                                            rng.pick(defence), rng.pick(midfield)};
     for (int i = 0; (int)roles.size() < size; i++)
         roles.push_back({reserveOrder[(size_t)i % reserveOrder.size()], 33});
