@@ -327,9 +327,11 @@ MEM_INTERNAL MEM_heap *ownerof(const void *p, const char *who)
 {
     const char *c = (const char *)p;
     MEM_heap *h = nullptr;
-    for (int i = 0; i < MEM_HEAPS && !h; i++) {
+    // A heap made over a block of another heap lies inside it: the
+    // innermost heap (the highest start) holding the pointer owns it.
+    for (int i = 0; i < MEM_HEAPS; i++) {
         MEM_heap *s = g_slot[i].load(std::memory_order_acquire);
-        if (s && c - MEM_HEADERSIZE > base(s) && c < base(s) + s->high)
+        if (s && c - MEM_HEADERSIZE > base(s) && c < base(s) + s->high && (!h || base(s) > base(h)))
             h = s;
     }
     if (!h)

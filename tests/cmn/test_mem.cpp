@@ -265,6 +265,29 @@ TEST(MemHeap, PointersOutsideEveryHeapAreLeftAlone)
     }
 }
 
+// A heap made over a block of another heap (the database heap lives in a
+// block of the RAM heap): its blocks belong to the inner heap.
+TEST(MemHeap, BlocksOfANestedHeapBelongToIt)
+{
+    TestHeap outer(1 << 16, 16, 16, 0, 0, 1);
+    void *block = outer.alloc("inner", 1 << 14);
+    ASSERT_NE(block, nullptr);
+    const int slot = MEM_freeheapslot();
+    ASSERT_GT(MEM_initheap(slot, "INNER", block, 1 << 14, 32, 32, 16, 0, 1, 0), 0);
+    void *a = MEM_alloc("a", 100, slot);
+    void *b = MEM_alloc("b", 200, slot | MEM_FLAG_HIGH);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const int before = MEM_totalfree(slot);
+    EXPECT_EQ(MEM_free(a), 1);
+    EXPECT_EQ(MEM_free(b), 1);
+    EXPECT_GT(MEM_totalfree(slot), before);
+    EXPECT_EQ(MEM_checkheap(slot), 1);
+    EXPECT_EQ(MEM_killheap(slot), 1);
+    EXPECT_EQ(MEM_free(block), 1);
+    EXPECT_EQ(MEM_checkheap(outer.slot), 1);
+}
+
 TEST(MemHeap, TagsAndGuards)
 {
     TestHeap h(8192, 16, 16, 16, 1, 1);
