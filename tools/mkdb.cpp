@@ -820,12 +820,16 @@ std::vector<uint8_t> nameImage(const Database &db, const Names &names, const uin
         first.push_back(std::u16string(1, u'\x01') + widen(p.first, "first name"));
         second.push_back(widen(p.second, "second name"));
     }
-    for (const auto &[id, n] : names.groups)
-        if (std::none_of(db.groups.begin(), db.groups.end(), [&](const GroupSrc &g) { return g.id == id; }))
+    for (const auto &entry : names.groups) {
+        const int id = entry.first;
+        if (std::none_of(db.groups.begin(), db.groups.end(), [id](const GroupSrc &g) { return g.id == id; }))
             fail("names_%s.txt names group %d, which does not exist", lang.c_str(), id);
-    for (const auto &[id, n] : names.teams)
-        if (std::none_of(db.teams.begin(), db.teams.end(), [&](const TeamSrc &t) { return t.id == id; }))
+    }
+    for (const auto &entry : names.teams) {
+        const int id = entry.first;
+        if (std::none_of(db.teams.begin(), db.teams.end(), [id](const TeamSrc &t) { return t.id == id; }))
             fail("names_%s.txt names team %d, which does not exist", lang.c_str(), id);
+    }
 
     std::vector<int> firstIndex, secondIndex;
     std::vector<uint8_t> pools[4] = {poolImage(groupNames, false, nullptr), poolImage(teamNames, false, nullptr),
