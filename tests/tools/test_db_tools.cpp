@@ -1,0 +1,180 @@
+// mkdb and dbtool, run as the data build and a maintainer run them.
+#include "data/dbimage.h"
+#include "data/text.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun run(const std::string &tool, const std::string &args)
+{
+    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/" + tool + " " + args + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    ToolRun r{-1, ""};
+    if (!p)
+        return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), (int)buf.size(), p))
+        r.out += buf.data();
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::vector<uint8_t> slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int countLines(const std::string &s, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// A scratch folder of the test's own.
+struct Scratch {
+    std::filesystem::path dir;
+    Scratch()
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("kavo_dbtools_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+    void write(const std::string &name, const std::string &text) const { std::ofstream(path(name)) << text; }
+};
+
+} // namespace
+
+TEST(DbTool, ListsTheQuickMatchSquads)
+{
+    for (const char *team : {"11", "1"}) {
+        ToolRun r = run("dbtool", std::string("players --team ") + team);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_GE(countLines(r.out, "starts,"), 11) << r.out;
+        EXPECT_GE(countLines(r.out, " GK "), 2) << r.out;
+        EXPECT_NE(r.out.find("Goalkeeper"), std::string::npos) << "position names come from the language text";
+    }
+    ToolRun missing = run("dbtool", "players --team 4999");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.out.find("no team 4999"), std::string::npos);
+
+    ToolRun teams = run("dbtool", "teams");
+    ASSERT_EQ(teams.status, 0);
+    EXPECT_NE(teams.out.find("Union Alcarra"), std::string::npos);
+    EXPECT_NE(teams.out.find("National Teams"), std::string::npos);
+    ToolRun german = run("dbtool", "--lang ger teams");
+    ASSERT_EQ(german.status, 0);
+    EXPECT_NE(german.out.find("Nationalmannschaften"), std::string::npos);
+
+    ToolRun check = run("dbtool", "check");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(run("dbtool", "--help").status, 0);
+    EXPECT_EQ(run("dbtool", "frobnicate").status, 2);
+}
+
+TEST(DbTool, ReportsADamagedImage)
+{
+    Scratch s;
+    std::filesystem::create_directories(s.dir / "cmn" / "fe");
+    std::vector<uint8_t> image = slurp(std::string(KAVO_BUILD_DIR) + "/data/cmn/fe/zddb.dbi");
+    ASSERT_GT(image.size(), 100u);
+    image.resize(image.size() / 2);
+    std::ofstream(s.path("cmn/fe/zddb.dbi"), std::ios::binary).write((const char *)image.data(), (long)image.size());
+    ToolRun r = run("dbtool", "--data " + s.dir.string() + " check");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("DAMAGED"), std::string::npos) << r.out;
+    ToolRun t = run("dbtool", "--data " + s.dir.string() + " teams");
+    EXPECT_NE(t.status, 0);
+    EXPECT_NE(t.out.find("refused"), std::string::npos) << t.out;
+}
+
+TEST(Mkdb, BuildsFilesThatPassTheLoadersChecks)
+{
+    Scratch s;
+    s.write("groups.txt", "1 | 1 | teams | 7 | Test League\n");
+    s.write("teams.txt", "7 | 1 | 1000 | 4-4-2 | players | 0 1 1 1 0 1 1 1 0 1 1 | 0 2 2 2 0 2 2 2 0 2 2 | "
+                         "TST | Testers | Test Town\n");
+    std::string players = "[team 7]\n";
+    const int positions[16] = {0, 1, 3, 5, 7, 15, 16, 18, 19, 26, 28, 0, 3, 16, 18, 27};
+    for (int i = 0; i < 16; i++) {
+        const int slot = i < 11 ? positions[i] : 32;
+        players += std::to_string(701 + i) + " | First" + std::to_string(i) + " | Second | " +
+                   std::to_string(positions[i]) + " | " + std::to_string(i + 1) + " | " + std::to_string(slot) +
+                   " | 25 | 180 | 75 | 1 | 500 | 0 | 3 3 3 3 3 3 3 3 3 3 3 3 | 0 0 0 0 0 0 1 0\n";
+    }
+    s.write("players.txt", players);
+    s.write("names_ger.txt", "team 7 | TST | Tester | Testerstadt\n");
+    ToolRun r = run("mkdb", "db " + s.dir.string() + " " + s.dir.string() + " eng ger");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<uint8_t> image = slurp(s.path("zddb.dbi"));
+    std::vector<uint8_t> names = slurp(s.path("zddb_ger.dbi"));
+    const char *why = "";
+    EXPECT_EQ(DB_validateImage(image.data(), image.size(), &why), 1) << why;
+    EXPECT_EQ(DB_validateLangImage(names.data(), names.size(), &why), 1) << why;
+
+    s.write("text.txt", "# comment\n10 | Ten\n2 | Two\\nlines\n");
+    ASSERT_EQ(run("mkdb", "loc " + s.path("text.txt") + " " + s.path("text.loc")).status, 0);
+    std::vector<uint8_t> loc = slurp(s.path("text.loc"));
+    ASSERT_EQ(TEXT_validateLoc(loc.data(), loc.size(), &why), 1) << why;
+    EXPECT_EQ(std::u16string(TEXT_findString(loc.data(), loc.size(), 2)), u"Two\nlines");
+    EXPECT_EQ(std::u16string(TEXT_findString(loc.data(), loc.size(), 10)), u"Ten");
+    EXPECT_EQ(TEXT_findString(loc.data(), loc.size(), 3), nullptr);
+}
+
+TEST(Mkdb, RefusesBadSourcesWithTheirLine)
+{
+    Scratch s;
+    s.write("groups.txt", "1 | 1 | teams | 7 8 | League\n");
+    s.write("teams.txt", "7 | 1 | 1000 | 4-4-2 | players | 0 1 1 1 0 1 1 1 0 1 1 | 0 2 2 2 0 2 2 2 0 2 2 | "
+                         "TST | Testers | Test Town\n");
+    s.write("players.txt", "");
+    ToolRun r = run("mkdb", "db " + s.dir.string() + " " + s.dir.string() + " eng");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("group 1 lists team 8"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(s.path("zddb.dbi")));
+
+    s.write("groups.txt", "1 | 1 | teams | 7 | A name that is far too long for a group\n");
+    r = run("mkdb", "db " + s.dir.string() + " " + s.dir.string() + " eng");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("groups.txt:1"), std::string::npos) << r.out;
+
+    s.write("text.txt", "5 | a\n5 | b\n");
+    r = run("mkdb", "loc " + s.path("text.txt") + " " + s.path("text.loc"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("text.txt:2"), std::string::npos) << r.out;
+    EXPECT_EQ(run("mkdb", "--help").status, 0);
+}
+
+TEST(Mkdb, SquadGeneratorIsRepeatable)
+{
+    const std::string parts = std::string(KAVO_SOURCE_DIR) + "/datasrc/db/nameparts.txt";
+    const std::string args = "squad --team 3 --first-id 301 --nation 1 --level 3 --size 20 --seed 5 --parts " + parts;
+    ToolRun a = run("mkdb", args), b = run("mkdb", args);
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(countLines(a.out, "\n3"), 20) << a.out; // ids 301..320
+    EXPECT_NE(run("mkdb", args + " --nation 9").status, 0) << "no name parts for nation 9";
+}
