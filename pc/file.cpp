@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
@@ -500,6 +502,49 @@ int closememfiles(const void *base, int64_t size)
     }
     LOCK_leave(g_tableLock);
     return closed;
+}
+
+int flushfile(int handle)
+{
+    t_lastError = 0;
+    Slot *s = slotOf(handle);
+    if (!s)
+        return 0;
+    DriveGuard guard(s->drive);
+    int ok = s->base ? msync(s->base, s->mapLength, MS_SYNC) : fsync(s->fd);
+    if (ok != 0) {
+        fail(errno);
+        return 0;
+    }
+    return 1;
+}
+
+int renamefile(const char *from, const char *to)
+{
+    t_lastError = 0;
+    char source[PATH_MAX_NAME], target[PATH_MAX_NAME];
+    if (!PATH_find(from, source, sizeof source, 0)) {
+        fail(ENOENT);
+        return 0;
+    }
+    if (!PATH_find(to, target, sizeof target, 1)) {
+        fail(ENOENT);
+        return 0;
+    }
+    if (rename(source, target) != 0) {
+        fail(errno);
+        return 0;
+    }
+    // The new directory entry reaches the disk too.
+    std::string dir = target;
+    size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    return 1;
 }
 
 int deletefile(const char *name)

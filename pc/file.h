@@ -98,6 +98,12 @@ int truncatefile(int handle, int64_t size);
 // Closes every memory file whose bytes lie inside [base, base + size), so
 // that none outlives the mapping it points into. Returns how many.
 int closememfiles(const void *base, int64_t size);
+// Writes the file's data through to the disk. 1 when done.
+int flushfile(int handle);
+// Renames a file over another (replacing it at once, never leaving neither)
+// and writes the directory through. The target is found whatever its letter
+// case. 1 when done.
+int renamefile(const char *from, const char *to);
 // Nonzero when the file was deleted.
 int deletefile(const char *name);
 
