@@ -5,6 +5,7 @@
 #include "data/db.h"
 #include "data/dbimage.h"
 #include "data/dbpool.h"
+#include "cmn/mem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -440,6 +441,78 @@ int DB_listUserPlayers()
         const uint8_t *rec = DB_recordAt(t, i);
         if (bits(bytes::getLE32(rec + 4), 24, 2) == 2)
             DB_listAppend(list, DB_makeStatsKey(0, bytes::getLE16(rec)));
+    }
+    return list->count;
+}
+
+namespace {
+
+// Squad entries of a team record: 16-bit player id, shirt number, slot.
+int squadCount(const uint8_t *team) { return std::min<int>((int)bits(bytes::getLE32(team + 12), 8, 6), 32); }
+uint16_t squadPlayer(const uint8_t *team, int i) { return bytes::getLE16(team + 52 + 4 * i); }
+
+// The id of the team at a position of "team", 0 for none.
+uint32_t teamIdAt(int position)
+{
+    DbTable *teams = DB_table(DBT_TEAM);
+    if (position < 0 || position >= teams->count)
+        return 0;
+    return bytes::getLE16(DB_teamAt(position));
+}
+
+} // namespace
+
+int DB_listFreePlayers()
+{
+    DbTable *list = DB_table(DBT_SORT_PLAYER);
+    list->count = 0;
+    uint8_t *mark = (uint8_t *)MEM_alloc("db temp list", 65535, 0);
+    if (!mark)
+        return 0;
+    std::memset(mark, 0, 65535);
+    DbTable *teams = DB_table(DBT_TEAM);
+    for (int t = 0; t < teams->count; t++) {
+        const uint8_t *team = DB_teamAt(t);
+        for (int i = 0; i < squadCount(team); i++)
+            mark[squadPlayer(team, i) % 65535] = 1;
+    }
+    DbTable *transfers = DB_table(DBT_TRANSFER);
+    for (int i = 0; i < transfers->count; i++) {
+        const uint8_t *r = DB_recordAt(transfers, i);
+        if (teamIdAt(bytes::getLE16(r + 6)) != 0)
+            mark[bytes::getLE16(r) % 65535] = 1;
+    }
+    DbTable *t = players();
+    for (int i = 0; i < t->count; i++) {
+        const uint8_t *rec = DB_recordAt(t, i);
+        const uint16_t id = bytes::getLE16(rec);
+        if (bits(bytes::getLE32(rec + 4), 24, 2) == 2 && !mark[id % 65535]) {
+            DB_listAppend(list, DB_makeStatsKey(0, id));
+            mark[id % 65535] = 1;
+        }
+    }
+    MEM_free(mark);
+    return list->count;
+}
+
+int DB_listPlayerTeams(uint32_t player)
+{
+    DbTable *list = DB_table(DBT_SORT_TEAM);
+    list->count = 0;
+    DbTable *teams = DB_table(DBT_TEAM);
+    for (int t = 0; t < teams->count; t++) {
+        const uint8_t *team = DB_teamAt(t);
+        for (int i = 0; i < squadCount(team); i++)
+            if (squadPlayer(team, i) == player) {
+                DB_listAppend(list, bytes::getLE16(team));
+                break;
+            }
+    }
+    DbTable *transfers = DB_table(DBT_TRANSFER);
+    for (int i = 0; i < transfers->count; i++) {
+        const uint8_t *r = DB_recordAt(transfers, i);
+        if (bytes::getLE16(r) == player)
+            DB_listAppend(list, teamIdAt(bytes::getLE16(r + 6)));
     }
     return list->count;
 }

@@ -74,4 +74,9 @@ uint32_t DB_nextFreeId(int table, uint32_t base);
 
 // Lists into "sort player": each empties the list first and returns its count.
 int DB_listUserPlayers();
+// Created players who are in no squad and transfer into no team.
+int DB_listFreePlayers();
+// Into "sort team": every team whose squad holds the player (table order),
+// then the to-team of each of his transfers (0 for none). Returns the count.
+int DB_listPlayerTeams(uint32_t player);
 void DB_sortPlayerList(int criterion);

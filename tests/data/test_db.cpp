@@ -243,3 +243,22 @@ TEST(DbNames, FirstCharacterFoldAndCompare)
     EXPECT_EQ(DB_appendName(buf, u"de"), 5);
     EXPECT_EQ(DB_namesDiffer(buf, u"abcde"), 0);
 }
+
+TEST_F(DbFixture, TeamListsSortByFullNameAndMoney)
+{
+    bindPlayers({{10, u"Ann", u"Ash"}});
+    DbTable *list = DB_table(DBT_SORT_TEAM);
+    list->count = 0;
+    for (uint32_t id : {3u, 1u, 2u})
+        DB_listAppend(list, id);
+    DB_listSort(list, 0);
+    EXPECT_EQ(DB_listAt(list, 0), 1u); // Alpha Town
+    EXPECT_EQ(DB_listAt(list, 1), 2u); // Beta City
+    EXPECT_EQ(DB_listAt(list, 2), 3u); // Gamma Rovers
+    const uint32_t money[3] = {500, 100, 300};
+    for (int i = 0; i < 3; i++)
+        bytes::putLE32(DB_teamAt(i) + 8, money[i] | 0x2A000000u); // byte 11 is the nation
+    DB_listSort(list, 4);
+    EXPECT_EQ(DB_listAt(list, 0), 2u);
+    EXPECT_EQ(DB_listAt(list, 2), 1u);
+}

@@ -254,3 +254,40 @@ TEST_F(DbFixture, PlayerListsSortByNameAndValue)
     EXPECT_EQ(list->sourceTable, DB_table(DBT_PLAYER_STATS));
     EXPECT_EQ(DB_sortKey(list->sourceTable, DB_listAt(list, 0), 3), 0) << "no statistics: key 0";
 }
+
+TEST_F(DbFixture, FreePlayersAndThePlayerTeams)
+{
+    bindPlayers({{10, u"Ann", u"Ash"}});
+    PlayerInfo p;
+    uint32_t ids[3];
+    for (uint32_t &id : ids) {
+        ASSERT_EQ(DB_createPlayer(&p, 0), 1);
+        id = p.id;
+    }
+    // Team 2 (position 1) has players 10 and ids[0] in its squad.
+    uint8_t *team = DB_teamAt(1);
+    bytes::putLE16(team + 52, 10);
+    bytes::putLE16(team + 56, (uint16_t)ids[0]);
+    bytes::putLE32(team + 12, 2u << 8);
+    // ids[1] transfers from nowhere into team 3 (position 2).
+    DbTable *transfers = DB_table(DBT_TRANSFER);
+    int at = DB_insertRecord(transfers, ids[1]);
+    ASSERT_GE(at, 0);
+    uint8_t *r = DB_recordAt(transfers, at);
+    bytes::putLE16(r, (uint16_t)ids[1]);
+    bytes::putLE16(r + 4, 0x7FFF);
+    bytes::putLE16(r + 6, 2);
+
+    ASSERT_EQ(DB_listFreePlayers(), 1) << "a squad player and a transfer target are not free";
+    EXPECT_EQ(DB_listAt(DB_table(DBT_SORT_PLAYER), 0), ids[2]);
+
+    DbTable *teams = DB_table(DBT_SORT_TEAM);
+    ASSERT_EQ(DB_listPlayerTeams(10), 1);
+    EXPECT_EQ(DB_listAt(teams, 0), 2u);
+    ASSERT_EQ(DB_listPlayerTeams(ids[1]), 1);
+    EXPECT_EQ(DB_listAt(teams, 0), 3u);
+    bytes::putLE16(r + 6, 0x7FFF);
+    ASSERT_EQ(DB_listPlayerTeams(ids[1]), 1);
+    EXPECT_EQ(DB_listAt(teams, 0), 0u) << "a transfer to nowhere lists 0";
+    EXPECT_EQ(DB_listPlayerTeams(ids[2]), 0);
+}
