@@ -21,3 +21,8 @@ int FE_isAttractVideoPlaying();
 void FE_installAudioHooks();
 // Gives the global sound object its match sound callback.
 void FE_installMatchSoundHook();
+// 1 while screen changes are queued.
+int FE_isScreenChangePending();
+// The mode given to FE_initCore: 1 from the match enter (the in-match pause
+// menus) until the front end is entered again, 0 in the front end.
+int FE_isPauseMode();

@@ -2,3 +2,6 @@
 #pragma once
 
 void NARR_frame();
+// Subscribes the tracker's listeners to the game event bus (part of the
+// match listeners).
+void NARR_subscribe();

@@ -2,3 +2,5 @@
 #pragma once
 
 void POSECAP_init();
+// Captures the poses of this step (every playing simulation step).
+void POSECAP_update();

@@ -3,3 +3,6 @@
 
 void RULES_frame();
 void RULES_clearSetPieceControllers();
+// Subscribes the rules' play and flow listeners to the game event bus (the
+// last of the match listeners).
+void RULES_subscribe();

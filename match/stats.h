@@ -3,3 +3,5 @@
 
 void STATS_addTerritoryTime(int ticks, int team, int ballZ);
 void STATS_updateTerritory(int ticks);
+// The two teams' statistics records (for the match-up launcher's report).
+const void *STATS_getTeamStats();

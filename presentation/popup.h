@@ -3,3 +3,5 @@
 
 void POPUP_load();
 void POPUP_purge();
+// One popup step (every playing simulation step).
+void POPUP_update();

@@ -12,3 +12,6 @@ void PADS_setKey(int key, int function);
 int PADS_service(int op, void *buffer, int argument);
 int PADS_claimLocal(int side, int controller);
 int PADS_readTypedKey();
+// Turns the merged controller records into pad commands of the AI command
+// stream (once per playing simulation step).
+void PADS_sendPadStates();

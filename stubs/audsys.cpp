@@ -4,3 +4,4 @@
 void AUDSYS_init(int) {}
 void AUDSYS_shutdown() {}
 void AUDSYS_initOptions() {}
+void AUDSYS_update() {}

@@ -8,3 +8,15 @@ void BER_buildScene() {}
 void BER_finishScene() {}
 void BER_initRenderState() {}
 void BER_freeScene() {}
+void BER_applyPendingModels() {}
+void BER_updateGoalNets() {}
+void BER_updateSceneObjects() {}
+void BER_renderFrame() {}
+
+// The detail table is not built; its ticks per step follow the render
+// quality alone: one tick a step from quality 50, else two.
+namespace {
+int detailQuality = 100;
+}
+void BER_setDetailLevel(int quality) { detailQuality = quality; }
+int BER_getTicksPerStep() { return detailQuality >= 50 ? 1 : 2; }

@@ -3,3 +3,4 @@
 
 void CAMERA_init(const void *) {}
 void CAMERA_purge() {}
+void CAMERA_update(int) {}

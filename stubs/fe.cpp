@@ -1,7 +1,10 @@
 // Placeholder: front-end core: screens, ticks, drawing and the exit code. Not built yet; does nothing.
 #include "frontend/fe.h"
 
-void FE_initCore(int) {}
+namespace {
+int coreMode;
+}
+void FE_initCore(int mode) { coreMode = mode; }
 void FE_purgeCore() {}
 void FE_registerScreens() {}
 void FE_update() {}
@@ -16,3 +19,5 @@ void FE_applyAudioLevels(GameOptions *) {}
 int FE_isAttractVideoPlaying() { return 0; }
 void FE_installAudioHooks() {}
 void FE_installMatchSoundHook() {}
+int FE_isScreenChangePending() { return 0; }
+int FE_isPauseMode() { return coreMode; }

@@ -1,4 +1,21 @@
-// Placeholder: the two linesmen. Not built yet; does nothing.
+// Placeholder: the linesmen. Not built yet: their listener takes its
+// subscriptions and does nothing.
 #include "match/linesman.h"
 
+#include "shell/event.h"
+
+#include <initializer_list>
+
+namespace {
+
+void ignore(int, const void *) {}
+
+} // namespace
+
 void LINESMAN_frame() {}
+
+void LINESMAN_subscribe()
+{
+    for (int id : {75, 77, 76, 0, 8, 4, 20, 67})
+        EVENT_subscribe(id, 0, ignore);
+}

@@ -3,3 +3,4 @@
 
 void POPUP_load() {}
 void POPUP_purge() {}
+void POPUP_update() {}

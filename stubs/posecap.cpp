@@ -2,3 +2,4 @@
 #include "match/posecap.h"
 
 void POSECAP_init() {}
+void POSECAP_update() {}

@@ -4,3 +4,4 @@
 void AI_updateBreakawayCam() {}
 void AI_rebuildSpaceMap(int) {}
 void AI_updateCrossRuns() {}
+void AI_setBreakawayRate(int) {}

@@ -3,3 +3,4 @@
 
 void STATS_addTerritoryTime(int, int, int) {}
 void STATS_updateTerritory(int) {}
+const void *STATS_getTeamStats() { return nullptr; }

@@ -1,0 +1,253 @@
+// The match frame loop: BE_run runs the periods of a match, BE_runFrames one
+// period's frame loop, SESSION_step one simulation step in the in-game state
+// the match is in. The exit code lives here: everything that ends a period
+// or the match sets it.
+#include "shell/frameloop.h"
+
+#include "cmn/config.h"
+#include "commentary/aiaud.h"
+#include "frontend/fe.h"
+#include "match/ai.h"
+#include "match/aimatch.h"
+#include "match/records.h"
+#include "match/spacectl.h"
+#include "match/stats.h"
+#include "match/cutscene.h"
+#include "match/posecap.h"
+#include "netplay/mmlaunch.h"
+#include "netplay/netplay.h"
+#include "pc/karven.h"
+#include "pc/timer.h"
+#include "presentation/camera.h"
+#include "presentation/chore.h"
+#include "presentation/popup.h"
+#include "presentation/replay.h"
+#include "render/ber.h"
+#include "shell/display.h"
+#include "shell/pads.h"
+#include "shell/session.h"
+#include "shell/stepclock.h"
+#include "sound/audmus.h"
+#include "sound/audsys.h"
+#include "sound/srm.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace {
+
+// The 3D driver's brightness state (a float).
+constexpr int KARVEN_STATE_BRIGHTNESS = 46;
+// A frame-loop pass runs due steps until this many ticks have run.
+constexpr int PASS_TICKS = 10;
+// Launcher states that end the frame loop at once.
+constexpr int MMLAUNCH_LAUNCH_REQUESTED = 2;
+constexpr int MMLAUNCH_STOP_REQUESTED = 5;
+// The attract match's mode class.
+constexpr int MODE_CLASS_ATTRACT = 2;
+
+int exitCode;
+
+int modeClass()
+{
+    return OPTIONS_getModeClass(OPTIONS_getCurrent());
+}
+
+bool matchOver()
+{
+    return (AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER) != 0;
+}
+
+} // namespace
+
+void SESSION_setExitCode(int code)
+{
+    exitCode = code;
+}
+
+int SESSION_getExitCode()
+{
+    return exitCode;
+}
+
+int SESSION_isLeaving()
+{
+    return exitCode != 0;
+}
+
+int SESSION_matchCompleted()
+{
+    return exitCode != SESSION_EXIT_ABANDON;
+}
+
+void GAME_applyOptions(GameOptions *options)
+{
+    if (!options)
+        return;
+    int b = (int8_t)OPTIONS_getBrightness(options);
+    float brightness = b == 50 ? 1.0f : b < 50 ? 0.25f + 0.015f * b : 1.0f + 0.02f * (b - 50);
+    KARVEN_setstate(KARVEN_STATE_BRIGHTNESS, (long)std::bit_cast<uint32_t>(brightness));
+    BER_setDetailLevel(OPTIONS_getRenderQuality(options));
+    if (!FE_isPauseMode())
+        return;
+    int ticks = NETPLAY_service(NETPLAY_OP_IS_RUNNING, nullptr, 0) ? 2 : BER_getTicksPerStep();
+    STEPCLOCK_setTicksPerStep(ticks);
+    ticks = STEPCLOCK_getTicksPerStep();
+    static const int speedRates[4] = {45, 50, 55, 60};
+    int speed = OPTIONS_getGameSpeed(options);
+    int rate = speed >= 0 && speed <= 3 ? speedRates[speed] : 50;
+    int stepRate = rate / ticks;
+    STEPCLOCK_setStepRate(stepRate);
+    if (STEPCLOCK_getInputRate() > stepRate)
+        STEPCLOCK_setInputRate(stepRate);
+}
+
+int BE_run()
+{
+    int code = 0;
+    do {
+        NETPLAY_service(NETPLAY_OP_BARRIER, nullptr, 0);
+        MMLAUNCH_reportStart();
+        if (code == SESSION_EXIT_RESTART)
+            SESSION_start(1);
+        do {
+            SESSION_resetState();
+            SESSION_setExitCode(SESSION_EXIT_NONE);
+            SESSION_beginRun();
+            code = BE_runFrames();
+            MMLAUNCH_reportProgress();
+        } while (code == SESSION_EXIT_NEXT_PERIOD);
+        if (matchOver())
+            MMLAUNCH_reportEnd(STATS_getTeamStats());
+    } while (code == SESSION_EXIT_RESTART);
+    MMLAUNCH_finish();
+    return code == SESSION_EXIT_QUIT ? 1 : 0;
+}
+
+void SESSION_beginRun()
+{
+    SESSION_clearSkipEnabled();
+    AI_startPeriod();
+    if (AI_clock.periodIndex == 0)
+        AIAUD_startPeriodAmbience();
+    AI_setBreakawayRate(AI_getTickRate() * 65536);
+}
+
+int BE_runFrames()
+{
+    BER_applyPendingModels();
+    NETPLAY_service(NETPLAY_OP_BARRIER, nullptr, 0);
+    STEPCLOCK_reset();
+    uint32_t pending = 0;
+    int inputPhase = STEPCLOCK_getStepRate();
+    do {
+        POLL_run(0);
+        DISPLAY_checkFocus();
+        int launcher = MMLAUNCH_getState();
+        if (launcher == MMLAUNCH_LAUNCH_REQUESTED || launcher == MMLAUNCH_STOP_REQUESTED)
+            break;
+        if (DISPLAY_isInactive())
+            continue;
+        STEPCLOCK_sample();
+        pending += STEPCLOCK_getSampledSteps();
+        int ticksRun = 0;
+        while (pending != 0 && ticksRun < PASS_TICKS && exitCode == 0) {
+            int r = STEPCLOCK_getStepRate();
+            if (SESSION_isPauseMenuOpen() || inputPhase >= r) {
+                if (!SESSION_pollInput())
+                    break;
+                inputPhase -= r;
+            }
+            POLL_run(0);
+            if (SESSION_step()) {
+                pending--;
+                ticksRun += STEPCLOCK_getTicksPerStep();
+                inputPhase += STEPCLOCK_getInputRate();
+            } else {
+                pending = 0;
+                inputPhase = r;
+                STEPCLOCK_reset();
+            }
+            if (CONFIG_getint("RENDER_EVERY_AI_FRAME"))
+                break;
+        }
+        if (DISPLAY_isInactive())
+            continue;
+        if (ticksRun == 0 && (SESSION_isPauseMenuOpen() || !CONFIG_getint("RENDER_FREEWHEEL")))
+            continue;
+        STEPCLOCK_tick();
+        SESSION_audioFrame();
+        BER_updateSceneObjects();
+        BER_renderFrame();
+        GAME_soakCheck();
+        if (CONFIG_getint("SUPER_SOAK_SKIP_PAUSE") && matchOver())
+            SESSION_setExitCode(SESSION_EXIT_RESTART);
+    } while (exitCode == 0);
+    SESSION_processRequests(0);
+    while (FE_isScreenChangePending())
+        FE_update();
+    if (CONFIG_getint("DEMO_MODE") && exitCode != SESSION_EXIT_QUIT)
+        exitCode = SESSION_EXIT_PLAYED;
+    return exitCode;
+}
+
+int SESSION_step()
+{
+    int32_t length = STEPCLOCK_getTicksPerStep() * 65536;
+    if (CUTSCENE_getState() == CUTSCENE_STATE_PLAYING) {
+        // Cut-scene time runs at 60 ticks a second whatever the game speed.
+        int rate = STEPCLOCK_getStepRate();
+        length = rate > 0 ? (60 << 16) / rate : 0;
+    }
+    if (SESSION_processRequests(length)) {
+        NETPLAY_service(NETPLAY_OP_BARRIER, nullptr, 0);
+        return 0;
+    }
+    SESSION_pollNetwork();
+    CHORE_update();
+    if (SESSION_isInstantReplay()) {
+        CAMERA_update(length / 60);
+        BER_updateGoalNets();
+    } else if (SESSION_isReplayShowing()) {
+        SESSION_updatePauseMenu(length);
+        SESSION_advanceReplay(length);
+        CAMERA_update(length / 60);
+        BER_updateGoalNets();
+    } else if (SESSION_isPauseMenuOpen()) {
+        SESSION_updatePauseMenu(length);
+    } else {
+        SESSION_checkSideSelect();
+        SESSION_runSimulation(length);
+        CAMERA_update(length / 60);
+        BER_updateGoalNets();
+        POPUP_update();
+    }
+    return 1;
+}
+
+void SESSION_runSimulation(int32_t stepLength)
+{
+    if (SESSION_isSimulationHeld())
+        return;
+    PADS_sendPadStates();
+    AI_tick(stepLength, stepLength);
+    REPLAY_record();
+    POSECAP_update();
+    uint32_t flags = AI_clock.clockFlags;
+    if ((flags & CLOCKFLAG_PERIOD_OVER) && !(flags & CLOCKFLAG_MATCH_OVER))
+        SESSION_setExitCode(modeClass() == MODE_CLASS_ATTRACT ? SESSION_EXIT_ABANDON : SESSION_EXIT_NEXT_PERIOD);
+}
+
+void SESSION_audioFrame()
+{
+    SRM_update();
+    AUDSYS_update();
+    AUDMUS_update();
+}
+
+int GAME_soakCheck()
+{
+    if (modeClass() == MODE_CLASS_ATTRACT && AI_clock.periodSeconds > 20 && CONFIG_getint("SUPER_SOAK"))
+        SESSION_setExitCode(SESSION_EXIT_ABANDON);
+    return 0;
+}
