@@ -17,6 +17,7 @@
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
 #include "pc/karven.h"
+#include "pc/thread.h"
 #include "pc/timer.h"
 #include "presentation/camera.h"
 #include "presentation/chore.h"
@@ -133,6 +134,73 @@ void SESSION_beginRun()
     AI_setBreakawayRate(AI_getTickRate() * 65536);
 }
 
+namespace {
+
+void (*passHook)(int ticksRun, int drawn);
+
+// One pass of the frame loop: the due steps, at most PASS_TICKS ticks of
+// them, then one frame when a step ran. Returns false when the match-up
+// launcher asks to leave at once.
+bool runPass(uint32_t &pending, int &inputPhase, int &ticksRun, bool &drawn)
+{
+    ticksRun = 0;
+    drawn = false;
+    POLL_run(0);
+    DISPLAY_checkFocus();
+    int launcher = MMLAUNCH_getState();
+    if (launcher == MMLAUNCH_LAUNCH_REQUESTED || launcher == MMLAUNCH_STOP_REQUESTED)
+        return false;
+    if (DISPLAY_isInactive())
+        return true;
+    STEPCLOCK_sample();
+    pending += STEPCLOCK_getSampledSteps();
+    while (pending != 0 && ticksRun < PASS_TICKS && exitCode == 0) {
+        int r = STEPCLOCK_getStepRate();
+        // Input is polled at the input rate, and before every step while a
+        // pause menu is open; no input, no step.
+        if (SESSION_isPauseMenuOpen() || inputPhase >= r) {
+            if (!SESSION_pollInput())
+                break;
+            inputPhase -= r;
+        }
+        POLL_run(0);
+        if (SESSION_step()) {
+            pending--;
+            ticksRun += STEPCLOCK_getTicksPerStep();
+            inputPhase += STEPCLOCK_getInputRate();
+        } else {
+            // The in-game state changed: the steps due so far are dropped.
+            pending = 0;
+            inputPhase = r;
+            STEPCLOCK_reset();
+        }
+        if (CONFIG_getint("RENDER_EVERY_AI_FRAME"))
+            break;
+    }
+    if (DISPLAY_isInactive())
+        return true;
+    // No frame without progress: a machine faster than the step rate does
+    // not draw the same picture twice.
+    if (ticksRun == 0 && (SESSION_isPauseMenuOpen() || !CONFIG_getint("RENDER_FREEWHEEL")))
+        return true;
+    STEPCLOCK_tick();
+    SESSION_audioFrame();
+    BER_updateSceneObjects();
+    BER_renderFrame();
+    GAME_soakCheck();
+    drawn = true;
+    if (CONFIG_getint("SUPER_SOAK_SKIP_PAUSE") && matchOver())
+        SESSION_setExitCode(SESSION_EXIT_RESTART);
+    return true;
+}
+
+} // namespace
+
+void BE_setPassHook(void (*hook)(int ticksRun, int drawn))
+{
+    passHook = hook;
+}
+
 int BE_runFrames()
 {
     BER_applyPendingModels();
@@ -141,47 +209,16 @@ int BE_runFrames()
     uint32_t pending = 0;
     int inputPhase = STEPCLOCK_getStepRate();
     do {
-        POLL_run(0);
-        DISPLAY_checkFocus();
-        int launcher = MMLAUNCH_getState();
-        if (launcher == MMLAUNCH_LAUNCH_REQUESTED || launcher == MMLAUNCH_STOP_REQUESTED)
+        int ticksRun;
+        bool drawn;
+        if (!runPass(pending, inputPhase, ticksRun, drawn))
             break;
-        if (DISPLAY_isInactive())
-            continue;
-        STEPCLOCK_sample();
-        pending += STEPCLOCK_getSampledSteps();
-        int ticksRun = 0;
-        while (pending != 0 && ticksRun < PASS_TICKS && exitCode == 0) {
-            int r = STEPCLOCK_getStepRate();
-            if (SESSION_isPauseMenuOpen() || inputPhase >= r) {
-                if (!SESSION_pollInput())
-                    break;
-                inputPhase -= r;
-            }
-            POLL_run(0);
-            if (SESSION_step()) {
-                pending--;
-                ticksRun += STEPCLOCK_getTicksPerStep();
-                inputPhase += STEPCLOCK_getInputRate();
-            } else {
-                pending = 0;
-                inputPhase = r;
-                STEPCLOCK_reset();
-            }
-            if (CONFIG_getint("RENDER_EVERY_AI_FRAME"))
-                break;
-        }
-        if (DISPLAY_isInactive())
-            continue;
-        if (ticksRun == 0 && (SESSION_isPauseMenuOpen() || !CONFIG_getint("RENDER_FREEWHEEL")))
-            continue;
-        STEPCLOCK_tick();
-        SESSION_audioFrame();
-        BER_updateSceneObjects();
-        BER_renderFrame();
-        GAME_soakCheck();
-        if (CONFIG_getint("SUPER_SOAK_SKIP_PAUSE") && matchOver())
-            SESSION_setExitCode(SESSION_EXIT_RESTART);
+        if (passHook)
+            passHook(ticksRun, drawn);
+        // Nothing was due: give the processor back until the next tick can
+        // have come.
+        if (ticksRun == 0 && !drawn && exitCode == 0 && !TIMER_testing())
+            THREAD_sleep(1);
     } while (exitCode == 0);
     SESSION_processRequests(0);
     while (FE_isScreenChangePending())

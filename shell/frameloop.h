@@ -27,5 +27,8 @@ void GAME_applyOptions(GameOptions *options);
 int BE_run();
 // One run of the match frame loop (one period); returns the exit code.
 int BE_runFrames();
+// Tests and tools: called at the end of every frame-loop pass with the ticks
+// that the pass ran and whether it drew a frame.
+void BE_setPassHook(void (*hook)(int ticksRun, int drawn));
 // Per drawn frame: ends an attract match under "SUPER_SOAK". Returns 0.
 int GAME_soakCheck();

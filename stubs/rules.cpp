@@ -23,7 +23,8 @@ const short subscriptions[][2] = {
 void RULES_frame()
 {
     MatchClock &clock = AI_clock;
-    if (clock.clockFlags & CLOCKFLAG_PERIOD_OVER)
+    // No period started (length 0): the clock stands.
+    if ((clock.clockFlags & CLOCKFLAG_PERIOD_OVER) || clock.periodLength == 0)
         return;
     if (clock.clockTicksThisFrame > 0)
         clock.tickInSecond += (uint32_t)clock.clockTicksThisFrame;

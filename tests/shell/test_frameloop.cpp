@@ -1,0 +1,262 @@
+// The step clock and the match frame loop, driven by hand through the
+// timer's test mode: no thread runs and no clock is read.
+#include "shell/frameloop.h"
+
+#include "cmn/config.h"
+#include "frontend/fe.h"
+#include "match/records.h"
+#include "pc/timer.h"
+#include "shell/event.h"
+#include "shell/options.h"
+#include "shell/session.h"
+#include "shell/stepclock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+alignas(16) uint8_t configBlock[0x12000];
+
+class FrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CONFIG_init(400, configBlock, sizeof configBlock));
+        OPTIONS_init();
+        OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
+        TIMER_testMode(1);
+        FE_initCore(1); // the match's pause-menu front end is up
+        STEPCLOCK_setInputRate(30);
+        STEPCLOCK_start();
+    }
+    void TearDown() override
+    {
+        BE_setPassHook(nullptr);
+        STEPCLOCK_stop();
+        TIMER_testMode(0);
+        FE_initCore(0);
+        CONFIG_shutdown();
+    }
+    // Applies game speed and render quality and returns the steps that fall
+    // due in 100 timer ticks (one second).
+    static uint32_t stepsPerSecond(int speed, int quality)
+    {
+        GameOptions *options = OPTIONS_getCurrent();
+        OPTIONS_setGameSpeed(options, speed);
+        OPTIONS_setRenderQuality(options, quality);
+        GAME_applyOptions(options);
+        STEPCLOCK_reset();
+        STEPCLOCK_sample(); // the step a reset gives at once
+        TIMER_testAdvance(100);
+        STEPCLOCK_sample();
+        return STEPCLOCK_getSampledSteps();
+    }
+};
+
+TEST_F(FrameLoop, GameSpeedSetsTheStepAndInputRates)
+{
+    struct Case {
+        int speed, quality;
+        int ticksPerStep, stepRate;
+    } cases[] = {
+        {3, 100, 1, 60}, // 60 steps of one tick a second
+        {3, 0, 2, 30},   // slow machine: 30 steps of two ticks
+        {0, 0, 2, 22},   // 45 / 2, truncated
+        {1, 100, 1, 50},
+        {2, 100, 1, 55},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << " quality " << c.quality);
+        STEPCLOCK_setInputRate(60);
+        EXPECT_EQ(stepsPerSecond(c.speed, c.quality), (uint32_t)c.stepRate);
+        EXPECT_EQ(STEPCLOCK_getTicksPerStep(), c.ticksPerStep);
+        EXPECT_EQ(STEPCLOCK_getStepRate(), c.stepRate);
+        // The input rate drops to the step rate; the reset sends one record
+        // at the first tick, then they follow at the rate.
+        EXPECT_EQ(STEPCLOCK_getInputRate(), c.stepRate);
+        EXPECT_EQ(STEPCLOCK_getInputCount(), (uint32_t)c.stepRate + 1);
+    }
+}
+
+TEST_F(FrameLoop, OptionsLeaveTheRatesAloneOutsideTheMatch)
+{
+    FE_initCore(0);
+    STEPCLOCK_setTicksPerStep(2);
+    STEPCLOCK_setStepRate(30);
+    GameOptions *options = OPTIONS_getCurrent();
+    OPTIONS_setGameSpeed(options, 3);
+    GAME_applyOptions(options);
+    GAME_applyOptions(nullptr);
+    EXPECT_EQ(STEPCLOCK_getStepRate(), 30);
+    EXPECT_EQ(STEPCLOCK_getTicksPerStep(), 2);
+    EXPECT_EQ(STEPCLOCK_getInputRate(), 30);
+}
+
+TEST_F(FrameLoop, TheFirstSampleAfterAResetYieldsOneStep)
+{
+    STEPCLOCK_setStepRate(60);
+    TIMER_testAdvance(7);
+    STEPCLOCK_reset();
+    STEPCLOCK_sample();
+    EXPECT_EQ(STEPCLOCK_getSampledSteps(), 1u);
+    STEPCLOCK_sample();
+    EXPECT_EQ(STEPCLOCK_getSampledSteps(), 0u);
+    // Steps fall due on 60 of every 100 ticks, never two in one tick.
+    TIMER_testAdvance(5);
+    STEPCLOCK_sample();
+    EXPECT_EQ(STEPCLOCK_getSampledSteps(), 3u);
+    // Stopped, the clock counts nothing.
+    STEPCLOCK_stop();
+    TIMER_testAdvance(100);
+    STEPCLOCK_sample();
+    EXPECT_EQ(STEPCLOCK_getSampledSteps(), 0u);
+}
+
+TEST_F(FrameLoop, FrameTimeCountsSixtiethsAndCarriesTheFraction)
+{
+    // One timer tick is 0.6 sixtieths of a second.
+    TIMER_testAdvance(1);
+    STEPCLOCK_tick();
+    EXPECT_EQ(STEPCLOCK_getFrameTime(), (1 << 16) / 100 * 60);
+    EXPECT_EQ(STEPCLOCK_getFrameTicks(), 0);
+    TIMER_testAdvance(1);
+    STEPCLOCK_tick();
+    EXPECT_EQ(STEPCLOCK_getFrameTicks(), 1);
+    TIMER_testAdvance(5);
+    STEPCLOCK_tick();
+    EXPECT_EQ(STEPCLOCK_getFrameTicks(), 3);
+    EXPECT_EQ(STEPCLOCK_getTotalTicks(), 4u);
+}
+
+// Frame-loop runs with a pass hook that plays the part of real time.
+struct Pass {
+    int ticks;
+    int drawn;
+};
+std::vector<Pass> passes;
+int advancePerPass;
+int stopAfterPasses;
+int stopCode;
+
+void onPass(int ticksRun, int drawn)
+{
+    passes.push_back({ticksRun, drawn});
+    if ((int)passes.size() == stopAfterPasses)
+        SESSION_setExitCode(stopCode);
+    TIMER_testAdvance(advancePerPass);
+}
+
+void runFrames(int advance, int stopAfter, int code)
+{
+    passes.clear();
+    advancePerPass = advance;
+    stopAfterPasses = stopAfter;
+    stopCode = code;
+    BE_setPassHook(onPass);
+    SESSION_setExitCode(0);
+}
+
+TEST_F(FrameLoop, APassRunsAtMostTenTicks)
+{
+    for (int quality : {100, 0}) {
+        SCOPED_TRACE(testing::Message() << "quality " << quality);
+        stepsPerSecond(3, quality);
+        int ticksPerStep = STEPCLOCK_getTicksPerStep();
+        // Half a second per pass: far more steps fall due than a pass runs.
+        runFrames(50, 20, SESSION_EXIT_QUIT);
+        EXPECT_EQ(BE_runFrames(), SESSION_EXIT_QUIT);
+        ASSERT_EQ(passes.size(), 20u);
+        EXPECT_EQ(passes[0].ticks, ticksPerStep); // the one step the reset gives
+        for (size_t i = 1; i < passes.size(); i++) {
+            EXPECT_EQ(passes[i].ticks, 10) << "pass " << i;
+            EXPECT_TRUE(passes[i].drawn);
+        }
+    }
+}
+
+TEST_F(FrameLoop, NoFrameIsDrawnWithoutProgressUnlessFreewheeling)
+{
+    stepsPerSecond(1, 100); // 50 steps a second: one every other tick
+    runFrames(1, 40, SESSION_EXIT_QUIT);
+    BE_runFrames();
+    int idle = 0;
+    for (const auto &p : passes) {
+        EXPECT_EQ(p.drawn, p.ticks > 0 ? 1 : 0);
+        idle += p.ticks == 0;
+    }
+    EXPECT_GT(idle, 10);
+
+    CONFIG_setint("RENDER_FREEWHEEL", 1);
+    runFrames(1, 40, SESSION_EXIT_QUIT);
+    BE_runFrames();
+    for (const auto &p : passes)
+        EXPECT_TRUE(p.drawn);
+}
+
+TEST_F(FrameLoop, RenderEveryAiFrameRunsOneStepAPass)
+{
+    stepsPerSecond(3, 100);
+    CONFIG_setint("RENDER_EVERY_AI_FRAME", 1);
+    runFrames(20, 10, SESSION_EXIT_QUIT);
+    BE_runFrames();
+    for (const auto &p : passes)
+        EXPECT_EQ(p.ticks, 1);
+}
+
+TEST_F(FrameLoop, DemoModeLeavesEveryMatchAsPlayedButAQuit)
+{
+    stepsPerSecond(3, 100);
+    struct Case {
+        int demo, code, result;
+    } cases[] = {
+        {0, SESSION_EXIT_ABANDON, SESSION_EXIT_ABANDON},
+        {1, SESSION_EXIT_ABANDON, SESSION_EXIT_PLAYED},
+        {1, SESSION_EXIT_RESTART, SESSION_EXIT_PLAYED},
+        {1, SESSION_EXIT_QUIT, SESSION_EXIT_QUIT},
+    };
+    for (const auto &c : cases) {
+        CONFIG_setint("DEMO_MODE", c.demo);
+        runFrames(1, 3, c.code);
+        EXPECT_EQ(BE_runFrames(), c.result) << "demo " << c.demo << " code " << c.code;
+    }
+}
+
+// A whole match with the placeholder simulation: every period is one run
+// of the frame loop; the match ends played, and the program goes on.
+TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)
+{
+    stepsPerSecond(3, 100);
+    EVENT_reset();
+    SESSION_initAI();
+    SESSION_start(0);
+    runFrames(10, -1, 0);
+    EXPECT_EQ(BE_run(), 0);
+    EXPECT_EQ(SESSION_getExitCode(), SESSION_EXIT_PLAYED);
+    EXPECT_TRUE(SESSION_matchCompleted());
+    EXPECT_EQ(AI_clock.periodIndex, 1u);
+    EXPECT_TRUE(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER);
+    int ticks = 0;
+    for (const auto &p : passes)
+        ticks += p.ticks;
+    EXPECT_GE(ticks, 2 * 5 * 60); // two periods of 5 clock seconds
+
+    // A restart plays the match again from its start; a quit ends the program.
+    runFrames(10, 5, SESSION_EXIT_RESTART);
+    SESSION_start(0);
+    EXPECT_EQ(BE_run(), 0);
+    EXPECT_GT(passes.size(), 60u);
+    EXPECT_TRUE(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER);
+    runFrames(10, 5, SESSION_EXIT_QUIT);
+    SESSION_start(0);
+    EXPECT_EQ(BE_run(), 1);
+    EXPECT_FALSE(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER);
+
+    SESSION_setExitCode(SESSION_EXIT_ABANDON);
+    EXPECT_FALSE(SESSION_matchCompleted());
+    EXPECT_TRUE(SESSION_isLeaving());
+}
+
+} // namespace
