@@ -254,9 +254,23 @@ TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)
     EXPECT_EQ(BE_run(), 1);
     EXPECT_FALSE(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER);
 
-    SESSION_setExitCode(SESSION_EXIT_ABANDON);
+}
+
+// The attract match ends at its first period end, not played to the end.
+TEST_F(FrameLoop, TheAttractMatchEndsWithItsFirstPeriod)
+{
+    stepsPerSecond(3, 100);
+    OPTIONS_setGameMode(OPTIONS_getCurrent(), 1);
+    ASSERT_EQ(OPTIONS_getModeClass(OPTIONS_getCurrent()), 2);
+    EVENT_reset();
+    SESSION_initAI();
+    SESSION_start(0);
+    runFrames(10, -1, 0);
+    EXPECT_EQ(BE_run(), 0);
+    EXPECT_EQ(SESSION_getExitCode(), SESSION_EXIT_ABANDON);
     EXPECT_FALSE(SESSION_matchCompleted());
     EXPECT_TRUE(SESSION_isLeaving());
+    EXPECT_EQ(AI_clock.periodIndex, 0u);
 }
 
 } // namespace
