@@ -8,6 +8,7 @@
 // is given. All directory numbers are big-endian.
 #include "cmn/big.h"
 #include "cmn/bytes.h"
+#include "tools/toolfile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,15 +36,6 @@ void usage(FILE *to)
                  "  --form bigf   the \"BIGF\" directory form (default; 32-bit offsets)\n"
                  "  --form c0fb   the C0 FB directory form (24-bit offsets, archive below 16 MB)\n"
                  "  NAME=FILE     store FILE under the member name NAME\n");
-}
-
-bool readFile(const std::string &path, std::vector<uint8_t> &out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 std::string memberName(const std::string &path)
@@ -101,14 +93,8 @@ int write(const std::string &out, bool c0fb, const std::vector<Member> &members)
             std::memcpy(img.data() + offset, m.bytes.data(), m.bytes.size());
         offset += m.bytes.size();
     }
-    std::string tmp = out + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f || std::fwrite(img.data(), 1, img.size(), f) != img.size() || std::fclose(f) != 0) {
+    if (!TOOL_writeFile(out, img)) {
         std::fprintf(stderr, "bigpack: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    if (std::rename(tmp.c_str(), out.c_str()) != 0) {
-        std::fprintf(stderr, "bigpack: cannot rename %s to %s\n", tmp.c_str(), out.c_str());
         return 1;
     }
     return 0;
@@ -117,7 +103,7 @@ int write(const std::string &out, bool c0fb, const std::vector<Member> &members)
 int list(const std::string &path)
 {
     std::vector<uint8_t> img;
-    if (!readFile(path, img)) {
+    if (!TOOL_readFile(path, img)) {
         std::fprintf(stderr, "bigpack: cannot read %s\n", path.c_str());
         return 1;
     }
@@ -180,7 +166,7 @@ int main(int argc, char **argv)
         } else {
             m.name = memberName(path);
         }
-        if (!readFile(path, m.bytes)) {
+        if (!TOOL_readFile(path, m.bytes)) {
             std::fprintf(stderr, "bigpack: cannot read %s\n", path.c_str());
             return 1;
         }

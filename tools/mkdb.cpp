@@ -8,6 +8,7 @@
 //
 // Every source is UTF-8 text; '#' starts a comment line; fields are
 // separated by '|'. See the header comments of the files in datasrc/db.
+#include "tools/toolfile.h"
 #include "cmn/bytes.h"
 #include "data/db.h"
 #include "data/dbimage.h"
@@ -73,13 +74,7 @@ std::string readText(const std::string &path)
 
 void writeFile(const std::string &path, const std::vector<uint8_t> &data)
 {
-    std::string tmp = path + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        fail("cannot write %s", path.c_str());
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0)
+    if (!TOOL_writeFile(path, data))
         fail("cannot write %s", path.c_str());
 }
 

@@ -8,6 +8,7 @@
 // 16 MB on), which the game's loaders unpack as they load the file.
 #include "cmn/pack.h"
 #include "cmn/unpack.h"
+#include "tools/toolfile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -32,30 +33,12 @@ void usage(FILE *to)
                  "                  it; the exit status is 1 when any file is damaged\n");
 }
 
-bool readFile(const std::string &path, std::vector<uint8_t> &out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// Writes through a temporary file, so that a failed write leaves any old OUT whole.
 bool writeFile(const std::string &path, const uint8_t *data, size_t size)
 {
-    std::string tmp = path + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f && (size == 0 || std::fwrite(data, 1, size, f) == size);
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "pack: cannot write %s\n", path.c_str());
-    }
-    return ok;
+    if (TOOL_writeFile(path, data, size))
+        return true;
+    std::fprintf(stderr, "pack: cannot write %s\n", path.c_str());
+    return false;
 }
 
 const char *codecName(int codec)
@@ -72,7 +55,7 @@ const char *codecName(int codec)
 int packFile(const std::string &in, const std::string &out)
 {
     std::vector<uint8_t> src;
-    if (!readFile(in, src)) {
+    if (!TOOL_readFile(in, src)) {
         std::fprintf(stderr, "pack: cannot read %s\n", in.c_str());
         return 1;
     }
@@ -94,7 +77,7 @@ int packFile(const std::string &in, const std::string &out)
 int unpackFile(const std::string &in, const std::string &out)
 {
     std::vector<uint8_t> src;
-    if (!readFile(in, src)) {
+    if (!TOOL_readFile(in, src)) {
         std::fprintf(stderr, "pack: cannot read %s\n", in.c_str());
         return 1;
     }
@@ -116,7 +99,7 @@ int info(const std::vector<std::string> &paths)
     int status = 0;
     for (const std::string &path : paths) {
         std::vector<uint8_t> src;
-        if (!readFile(path, src)) {
+        if (!TOOL_readFile(path, src)) {
             std::fprintf(stderr, "pack: cannot read %s\n", path.c_str());
             status = 1;
             continue;
