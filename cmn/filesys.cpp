@@ -722,15 +722,13 @@ int FILESYS_waitop(FILE_ophandle h)
         int status = FILESYS_opstatus(h);
         if (status != 0)
             return status;
-        if (main) {
+        // The main thread runs the polled services at least every
+        // millisecond meanwhile. Several threads may wait on one device; the
+        // short limit also covers a signal that another waiter reset first.
+        if (main)
             POLL_run(0);
-            THREAD_sleep(1);
-        } else {
-            // Several threads may wait on one device; a short limit covers a
-            // signal that another waiter reset first.
-            THREAD_waitmany(1, &dev.done, 5);
-            THREAD_resetevent(dev.done);
-        }
+        THREAD_waitmany(1, &dev.done, main ? 1 : 5);
+        THREAD_resetevent(dev.done);
     }
 }
 

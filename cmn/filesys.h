@@ -17,7 +17,9 @@
 // archive mounted under that name and never touches the disk.
 //
 // Callbacks run on the device's worker thread (or on the installing thread
-// when the operation had already finished).
+// when the operation had already finished). A callback may queue and
+// complete ops, but never waits for an op of its own device: that device's
+// thread is the one running it.
 #pragma once
 
 #include <cstddef>
