@@ -6,6 +6,7 @@
 #include "match/aiattrib.h"
 #include "match/aicmd.h"
 #include "match/ball.h"
+#include "match/ballflight.h"
 #include "match/ballrace.h"
 #include "match/choreo.h"
 #include "match/control.h"

@@ -7,3 +7,6 @@ void TEAM_updatePlayers(int team);
 void TEAM_substituteInjured();
 void TEAM_assignSetPieceControllers(int team);
 void TEAM_setAiLevels();
+// Keeps both teams' controlled-possession flags on a gain (gained 1) or a
+// loss (0) of the ball by a player.
+void TEAM_updatePossessionFlag(int player, int gained);

@@ -18,3 +18,6 @@ int DATAPATH_asyncLoad(const char *name, int ignored, void (*done)(void *buffer,
 int DATAPATH_asyncCancel(int handle);
 int GAME_messageBox(const char *title, const char *text, int buttons, int kind);
 const char *GAME_startupMessage(int index, int language);
+// Loading-time checkpoint: with "CD_TIMING_ON", prints the time since the
+// previous checkpoint with the text.
+void TIMING_checkpoint(const char *text);

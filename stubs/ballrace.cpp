@@ -2,3 +2,4 @@
 #include "match/ballrace.h"
 
 int BALLRACE_update() { return 0; }
+void BALLRACE_reset() {}

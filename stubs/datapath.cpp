@@ -23,3 +23,4 @@ int DATAPATH_asyncLoad(const char *, int, void (*)(void *buffer, int handle), in
 int DATAPATH_asyncCancel(int) { return -1; }
 int GAME_messageBox(const char *, const char *, int, int) { return 0; }
 const char * GAME_startupMessage(int, int) { return ""; }
+void TIMING_checkpoint(const char *) {}

@@ -4,3 +4,4 @@
 void STATS_addTerritoryTime(int, int, int) {}
 void STATS_updateTerritory(int) {}
 const void *STATS_getTeamStats() { return nullptr; }
+void STATS_addShotOffTarget(int) {}

@@ -7,3 +7,4 @@ void TEAM_updatePlayers(int) {}
 void TEAM_substituteInjured() {}
 void TEAM_assignSetPieceControllers(int) {}
 void TEAM_setAiLevels() {}
+void TEAM_updatePossessionFlag(int, int) {}

@@ -1,0 +1,8 @@
+// The referee.
+#pragma once
+
+// Restart kinds of REFEREE_findRestartPosition.
+enum { RESTART_SPOT_PENALTY_OWN_SIDE = 6 };
+
+// Writes the ball's restartSpot for a restart type.
+void REFEREE_findRestartPosition(int type);

@@ -1,0 +1,4 @@
+// Placeholder: player-ball contact. Not built yet; does nothing.
+#include "match/contact.h"
+
+void CONTACT_checkBallTouches() {}

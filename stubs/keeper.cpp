@@ -1,0 +1,4 @@
+// Placeholder: the goalkeeper. Not built yet; does nothing.
+#include "match/keeper.h"
+
+void KEEPER_onRelease(int) {}

@@ -1,0 +1,4 @@
+// Placeholder: the referee. Not built yet; does nothing.
+#include "match/referee.h"
+
+void REFEREE_findRestartPosition(int) {}
