@@ -26,11 +26,11 @@ std::vector<int> releasedKeepers;
 std::vector<int> shotsOff;
 int32_t holderDistance = 0x7FFFFFFF;
 
-void recordEvent(int id, const void *payload)
+void recordEvent(int id, const void *payload, int bytes)
 {
     Posted p{id, {}, payload != nullptr};
     if (payload)
-        std::memcpy(p.words, payload, sizeof p.words);
+        std::memcpy(p.words, payload, bytes < (int)sizeof p.words ? (size_t)bytes : sizeof p.words);
     events.push_back(p);
 }
 
