@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -601,6 +602,20 @@ void getdirectory(char *buffer)
 
 void FILESYS_setdirectory(const char *path) { setdirectory(path); }
 void FILESYS_getdirectory(char *buffer) { getdirectory(buffer); }
+
+int FILESYS_fullpath(const char *name, char *buffer, size_t size)
+{
+    t_lastError = 0;
+    char found[PATH_MAX_NAME];
+    char *full = PATH_find(name, found, sizeof found, 0) ? realpath(found, nullptr) : nullptr;
+    bool fits = full && std::strlen(full) < size;
+    if (buffer && size)
+        std::strcpy(buffer, fits ? full : "");
+    std::free(full);
+    if (!fits)
+        fail(full ? ENAMETOOLONG : ENOENT);
+    return fits && buffer ? 1 : 0;
+}
 
 int pathdriveletter(const char *path)
 {

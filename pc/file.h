@@ -120,6 +120,11 @@ void getdirectory(char *buffer);
 void FILESYS_setdirectory(const char *path);
 void FILESYS_getdirectory(char *buffer);
 
+// The full path of an existing file with the spelling it has on disk
+// (whatever the letter case of the name). 1 when found, else 0 with the
+// buffer emptied.
+int FILESYS_fullpath(const char *name, char *buffer, size_t size);
+
 // Drive of a path: 0 for an "archive|member" name, else the disk ('C', 3).
 int pathdriveletter(const char *path);
 int pathdrivenumber(const char *path);

@@ -291,6 +291,11 @@ TEST(File, CurrentDirectoryAndFreeSpace)
     char expect[PATH_MAX];
     ASSERT_NE(realpath((dir / "Sub").c_str(), expect), nullptr);
     EXPECT_STREQ(now, expect);
+    char full[PATH_MAX];
+    ASSERT_EQ(FILESYS_fullpath("X", full, sizeof full), 1); // relative, other letter case
+    EXPECT_EQ(std::string(full), std::string(expect) + "/x");
+    EXPECT_EQ(FILESYS_fullpath("nothing", full, sizeof full), 0);
+    EXPECT_STREQ(full, "");
     FILESYS_setdirectory(saved);
 
     uint64_t space = FILESYS_freespace64(dir.path.c_str());
