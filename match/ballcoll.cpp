@@ -262,11 +262,48 @@ void mirror(Fixed *u, Fixed *w, Fixed nu, Fixed nw, Fixed speedScale)
     *w = MATH_fixmul(speed, c);
 }
 
-void respond(Tick &k, const FixVec3 &contact)
+// The contact point of a plane lies on the plane: the interpolation may
+// leave it a fraction of a unit to either side.
+void snapToPlane(Tick &k, FixVec3 &c)
+{
+    const PitchGeometry &g = k.g;
+    const int r = k.b->radius;
+    switch (k.kind) {
+    case HIT_SIDE_WALL:
+        c.x = sgn(c.x) * fx(g.halfWidth - r - 1);
+        break;
+    case HIT_END_WALL:
+        c.z = sgn(c.z) * fx(g.halfLength - r - 1);
+        break;
+    case HIT_ROOF_INSIDE:
+        c.y = fx(g.barWidth / 2 + g.goalHeight - 2 * r);
+        break;
+    case HIT_SIDE_INSIDE:
+        c.x = sgn(c.x) * fx(g.postWidth / 2 + g.goalHalfWidth - r);
+        break;
+    case HIT_BACK_INSIDE:
+        c.z = sgn(c.z) * planes.backInTop;
+        break;
+    case HIT_ROOF_OUTSIDE:
+        c.y = fx(g.goalHeight + g.barWidth / 2);
+        break;
+    case HIT_SIDE_OUTSIDE:
+        c.x = sgn(c.x) * fx(g.postWidth / 2 + g.goalHalfWidth + r);
+        break;
+    case HIT_BACK_OUTSIDE:
+        c.z = sgn(c.z) * planes.backOutBottom;
+        break;
+    default:
+        break;
+    }
+}
+
+void respond(Tick &k, FixVec3 contact)
 {
     BallPath *p = k.p;
     BallState *b = k.b;
     const PitchGeometry &g = k.g;
+    snapToPlane(k, contact);
     const Fixed postZ = sgn(contact.z) * fx(g.halfLength - g.postWidth / 2);
     FixVec3 &v = p->vel;
     p->pos = contact;

@@ -279,6 +279,34 @@ TEST_F(Ball, PlaybackFollowsThePredictionExactly)
     EXPECT_EQ(BALL_state.flightTick, 200);
 }
 
+int touchAtFlightTick = -1;
+void touchTurnsTheBallBack()
+{
+    BallState &b = BALL_state;
+    if (b.flightTick == touchAtFlightTick)
+        BALL_startFlight(&b.path, -b.velocity.x, b.velocity.y, -b.velocity.z, 0, 20);
+}
+
+TEST_F(Ball, ATouchStartsTheNewFlightFromWhereTheBallIs)
+{
+    BallHooks h = *BALL_getHooks();
+    h.checkBallTouches = touchTurnsTheBallBack;
+    BALL_setHooks(&h);
+    touchAtFlightTick = 3;
+    launch(0, 0, 10.0, 0, 100);
+    const uint32_t kicks = BALL_state.kickCount;
+    step(6);
+    // Ticks 0..3 of the first flight, then 0 and 1 of the new one.
+    EXPECT_EQ(BALL_state.kickCount, kicks + 1);
+    EXPECT_EQ(BALL_state.flightTick, 2);
+    const WorldPos *s = BALL_state.subStepPos;
+    EXPECT_LT(s[2].z, s[3].z);
+    EXPECT_GT(s[3].z, s[4].z); // back the way it came at once
+    EXPECT_GT(s[4].z, s[5].z);
+    EXPECT_EQ(BALL_state.path.launchPos.z, (Fixed)((uint32_t)s[3].z << 16) + (BALL_state.path.launchPos.z & 0xFFFF));
+    touchAtFlightTick = -1;
+}
+
 TEST_F(Ball, RingLimitsAndReset)
 {
     launch(0, 0, 5.0, 0, 300);
