@@ -398,6 +398,16 @@ void BALL_getPosition(int32_t *x, int32_t *y, int32_t *z)
         *z = BALL_state.pos.z;
 }
 
+uint32_t BALL_getKickCount()
+{
+    return BALL_state.kickCount;
+}
+
+int BALL_getCarrier()
+{
+    return BALL_state.carrier;
+}
+
 // ---- rolling phase ----
 
 void BALL_advanceRoll(BallState *b, int n)

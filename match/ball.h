@@ -242,6 +242,10 @@ void BALL_losePossession(int player);
 
 int BALL_getHolder();
 void BALL_getPosition(int32_t *x, int32_t *y, int32_t *z);
+// Flights started since the match set-up.
+uint32_t BALL_getKickCount();
+// The player whose animation carries the ball, or -1.
+int BALL_getCarrier();
 
 // ---- the rolling phase (used by the step) ----
 
