@@ -263,12 +263,14 @@ void deviceThread(void *argument)
             op = nullptr;
         }
         dev.runningOp = op;
+        // The flags are only read under the lock: others change them meanwhile.
+        bool cancelled = op && (op->flags & FILE_OPFLAG_CANCELLED);
         LIST_unlock(&dev.pending);
         if (!op) {
             THREAD_waitevent(dev.wake);
             continue;
         }
-        if (!(op->flags & FILE_OPFLAG_CANCELLED))
+        if (!cancelled)
             execute(op);
 
         LIST_lock(&dev.pending);
@@ -886,7 +888,7 @@ template <typename T, typename Get> T readOp(FILE_ophandle h, T none, Get get)
     LIST_lock(&dev.pending);
     Where where;
     FILE_op *op = findOp(dev, h, where);
-    T value = op ? get(op) : none;
+    T value = op ? get(op, where) : none;
     LIST_unlock(&dev.pending);
     return value;
 }
@@ -894,17 +896,18 @@ template <typename T, typename Get> T readOp(FILE_ophandle h, T none, Get get)
 
 int FILESYS_operror(FILE_ophandle h)
 {
-    return readOp<int>(h, 0, [](FILE_op *op) { return (int)op->error; });
+    // Known once the op has finished (a running op is still writing it).
+    return readOp<int>(h, 0, [](FILE_op *op, Where where) { return where == COMPLETED ? (int)op->error : 0; });
 }
 
 int FILESYS_opdevice(FILE_ophandle h)
 {
-    return readOp<int>(h, 0, [](FILE_op *op) { return deviceOf(op->handle); });
+    return readOp<int>(h, 0, [](FILE_op *op, Where) { return deviceOf(op->handle); });
 }
 
 intptr_t FILESYS_opuser(FILE_ophandle h)
 {
-    return readOp<intptr_t>(h, 0, [](FILE_op *op) { return op->user; });
+    return readOp<intptr_t>(h, 0, [](FILE_op *op, Where) { return op->user; });
 }
 
 // ----------------------------------------------------- synchronous wrappers
