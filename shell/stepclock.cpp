@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int PADS_OP_SEND = 2;
 // Frame times are kept within what the 16.16 accumulator can carry: a frame
 // that took longer (a stall of nine minutes) counts as 32767 sixtieths.
 constexpr int64_t FRAME_TIME_LIMIT = int64_t(0x7FFF) << 16;

@@ -4,3 +4,4 @@
 void CAMERA_init(const void *) {}
 void CAMERA_purge() {}
 void CAMERA_update(int) {}
+int CAMERA_getHeading() { return 0; }
