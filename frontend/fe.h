@@ -16,9 +16,6 @@ void FE_seedRandom();
 void FE_setFirstRun();
 void FE_applyAudioLevels(GameOptions *record);
 int FE_isAttractVideoPlaying();
-// 1 from match enter (the in-match pause menus) until the front end is
-// entered again, 0 in the front end.
-int FE_isPauseMode();
 // Installs the front-end audio hooks (sound settings, front-end music events,
 // the global sound object's callbacks).
 void FE_installAudioHooks();

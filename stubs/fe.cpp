@@ -17,7 +17,6 @@ void FE_seedRandom() {}
 void FE_setFirstRun() {}
 void FE_applyAudioLevels(GameOptions *) {}
 int FE_isAttractVideoPlaying() { return 0; }
-int FE_isPauseMode() { return 0; }
 void FE_installAudioHooks() {}
 void FE_installMatchSoundHook() {}
 int FE_isScreenChangePending() { return 0; }
