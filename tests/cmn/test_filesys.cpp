@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <thread>
 
 #include <unistd.h>
 
@@ -217,6 +219,11 @@ TEST_F(Filesys, WritesAndCreationModes)
     FILESYS_close(file, 100);
     EXPECT_FALSE(FILESYS_open(name.c_str(), FILE_MODE_CREATE, 100, &file)); // exists now
     EXPECT_EQ(load(name), data);
+    ASSERT_TRUE(FILESYS_open(name.c_str(), 0, 100, &file));
+    EXPECT_EQ(FILESYS_setsize(file, 10, 100), 1);
+    EXPECT_EQ(FILESYS_size(file, 100), 10);
+    FILESYS_close(file, 100);
+    EXPECT_EQ(load(name), data.substr(0, 10));
     EXPECT_EQ(FILESYS_delete(name.c_str(), 100), 1);
     EXPECT_EQ(FILESYS_exists(name.c_str(), 100), 0);
     EXPECT_EQ(FILESYS_delete(name.c_str(), 100), 0);
@@ -263,6 +270,34 @@ TEST_F(Filesys, CallbacksAndCancelling)
         DISK, 0, &args);
     EXPECT_EQ(args.buf[0], 0);
     FILESYS_close(file, 100);
+
+    // An open cancelled before it ran gives no file.
+    std::string fname = dir / "f";
+    FILE_ophandle open = 0;
+    std::pair<std::string *, FILE_ophandle *> openArgs(&fname, &open);
+    FILESYS_atomic(
+        [](int, void *a) {
+            auto *args = static_cast<std::pair<std::string *, FILE_ophandle *> *>(a);
+            *args->second = FILESYS_queueopen(args->first->c_str(), FILE_MODE_READ, 200, 0);
+            FILESYS_cancelop(*args->second);
+            return 1;
+        },
+        DISK, 0, &openArgs);
+    EXPECT_EQ(FILESYS_waitop(open), -1);
+    EXPECT_EQ(FILESYS_completeop(open), 0);
+
+    // Waits from other threads than the main one.
+    std::vector<std::thread> threads;
+    std::atomic<int> loaded{0};
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; i++)
+                if (load(fname) == "abcdef")
+                    loaded++;
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(loaded, 80);
 
     // Re-prioritising a pending op moves it ahead.
     g_order.clear();
