@@ -56,7 +56,9 @@ struct PositionList {
     }
 };
 
-bool started;
+std::atomic<bool> started{false};
+// Made at the first start and kept: the timer thread may be sending while
+// the service stops.
 LOCK_object *serviceLock;
 std::atomic<int> inputMode{PADS_MODE_FRONT_END};
 int focusMachine;
@@ -258,17 +260,33 @@ void walkShared(const PositionList &list, DeviceState *shared, bool keepDirectio
     }
 }
 
+// The front end's key word of the devices' held directions and select
+// button, with the typed key in its low half.
+uint32_t frontEndKeyWord(const DeviceState &s, uint16_t typed)
+{
+    uint32_t word = typed;
+    const uint32_t directions = s.buttons & PADS_DIRECTIONS;
+    if (directions)
+        word |= (directions << 26) | PADS_KEY_NO_PRESS;
+    if (s.buttons & PADS_BUTTON0)
+        word |= PADS_KEY_SELECT;
+    return word;
+}
+
 void buildFrontEndRecord()
 {
+    // Devices are read with their directions and buttons, which only feed
+    // the key word; the record's buttons stay out.
     DeviceState shared{};
-    walkShared(deviceList, &shared, false, false, true);
+    walkShared(deviceList, &shared, true, true, true);
     putCode(outgoing, shared.code);
     putTyped(outgoing, shared.typed);
-    walkShared(assignedList, &shared, false, false, true);
+    walkShared(assignedList, &shared, true, true, true);
     putCode(outgoing, shared.code);
     putTyped(outgoing, shared.typed);
     if (mouseDevice >= 0)
         putMouse(outgoing, shared);
+    bytes::putLE32(outgoing + 12, frontEndKeyWord(shared, bytes::getLE16(outgoing + 10)));
 }
 
 // Side select: one local position's device. Returns true when it reported a
@@ -362,6 +380,8 @@ void buildMatchRecord()
 int send()
 {
     Guard guard;
+    if (!started)
+        return 0;
     const int mode = inputMode.load();
     if (mode < PADS_MODE_FRONT_END || mode > PADS_MODE_MATCH)
         return 0;
@@ -420,8 +440,10 @@ void start()
 {
     if (started)
         return;
+    if (!serviceLock)
+        serviceLock = LOCK_create();
+    Guard guard;
     started = true;
-    serviceLock = LOCK_create();
     inputMode = PADS_MODE_FRONT_END;
     focusMachine = firstCodeMachine = firstCode = 0;
     std::memset(outgoing, 0, sizeof outgoing);
@@ -455,14 +477,13 @@ void stop()
     if (!started)
         return;
     FENET_service(1, nullptr, 0);
+    Guard guard;
+    started = false;
     PADS_freeMachines();
     deviceList.clear();
     assignedList.clear();
     deviceCount = 0;
     mouseDevice = keyboardDevice = -1;
-    LOCK_destroy(serviceLock);
-    serviceLock = nullptr;
-    started = false;
 }
 
 int keyPairOf(int function)
@@ -920,7 +941,7 @@ int PADS_service(int op, void *buffer, int argument)
         stop();
         return 0;
     case PADS_OP_SEND:
-        return started ? send() : 0;
+        return send();
     case PADS_OP_RECEIVE:
         return started ? receive() : 0;
     case PADS_OP_READ_FOCUS:

@@ -95,6 +95,22 @@ enum {
     PADS_MOVE_LEFT = 0x8000,
 };
 
+// The front end's key word, bytes 12-15 of a front-end record: the typed key
+// in bits 0-15 (a character, or a key's scan code in the high byte: up
+// 0x4800, down 0x5000, page up 0x4900, page down 0x5100, home 0x4700, end
+// 0x4F00), the select button held (button 0 of any device: 0x40000), the
+// directions held (up, down, right, left in bits 26-29, from direction keys,
+// pads and sticks), which press nothing (0x1000000).
+enum : uint32_t {
+    PADS_KEY_TYPED = 0x0000FFFFu,
+    PADS_KEY_SELECT = 0x00040000u,
+    PADS_KEY_NO_PRESS = 0x01000000u,
+    PADS_KEY_UP = 0x04000000u,
+    PADS_KEY_DOWN = 0x08000000u,
+    PADS_KEY_RIGHT = 0x10000000u,
+    PADS_KEY_LEFT = 0x20000000u,
+};
+
 // What one device read produces. Cleared by the caller before each read,
 // filled by the device's read function, then filtered by the service. The
 // field order and offsets are those of the record builders (bytes 12..18 are

@@ -124,10 +124,14 @@ TEST_F(Pads, StartButtonAndHotkeyAreReportedOnceOnRelease)
     ASSERT_EQ(addDevice(3, 0), 0);
     ASSERT_EQ(addDevice(PADS_KIND_KEYBOARD, 1), 1);
     // A pad holds start with other buttons and a direction: in the front end
-    // nothing reaches the record while it is held.
-    script[0].buttons = PADS_START | PADS_BUTTON0 | PADS_LEFT;
+    // only the key word's select and direction bits reach the record while
+    // it is held.
+    script[0].buttons = PADS_START | PADS_BUTTON0 | PADS_BUTTON0 << 3 | PADS_LEFT;
     for (int i = 0; i < 5; i++) {
-        EXPECT_EQ(tick(), Record(PADS_RECORD_BYTES, 0)) << "tick " << i;
+        Record r = tick();
+        EXPECT_EQ(bytes::getLE32(r.data() + 12), PADS_KEY_LEFT | PADS_KEY_NO_PRESS | PADS_KEY_SELECT);
+        std::memset(r.data() + 12, 0, 4);
+        EXPECT_EQ(r, Record(PADS_RECORD_BYTES, 0)) << "tick " << i;
         EXPECT_EQ(firstCode(), 0);
     }
     script[0].buttons = 0;
@@ -180,7 +184,7 @@ TEST_F(Pads, FrontEndRecordBytes)
     script[1].mousePosition = 5u | (7u << 11);
     script[1].mouseWord = 1u << 12; // right button
     Record r = tick();
-    EXPECT_EQ(r, bytesOf({{2, 5}, {3, 7 << 3}, {7, 0x10}, {11, 0x48}}));
+    EXPECT_EQ(r, bytesOf({{2, 5}, {3, 7 << 3}, {7, 0x10}, {11, 0x48}, {13, 0x48}}));
     EXPECT_EQ(PADS_service(PADS_OP_OWN_CHAR, nullptr, 0), 0x4800);
     EXPECT_EQ(PADS_readTypedKey(), 0x4800);
     script[0].typed = 0;
@@ -192,6 +196,34 @@ TEST_F(Pads, FrontEndRecordBytes)
     PADS_service(PADS_OP_READ_FOCUS, focus, 0);
     EXPECT_EQ(bytes::getLE32(focus + 2), 5u | (7u << 11));
     EXPECT_EQ(PADS_service(PADS_OP_READ_FOCUS, nullptr, 0), 0);
+}
+
+TEST_F(Pads, FrontEndKeyWordFromEveryDevice)
+{
+    addDevice(PADS_KIND_KEYBOARD, 0);
+    addDevice(3, 1);
+    addDevice(3, 2);
+    PADS_assignDevice(2, 0); // assigned devices count as well
+    struct Case {
+        uint16_t keyboard, pad1, pad2;
+        uint8_t stickX, stickY;
+        uint32_t expected;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0},
+        {PADS_UP, 0, 0, 0, 0, PADS_KEY_UP | PADS_KEY_NO_PRESS},
+        {0, PADS_RIGHT, PADS_BUTTON0, 0, 0, PADS_KEY_RIGHT | PADS_KEY_NO_PRESS | PADS_KEY_SELECT},
+        {0, 0, PADS_BUTTON0 << 1, 127, 250, PADS_KEY_DOWN | PADS_KEY_NO_PRESS}, // a stick, and button 1
+        {0, 0, 0, 127, 127, 0},
+    };
+    for (const Case &c : cases) {
+        script[0].buttons = c.keyboard;
+        script[1].buttons = c.pad1;
+        script[1].stick1x = c.stickX;
+        script[1].stick1y = c.stickY;
+        script[2].buttons = c.pad2;
+        Record r = tick();
+        EXPECT_EQ(bytes::getLE32(r.data() + 12), c.expected);
+    }
 }
 
 TEST_F(Pads, SideSelectRecordBytes)
@@ -724,9 +756,17 @@ TEST_F(Pads, SendOnAnotherThreadWhileDevicesMove)
                 PADS_releaseDevice(PADS_getLocalDevice(p), p);
         }
     }
+    // The service stops and starts again under a sending timer thread.
+    for (int i = 0; i < 50; i++) {
+        PADS_service(PADS_OP_STOP, nullptr, 0);
+        PADS_service(PADS_OP_START, nullptr, 0);
+        PADS_service(PADS_OP_SET_MODE, nullptr, PADS_MODE_SIDE_SELECT);
+        for (int d = 0; d < 4; d++)
+            addDevice(3, d);
+    }
     done = true;
     timer.join();
-    // Every device is back on the device list, once.
+    // Every device is on the device list, once.
     for (int p = 0; p < 4; p++)
         EXPECT_EQ(PADS_assignDevice(p, p), 1) << "device " << p;
 }
