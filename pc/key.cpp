@@ -8,10 +8,8 @@
 #include "pc/timer.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include <poll.h>
 #include <termios.h>
@@ -212,15 +210,19 @@ int KEY_peek()
 int KEY_wait(int ticks)
 {
     unsigned start = TIMER_ticks();
+    int counted = 0; // ticks slept while no timer runs
     for (;;) {
         GRAPH_pump();
         int key = KEY_poll();
         if (key)
             return key;
-        if (ticks > 0 && (int)(TIMER_ticks() - start) >= ticks)
+        bool timed = TIMER_frequency() != 0 || TIMER_testing();
+        int waited = timed ? (int)(TIMER_ticks() - start) : counted;
+        if (ticks > 0 && waited >= ticks)
             return 0;
-        POLL_run(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // One tick, running the polled services (which pump the window).
+        TIMER_wait(1);
+        counted++;
     }
 }
 

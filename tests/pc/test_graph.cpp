@@ -2,7 +2,10 @@
 // text input, the system key filter and posted messages.
 #include "window.h"
 
+#include "../cmn/child.h"
 #include "pc/scancode.h"
+#include "pc/sys.h"
+#include "pc/timer.h"
 
 #include <thread>
 #include <vector>
@@ -381,4 +384,35 @@ TEST(Scancode, SdlKeysGiveTheirPcScanCodes)
     EXPECT_EQ(SCANCODE_stateindex(SDL_SCANCODE_RCTRL), 0x9D);
     EXPECT_EQ(SCANCODE_fromsdl(-3, nullptr), 0);
     EXPECT_EQ(SCANCODE_fromsdl(100000, nullptr), 0);
+}
+
+TEST(Graph, ClosingTheWindowEndsTheProgramTenTicksLater)
+{
+    // In a child process: the close box, then the polled services tick by
+    // tick; the program ends through its exit handlers.
+    for (Uint32 type : {(Uint32)SDL_WINDOWEVENT, (Uint32)SDL_QUIT}) {
+        ChildResult r = RunChild([type] {
+            TIMER_testMode(1);
+            if (!GRAPH_init(320, 200, 0))
+                _exit(3);
+            POLL_run(0);
+            SYS_atexit([] { std::fprintf(stderr, "exit at tick %u\n", TIMER_ticks()); });
+            TIMER_testAdvance(5);
+            SDL_Event e;
+            std::memset(&e, 0, sizeof e);
+            e.type = type;
+            e.window.windowID = SDL_GetWindowID(static_cast<SDL_Window *>(GRAPH_gethwnd()));
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            SDL_PushEvent(&e);
+            for (int i = 0; i < 100; i++) {
+                POLL_run(0);
+                if (i == 0 && !GRAPH_exitrequested())
+                    _exit(4);
+                TIMER_testAdvance(1);
+            }
+            _exit(5);
+        });
+        EXPECT_EQ(r.exitcode, 0) << r.err;
+        EXPECT_NE(r.err.find("exit at tick 15\n"), std::string::npos) << r.err;
+    }
 }

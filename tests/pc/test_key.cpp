@@ -1,6 +1,8 @@
 // The keyboard: translation tables, key reading and the keyboard state.
 #include "window.h"
 
+#include "pc/timer.h"
+
 #include <thread>
 
 using Keys = std::vector<int>;
@@ -148,4 +150,16 @@ TEST(KeyDeathTest, InvalidStatesGoToTheAbortPath)
     EXPECT_EXIT(KEY_getstate(4), testing::ExitedWithCode(70), "\\[KEY\\] - Invalid getstate \\(4\\)");
     EXPECT_EXIT(MOUSE_setstate(1, 0), testing::ExitedWithCode(70), "\\[MOUSE\\] - Invalid setstate");
     EXPECT_EXIT(MOUSE_getstate(1), testing::ExitedWithCode(70), "\\[MOUSE\\] - Invalid getstate");
+}
+
+TEST_F(WindowTest, WaitEndsAfterItsTicksWithoutAKey)
+{
+    TIMER_testMode(1);
+    unsigned start = TIMER_ticks();
+    EXPECT_EQ(KEY_wait(7), 0);
+    EXPECT_EQ(TIMER_ticks() - start, 7u);
+    // A key pushed meanwhile is found by the pump that the wait runs.
+    key(SDL_SCANCODE_HOME, true);
+    EXPECT_EQ(KEY_wait(7), 0x4700);
+    TIMER_testMode(0);
 }

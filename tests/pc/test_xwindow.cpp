@@ -1,0 +1,180 @@
+// The window on a real X display: an Xvfb server of the test's own, the
+// window opened the way the display code opens it, and a screenshot of it
+// taken with the X tools (xwd), whose size must be the window's.
+#include "pc/graph.h"
+#include "pc/sys.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+bool onpath(const char *program)
+{
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string file = dirs.substr(start, end - start) + "/" + program;
+        if (access(file.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs a program with its output thrown away; its exit code, -1 when it
+// did not exit.
+int run(std::vector<std::string> args)
+{
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An X server on a display number that it chooses itself (-displayfd).
+struct Xserver {
+    pid_t pid = -1;
+    int display = -1;
+
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   (char *)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        display = std::atoi(number.c_str());
+        return true;
+    }
+    ~Xserver()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+uint32_t be32(const unsigned char *p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+} // namespace
+
+TEST(XWindow, OpensARealWindowOfTheAskedSize)
+{
+    if (!onpath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X display to open a window on";
+    if (!onpath("xwd"))
+        GTEST_SKIP() << "xwd is not installed (Debian package x11-apps): no screenshot tool";
+    Xserver x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    std::string display = ":" + std::to_string(x.display);
+
+    // The window program: opens the window as the display code does (a
+    // window, not full screen), says so, and pumps its events until told to
+    // end.
+    int ready[2], quit[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(quit), 0);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(quit[1]);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (!GRAPH_init(400, 300, 0))
+            _exit(2);
+        for (int i = 0; i < 10; i++)
+            GRAPH_pump();
+        if (write(ready[1], "1", 1) != 1)
+            _exit(3);
+        for (;;) {
+            pollfd p = {quit[0], POLLIN, 0};
+            if (poll(&p, 1, 10) != 0)
+                break;
+            GRAPH_pump();
+        }
+        GRAPH_close();
+        _exit(0);
+    }
+    close(ready[1]);
+    close(quit[0]);
+    char c = 0;
+    bool opened = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+
+    std::string shot = testing::TempDir() + "window-" + std::to_string(getpid()) + ".xwd";
+    int taken = -1;
+    // The window appears once the server has mapped it.
+    for (int tries = 0; opened && taken != 0 && tries < 200; tries++) {
+        taken = run({"xwd", "-display", display, "-name", SYS_programname(), "-silent", "-out", shot});
+        if (taken != 0)
+            usleep(20000);
+    }
+    close(quit[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    ASSERT_TRUE(opened) << "the window program could not open its window";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(taken, 0) << "xwd found no window named " << SYS_programname();
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<unsigned char> header(100);
+    in.read(reinterpret_cast<char *>(header.data()), (std::streamsize)header.size());
+    ASSERT_EQ(in.gcount(), 100);
+    EXPECT_EQ(be32(&header[4]), 7u); // the dump format's version
+    EXPECT_EQ(be32(&header[16]), 400u);
+    EXPECT_EQ(be32(&header[20]), 300u);
+    std::remove(shot.c_str());
+}
