@@ -521,8 +521,10 @@ bool startvideo()
 
 void stopvideo()
 {
-    if (videoUsers > 0 && --videoUsers == 0)
+    if (videoUsers > 0 && --videoUsers == 0) {
+        POLL_remove(GRAPH_pollservice);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 }
 
 const char *title()

@@ -102,10 +102,10 @@ void SYS_exit(int status)
 
 const char *SYS_programname()
 {
+    // Asking for the name does not fix it: a later SYS_singleinstance still
+    // names the program.
     std::lock_guard<std::mutex> guard(g_instanceMutex);
-    if (g_name.empty())
-        g_name = program_invocation_short_name;
-    return g_name.c_str();
+    return g_name.empty() ? program_invocation_short_name : g_name.c_str();
 }
 
 int SYS_singleinstance(const char *name)
