@@ -1,5 +1,7 @@
 #include "match/records.h"
 
+#include "match/ball.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -35,5 +37,6 @@ uint64_t AI_hashRecords()
     clock.motionArchive = nullptr;
     clock.formationData = nullptr;
     h = mix(h, &clock, sizeof clock);
+    h = mix(h, &BALL_state, sizeof BALL_state);
     return h;
 }
