@@ -2,6 +2,7 @@
 // requested instants, and the command stream applied at frame boundaries.
 #include "match/ai.h"
 #include "match/aicmd.h"
+#include "match/ball.h"
 #include "match/control.h"
 #include "match/records.h"
 #include "match/rng.h"
@@ -23,6 +24,7 @@ protected:
         std::memset(AI_teams, 0, sizeof AI_teams);
         std::memset(&AI_state, 0, sizeof AI_state);
         std::memset(&AI_clock, 0, sizeof AI_clock);
+        std::memset(&BALL_state, 0, sizeof BALL_state);
         AI_state.playState = PLAYSTATE_IN_PLAY;
         AI_initScheduler();
         AI_resetSpaceRotation();
