@@ -358,6 +358,27 @@ TEST(Voronoi, FullArraysFailTheMap)
     EXPECT_EQ(VORONOI_begin(&wide.map, 6554, L), 0);
 }
 
+// Rings that never close (a broken map) stop every walk at its limit and
+// fail the map instead of looping or reporting it ready.
+TEST(Voronoi, WalksStopAtTheirLimits)
+{
+    for (int phase = 0; phase < 2; phase++) {
+        Diagram d = team();
+        VORONOI_begin(&d.map, W, L);
+        VORONOI_addPoint(&d.map, -400, 0, 0);
+        VORONOI_addPoint(&d.map, 400, 0, 1);
+        int first = d.map.sites[0].edge;
+        int second = d.map.edges[first].next;
+        d.map.edges[second].next = (uint8_t)second; // a loop that misses the first edge
+        if (phase == 0) {
+            EXPECT_EQ(VORONOI_finish(&d.map), 0) << "clipping stopped early";
+        } else {
+            EXPECT_EQ(VORONOI_addPoint(&d.map, -300, 100, 2), VORONOI_NONE) << "carving stopped early";
+        }
+        EXPECT_EQ(d.map.state, VORONOI_EMPTY);
+    }
+}
+
 TEST(Voronoi, SideTestCountsPointsWithinATenthAsOnTheLine)
 {
     VoronoiLine line{FIXED_ONE, 0, 10 << 16}; // x = 10
