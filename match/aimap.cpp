@@ -124,7 +124,7 @@ inline int32_t truncToInt(float f)
 
 void reject(const char *function, const char *name, const char *why)
 {
-    PRINT_print(PRINT_GENERAL, "%s - %s rejected: %s\n", function, name, why);
+    PRINT_print(PRINT_ALERT, "%s - %s rejected: %s\n", function, name, why);
 }
 
 // ---- scenario file ----

@@ -365,7 +365,7 @@ int show(const std::string &path)
         AIMAP_resetRunPoints();
         int count = 0;
         if (!AIMAP_parseRuns(AIMAP_runs, &count, bytes.data(), size))
-            return 1;
+            throw Failure{path + ": not a usable run file"};
         std::printf("%s: %d run(s), %d point(s)\n", path.c_str(), count, AIMAP_runPointsUsed);
         for (int i = 0; i < count; i++)
             std::printf("  run %d: %d waypoint(s), %d point(s) from pool entry %d\n", i, AIMAP_runs[i].words[15],
@@ -373,7 +373,7 @@ int show(const std::string &path)
         return 0;
     }
     if (!AIMAP_parseScenarios(bytes.data(), size))
-        return 1;
+        throw Failure{path + ": not a usable region-map file"};
     std::printf("%s: %d map(s)\n", path.c_str(), AIMAP_scenarioCount);
     for (int i = 0; i < AIMAP_scenarioCount; i++) {
         const RegionMap &m = AIMAP_scenario[i];

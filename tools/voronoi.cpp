@@ -20,8 +20,8 @@ void usage(FILE *to)
                  "clockwise (vertices as x,z) and the site across each edge ('-' for the pitch border).\n"
                  "  --width W    box width  (default 3570)\n"
                  "  --length L   box length (default 5512)\n"
-                 "  --all        use the capacities of the all-players diagram (22 sites) instead of\n"
-                 "               the team diagram (11 sites)\n");
+                 "  --all        use the capacities of the all-players diagram (up to 22 sites) even for\n"
+                 "               11 sites or fewer (more than 11 always use them)\n");
 }
 
 const char *stateName(int state)
@@ -92,6 +92,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "voronoi: --sites wants positions as \"X,Z X,Z ...\"\n");
         return 2;
     }
+    if (sites.size() > 22) {
+        std::fprintf(stderr, "voronoi: at most 22 sites\n");
+        return 2;
+    }
+    if (sites.size() > 11)
+        all = true;
     if (width < 1 || width >= VORONOI_MAX_SIDE || length < 1 || length >= VORONOI_MAX_SIDE) {
         std::fprintf(stderr, "voronoi: the box sides must be 1..%d\n", VORONOI_MAX_SIDE - 1);
         return 2;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cmn/print.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -35,6 +36,8 @@ void queryMaps()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const bool quiet = (PRINT_setchannel(PRINT_ALERT, 0), true); // rejections are expected here
+    (void)quiet;
     fuzz::Block block(data, size);
     int n = size > 1 << 20 ? 1 << 20 : (int)size;
 
