@@ -284,6 +284,7 @@ int AIMAP_init()
         {&AIMAP_shotTriangle, 3, 3, 1},
         {&AIMAP_passTriangle, 3, 3, 1},
     };
+    AIMAP_purge(); // a second start-up gives the first arrays back
     int ok = 1;
     for (const Spec &s : specs)
         ok &= allocArrays(s.map, "AI:voronoi", s.vertices, s.edges, s.sites);
