@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Builds the animation-table data of the motion banks.
+
+usage: animtable.py DESIGN_TEXT.md OUT_DIR
+
+Reads the animation table (569 rows: clip names, mirrored, locomotion and
+action rows, follow-on rows, blend frames) and the locomotion table from the
+design text given, checks what it read against the counts the text states,
+and writes into OUT_DIR (datasrc/motion):
+
+  animtable.txt  one row per animation: index, clip name, flags, follow-on,
+                 blend-in and blend-out frames
+  moai.txt       the match bank: one template clip per distinct clip name
+  mofe.txt       the front-end viewer's bank: the idles, runs and showcase
+                 clips
+
+Run it by hand when the table changes; its outputs are committed, and the
+build reads only them.
+"""
+import re
+import sys
+import zlib
+
+ROWS = 569
+LOCO, ACTION, MIRRORED, LOOPS = 0x4, 0x10, 0x8000, 0x20000
+
+
+def fail(msg):
+    sys.stderr.write("animtable: " + msg + "\n")
+    sys.exit(1)
+
+
+def section(text, title):
+    m = re.search(r"^# .*" + re.escape(title) + r".*$", text, re.M)
+    if not m:
+        fail("no section titled '%s'" % title)
+    end = re.search(r"^# ", text[m.end():], re.M)
+    return text[m.end(): m.end() + end.start()] if end else text[m.end():]
+
+
+def ranges(spec):
+    out = []
+    for part in spec.split(","):
+        part = part.strip().rstrip(".")
+        if not part:
+            continue
+        if "–" in part:
+            a, b = part.split("–")
+            out.extend(range(int(a), int(b) + 1))
+        else:
+            out.append(int(part))
+    return out
+
+
+def bullet(sec, start):
+    """The text of a list item, with its continuation lines."""
+    lines = sec.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith("- " + start):
+            text = line[len("- " + start):]
+            for more in lines[i + 1:]:
+                if more.startswith("- ") or not more.strip():
+                    break
+                text += " " + more.strip()
+            return text
+    fail("no line starting '%s'" % start)
+
+
+def read_table(text):
+    sec = section(text, "Player animation actor and animation table")
+    names = [None] * ROWS
+    for m in re.finditer(r"^- (\d+)–(\d+): (.*)$", sec, re.M):
+        a, b = int(m.group(1)), int(m.group(2))
+        row = [n.strip() for n in m.group(3).split(",")]
+        if len(row) != b - a + 1:
+            fail("rows %d-%d: %d names" % (a, b, len(row)))
+        for i, n in enumerate(row):
+            names[a + i] = n
+    if any(n is None for n in names):
+        fail("names missing for rows %s" % [i for i, n in enumerate(names) if n is None][:10])
+    mirrored_text = bullet(sec, "Mirrored rows (flag 0x8000, 215 rows): ")
+    mirrored = set(ranges(mirrored_text))
+    if len(mirrored) != 215:
+        fail("%d mirrored rows, not 215" % len(mirrored))
+    loco = set(ranges(bullet(sec, "Locomotion rows (flag 0x4): ")))
+    non_action_text = bullet(sec, "Rows without the action flag (0x10): ")
+    non_action = set(ranges(non_action_text.split(";")[0]))
+    if loco & (set(range(ROWS)) - non_action):
+        fail("a row has both the locomotion and the action flag")
+    nexts = list(range(ROWS))
+    follow = bullet(sec, "Follow-on animation (`next`): ")
+    follow = follow.split("listed here, each group as the follow-on index, a colon and the rows that have it:")[1]
+    for m in re.finditer(r"(\d+): ([\d–, ]+)", follow.strip()):
+        target = int(m.group(1))
+        for r in ranges(m.group(2)):
+            nexts[r] = target
+    blend_in = [12] * ROWS
+    blend_out = [12] * ROWS
+    blends = bullet(sec, "Blend frames as built in ")
+    for m in re.finditer(r"(\d+) for rows ([\d–, ]+?)(?=;)", blends):
+        for r in ranges(m.group(2)):
+            blend_in[r] = blend_out[r] = int(m.group(1))
+    m = re.search(r"blend-in (\d+) and blend-out (\d+) for rows ([\d–, ]+?);", blends)
+    for r in ranges(m.group(3)):
+        blend_in[r], blend_out[r] = int(m.group(1)), int(m.group(2))
+    flags = []
+    for i in range(ROWS):
+        f = 0
+        if i in loco:
+            f |= LOCO
+        if i not in non_action:
+            f |= ACTION
+        if i in mirrored:
+            f |= MIRRORED
+        if nexts[i] == i:
+            f |= LOOPS
+        flags.append(f)
+    # checks the text states
+    if names[0] != "AAAAAA" or names[1] != "FSTNDA1" or names[568] != "JIJHFA1":
+        fail("unexpected names at rows 0, 1, 568")
+    if nexts[0] != 1 or nexts[568] != 120 or nexts[52] != 21 or blend_in[52] != 9:
+        fail("follow-on or blend check failed")
+    if blend_in[551] != 6 or blend_out[551] != 12:
+        fail("blend of row 551")
+    return names, flags, nexts, blend_in, blend_out
+
+
+def read_locomotion(text):
+    """Row -> list of (direction, speed bucket) for every cell that names it."""
+    sec = section(text, "Actor transitions and locomotion")
+    cells = {}
+    kind = None
+    rows = {}
+    for line in sec.splitlines():
+        if not line.startswith("|") or "---" in line or "speed buckets" in line:
+            continue
+        cols = [c.strip() for c in line.strip("|").split("|")]
+        if len(cols) < 7:
+            continue
+        if cols[0]:
+            kind = int(cols[0])
+        if cols[2]:
+            cells.setdefault(int(cols[2]), []).append(("stand", 0))
+        if "as kind" in cols[3]:
+            continue
+        m = re.match(r"(\d+)(?:–(\d+))?$", cols[1])
+        if not m:
+            continue
+        lo, hi = int(m.group(1)), int(m.group(2) or m.group(1))
+        for bucket in range(lo, hi + 1):
+            for col, direction in zip(cols[3:7], ("forward", "back", "side", "side")):
+                r = int(col)
+                cells.setdefault(r, []).append((direction, bucket))
+            rows.setdefault(kind, set()).add(bucket)
+    if len(rows) != 7:
+        fail("locomotion kinds read: %d, expected 7 (kind 5 copies kind 0)" % len(rows))
+    return cells
+
+
+SUBSTR = [
+    ("DEK", "deke"),
+    ("TWN", "turn"), ("TJN", "turn"), ("TN", "turn"), ("TRT", "turn"), ("CUT", "turn"),
+    ("TTCH", "throw"), ("TBTH", "throw"), ("LITH", "throw"), ("TW", "throw"),
+    ("JIJH", "header"), ("JIAH", "header"), ("JISH", "header"), ("HX", "header"), ("HATH", "header"),
+    ("BRS", "fall"), ("QFSL", "fall"), ("NRSW", "stumble"), ("QSW", "stumble"), ("SFR", "stumble"),
+    ("OFST", "stumble"), ("BAWUP", "stumble"),
+    ("TK", "tackle"), ("SL", "tackle"),
+    ("STP", "stop"), ("SPT", "stop"),
+    ("DUCH", "touch"), ("DG", "crouch"), ("CH", "header"), ("CI", "touch"), ("LI", "touch"),
+    ("QS", "kick"),
+]
+
+
+def choose(index, name, flags, nexts, cells):
+    """Template line for a clip name, from its first row's flags and name."""
+    h = zlib.crc32(name.encode())
+    store = " store=delta" if h % 4 == 0 else ""
+    if index == 0:
+        return "ref", ""
+    if flags & LOCO:
+        if index in cells:
+            dirs = cells[index]
+            if all(b == 0 for _, b in dirs):
+                pass
+            else:
+                moving = [(d, b) for d, b in dirs if b > 0]
+                direction = max(set(d for d, _ in moving), key=[d for d, _ in moving].count)
+                buckets = sorted(b for d, b in moving if d == direction)
+                speed = buckets[len(buckets) // 2] / 2.0
+                return "cycle", " speed=%g dir=%s%s" % (speed, direction, store)
+        if index in cells or "ST" in name[1:5] or name.startswith(("DG", "CB")):
+            return ("crouch" if name.startswith("DG") else "stand"), store
+        for key, speed in (("SPR", 7.5), ("RUN", 5.5), ("JOG", 2.5), ("WLK", 1.0), ("WL", 1.0)):
+            if key in name:
+                return "cycle", " speed=%g dir=forward%s" % (speed, store)
+        return "cycle", " speed=2 dir=forward" + store
+    if not (flags & ACTION) and (flags & LOOPS):
+        return ("crouch" if name.startswith("DG") else "stand"), store
+    # goalkeeping rows: the block whose follow-ons are the keeper's idles
+    if 290 <= index <= 380 or name.startswith(("DC", "DP", "EP", "EV", "EC", "QW")):
+        if name.startswith(("DC", "EC")):
+            return "catch", ""
+        if name.startswith("TW"):
+            return "throw", ""
+        return "dive", " distance=%d" % (40 + h % 40)
+    for key, kind in SUBSTR:
+        if key in name:
+            if kind == "turn":
+                return kind, " angle=%d" % (90 if h % 2 else 180)
+            if kind in ("crouch", "stand"):
+                return kind, store
+            return kind, ""
+    if name.startswith("JI"):
+        return "touch", ""
+    if "K" in name[:3] or name.startswith(("PC", "AF")):
+        speed = {120: 2.5, 181: 5.0}.get(nexts[index], 0)
+        return "kick", " speed=%g power=%g" % (speed, 0.7 + (h % 5) / 10)
+    return "gesture", ""
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.stderr.write(__doc__)
+        sys.exit(2)
+    text = open(sys.argv[1], encoding="utf-8").read()
+    out = sys.argv[2]
+    names, flags, nexts, bin_, bout = read_table(text)
+    cells = read_locomotion(text)
+    with open(out + "/animtable.txt", "w") as f:
+        f.write("# The animation table: index, clip name, flags, follow-on, blend-in and\n"
+                "# blend-out frames. Flags: 0x4 locomotion, 0x10 action, 0x8000 mirrored,\n"
+                "# 0x20000 loops. Written by tools/animtable.py.\n")
+        for i in range(ROWS):
+            f.write("%d %s 0x%x %d %d %d\n" % (i, names[i], flags[i], nexts[i], bin_[i], bout[i]))
+    first = {}
+    for i, n in enumerate(names):
+        first.setdefault(n, i)
+    lines = []
+    for n, i in first.items():
+        kind, params = choose(i, n, flags[i], nexts, cells)
+        lines.append((n, "template %s %s%s" % (n, kind, params), kind))
+    with open(out + "/moai.txt", "w") as f:
+        f.write("# The match motion bank: one clip for every clip name of the animation\n"
+                "# table, made from the templates of tools/mkmotion. Written by\n"
+                "# tools/animtable.py.\n")
+        for _, line, _ in lines:
+            f.write(line + "\n")
+    showcase = {"ref", "stand", "crouch", "cycle", "turn"}
+    kinds_seen = set()
+    with open(out + "/mofe.txt", "w") as f:
+        f.write("# The front-end viewer's motion bank: the idles, locomotion cycles and\n"
+                "# one clip of each action template. Written by tools/animtable.py.\n")
+        for n, line, kind in lines:
+            if kind in showcase or kind not in kinds_seen:
+                f.write(line + "\n")
+                kinds_seen.add(kind)
+    print("animtable: %d rows, %d clip names" % (ROWS, len(first)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,171 @@
+// motionbank: lists the clips of a motion bank and checks a bank against the
+// animation table.
+#include "cmn/big.h"
+#include "match/motion.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef MOTIONBANK_TABLE
+#define MOTIONBANK_TABLE "datasrc/motion/animtable.txt"
+#endif
+
+namespace {
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: motionbank --list BANK\n"
+                 "       motionbank --check BANK [--table FILE]\n"
+                 "\n"
+                 "--list   every member of the bank: clips with their keys, storage, length\n"
+                 "         in frames and event frames; face sets; members that fail the\n"
+                 "         clip checks and would not be registered\n"
+                 "--check  registers the bank as the game does and reports every clip name\n"
+                 "         of the animation table that it lacks (exit status 1 when any)\n"
+                 "--table  the animation table (default %s)\n",
+                 MOTIONBANK_TABLE);
+}
+
+// The bank's bytes, read whole.
+bool loadBank(const char *path, std::vector<uint8_t> &out)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    out.clear();
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+int list(std::vector<uint8_t> &bank)
+{
+    int bad = 0, clips = 0, faces = 0;
+    std::printf("%-12s %5s %4s %-6s %7s %6s %6s %6s\n", "clip", "keys", "step", "store", "frames", "first",
+                "last", "key");
+    for (int i = 0;; i++) {
+        uint32_t offset = 0, size = 0;
+        const char *name = BIG_findentry(bank.data(), nullptr, i, &offset, &size);
+        if (!name)
+            break;
+        if (offset == 0 || offset > bank.size() || size > bank.size() - offset) {
+            std::printf("%-12s member outside the bank\n", name);
+            bad++;
+            continue;
+        }
+        const uint8_t *clip = bank.data() + offset;
+        if (name[0] == '!') {
+            int count = size >= 6 ? (int16_t)(clip[4] | (clip[5] << 8)) : 0;
+            std::printf("%-12s face set, %d clips\n", name, count);
+            faces++;
+            continue;
+        }
+        const char *reason = nullptr;
+        if (!MOTION_checkClip(clip, size, &reason)) {
+            std::printf("%-12s not registered: %s\n", name, reason);
+            bad++;
+            continue;
+        }
+        MotionAnim a{};
+        a.data = clip;
+        a.size = size;
+        MotionClipInfo ci;
+        MOTION_clipInfo(&a, &ci);
+        auto ev = [](int v) { return v >= 0 ? std::to_string(v) : std::string("-"); };
+        std::printf("%-12s %5d %4d %-6s %7d %6s %6s %6s\n", name, ci.keys, ci.spacing, ci.whole ? "whole" : "delta",
+                    MOTION_getClipLength(&a) / 256, ev(ci.firstEvent).c_str(),
+                    ev(ci.lastMarker >= 2 ? ci.lastMarker - 2 : -1).c_str(), ev(ci.keyFrame).c_str());
+        clips++;
+    }
+    std::printf("%d clips, %d face sets, %d members not usable\n", clips, faces, bad);
+    return bad ? 1 : 0;
+}
+
+int check(std::vector<uint8_t> &bank, const char *tablePath)
+{
+    std::ifstream in(tablePath);
+    if (!in) {
+        std::fprintf(stderr, "motionbank: cannot read the animation table %s\n", tablePath);
+        return 2;
+    }
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream ls(line);
+        int index;
+        std::string name;
+        if (!(ls >> index >> name)) {
+            std::fprintf(stderr, "motionbank: bad table line: %s\n", line.c_str());
+            return 2;
+        }
+        rows++;
+        if (seen.insert(name).second)
+            names.push_back(name);
+    }
+    if (!MOTION_init(4, 0)) {
+        std::fprintf(stderr, "motionbank: out of memory\n");
+        return 2;
+    }
+    int registered = MOTION_registerBank(bank.data(), bank.size());
+    int missing = 0;
+    for (const std::string &n : names) {
+        if (!MOTION_isAnimLoaded(MOTION_findAnim(n.c_str()))) {
+            std::printf("missing: %s\n", n.c_str());
+            missing++;
+        }
+    }
+    MotionPose pose;
+    int reference = MOTION_setReferencePose(&pose);
+    std::printf("%d clips registered; %d rows, %d clip names, %d missing%s\n", registered, rows, (int)names.size(),
+                missing, reference ? "" : "; no reference pose \"AAAAAA\"");
+    MOTION_purge();
+    return missing || !reference ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc < 3 || (std::strcmp(argv[1], "--list") && std::strcmp(argv[1], "--check"))) {
+        usage(stderr);
+        return 2;
+    }
+    const char *table = MOTIONBANK_TABLE;
+    for (int i = 3; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--table") && i + 1 < argc)
+            table = argv[++i];
+        else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    std::vector<uint8_t> bank;
+    if (!loadBank(argv[2], bank)) {
+        std::fprintf(stderr, "motionbank: cannot read %s\n", argv[2]);
+        return 2;
+    }
+    if (bank.size() < 16 || BIG_identify(bank.data()) == BIG_FORM_NONE ||
+        (size_t)(uint32_t)BIG_headersize(bank.data()) > bank.size()) {
+        std::fprintf(stderr, "motionbank: %s is not a sound BIG archive\n", argv[2]);
+        return 2;
+    }
+    return !std::strcmp(argv[1], "--list") ? list(bank) : check(bank, table);
+}
