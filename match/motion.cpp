@@ -257,6 +257,9 @@ int MOTION_registerBank(void *bank, size_t size)
         a.data = member;
         a.size = msize;
         std::memcpy(g_names[slot], name, len + 1);
+        // A later clip of the same name takes the name over; the entry is
+        // re-added so that its key is this slot's own copy of the name.
+        HASHTABLE_remove(m.names, g_names[slot]);
         HASHTABLE_add(m.names, g_names[slot], (uint32_t)slot + 1);
         registered++;
     }
@@ -276,19 +279,17 @@ void MOTION_unregisterBank(void *bank, size_t size)
         const char *name = BIG_findentry(bank, nullptr, index, &offset, &msize);
         if (!name)
             break;
-        if (offset == 0 || offset > size || msize > size - offset)
-            continue;
-        if (name[0] == '!') {
+        if (name[0] == '!' && offset != 0 && offset <= size && msize <= size - offset)
             FACE_unregisterSet(base + offset);
+    }
+    // Every clip whose data lies in this bank, also one whose name a later
+    // member of the same bank took over in the hash.
+    for (int i = 0; i < MOTION_ANIM_CAPACITY; i++) {
+        MotionAnim &a = m.anims[i];
+        if (a.slot < 0 || a.data < base || a.data >= base + size)
             continue;
-        }
-        uint32_t v = HASHTABLE_find(m.names, name);
-        if (!v)
-            continue;
-        MotionAnim &a = m.anims[v - 1];
-        if (a.data != base + offset)
-            continue; // the name belongs to another bank's clip
-        HASHTABLE_remove(m.names, name);
+        if (HASHTABLE_find(m.names, g_names[i]) == (uint32_t)i + 1)
+            HASHTABLE_remove(m.names, g_names[i]);
         a.flags |= MOTIONANIM_REMOVED;
         a.slot = -1;
     }

@@ -193,9 +193,18 @@ void MOTION_normalizePose(MotionPose *pose)
             q[i] = bone.rot[i] >> 2;
         for (int pass = 0; pass < 4; pass++) {
             int64_t e = (q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) >> 14;
+            // the series only converges near unit length; a wild value from
+            // damaged data is kept in range instead of overflowing
+            if (e > (1 << 20))
+                e = 1 << 20;
             int64_t f = ((e * e * 6144) >> 28) - ((e * 20480) >> 14) + 30720;
-            for (int i = 0; i < 4; i++)
+            for (int i = 0; i < 4; i++) {
                 q[i] = (q[i] * f) >> 14;
+                if (q[i] > (1 << 29))
+                    q[i] = 1 << 29;
+                if (q[i] < -(1 << 29))
+                    q[i] = -(1 << 29);
+            }
         }
         for (int i = 0; i < 4; i++)
             bone.rot[i] = (Fixed)(q[i] * 4);

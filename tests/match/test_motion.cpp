@@ -247,6 +247,19 @@ TEST_F(Motion, FaceSetsTakeNoClipSlotAndBanksUnregister)
     EXPECT_EQ(MOTION_findAnim("WALK"), nullptr);
     EXPECT_FALSE(MOTION_isAnimLoaded(walk));
     EXPECT_EQ(MOTION_system.removedInUse, 1);
+
+    // a second bank with the same names takes them over; unregistering it
+    // frees every slot it used
+    std::vector<uint8_t> other = g_tiny;
+    ASSERT_EQ(MOTION_registerBank(bank.data(), bank.size()), 3);
+    ASSERT_EQ(MOTION_registerBank(other.data(), other.size()), 3);
+    EXPECT_EQ(MOTION_findAnim("WALK")->data, MOTION_lockClip(MOTION_findAnim("WALK")));
+    EXPECT_GE(MOTION_findAnim("WALK")->data, other.data());
+    MOTION_unregisterBank(other.data(), other.size());
+    EXPECT_EQ(MOTION_findAnim("WALK"), nullptr);
+    MOTION_unregisterBank(bank.data(), bank.size());
+    for (int i = 0; i < MOTION_ANIM_CAPACITY; i++)
+        EXPECT_EQ(MOTION_getAnimBySlot(i), nullptr) << i;
 }
 
 TEST_F(Motion, PlayCrossfadesAndWeights)
