@@ -27,9 +27,9 @@
 //   GRAPH_MSG_MOVE: lParam x | y << 16 (client origin on the screen).
 // - GRAPH_MSG_ACTIVATE: wParam low 16 bits 1 active / 0 inactive, high 16
 //   bits non-zero when minimised; GRAPH_MSG_ACTIVATEAPP: wParam 1 / 0.
-// - GRAPH_MSG_CLOSE: the close box (or the desktop session asking the
-//   program to end). Its handler asks for the exit: the program ends through
-//   a polled service 10 ticks later.
+// - GRAPH_MSG_CLOSE: the close box, or the program asked to end (SIGINT or
+//   SIGTERM, which SDL turns into a quit event). Its handler asks for the
+//   exit: the program ends through a polled service 10 ticks later.
 #pragma once
 
 #include <cstdint>

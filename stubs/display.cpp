@@ -1,5 +1,11 @@
-// Placeholder for the display module: the hardware record stays cleared.
+// Placeholder for the display module: the hardware record stays cleared;
+// the first mode opens the window.
 #include "shell/display.h"
+
+#include "cmn/config.h"
+#include "pc/graph.h"
+#include "pc/key.h"
+#include "pc/mouse.h"
 
 #include <cstring>
 
@@ -15,7 +21,17 @@ int DISPLAY_checkDesktopDepth(int) { return 32; }
 int GAME_checkMemory(int) { return 1; }
 void DISPLAY_chooseDriver() {}
 void DISPLAY_initModes() {}
-int DISPLAY_setMode(int) { return 1; }
+// Until the display module is built, setting a mode opens the main window
+// (640 x 480; full screen unless "WINDOWED" is set) and starts the keyboard
+// and the mouse on it.
+int DISPLAY_setMode(int)
+{
+    if (!GRAPH_gethwnd() && GRAPH_init(640, 480, CONFIG_getint("WINDOWED") ? 0 : 1)) {
+        KEY_init();
+        MOUSE_init();
+    }
+    return 1;
+}
 void DISPLAY_getMode(int, int *, int *, int *) {}
 void DISPLAY_applyModeSize(int) {}
 int DISPLAY_checkFocus() { return 0; }

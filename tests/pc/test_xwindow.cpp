@@ -1,6 +1,7 @@
 // The window on a real X display: an Xvfb server of the test's own, the
-// window opened the way the display code opens it, and a screenshot of it
-// taken with the X tools (xwd), whose size must be the window's.
+// window opened the way the display code opens it (and by the game itself),
+// and a screenshot of it taken with the X tools (xwd), whose size must be
+// the window's.
 #include "pc/graph.h"
 #include "pc/sys.h"
 
@@ -14,10 +15,12 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,14 +111,47 @@ struct Xserver {
 
 uint32_t be32(const unsigned char *p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
+// Width and height of a window dump; 0, 0 when the file is no dump.
+std::pair<uint32_t, uint32_t> dumpsize(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[100];
+    in.read(reinterpret_cast<char *>(header), sizeof header);
+    if (in.gcount() != (std::streamsize)sizeof header || be32(&header[4]) != 7) // the format's version
+        return {0, 0};
+    return {be32(&header[16]), be32(&header[20])};
+}
+
+// Tries a screenshot of the window with that title until the server has
+// mapped it (a bounded number of tries). 0 when taken.
+int screenshot(const std::string &display, const std::string &title, const std::string &file, pid_t alive)
+{
+    int taken = -1;
+    for (int tries = 0; taken != 0 && tries < 500; tries++) {
+        if (alive > 0 && waitpid(alive, nullptr, WNOHANG) != 0)
+            break;
+        taken = run({"xwd", "-display", display, "-name", title, "-silent", "-out", file});
+        if (taken != 0)
+            usleep(20000);
+    }
+    return taken;
+}
+
+const char *missingtools()
+{
+    if (!onpath("Xvfb"))
+        return "Xvfb is not installed (Debian package xvfb): no X display to open a window on";
+    if (!onpath("xwd"))
+        return "xwd is not installed (Debian package x11-apps): no screenshot tool";
+    return nullptr;
+}
+
 } // namespace
 
 TEST(XWindow, OpensARealWindowOfTheAskedSize)
 {
-    if (!onpath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X display to open a window on";
-    if (!onpath("xwd"))
-        GTEST_SKIP() << "xwd is not installed (Debian package x11-apps): no screenshot tool";
+    if (const char *why = missingtools())
+        GTEST_SKIP() << why;
     Xserver x;
     ASSERT_TRUE(x.start()) << "Xvfb did not start";
     std::string display = ":" + std::to_string(x.display);
@@ -155,13 +191,7 @@ TEST(XWindow, OpensARealWindowOfTheAskedSize)
     close(ready[0]);
 
     std::string shot = testing::TempDir() + "window-" + std::to_string(getpid()) + ".xwd";
-    int taken = -1;
-    // The window appears once the server has mapped it.
-    for (int tries = 0; opened && taken != 0 && tries < 200; tries++) {
-        taken = run({"xwd", "-display", display, "-name", SYS_programname(), "-silent", "-out", shot});
-        if (taken != 0)
-            usleep(20000);
-    }
+    int taken = opened ? screenshot(display, SYS_programname(), shot, -1) : -1;
     close(quit[1]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -169,12 +199,59 @@ TEST(XWindow, OpensARealWindowOfTheAskedSize)
     ASSERT_TRUE(opened) << "the window program could not open its window";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(taken, 0) << "xwd found no window named " << SYS_programname();
-    std::ifstream in(shot, std::ios::binary);
-    std::vector<unsigned char> header(100);
-    in.read(reinterpret_cast<char *>(header.data()), (std::streamsize)header.size());
-    ASSERT_EQ(in.gcount(), 100);
-    EXPECT_EQ(be32(&header[4]), 7u); // the dump format's version
-    EXPECT_EQ(be32(&header[16]), 400u);
-    EXPECT_EQ(be32(&header[20]), 300u);
+    EXPECT_EQ(dumpsize(shot), (std::pair<uint32_t, uint32_t>{400, 300}));
     std::remove(shot.c_str());
+}
+
+// The game opens its window on the display; asked to end (as the desktop
+// asks when the session ends), it closes through the window's exit path and
+// ends with status 0.
+TEST(XWindow, TheGameOpensItsWindowAndEndsWhenAsked)
+{
+    if (const char *why = missingtools())
+        GTEST_SKIP() << why;
+    Xserver x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    std::string display = ":" + std::to_string(x.display);
+    std::string runtime = testing::TempDir() + "xwindow-rt-" + std::to_string(getpid());
+    mkdir(runtime.c_str(), 0700);
+
+    std::fflush(nullptr);
+    pid_t game = fork();
+    if (game == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (chdir(testing::TempDir().c_str()) != 0)
+            _exit(126);
+        execl(KAVO_BUILD_DIR "/kavo2002", "kavo2002", "-SKIP_FE=1", "-EXIT_AFTER_MATCHES=1000", "-WINDOWED=1",
+              (char *)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(game, 0);
+    std::string shot = testing::TempDir() + "game-" + std::to_string(getpid()) + ".xwd";
+    int taken = screenshot(display, "KAVO 2002", shot, game);
+
+    kill(game, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int tries = 0; !ended && tries < 500; tries++) {
+        ended = waitpid(game, &status, WNOHANG) == game;
+        if (!ended)
+            usleep(20000);
+    }
+    if (!ended) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    ASSERT_EQ(taken, 0) << "xwd found no window named KAVO 2002";
+    EXPECT_EQ(dumpsize(shot), (std::pair<uint32_t, uint32_t>{640, 480}));
+    EXPECT_TRUE(ended) << "the game did not end when asked";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::remove(shot.c_str());
+    rmdir(runtime.c_str());
 }
