@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -216,12 +217,14 @@ TEST(XWindow, TheGameOpensItsWindowAndEndsWhenAsked)
     std::string runtime = testing::TempDir() + "xwindow-rt-" + std::to_string(getpid());
     mkdir(runtime.c_str(), 0700);
 
+    std::string log = testing::TempDir() + "game-" + std::to_string(getpid()) + ".log";
     std::fflush(nullptr);
     pid_t game = fork();
     if (game == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        setenv("LSAN_OPTIONS", "suppressions=" KAVO_SOURCE_DIR "/tests/pc/lsan-desktop.supp:print_suppressions=0", 1);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -250,8 +253,11 @@ TEST(XWindow, TheGameOpensItsWindowAndEndsWhenAsked)
     }
     ASSERT_EQ(taken, 0) << "xwd found no window named KAVO 2002";
     EXPECT_EQ(dumpsize(shot), (std::pair<uint32_t, uint32_t>{640, 480}));
+    std::ifstream in(log);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(ended) << "the game did not end when asked";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
     std::remove(shot.c_str());
+    std::remove(log.c_str());
     rmdir(runtime.c_str());
 }
