@@ -218,6 +218,29 @@ def choose(index, name, flags, nexts, cells):
     return "gesture", ""
 
 
+def face_set():
+    """A small face set: rest, blink, open mouth and a smile (17 face bones,
+    x, y, z each, in 1/1024 unit)."""
+    def frame(moves):
+        v = [0] * 51
+        for bone, axis, value in moves:
+            v[bone * 3 + axis] = value
+        return "    frame " + " ".join(str(x) for x in v)
+    lids, jaw, corners = (10, 11), 14, (12, 13)
+    out = ["faceset !FACES", "  faceclip 0 4", frame([])]
+    out.append("  faceclip 1 1")
+    for d in (0, -120, -240, -120, 0):
+        out.append(frame([(b, 1, d) for b in lids]))
+    out.append("  faceclip 2 2")
+    for d in (0, -300, -600, -600, -300, 0):
+        out.append(frame([(jaw, 1, d)]))
+    out.append("  faceclip 3 3")
+    for d in (0, 80, 160, 160, 80):
+        out.append(frame([(corners[0], 0, d), (corners[1], 0, -d), (corners[0], 1, d // 2), (corners[1], 1, d // 2)]))
+    out.append("end")
+    return "\n".join(out) + "\n"
+
+
 def main():
     if len(sys.argv) != 3:
         sys.stderr.write(__doc__)
@@ -245,6 +268,7 @@ def main():
                 "# tools/animtable.py.\n")
         for _, line, _ in lines:
             f.write(line + "\n")
+        f.write(face_set())
     showcase = {"ref", "stand", "crouch", "cycle", "turn"}
     kinds_seen = set()
     with open(out + "/mofe.txt", "w") as f:
@@ -254,6 +278,7 @@ def main():
             if kind in showcase or kind not in kinds_seen:
                 f.write(line + "\n")
                 kinds_seen.add(kind)
+        f.write(face_set())
     print("animtable: %d rows, %d clip names" % (ROWS, len(first)))
 
 
