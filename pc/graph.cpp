@@ -388,7 +388,9 @@ int onpaint(GRAPH_window *w, void *hwnd, unsigned, std::uintptr_t, std::intptr_t
 {
     if (!ismain(hwnd))
         return 0;
-    if (w->fullscreen && window())
+    // In full screen the window stays in front while it is active (it never
+    // takes the focus back from another program).
+    if (w->fullscreen && w->active && window())
         SDL_RaiseWindow(window());
     // Painting must not overlap the display's own work.
     LOCK_regionhook(1);
