@@ -11,9 +11,12 @@
 #include "presentation/camera.h"
 #include "shell/options.h"
 #include "shell/padside.h"
+#include "shell/sysdevice.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -926,6 +929,35 @@ int PADS_getPositionKind(int localPosition)
         return 3;
     const int kind = devices[d].desc.kind;
     return kind > 0 && kind < PADS_KIND_LIMIT ? kind : 3;
+}
+
+int PADS_findKindByName(const char *name)
+{
+    if (!name)
+        return 3;
+    std::string bare;
+    for (const char *p = name; *p; p++)
+        if (*p != ' ')
+            bare += (char)std::toupper((unsigned char)*p);
+    auto same = [&bare](const std::string &candidate) {
+        if (candidate.size() != bare.size())
+            return false;
+        for (size_t i = 0; i < bare.size(); i++)
+            if (std::toupper((unsigned char)candidate[i]) != bare[i])
+                return false;
+        return true;
+    };
+    for (const KnownDevice &entry : SYSDEVICE_knownDevices) {
+        if (!entry.name || !entry.altName)
+            continue;
+        if (same(entry.name) || same(entry.altName))
+            return entry.kind;
+        for (const char *suffix : SYSDEVICE_nameSuffixes)
+            if (same(std::string(entry.name) + suffix) || same(std::string(entry.altName) + suffix))
+                return entry.kind;
+    }
+    const int kind = SYSDEVICE_getDefaultMap(name, nullptr);
+    return kind >= PADS_KIND_LIMIT ? 3 : kind;
 }
 
 // ---------------------------------------------------------------------------

@@ -246,6 +246,10 @@ int PADS_getMappedButton(int kind, int logicalBit);
 void PADS_clearButton(int kind, int logicalBit);
 // With button-map state 0: the kind's custom flag and cells 0-9 cleared.
 void PADS_reloadDeviceMap(int kind);
+// The device kind of a controller name: blanks removed, letter case
+// ignored, a known controller's name or alternative name, alone or with a
+// suffix; else the kind of its vendor map (3 when none).
+int PADS_findKindByName(const char *name);
 // The device kind of the device linked to local position p (3 when none).
 int PADS_getPositionKind(int localPosition);
 
@@ -302,6 +306,7 @@ void PADS_storeBlock(const uint8_t *records);
 // Names the front-end screens use for the operations above.
 inline int PADS_getDeviceIndex(int n) { return PADS_getInputIndex(n); }
 inline int PADS_getActionKey(int function) { return PADS_getKey(function); }
+inline int PADS_deviceFromName(const char *name) { return PADS_findKindByName(name); }
 inline const InputDeviceDesc *PADS_getDeviceRecord(int n) { return PADS_getDeviceDesc(n); }
 
 int PADS_service(int op, void *buffer, int argument);

@@ -122,3 +122,48 @@ TEST_F(Keyboard, RegisteredKeyboardInTheFrontEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KnownDevices, ProductNamesGiveTheirKinds)
+{
+    struct Case {
+        const char *name;
+        int kind;
+    } cases[] = {
+        {"Gravis GamePad Pro USB", 7}, // entries 5 and 6 fail, 7 matches with "USB"
+        {"Logitech WingMan", 14},      // blank-free, no longer entry 13's own name
+        {"keyboard", 1},
+        {"GamePad", 6},                // a shortened form of entry 6's name
+        {"Side", 21},                  // entry 19 is Microsoft..., entry 21 begins with it
+        {"Logitech Cordless Pad", 0},
+        {"A Name Longer Than Any Entry Of The Table And Its Suffixes Put Together, Surely", 0},
+        {"", 0},
+        {"   ", 0},                    // no name: no known controller
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SYSDEVICE_findKnownDevice(c.name, 12), c.kind) << c.name;
+    EXPECT_EQ(SYSDEVICE_findKnownDevice(nullptr), 0);
+    EXPECT_EQ(SYSDEVICE_knownDevices[13].picture, 0x57494E47u); // "WING"
+}
+
+TEST(KnownDevices, VendorMapsAndKindsByName)
+{
+    int16_t map[12] = {};
+    EXPECT_EQ(SYSDEVICE_getDefaultMap("Logitech Cordless Pad", map), 14);
+    const int16_t first[12] = {1, 2, 3, 4, 5, 10, 7, 8, 9, 6, 11, 0};
+    EXPECT_EQ(std::memcmp(map, first, sizeof map), 0);
+    EXPECT_EQ(SYSDEVICE_getDefaultMap("gravis pad", map), 7);
+    EXPECT_EQ(map[3], 5);
+    EXPECT_EQ(SYSDEVICE_getDefaultMap("Unknown", map), 3);
+    EXPECT_EQ(map[3], 5); // untouched
+
+    EXPECT_EQ(PADS_findKindByName("pad usb"), 3); // no entry, no vendor
+    EXPECT_EQ(PADS_deviceFromName("gravis gamepad pro (usb)"), 7);
+    EXPECT_EQ(PADS_deviceFromName("GamePad"), 6);       // exactly, not a shortened form
+    EXPECT_EQ(PADS_deviceFromName("Game"), 3);
+    EXPECT_EQ(PADS_deviceFromName("Logitech WingMan"), 14); // vendor map: blank in entry 13
+    EXPECT_EQ(PADS_deviceFromName("Microsoft X"), 20);
+}
+
+} // namespace
