@@ -2,6 +2,9 @@
 // keyboard reader.
 #include "shell/sysdevice.h"
 
+#include "pc/graph.h"
+#include "pc/key.h"
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -129,8 +132,21 @@ int SYSDEVICE_getDefaultMap(const char *name, int16_t *map)
 
 namespace {
 
-SYSDEVICE_keyStateFunction keyState;
-SYSDEVICE_typedKeyFunction typedKey;
+// The platform keyboard: the key state of this thread's snapshot, and the
+// window's key queue (never the terminal: the reader runs on the timer
+// thread too).
+const uint8_t *platformKeyState()
+{
+    if (!KEY_hasdevice())
+        return nullptr;
+    const auto *polled = reinterpret_cast<const KEY_polled *>(KEY_getstate(6));
+    return polled ? polled->keys : nullptr;
+}
+
+int platformTypedKey() { return GRAPH_gethwnd() ? KEY_poll() : 0; }
+
+SYSDEVICE_keyStateFunction keyState = platformKeyState;
+SYSDEVICE_typedKeyFunction typedKey = platformTypedKey;
 
 struct KeyBit {
     int scancode;
@@ -163,8 +179,8 @@ bool held(const uint8_t *keys, int scancode)
 
 void SYSDEVICE_setKeyboardSource(SYSDEVICE_keyStateFunction state, SYSDEVICE_typedKeyFunction typed)
 {
-    keyState = state;
-    typedKey = typed;
+    keyState = state ? state : platformKeyState;
+    typedKey = typed ? typed : platformTypedKey;
 }
 
 void SYSDEVICE_readKeyboard(InputDeviceDesc *, DeviceState *state)

@@ -4,8 +4,8 @@
 // Built so far: the known-device table, the vendor maps and the keyboard
 // reader. It takes the keyboard through a small
 // source (the key-state array, 256 bytes indexed by scan code, | 0x80 for the
-// extended keys, bit 7 set while a key is down; and the next typed key), so
-// that the platform keyboard and test keyboards plug in the same way.
+// extended keys, bit 7 set while a key is down; and the next typed key): the
+// platform keyboard by default, a scripted one in tests.
 #pragma once
 
 #include "shell/pads.h"
@@ -42,7 +42,8 @@ int SYSDEVICE_getDefaultMap(const char *name, int16_t *map);
 // next typed key (0 when none).
 typedef const uint8_t *(*SYSDEVICE_keyStateFunction)();
 typedef int (*SYSDEVICE_typedKeyFunction)();
-// Null functions: no keyboard.
+// Null functions: the platform keyboard (pc/key.h), which is there while a
+// window is.
 void SYSDEVICE_setKeyboardSource(SYSDEVICE_keyStateFunction state, SYSDEVICE_typedKeyFunction typed);
 
 // Hotkey codes of the keyboard reader: Esc 1, F1..F10 2..11, F11 12, F12 13,

@@ -80,7 +80,7 @@ TEST_F(Keyboard, DirectionsButtonsAndHotkeys)
     press(57);
     EXPECT_EQ(read().buttons, PADS_BUTTON0);
 
-    // No keyboard: nothing is written.
+    // The platform keyboard, with no window: nothing is written.
     SYSDEVICE_setKeyboardSource(nullptr, nullptr);
     EXPECT_EQ(read().present, 0);
 }
