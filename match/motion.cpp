@@ -539,7 +539,7 @@ const MotionKey *MOTION_decodeKey(MotionDecoder *decoder, int n)
         n = 0;
     if (n >= decoder->oldest && n < decoder->end)
         return &decoder->keys[(decoder->ringOldest + (n - decoder->oldest)) % MOTION_RING];
-    if (n < decoder->oldest || decoder->end == 0 || decoder->end < n) {
+    if (n < decoder->oldest || decoder->end == 0) {
         // restart at key 0 (stored whole)
         const uint8_t *raw = clip + u16(clip + 2);
         decoder->oldest = 0;

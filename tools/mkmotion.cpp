@@ -30,6 +30,7 @@
 #include "cmn/bytes.h"
 #include "cmn/vec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -399,8 +400,11 @@ void forward(const Frame &f, V3 out[BONES])
     }
 }
 
-V3 tipOf(const Frame &f, int bone, float length)
+Frame settled(const Frame &f);
+
+V3 tipOf(const Frame &given, int bone, float length)
 {
+    Frame f = settled(given);
     const Skeleton &s = skeleton();
     V3 pos[BONES];
     forward(f, pos);
@@ -413,8 +417,30 @@ V3 tipOf(const Frame &f, int bone, float length)
     return pos[bone] + mulv(V3{length, 0, 0}, world[bone]);
 }
 
-Key frameToKey(const Frame &f, uint32_t posMask, uint32_t rotMask)
+// The frame with the pelvis raised so that no foot is below the ground.
+Frame settled(const Frame &f)
 {
+    V3 pos[BONES];
+    forward(f, pos);
+    M3 world[BONES];
+    for (int b = 0; b < BONES; b++) {
+        M3 local = localMatrix(f, b);
+        world[b] = PARENT[b] < 0 ? local : mul(local, world[PARENT[b]]);
+    }
+    float low = 1e9f;
+    for (int b : {16, 20})
+        low = std::min(low, pos[b].y - 3.0f); // the heel below the ankle
+    for (int b : {17, 21})
+        low = std::min(low, (pos[b] + mulv(V3{4, 0, 0}, world[b])).y);
+    Frame out = f;
+    if (low < 0)
+        out.pelvis.y -= low;
+    return out;
+}
+
+Key frameToKey(const Frame &given, uint32_t posMask, uint32_t rotMask)
+{
+    Frame f = settled(given);
     const Skeleton &s = skeleton();
     Key k;
     auto q32 = [](float v) { return (int)std::lround(v * 32); };
@@ -525,9 +551,12 @@ void stridePose(Frame &f, float p, float k, bool backward)
     for (int side = 0; side < 2; side++) {
         bool r = side == 1;
         float s = std::sin(a + (r ? PI : 0)), c = std::cos(a + (r ? PI : 0));
-        limb(f, 14, r, -swing * s * dir, 3);
-        limb(f, 15, r, 8 + knee * (c > 0 ? c : 0) * (backward ? 0.6f : 1.0f), 0);
-        limb(f, 16, r, 8 * s, 0);
+        float thigh = -swing * s * dir, shin = 8 + knee * (c > 0 ? c : 0) * (backward ? 0.6f : 1.0f);
+        limb(f, 14, r, thigh, 3);
+        limb(f, 15, r, shin, 0);
+        // a planted foot lies flat; a swinging one points its toe a little
+        float plant = c < 0 ? (-c * 2 > 1 ? 1 : -c * 2) : 0;
+        limb(f, 16, r, -(thigh + shin) * plant + 8 * s * (1 - plant), 0);
         limb(f, 6, r, arm * s * dir, 10);
         limb(f, 7, r, -elbow, 0);
     }
@@ -861,10 +890,15 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         }
         // the ball moves with the feet; at the key frame the right foot
         // takes it across
+        V3 touch = tipOf(b.frames[key], 21, 4) + flat(b.frames[key].traj);
+        touch.y = 8;
         for (int t = 0; t <= len; t++) {
             Frame &f = b.frames[t];
-            float cut = smooth((float)(t - key) / 6);
-            ballAt(f, flat(f.traj) + V3{-(1 - cut) * 2 - 18 * cut, 8, 12 + 4 * cut});
+            V3 ahead = flat(f.traj) + V3{0, 8, 14};
+            if (t <= key)
+                ballAt(f, t < key - 6 ? ahead : ahead + (touch - ahead) * smooth((float)(t - key + 6) / 6));
+            else
+                ballAt(f, touch + V3{-3.0f * (t - key), 0, v * 1.1f * (t - key)});
         }
         b.keyFrame = key;
         b.firstEvent = key;

@@ -7,6 +7,8 @@
 #include "match/motion.h"
 #include "match/pose.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -483,6 +485,114 @@ TEST_F(Motion, CompactRecordsFromFilesAreBounded)
     p.bones[1].rot[3] = (Fixed)(0.9 * 65536);
     MOTION_applyCompactPose(&none, &p, 0);
     EXPECT_NEAR(p.bones[1].rot[3], FIXED_ONE, 8);
+}
+
+// The demo bank as the build wrote it, played through the motion system.
+class DemoBank : public ::testing::Test {
+public:
+    std::vector<uint8_t> bank;
+    void SetUp() override
+    {
+        bank = readFile(std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv");
+        ASSERT_GT(bank.size(), 16u);
+        MOTION_purge();
+        ASSERT_TRUE(MOTION_init(4, 0));
+        ASSERT_GT(MOTION_registerBank(bank.data(), bank.size()), 300);
+        ASSERT_TRUE(MOTION_setReferencePose(nullptr));
+    }
+    void TearDown() override { MOTION_purge(); }
+
+    // (clip name, template kind, parameter text) of the bank's description
+    std::vector<std::vector<std::string>> templates()
+    {
+        std::vector<std::vector<std::string>> out;
+        FILE *f = std::fopen((std::string(KAVO_SOURCE_DIR) + "/datasrc/motion/moai.txt").c_str(), "r");
+        if (!f)
+            return out;
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            char name[64], kind[64];
+            int used = 0;
+            if (std::sscanf(line, "template %63s %63s %n", name, kind, &used) >= 2)
+                out.push_back({name, kind, line + used});
+        }
+        std::fclose(f);
+        return out;
+    }
+    void matrices(const char *clip, int32_t time, MotionBoneMatrix m[MOTION_BONES])
+    {
+        MotionState *chain = nullptr;
+        MotionPlayRequest r{};
+        r.anim = MOTION_findAnim(clip);
+        r.start = time;
+        MOTION_resetStates();
+        MOTION_play(&chain, &r, 0);
+        ASSERT_NE(chain, nullptr) << clip;
+        MotionPose pose;
+        MOTION_getBoneMatrices(chain, m, &pose);
+    }
+};
+
+float tipY(const MotionBoneMatrix &m, float len) { return (m.pos.y + m.rot.m[1] * len) / 65536.0f; }
+
+TEST_F(DemoBank, CyclesTravelAtTheirSpeedAndStandOnTheGround)
+{
+    int cycles = 0;
+    for (const auto &t : templates()) {
+        if (t[1] != "cycle")
+            continue;
+        cycles++;
+        MotionAnim *a = MOTION_findAnim(t[0].c_str());
+        ASSERT_NE(a, nullptr) << t[0];
+        float speed = std::strtof(t[2].c_str() + t[2].find("speed=") + 6, nullptr);
+        int32_t len = MOTION_getClipLength(a);
+        Fixed p0[3], p1[3];
+        MOTION_getRootAt(a, 0, 0, p0);
+        MOTION_getRootAt(a, len, 0, p1);
+        float dist = std::hypot((p1[0] - p0[0]) / 65536.0f, (p1[2] - p0[2]) / 65536.0f);
+        EXPECT_NEAR(dist / (len / 256.0f), speed, 0.05f) << t[0];
+        for (int32_t time = 0; time < len; time += 512) {
+            MotionBoneMatrix m[MOTION_BONES];
+            matrices(t[0].c_str(), time, m);
+            float low = std::min(tipY(m[17], 4), tipY(m[21], 4));
+            EXPECT_GT(low, -3.0f) << t[0] << " at " << time / 256;
+            EXPECT_LT(low, 14.0f) << t[0] << " at " << time / 256;
+            EXPECT_GT(m[4].pos.y / 65536.0f, 70.0f) << t[0];
+        }
+    }
+    EXPECT_GT(cycles, 40);
+}
+
+TEST_F(DemoBank, BallPointsMeetTheBodyAtContact)
+{
+    int actions = 0;
+    for (const auto &t : templates()) {
+        MotionAnim *a = MOTION_findAnim(t[0].c_str());
+        ASSERT_NE(a, nullptr) << t[0];
+        MotionClipInfo ci;
+        MOTION_clipInfo(a, &ci);
+        if (ci.firstEvent < 0)
+            continue;
+        actions++;
+        int32_t time = ci.firstEvent * 256;
+        MotionBoneMatrix m[MOTION_BONES];
+        matrices(t[0].c_str(), time, m);
+        Fixed ball[3], root[3];
+        MOTION_getBallAtKey(a, time, 0, ball);
+        MOTION_getRootAt(a, time, 0, root);
+        // the ball point is in the clip's space: relative to the root's
+        // ground point, like the bones
+        float bx = (ball[0] - root[0]) / 65536.0f, by = ball[1] / 65536.0f, bz = (ball[2] - root[2]) / 65536.0f;
+        float best = 1e9f;
+        for (int b : {4, 8, 12, 16, 17, 20, 21}) {
+            float dx = m[b].pos.x / 65536.0f - bx, dy = m[b].pos.y / 65536.0f - by, dz = m[b].pos.z / 65536.0f - bz;
+            best = std::min(best, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        EXPECT_LT(best, 16.0f) << t[0] << " (" << t[1] << ") at frame " << ci.firstEvent;
+        EXPECT_GE(ci.lastMarker - 2, ci.firstEvent) << t[0];
+        EXPECT_LE(ci.lastMarker - 2, MOTION_getClipLength(a) / 256) << t[0];
+    }
+    EXPECT_GT(actions, 100);
 }
 
 TEST(MotionBank, DemoBankHoldsEveryTableClip)
