@@ -400,6 +400,35 @@ TEST_F(Motion, MirroredPlaySwapsSidesAndFlags)
     EXPECT_EQ(pose.bones[5].rot[3], FIXED_ONE); // the other side untouched
 }
 
+TEST_F(Motion, PhaseMatchedStartsAndBallPoint)
+{
+    MotionAnim *walk = MOTION_findAnim("WALK");
+    // phases of WALK: -1000, 0, 1000, 0, -1000
+    EXPECT_EQ(MOTION_findPhaseKey(walk, 0, 1, 0, 1000, 6), 512);
+    EXPECT_EQ(MOTION_findPhaseKey(walk, 1, 1, 0, 1000, 6), 3 * 512);
+    EXPECT_EQ(MOTION_findPhaseKey(walk, 0, 0, 1000, 0, 2), 0); // only keys 0 and 1 may start it
+    MotionPlayRequest r = request("WALK", MSTATE_LOOPS, 2 * 256 + 128); // key 1, a quarter in
+    MOTION_play(&chain, &r, 0);
+    MotionPlayRequest next = request("WALK", MSTATE_LOOPS);
+    MOTION_matchPhase(&next, chain);
+    EXPECT_EQ(next.start, 512 + 128);
+    MOTION_matchPhase(&next, nullptr);
+    EXPECT_EQ(next.start, 0);
+
+    MotionState *other = nullptr;
+    MotionPlayRequest still = request("WALK");
+    still.pos[0] = 10 * FIXED_ONE;
+    MOTION_play(&other, &still, 0);
+    Fixed b[3];
+    MOTION_getBallPoint(other, b, FIXED_ONE);
+    EXPECT_EQ(b[0], 10 * FIXED_ONE);
+    EXPECT_EQ(b[1], 8 * FIXED_ONE);
+    EXPECT_EQ(b[2], 16 * FIXED_ONE);
+    MOTION_getBallPoint(other, b, FIXED_ONE / 2); // a smaller figure
+    EXPECT_EQ(b[1], 8 * FIXED_ONE);
+    EXPECT_EQ(b[2], 8 * FIXED_ONE);
+}
+
 TEST_F(Motion, RateFloorAndEmptyPool)
 {
     MotionPlayRequest walk = request("WALK");
