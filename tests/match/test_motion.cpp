@@ -640,6 +640,39 @@ TEST(MotionBank, DemoBankHoldsEveryTableClip)
     EXPECT_NE(out.find("missing: FSTNDA1"), std::string::npos) << out;
 }
 
+TEST(MotionBank, WriterRefusesBadDescriptions)
+{
+    struct Case {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"clip A\n positions 0\n key 0 0 0 0 0 0 0 0 0 1 2\nend\n", "a key has 11 values, the masks ask for 12"},
+        {"clip A\n positions 0\n spacing 3\nend\n", "spacing must be 2 or 4"},
+        {"clip A\n rotations 26\nend\n", "bad bone number"},
+        {"clip A\nend\n", "has no keys"},
+        {"clip A\n positions 0\n key 0 0 0 0 0 0 0 0 0 1 2 3\n", "missing 'end'"},
+        {"template B sprint\n", "unknown template kind"},
+        {"faceset FACES\nend\n", "begins with '!'"},
+        {"clip A\n store delta\n positions 0\n key 0 0 0 0 0 0 0 0 0 0 0 0\n"
+         " key 0 0 0 0 0 0 0 0 0 0 0 30000\n key 0 0 0 0 0 0 0 0 0 0 0 -30000\nend\n",
+         "delta too large"},
+    };
+    std::string dir = std::string(KAVO_BUILD_DIR) + "/tests-mkmotion-" + std::to_string(getpid());
+    for (const Case &c : cases) {
+        std::string txt = dir + ".txt";
+        FILE *f = std::fopen(txt.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        std::string out;
+        EXPECT_EQ(runTool(std::string(KAVO_BUILD_DIR) + "/tools/mkmotion " + dir + ".viv " + txt, &out), 1) << c.text;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_NE(out.find(".txt:"), std::string::npos) << out; // says where
+        std::remove(txt.c_str());
+    }
+    EXPECT_EQ(readFile(dir + ".viv").size(), 0u); // nothing written
+}
+
 TEST(MotionBank, ViewerDrawsAClip)
 {
     std::string png = std::string(KAVO_BUILD_DIR) + "/tests-motionview-" + std::to_string(getpid()) + ".png";
