@@ -439,8 +439,8 @@ int DB_listUserPlayers()
     list->count = 0;
     for (int i = 0; i < t->count; i++) {
         const uint8_t *rec = DB_recordAt(t, i);
-        if (bits(bytes::getLE32(rec + 4), 24, 2) == 2)
-            DB_listAppend(list, DB_makeStatsKey(0, bytes::getLE16(rec)));
+        if (bits(bytes::getLE32(rec + 4), 24, 2) == 2 && !DB_listAppend(list, DB_makeStatsKey(0, bytes::getLE16(rec))))
+            break;
     }
     return list->count;
 }
@@ -466,29 +466,30 @@ int DB_listFreePlayers()
 {
     DbTable *list = DB_table(DBT_SORT_PLAYER);
     list->count = 0;
-    uint8_t *mark = (uint8_t *)MEM_alloc("db temp list", 65535, 0);
+    uint8_t *mark = (uint8_t *)MEM_alloc("db temp list", 65536, 0);
     if (!mark)
         return 0;
-    std::memset(mark, 0, 65535);
+    std::memset(mark, 0, 65536);
     DbTable *teams = DB_table(DBT_TEAM);
     for (int t = 0; t < teams->count; t++) {
         const uint8_t *team = DB_teamAt(t);
         for (int i = 0; i < squadCount(team); i++)
-            mark[squadPlayer(team, i) % 65535] = 1;
+            mark[squadPlayer(team, i)] = 1;
     }
     DbTable *transfers = DB_table(DBT_TRANSFER);
     for (int i = 0; i < transfers->count; i++) {
         const uint8_t *r = DB_recordAt(transfers, i);
         if (teamIdAt(bytes::getLE16(r + 6)) != 0)
-            mark[bytes::getLE16(r) % 65535] = 1;
+            mark[bytes::getLE16(r)] = 1;
     }
     DbTable *t = players();
     for (int i = 0; i < t->count; i++) {
         const uint8_t *rec = DB_recordAt(t, i);
         const uint16_t id = bytes::getLE16(rec);
-        if (bits(bytes::getLE32(rec + 4), 24, 2) == 2 && !mark[id % 65535]) {
-            DB_listAppend(list, DB_makeStatsKey(0, id));
-            mark[id % 65535] = 1;
+        if (bits(bytes::getLE32(rec + 4), 24, 2) == 2 && !mark[id]) {
+            if (!DB_listAppend(list, DB_makeStatsKey(0, id)))
+                break;
+            mark[id] = 1;
         }
     }
     MEM_free(mark);
@@ -504,15 +505,16 @@ int DB_listPlayerTeams(uint32_t player)
         const uint8_t *team = DB_teamAt(t);
         for (int i = 0; i < squadCount(team); i++)
             if (squadPlayer(team, i) == player) {
-                DB_listAppend(list, bytes::getLE16(team));
+                if (!DB_listAppend(list, bytes::getLE16(team)))
+                    return list->count;
                 break;
             }
     }
     DbTable *transfers = DB_table(DBT_TRANSFER);
     for (int i = 0; i < transfers->count; i++) {
         const uint8_t *r = DB_recordAt(transfers, i);
-        if (bytes::getLE16(r) == player)
-            DB_listAppend(list, teamIdAt(bytes::getLE16(r + 6)));
+        if (bytes::getLE16(r) == player && !DB_listAppend(list, teamIdAt(bytes::getLE16(r + 6))))
+            break;
     }
     return list->count;
 }

@@ -3,6 +3,7 @@
 //   dbtool [--data DIR] [--lang CODE] teams
 //   dbtool [--data DIR] [--lang CODE] groups
 //   dbtool [--data DIR] [--lang CODE] players --team ID
+//   dbtool [--data DIR] [--lang CODE] sheet --team ID
 //   dbtool [--data DIR] [--lang CODE] text ID...
 //   dbtool [--data DIR] check
 #include "cmn/bytes.h"
@@ -10,6 +11,9 @@
 #include "data/dbimage.h"
 #include "data/dbplayer.h"
 #include "data/dbpool.h"
+#include "data/dbstats.h"
+#include "data/dbteam.h"
+#include "data/teamsheet.h"
 #include "data/text.h"
 
 #include <cstdio>
@@ -34,6 +38,8 @@ void usage(FILE *to)
                  "  teams              every group with its teams, then teams in no group\n"
                  "  groups             every group with its flag and children\n"
                  "  players --team ID  the squad of a team: shirt numbers, names, positions\n"
+                 "  sheet --team ID    the team sheet: the eleven of the first tactic set with\n"
+                 "                     places and shirt numbers, the bench, the kickers, the captain\n"
                  "  text ID...         texts of the language by id\n"
                  "  check              loads and checks every database and language file\n"
                  "\n"
@@ -265,6 +271,82 @@ int cmdPlayers(int id)
     return 0;
 }
 
+std::string playerLabel(uint32_t id)
+{
+    PlayerInfo p;
+    if (!id)
+        return "-";
+    if (!DB_getPlayer(&p, id))
+        return "(missing player " + std::to_string(id) + ")";
+    return utf8(p.fullName, 40);
+}
+
+// Injury and suspension marks from the player's statistics for the team.
+std::string availability(uint32_t team, uint32_t player)
+{
+    PlayerStatsInfo s;
+    DB_getPlayerStats(&s, team, player);
+    std::string out;
+    if (STATS_injuryDays(s.condition))
+        out += " injured " + std::to_string(STATS_injuryDays(s.condition)) + " days";
+    if (s.banned)
+        out += " banned";
+    else if (s.suspension)
+        out += " suspended " + std::to_string(s.suspension);
+    return out;
+}
+
+int cmdSheet(int id)
+{
+    TeamInfo info;
+    if (!DB_getTeam(&info, (uint32_t)id, 0)) {
+        std::fprintf(stderr, "dbtool: there is no team %d\n", id);
+        return 1;
+    }
+    const TeamSheet &sh = info.sheet;
+    const TacticSet &s0 = sh.sets[0];
+    std::printf("%s (team %d): team sheet %s\n", utf8(info.name).c_str(), id,
+                TEAMSHEET_hasManageRecord((uint32_t)id) ? "as the manager stored it" : "from the team's defaults");
+    std::printf("Formation %d-%d-%d (rows %d %d %d), %d players, %d can start; ratings %d %d %d %d, overall %d\n\n",
+                s0.lines[0], s0.lines[1], s0.lines[2], s0.rows[0], s0.rows[1], s0.rows[2], sh.formationSize,
+                sh.starters, info.attr[0], info.attr[1], info.attr[2], info.attr[3], info.attr[4]);
+    std::printf("Eleven\n%4s  %3s  %-26s %s\n", "Slot", "No", "Name", "Natural position");
+    for (const LineupEntry &e : s0.eleven) {
+        if (e.slot < 0)
+            continue;
+        PlayerInfo p;
+        std::string natural = e.player && DB_getPlayer(&p, e.player)
+                                  ? std::to_string(p.attrF) + " " + positionGroup(p.attrF)
+                                  : "";
+        std::printf("%2d %s  %3d  %s %s%s\n", e.slot, positionGroup(e.slot), e.shirt,
+                    pad(e.player ? playerLabel(e.player) : "(empty place)", 26).c_str(), natural.c_str(),
+                    availability((uint32_t)id, e.player).c_str());
+    }
+    std::printf("\nBench (%d)\n", sh.benchSize);
+    for (int i = 0; i < sh.benchSize && i < SHEET_REST; i++)
+        std::printf("      %3d  %s%s\n", sh.rest[i].shirt, playerLabel(sh.rest[i].player).c_str(),
+                    availability((uint32_t)id, sh.rest[i].player).c_str());
+    bool header = false;
+    for (int i = sh.benchSize; i < SHEET_REST; i++) {
+        if (!sh.rest[i].player)
+            continue;
+        if (!header)
+            std::printf("\nReserves\n");
+        header = true;
+        std::printf("      %3d  %s%s\n", sh.rest[i].shirt, playerLabel(sh.rest[i].player).c_str(),
+                    availability((uint32_t)id, sh.rest[i].player).c_str());
+    }
+    static const char *const roles[SHEET_KICKERS] = {"corners, one side", "corners, other side", "free kicks",
+                                                     "penalties", "kicker 5", "kicker 6", "kicker 7", "kicker 8",
+                                                     "kicker 9"};
+    std::printf("\nKickers\n");
+    for (int k = 0; k < SHEET_KICKERS; k++)
+        std::printf("  %-20s %3d  %s\n", roles[k], TEAMSHEET_getShirtNumber(&sh, sh.kickers[k]),
+                    playerLabel(sh.kickers[k]).c_str());
+    std::printf("\nCaptain  %3d  %s\n", TEAMSHEET_getShirtNumber(&sh, sh.captain), playerLabel(sh.captain).c_str());
+    return 0;
+}
+
 int cmdText(int argc, char **argv, int first)
 {
     for (int i = first; i < argc; i++) {
@@ -373,11 +455,11 @@ int main(int argc, char **argv)
         return 2;
     }
     int team = -1;
-    if (cmd == "players") {
+    if (cmd == "players" || cmd == "sheet") {
         if (i + 2 < argc + 0 && std::string(argv[i + 1]) == "--team")
             team = std::atoi(argv[i + 2]);
         if (team <= 0) {
-            std::fprintf(stderr, "dbtool: players needs --team ID\n");
+            std::fprintf(stderr, "dbtool: %s needs --team ID\n", cmd.c_str());
             return 2;
         }
     } else if (cmd != "teams" && cmd != "groups" && cmd != "text") {
@@ -400,6 +482,8 @@ int main(int argc, char **argv)
         rc = cmdGroups();
     else if (cmd == "players")
         rc = cmdPlayers(team);
+    else if (cmd == "sheet")
+        rc = cmdSheet(team);
     else
         rc = cmdText(argc, argv, i + 1);
     TEXT_purge();
