@@ -288,7 +288,7 @@ int DB_dropGroupName(uint32_t id)
         return 0;
     const int state = DB_editState(DBT_GROUP, g);
     const int index = groupNameIndex(g);
-    if (state == 0 || index == pos || index < groupNames()->imageCount)
+    if (state == 0 || (state == 1 && index == pos) || index < groupNames()->imageCount)
         return 0;
     if (!deleteGroupName(index))
         return 0;
@@ -569,7 +569,7 @@ int DB_dropTeamName(uint32_t id)
         return 0;
     const int state = DB_editState(DBT_TEAM, t);
     const int index = teamNameIndex(t);
-    if (state == 0 || index == pos || index < teamNames()->imageCount)
+    if (state == 0 || (state == 1 && index == pos) || index < teamNames()->imageCount)
         return 0;
     if (!deleteTeamName(index))
         return 0;
@@ -867,10 +867,10 @@ void dropCreated(int table, int (*dropName)(uint32_t))
         const uint32_t id = bytes::getLE16(rec);
         if (dropName)
             dropName(id);
-        rec = DB_recordAt(t, i);
-        if (i == t->count - 1)
-            std::memset(rec, 0, (size_t)t->recordSize);
-        DB_deleteRecord(t, id, 0);
+        if (!DB_deleteRecord(t, id, 0))
+            continue;
+        if (uint8_t *freed = DB_recordAt(t, t->count))
+            std::memset(freed, 0, (size_t)t->recordSize);
         if (t->changedCount > 0)
             t->changedCount--;
     }

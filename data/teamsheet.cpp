@@ -771,8 +771,11 @@ int TEAMSHEET_store(TeamSheet *sheet, uint32_t team, uint32_t flags)
     if (!sheet || !DB_getTeam(nullptr, team, 0))
         return 0;
     DbTable *t = DB_table(DBT_TEAM_MANAGE);
-    if (DB_findOrInsert(t, team, 0) < 0)
+    uint8_t *made = DB_recordAt(t, DB_findOrInsert(t, team, 0));
+    if (!made)
         return 0;
+    std::memset(made, 0, DB_TEAM_MANAGE_REC_SIZE);
+    bytes::putLE16(made, (uint16_t)team);
     TEAMSHEET_validate(sheet, team, flags);
     // Validation reads the database; the record is found again afterwards.
     const int at = DB_findRecord(t, team, nullptr);
