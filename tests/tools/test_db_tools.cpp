@@ -178,3 +178,26 @@ TEST(Mkdb, SquadGeneratorIsRepeatable)
     EXPECT_EQ(countLines(a.out, "\n3"), 20) << a.out; // ids 301..320
     EXPECT_NE(run("mkdb", args + " --nation 9").status, 0) << "no name parts for nation 9";
 }
+
+TEST(DbTool, SheetShowsTheElevenBenchKickersAndCaptain)
+{
+    ToolRun r = run("dbtool", "sheet --team 11");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Union Alcarra (team 11)"), std::string::npos) << r.out;
+    const size_t eleven = r.out.find("Eleven\n"), bench = r.out.find("Bench ("), kickers = r.out.find("Kickers\n");
+    ASSERT_NE(eleven, std::string::npos);
+    ASSERT_NE(bench, std::string::npos);
+    ASSERT_NE(kickers, std::string::npos);
+    // Eleven lines with a slot, a position group and a shirt number.
+    const std::string elevenPart = r.out.substr(eleven, bench - eleven);
+    EXPECT_EQ(countLines(elevenPart, " GK ") + countLines(elevenPart, " DF ") + countLines(elevenPart, " MF ") +
+                  countLines(elevenPart, " FW "),
+              11)
+        << elevenPart;
+    EXPECT_EQ(countLines(elevenPart, "(empty place)"), 0);
+    EXPECT_EQ(countLines(r.out.substr(kickers), "\n  "), 9);
+    EXPECT_NE(r.out.find("\nCaptain "), std::string::npos);
+    EXPECT_EQ(r.out.find("(missing"), std::string::npos);
+    EXPECT_EQ(run("dbtool", "sheet").status, 2);
+    EXPECT_EQ(run("dbtool", "sheet --team 4999").status, 1);
+}
