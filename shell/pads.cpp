@@ -114,11 +114,11 @@ bool validMachine(int m) { return m >= 0 && m < PADS_MACHINES; }
 bool validDevice(int d) { return d >= 0 && d < deviceCount; }
 bool validPosition(int p) { return p >= 0 && p < PADS_LOCAL_POSITIONS; }
 
-// This machine's number in the session; 0 when the session gives none in range.
+// This machine's number in the session; -1 when it is not one of 0..7.
 int ownMachine()
 {
     int m = NETPLAY_service(NETPLAY_OP_MACHINE, nullptr, 0);
-    return validMachine(m) ? m : 0;
+    return validMachine(m) ? m : -1;
 }
 
 void post(int type, const void *payload, int length)
@@ -997,7 +997,7 @@ int PADS_service(int op, void *buffer, int argument)
     case PADS_OP_GET_FOCUS:
         return focusMachine;
     case PADS_OP_OWN_CODE:
-        return recordCode(block + PADS_RECORD_BYTES * ownMachine());
+        return ownMachine() < 0 ? 0 : recordCode(block + PADS_RECORD_BYTES * ownMachine());
     case PADS_OP_FIRST_CODE:
         if (buffer) {
             auto *out = static_cast<uint8_t *>(buffer);
@@ -1009,7 +1009,7 @@ int PADS_service(int op, void *buffer, int argument)
     case PADS_OP_FIRST_MACHINE:
         return firstCodeMachine;
     case PADS_OP_OWN_CHAR:
-        return bytes::getLE16(block + PADS_RECORD_BYTES * ownMachine() + 10);
+        return ownMachine() < 0 ? 0 : bytes::getLE16(block + PADS_RECORD_BYTES * ownMachine() + 10);
     case PADS_OP_MAP_BUTTON:
         if (buffer) {
             const int *a = static_cast<const int *>(buffer);

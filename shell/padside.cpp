@@ -29,10 +29,12 @@ uint32_t generation;
 
 bool validMachine(int m) { return m >= 0 && m < PADS_MACHINES; }
 
+// This machine's number in the session; -1 when it is not one of 0..7, and
+// then no node is this machine's.
 int ownMachine()
 {
     int m = NETPLAY_service(NETPLAY_OP_MACHINE, nullptr, 0);
-    return validMachine(m) ? m : 0;
+    return validMachine(m) ? m : -1;
 }
 
 void lowerCount(int side)
@@ -180,7 +182,7 @@ int PADS_claimLocal(int side, int controller)
     if (controller < 0 || controller >= PADS_LOCAL_POSITIONS || (side != 0 && side != 1))
         return -1;
     const int m = ownMachine();
-    if (machines[m].queued[controller])
+    if (m < 0 || machines[m].queued[controller])
         return -1;
     PadNode &node = machines[m].nodes[controller];
     node.machine = m;
@@ -234,6 +236,8 @@ const PadNode *PADS_findLocalEntry(int controller, int side)
     if (controller < 0 || controller >= PADS_LOCAL_POSITIONS)
         return nullptr;
     const int m = ownMachine();
+    if (m < 0)
+        return nullptr;
     const PadNode &node = machines[m].nodes[controller];
     return machines[m].queued[controller] && node.side == side ? &node : nullptr;
 }
