@@ -312,7 +312,8 @@ void ASYNCFILE_shutdown()
         {
             Guard guard;
             for (int i = 0; i < g_count && !busy; i++)
-                busy = g_blocks[i].op != 0 && FILESYS_opstatus(g_blocks[i].op) != -3;
+                busy = g_blocks[i].op != 0 && FILESYS_initialised() &&
+                       FILESYS_devicerunning(g_blocks[i].op & (FILESYS_DEVICES - 1));
         }
         if (!busy)
             break;
