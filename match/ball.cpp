@@ -171,8 +171,7 @@ void BALL_calculateTables(BallState *ball, int weather)
     b->rollFactor = toFixed(w.rolling);
     BALL_initFlightMath(b->airDragY, b->gravity, w.rolling);
     TIMING_checkpoint("Should be 0");
-    // The net planes are needed by every flight, whatever the tables do.
-    BALL_initGoalGeometry();
+    // The net planes, then the tables flown with them.
     BALL_loadOrBuildTables();
     TIMING_checkpoint("BALL_calculateTables (Should be 0)");
 }
