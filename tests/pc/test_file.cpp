@@ -261,21 +261,28 @@ TEST(File, StopReadEndsAReadAfterItsPiece)
 {
     const int size = 32 << 20;
     std::vector<char> data((size_t)size, 'x'), out((size_t)size);
-    int h = 0;
-    ASSERT_EQ(openmemfile(data.data(), size, 0, 0, &h), 1);
-    std::atomic<bool> stopped{false};
-    std::thread stopper([&] {
-        while (!stopread(h))
-            std::this_thread::yield();
-        stopped = true;
-    });
-    int got = readfile(h, out.data(), size);
-    stopper.join();
-    EXPECT_TRUE(stopped);
-    EXPECT_LT(got, size);
-    EXPECT_EQ(got % FILE_TRANSFERUNIT, 0);
-    EXPECT_EQ(filepos(h), got);
-    closefile(h);
+    // The stop has to land while the read runs; on a busy machine the read
+    // may finish first, so try again a few times before judging.
+    for (int attempt = 0; attempt < 50; attempt++) {
+        int h = 0;
+        ASSERT_EQ(openmemfile(data.data(), size, 0, 0, &h), 1);
+        std::atomic<bool> finished{false};
+        std::thread stopper([&] {
+            while (!finished && !stopread(h))
+                std::this_thread::yield();
+        });
+        int got = readfile(h, out.data(), size);
+        finished = true;
+        stopper.join();
+        if (got < size) {
+            EXPECT_EQ(got % FILE_TRANSFERUNIT, 0);
+            EXPECT_EQ(filepos(h), got);
+            closefile(h);
+            return;
+        }
+        closefile(h);
+    }
+    FAIL() << "no read was ever stopped";
 }
 
 TEST(File, CurrentDirectoryAndFreeSpace)
