@@ -8,6 +8,7 @@
 //   dbtool [--data DIR] check
 #include "cmn/bytes.h"
 #include "data/db.h"
+#include "data/dbdemo.h"
 #include "data/dbimage.h"
 #include "data/dbplayer.h"
 #include "data/dbpool.h"
@@ -45,7 +46,9 @@ void usage(FILE *to)
                  "\n"
                  "Options:\n"
                  "  --data DIR   the game's data folder (default: the data folder of the build)\n"
-                 "  --lang CODE  language code such as eng or ger (default eng)\n");
+                 "  --lang CODE  language code such as eng or ger (default eng)\n"
+                 "  --no-demo    leave out the demo state (the stored team sheets and the players'\n"
+                 "               injuries and suspensions of cmn/fe/demo.dbs)\n");
 }
 
 // Reads "data\cmn\fe\NAME" from the data folder; names never climb out of it.
@@ -426,6 +429,7 @@ int main(int argc, char **argv)
 {
     g_dataDir = defaultDataDir(argv[0]);
     std::string lang = "eng";
+    bool demo = true;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
         std::string a = argv[i];
@@ -434,6 +438,8 @@ int main(int argc, char **argv)
             return 0;
         } else if (a == "--data" && i + 1 < argc) {
             g_dataDir = argv[++i];
+        } else if (a == "--no-demo") {
+            demo = false;
         } else if (a == "--lang" && i + 1 < argc) {
             lang = argv[++i];
         } else {
@@ -474,6 +480,13 @@ int main(int argc, char **argv)
     if (DB_table(DBT_TEAM)->count == 0) {
         std::fprintf(stderr, "dbtool: no database in %s (run the build, or give --data)\n", g_dataDir.c_str());
         return 1;
+    }
+    if (demo) {
+        bool ok;
+        const std::vector<uint8_t> state = readAll(g_dataDir + "/cmn/fe/demo.dbs", &ok);
+        const char *why = "";
+        if (ok && !DB_loadDemoState(state.data(), state.size(), &why))
+            std::fprintf(stderr, "dbtool: the demo state is left out: %s\n", why);
     }
     int rc;
     if (cmd == "teams")

@@ -1,7 +1,8 @@
 // mkdb: builds the football database and the language files from the text
 // sources in datasrc/db and datasrc/text, and generates squads.
 //
-//   mkdb db SRCDIR OUTDIR LANG...      zddb.dbi and one zddb_LANG.dbi per language
+//   mkdb db SRCDIR OUTDIR LANG...      zddb.dbi, one zddb_LANG.dbi per language and
+//                                      the demo state demo.dbs
 //   mkdb loc SOURCE.txt OUT.loc        a language text file
 //   mkdb keymap SOURCE.txt OUT.txt     a keyboard character map
 //   mkdb squad [options]               prints a generated squad in the players.txt form
@@ -13,7 +14,11 @@
 #include "data/db.h"
 #include "data/dbimage.h"
 #include "data/dbplayer.h"
+#include "data/dbdemo.h"
 #include "data/dbpool.h"
+#include "data/dbstats.h"
+#include "data/dbteam.h"
+#include "data/teamsheet.h"
 
 #include <algorithm>
 #include <array>
@@ -54,7 +59,9 @@ void usage(FILE *to)
                  "\n"
                  "db      reads groups.txt, teams.txt, players.txt and names_LANG.txt from SRCDIR and\n"
                  "        writes OUTDIR/zddb.dbi and OUTDIR/zddb_LANG.dbi for each language code\n"
-                 "        (the first language's names are those of groups.txt and teams.txt)\n"
+                 "        (the first language's names are those of groups.txt and teams.txt);\n"
+                 "        with manage.txt and status.txt also OUTDIR/demo.dbs, the demo state: stored\n"
+                 "        team sheets and the players' injuries and suspensions\n"
                  "loc     turns 'id | text' lines into a language text file\n"
                  "keymap  turns 'code character' lines into a keyboard character map\n"
                  "squad   prints an invented squad for players.txt, made from the name parts\n"
@@ -851,6 +858,128 @@ std::vector<uint8_t> nameImage(const Database &db, const Names &names, const uin
     return out;
 }
 
+// ---------------------------------------------------------------------------
+// The demo state: the database is bound as the game binds it, the players'
+// statistics are entered and the managers' team sheets stored through the
+// team-sheet code (which checks them with the automatic line-up), and both
+// tables are written out.
+
+void loadStatus(const std::string &path)
+{
+    if (!std::ifstream(path))
+        return;
+    for (const Line &l : sourceLines(path)) {
+        std::string where = at(path, l.number);
+        std::vector<std::string> f = splitFields(l.text);
+        if (f.size() != 7)
+            fail("%s: expected team | player | injury days | suspension | yellow | red | goals", where.c_str());
+        const uint32_t team = (uint32_t)toInt(f[0], where, 1, DB_TEAM_ID_BASE - 1);
+        const uint32_t player = (uint32_t)toInt(f[1], where, 1, DB_PLAYER_ID_BASE - 1);
+        TeamInfo info;
+        if (!DB_getTeam(&info, team, 0) || !TEAMSHEET_findPlayer(&info.sheet, player, nullptr))
+            fail("%s: player %u is not in the squad of team %u", where.c_str(), player, team);
+        PlayerStatsInfo s;
+        const int index = DB_getPlayerStats(&s, team, player);
+        const int days = (int)toInt(f[2], where, 0, 100);
+        s.condition = STATS_condition(days ? 1 : 0, days, 0, 0, 100);
+        const int suspension = (int)toInt(f[3], where, 0, 7);
+        s.banned = suspension == 7;
+        s.suspension = (uint8_t)suspension;
+        s.yellowCards = (uint8_t)toInt(f[4], where, 0, 15);
+        s.redCards = (uint8_t)toInt(f[5], where, 0, 15);
+        s.goals = (uint16_t)toInt(f[6], where, 0, 2047);
+        if (!DB_setPlayerStats(&s, team, player, index))
+            fail("%s: nothing to record for player %u", where.c_str(), player);
+    }
+}
+
+void loadManage(const std::string &path)
+{
+    if (!std::ifstream(path))
+        return;
+    for (const Line &l : sourceLines(path)) {
+        std::string where = at(path, l.number);
+        std::vector<std::string> f = splitFields(l.text);
+        if (f.size() != 5)
+            fail("%s: expected team | formation | captain | eleven | bench", where.c_str());
+        const uint32_t team = (uint32_t)toInt(f[0], where, 1, DB_TEAM_ID_BASE - 1);
+        const Formation *formation = findFormation(f[1]);
+        if (!formation)
+            fail("%s: unknown formation '%s'", where.c_str(), f[1].c_str());
+        TeamSheet sheet;
+        if (!TEAMSHEET_get(&sheet, team, 0))
+            fail("%s: there is no team %u", where.c_str(), team);
+        const TeamSheet before = sheet;
+        auto entryOf = [&](const std::string &w) {
+            const uint32_t id = (uint32_t)toInt(w, where, 1, DB_PLAYER_ID_BASE - 1);
+            TeamSheet copy = before;
+            const LineupEntry *e = TEAMSHEET_findPlayer(&copy, id, nullptr);
+            if (!e)
+                fail("%s: player %u is not in the squad of team %u", where.c_str(), id, team);
+            return *e;
+        };
+        TacticSet &s0 = sheet.sets[0];
+        s0.rows[0] = (uint8_t)formation->defenceRow;
+        s0.rows[1] = (uint8_t)formation->midfieldRow;
+        s0.rows[2] = (uint8_t)formation->attackRow;
+        for (int line = 0; line < 3; line++)
+            s0.lines[line] = (uint8_t)TEAMSHEET_lineCount(line, s0.rows[line]);
+        TEAMSHEET_buildSlots(s0.eleven, s0.rows[0], s0.rows[1], s0.rows[2]);
+        const std::vector<std::string> eleven = splitWords(f[3]), bench = splitWords(f[4]);
+        if (eleven.size() != 11 || bench.size() > SHEET_MAX_BENCH)
+            fail("%s: a sheet names eleven starters and at most five on the bench", where.c_str());
+        std::set<uint32_t> named;
+        for (size_t i = 0; i < eleven.size(); i++) {
+            LineupEntry e = entryOf(eleven[i]);
+            s0.eleven[i].player = e.player;
+            s0.eleven[i].shirt = e.shirt;
+            named.insert(e.player);
+        }
+        for (LineupEntry &e : sheet.rest)
+            e = {0, -1, 0};
+        int rest = 0;
+        for (const std::string &w : bench) {
+            LineupEntry e = entryOf(w);
+            sheet.rest[rest++] = {e.shirt, SLOT_BENCH, e.player};
+            named.insert(e.player);
+        }
+        sheet.benchSize = (uint8_t)rest;
+        LineupEntry all[SHEET_MAX_CANDIDATES];
+        const int n = TEAMSHEET_listPlayers(&before, all, 0);
+        for (int i = 0; i < n && rest < SHEET_REST; i++)
+            if (!named.count(all[i].player))
+                sheet.rest[rest++] = {all[i].shirt, SLOT_RESERVE, all[i].player};
+        if (named.size() != eleven.size() + bench.size())
+            fail("%s: a player is named twice", where.c_str());
+        const LineupEntry captain = entryOf(f[2]);
+        sheet.captain = captain.player;
+        std::memcpy(sheet.own, s0.eleven, sizeof sheet.own);
+        if (!TEAMSHEET_store(&sheet, team, 0))
+            fail("%s: the team sheet of team %u cannot be stored", where.c_str(), team);
+    }
+}
+
+void writeDemoState(const std::string &src, const std::string &outDir, const std::vector<uint8_t> &image,
+                    const std::vector<uint8_t> &names)
+{
+    DB_createHeap();
+    for (const char *pool : {"group name", "team name", "player first name", "player second name"})
+        DB_setPoolBytes(pool, (int)DB_poolImageSize(names.data(), names.size(), pool) + 4096);
+    if (!DB_heapReady() || !DB_sizeTables() || !DB_bindImage(image.data(), image.size()) ||
+        !DB_bindLangImage(names.data(), names.size()))
+        fail("internal: the database cannot be bound for the demo state");
+    loadStatus(src + "/status.txt");
+    loadManage(src + "/manage.txt");
+    std::vector<uint8_t> out((size_t)DB_demoStateSize());
+    if (!DB_writeDemoState(out.data(), (int)out.size()))
+        fail("internal: the demo state cannot be written");
+    const char *why = "";
+    if (!DB_loadDemoState(out.data(), out.size(), &why))
+        fail("internal: the demo state does not pass its own check: %s", why);
+    DB_destroyHeap();
+    writeFile(outDir + "/demo.dbs", out);
+}
+
 int cmdDb(int argc, char **argv)
 {
     if (argc < 5) {
@@ -870,6 +999,7 @@ int cmdDb(int argc, char **argv)
     if (!DB_validateImage(image.data(), image.size(), &why))
         fail("internal: the image does not pass its own check: %s", why);
     writeFile(outDir + "/zddb.dbi", image);
+    std::vector<uint8_t> firstNames;
     for (int i = 4; i < argc; i++) {
         const std::string lang = argv[i];
         Names names;
@@ -882,7 +1012,10 @@ int cmdDb(int argc, char **argv)
         if (!DB_validateLangImage(file.data(), file.size(), &why))
             fail("internal: the name file does not pass its own check: %s", why);
         writeFile(outDir + "/zddb_" + lang + ".dbi", file);
+        if (i == 4)
+            firstNames = file;
     }
+    writeDemoState(src, outDir, image, firstNames);
     return 0;
 }
 

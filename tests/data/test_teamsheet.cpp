@@ -2,6 +2,7 @@
 // formations, shirt numbers, kickers, storing and reading back, swaps.
 #include "teamfixture.h"
 
+#include "data/dbdemo.h"
 #include "data/lineuptables.h"
 
 #include <algorithm>
@@ -467,4 +468,50 @@ TEST_F(TeamFixture, ModuleWords)
     TEAMSHEET_getMatchTeams(&home, &away);
     EXPECT_EQ(home, 0x11u);
     EXPECT_EQ(away, 7u);
+}
+
+TEST_F(TeamFixture, DemoStateRoundTripAndRefusals)
+{
+    bindLeague({{1, 18}, {2, 18}});
+    setStats(1, 104, 2);
+    setStats(2, 203, 0, 6);
+    TeamSheet sh;
+    ASSERT_EQ(TEAMSHEET_get(&sh, 2, 0), 1);
+    sh.captain = 205;
+    ASSERT_EQ(TEAMSHEET_store(&sh, 2, 0), 1);
+    std::vector<uint8_t> file((size_t)DB_demoStateSize());
+    ASSERT_EQ(DB_writeDemoState(file.data(), (int)file.size()), (int)file.size());
+    EXPECT_EQ(DB_writeDemoState(file.data(), 10), 0);
+    DB_clearPlayerStats();
+    TEAMSHEET_deleteManageRecord(2);
+    const char *why = "";
+    ASSERT_EQ(DB_loadDemoState(file.data(), file.size(), &why), 1) << why;
+    EXPECT_EQ(DB_getStatsCount(), 2);
+    EXPECT_EQ(TEAMSHEET_hasManageRecord(2), 1);
+    ASSERT_EQ(TEAMSHEET_get(&sh, 2, 0), 1);
+    EXPECT_EQ(sh.captain, 205);
+
+    const size_t kStatsAt = (size_t)DBDEMO_HEADER_SIZE + (size_t)DB_TEAM_MANAGE_REC_SIZE;
+    struct Damage {
+        size_t at;
+        uint8_t value;
+        const char *what;
+    };
+    const Damage damages[] = {
+        {0, 'X', "magic"},
+        {4, 9, "version"},
+        {12, 3, "counts against the size"},
+        {8, 200, "more records than the table takes"},
+        {kStatsAt + 2, 0, "a statistics key without a team"},
+    };
+    for (const Damage &d : damages) {
+        std::vector<uint8_t> bad = file;
+        bad[d.at] = d.value;
+        if (d.at == kStatsAt + 2)
+            bad[d.at + 1] = 0;
+        EXPECT_EQ(DB_loadDemoState(bad.data(), bad.size(), &why), 0) << d.what;
+        EXPECT_EQ(DB_getStatsCount(), 2) << d.what << ": nothing changed";
+    }
+    EXPECT_EQ(DB_loadDemoState(file.data(), file.size() - 1, &why), 0);
+    EXPECT_EQ(DB_loadDemoState(nullptr, 0, &why), 0);
 }

@@ -1,4 +1,7 @@
 // mkdb and dbtool, run as the data build and a maintainer run them.
+#include "cmn/bytes.h"
+#include "data/db.h"
+#include "data/dbdemo.h"
 #include "data/dbimage.h"
 #include "data/text.h"
 
@@ -134,6 +137,26 @@ TEST(Mkdb, BuildsFilesThatPassTheLoadersChecks)
     const char *why = "";
     EXPECT_EQ(DB_validateImage(image.data(), image.size(), &why), 1) << why;
     EXPECT_EQ(DB_validateLangImage(names.data(), names.size(), &why), 1) << why;
+    // Without sheets and statistics the demo state is empty.
+    std::vector<uint8_t> demo = slurp(s.path("demo.dbs"));
+    ASSERT_EQ(demo.size(), (size_t)DBDEMO_HEADER_SIZE);
+
+    // A stored sheet and two players' records.
+    s.write("manage.txt", "7 | 4-3-3 | 702 | 701 702 703 704 705 706 707 708 710 716 711 | 712 709\n");
+    s.write("status.txt", "7 | 709 | 3 | 0 | 0 | 0 | 0\n7 | 704 | 0 | 2 | 1 | 1 | 0\n");
+    r = run("mkdb", "db " + s.dir.string() + " " + s.dir.string() + " eng");
+    ASSERT_EQ(r.status, 0) << r.out;
+    demo = slurp(s.path("demo.dbs"));
+    ASSERT_EQ(demo.size(), (size_t)DBDEMO_HEADER_SIZE + DB_TEAM_MANAGE_REC_SIZE + 2 * DB_STATS_REC_SIZE);
+    EXPECT_EQ(bytes::getLE32(demo.data()), DBDEMO_MAGIC);
+    EXPECT_EQ(bytes::getLE32(demo.data() + 8), 1u);
+    EXPECT_EQ(bytes::getLE32(demo.data() + 12), 2u);
+    EXPECT_EQ(bytes::getLE16(demo.data() + DBDEMO_HEADER_SIZE), 7);
+    EXPECT_EQ(bytes::getLE16(demo.data() + DBDEMO_HEADER_SIZE + 2), 702) << "the captain";
+    s.write("manage.txt", "7 | 4-3-3 | 702 | 701 702 703 704 705 706 707 708 710 716 799 | 712\n");
+    r = run("mkdb", "db " + s.dir.string() + " " + s.dir.string() + " eng");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("manage.txt:1: player 799 is not in the squad of team 7"), std::string::npos) << r.out;
 
     s.write("text.txt", "# comment\n10 | Ten\n2 | Two\\nlines\n");
     ASSERT_EQ(run("mkdb", "loc " + s.path("text.txt") + " " + s.path("text.loc")).status, 0);
@@ -198,6 +221,16 @@ TEST(DbTool, SheetShowsTheElevenBenchKickersAndCaptain)
     EXPECT_EQ(countLines(r.out.substr(kickers), "\n  "), 9);
     EXPECT_NE(r.out.find("\nCaptain "), std::string::npos);
     EXPECT_EQ(r.out.find("(missing"), std::string::npos);
+    // The demo state holds this team's stored sheet and its suspended and
+    // injured players; without it the sheet comes from the team's defaults.
+    EXPECT_NE(r.out.find("as the manager stored it"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Formation 4-3-3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("suspended 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("injured 14 days"), std::string::npos) << r.out;
+    ToolRun plain = run("dbtool", "--no-demo sheet --team 11");
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    EXPECT_NE(plain.out.find("from the team's defaults"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("Formation 4-4-2"), std::string::npos) << plain.out;
     EXPECT_EQ(run("dbtool", "sheet").status, 2);
     EXPECT_EQ(run("dbtool", "sheet --team 4999").status, 1);
 }
