@@ -303,3 +303,35 @@ TEST_F(TeamFixture, MatchTeamsCloneAndDrop)
     EXPECT_EQ(TEAMSHEET_hasManageRecord(6001), 0);
     EXPECT_EQ(DB_table(DBT_TEAM_NAME)->count, DB_table(DBT_TEAM_NAME)->imageCount);
 }
+
+TEST_F(TeamFixture, RevertingATableRestoresEveryModifiedRecord)
+{
+    bindLeague(league(3));
+    ASSERT_EQ(DB_bindResetTables(main_.data(), main_.size(), names_.data(), names_.size()), 1);
+    TeamInfo info;
+    for (uint32_t id : {1u, 3u}) {
+        ASSERT_EQ(DB_getTeam(&info, id, 0), 1);
+        info.money = 5;
+        ASSERT_EQ(DB_setTeam(&info, id), 1);
+    }
+    ASSERT_EQ(DB_createTeam(&info, 0), 1);
+    EXPECT_EQ(DB_table(DBT_TEAM)->changedCount, 3);
+    EXPECT_EQ(DB_revertTable(DBT_TEAM, DBT_TEAM_RESET), 4);
+    EXPECT_EQ(DB_table(DBT_TEAM)->changedCount, 1) << "the created team stays";
+    for (uint32_t id : {1u, 3u}) {
+        ASSERT_EQ(DB_getTeam(&info, id, 0), 1);
+        EXPECT_EQ(info.money, 50000u);
+        EXPECT_EQ(info.editState, 0);
+    }
+    // Without its image copy a modified record is left as it is.
+    DB_unbindResetTables();
+    ASSERT_EQ(DB_getTeam(&info, 2, 0), 1);
+    info.money = 9;
+    ASSERT_EQ(DB_setTeam(&info, 2), 1);
+    int index = 0, resetIndex = 0;
+    EXPECT_EQ(DB_revertRecord(DBT_TEAM, DBT_TEAM_RESET, 2, &index, &resetIndex), 0);
+    EXPECT_EQ(index, DB_teamPosition(2));
+    EXPECT_EQ(resetIndex, -1);
+    ASSERT_EQ(DB_getTeam(&info, 2, 0), 1);
+    EXPECT_EQ(info.money, 9u);
+}
