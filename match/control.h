@@ -18,5 +18,10 @@ void CONTROL_flipPadBuffer(int slot);
 uint8_t *CONTROL_getPadStorage(int slot);
 // Clears both teams' pending control requests.
 void CONTROL_setTeamPowering(int value);
+// The power of the team's last power kick: 1 and its value when the player
+// made it and it is at most 120 frames old, else 0.
+int CONTROL_getRecentPower(int player, int32_t *value);
+// Forgets the team's last power kicker.
+void CONTROL_forgetKicker(int team);
 // Human control of one simulation frame.
 void CONTROL_update();

@@ -22,3 +22,5 @@ void CONTROL_flipPadBuffer(int slot)
 uint8_t *CONTROL_getPadStorage(int slot) { return valid(slot) ? &storage[slot][0][0] : nullptr; }
 void CONTROL_setTeamPowering(int) {}
 void CONTROL_update() {}
+int CONTROL_getRecentPower(int, int32_t *) { return 0; }
+void CONTROL_forgetKicker(int) {}
