@@ -16,6 +16,8 @@
 #include "match/ball.h"
 #include "match/ballcoll.h"
 #include "match/ballflight.h"
+#include "match/ballkick.h"
+#include "match/balltab.h"
 #include "match/pitch.h"
 #include "match/records.h"
 #include "shell/event.h"
@@ -27,6 +29,7 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: balltrace --from X,Y,Z --vel VX,VY,VZ [--spin S] [--ticks N] [options]\n"
+                 "       balltrace --kick TYPE --to X,Z [--power P] [--from X,Y,Z] [options]\n"
                  "\n"
                  "Launches the ball from X,Y,Z (world units, 48 to the yard; x across, y up,\n"
                  "z along the pitch, the goals at z = +-half the pitch length) with a velocity in\n"
@@ -34,6 +37,21 @@ void usage(FILE *to)
                  "along +z toward +x), plays N ticks (default 180) and prints every tick's\n"
                  "position and path flags, then the landing, apex, goal and out ticks.\n"
                  "\n"
+                 "  --kick TYPE      launches with a launcher instead of --vel: ground (along the\n"
+                 "                   ground, arriving after --arrive ticks), lob (through the air to\n"
+                 "                   the target in --arrive ticks), height (over --peak to the\n"
+                 "                   target), speed (at --power units a tick), shot (--power is the\n"
+                 "                   power-meter reading 0..1; without it 30.0; --peak for a lob\n"
+                 "                   shot), penalty (a shot at a penalty, 25.0), lofted (rolled up to\n"
+                 "                   480 units, from the roll table beyond), bounce (a bounce-table\n"
+                 "                   lob), table (a roll-table launch for fast long passes)\n"
+                 "  --to X,Z         the kick's target point (whole units)\n"
+                 "  --to-height H    the target's height (lob, height, speed, shot; default 0)\n"
+                 "  --power P        see --kick\n"
+                 "  --arrive N       flight ticks of ground, lob, bounce and table kicks\n"
+                 "                   (default: the distance / 12)\n"
+                 "  --peak H         the apex height of height and shot kicks\n"
+                 "  --grade G        the kicker's shooting grade 0..6 (default 6)\n"
                  "  --walls          the walled pitch (special flag 0 of the match settings)\n"
                  "  --rain           the wet-weather bounce and rolling constants\n"
                  "  --stadium N      stadium 0..4 (where the touchline boards stand)\n"
@@ -43,7 +61,8 @@ void usage(FILE *to)
                  "  --quiet          the summary only\n"
                  "\n"
                  "example: balltrace --from 0,0,2180 --vel 7.5,6.6,24 --ticks 60\n"
-                 "         (a shot from the penalty spot toward the top corner)\n");
+                 "         (a shot from the penalty spot toward the top corner)\n"
+                 "         balltrace --kick shot --from 0,0,1800 --to 150,2600 --power 0.9\n");
 }
 
 bool parseTriple(const char *text, double out[3])
@@ -60,6 +79,17 @@ bool parseTriple(const char *text, double out[3])
         }
     }
     return *end == '\0';
+}
+
+bool parsePair(const char *text, double out[2])
+{
+    char *end = nullptr;
+    out[0] = std::strtod(text, &end);
+    if (end == text || *end != ',' || !std::isfinite(out[0]))
+        return false;
+    const char *second = end + 1;
+    out[1] = std::strtod(second, &end);
+    return end != second && *end == '\0' && std::isfinite(out[1]);
 }
 
 bool parseNumber(const char *text, double *out)
@@ -137,6 +167,28 @@ bool loadIni(const std::string &path)
 
 alignas(8) unsigned char configBlock[1 << 18];
 
+// The kicker of --kick: player 9 of team 0, a human's player (so that no
+// computer-team draws are made), with the power reading of --power.
+constexpr int KICKER = 9;
+bool havePower = false;
+Fixed powerReading = 0;
+
+int kickPower(int, Fixed *value)
+{
+    if (!havePower)
+        return 0;
+    *value = powerReading;
+    return 1;
+}
+void forgetKicker(int) {}
+int noAnimation(int)
+{
+    return -1;
+}
+void noIndicator(int, int, int) {}
+
+const char *const kickTypes[] = {"ground", "lob", "height", "speed", "shot", "penalty", "lofted", "bounce", "table"};
+
 std::string formatTick(const char *label, int tick)
 {
     char buf[64];
@@ -152,6 +204,9 @@ std::string formatTick(const char *label, int tick)
 int main(int argc, char **argv)
 {
     double from[3] = {0, 0, 0}, vel[3] = {0, 0, 0}, spin = 0, ticksD = 180;
+    double to[2] = {0, 0}, toHeight = 0, power = -1, arrive = -1, peak = 0, grade = 6;
+    std::string kick;
+    bool haveTo = false;
     bool haveFrom = false, haveVel = false, walls = false, rain = false, quiet = false;
     int stadium = 0;
     std::string dataDir;
@@ -183,6 +238,38 @@ int main(int argc, char **argv)
             if (!parseTriple(v, vel))
                 bad(v);
             haveVel = true;
+        } else if (a == "--kick") {
+            kick = value();
+            bool known = false;
+            for (const char *t : kickTypes)
+                known |= kick == t;
+            if (!known)
+                bad(kick.c_str());
+        } else if (a == "--to") {
+            const char *v = value();
+            if (!parsePair(v, to) || std::fabs(to[0]) > 30000 || std::fabs(to[1]) > 30000)
+                bad(v);
+            haveTo = true;
+        } else if (a == "--to-height") {
+            const char *v = value();
+            if (!parseNumber(v, &toHeight) || std::fabs(toHeight) > 30000)
+                bad(v);
+        } else if (a == "--power") {
+            const char *v = value();
+            if (!parseNumber(v, &power) || power < 0 || power > 1000)
+                bad(v);
+        } else if (a == "--arrive") {
+            const char *v = value();
+            if (!parseNumber(v, &arrive) || arrive < 0 || arrive > 100000 || arrive != std::floor(arrive))
+                bad(v);
+        } else if (a == "--peak") {
+            const char *v = value();
+            if (!parseNumber(v, &peak) || peak < 0 || peak > 30000)
+                bad(v);
+        } else if (a == "--grade") {
+            const char *v = value();
+            if (!parseNumber(v, &grade) || grade < 0 || grade > 6 || grade != std::floor(grade))
+                bad(v);
         } else if (a == "--spin") {
             const char *v = value();
             if (!parseNumber(v, &spin))
@@ -216,7 +303,17 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (!haveFrom || !haveVel) {
+    if (!kick.empty()) {
+        if (!haveTo) {
+            std::fprintf(stderr, "balltrace: --kick needs --to X,Z\n");
+            usage(stderr);
+            return 2;
+        }
+        if (haveVel) {
+            std::fprintf(stderr, "balltrace: give either --kick or --vel\n");
+            return 2;
+        }
+    } else if (!haveFrom || !haveVel) {
         std::fprintf(stderr, "balltrace: --from and --vel are needed\n");
         usage(stderr);
         return 2;
@@ -269,15 +366,72 @@ int main(int argc, char **argv)
     BallState &b = BALL_state;
     FixVec3 start{toFixed(from[0]), toFixed(from[1]), toFixed(from[2])};
     BALL_placeFixed(&start, 0);
-    BALL_startFlight(&b.path, toFixed(vel[0]), toFixed(vel[1]), toFixed(vel[2]), toFixed(spin), -1);
+    std::string kickLine;
+    if (kick.empty()) {
+        BALL_startFlight(&b.path, toFixed(vel[0]), toFixed(vel[1]), toFixed(vel[2]), toFixed(spin), -1);
+    } else {
+        for (int i = 0; i < AI_PLAYERS; i++) {
+            AI_players[i].team = i / AI_TEAM_PLAYERS;
+            AI_players[i].index = i % AI_TEAM_PLAYERS;
+            AI_players[i].kickState.receiver = AI_NONE;
+        }
+        for (int t = 0; t < 2; t++) {
+            AI_teams[t].humanControllers = 1;
+            for (int &s : AI_teams[t].slots)
+                s = AI_NONE;
+        }
+        AI_state.restartTaker = AI_NONE;
+        AI_players[KICKER].attribs[BALL_ATTRIB_SHOOTING] = (uint8_t)grade;
+        havePower = power >= 0 && kick != "speed";
+        powerReading = toFixed(power);
+        BallKickHooks kh{kickPower, forgetKicker, noAnimation, noIndicator};
+        BALL_setKickHooks(&kh);
+
+        WorldPos target{(int32_t)std::lround(to[0]), (int32_t)std::lround(toHeight), (int32_t)std::lround(to[1])};
+        GeomVector vec{};
+        GEOM_vectorExact(&b.pos, &target, &vec);
+        int ticksTo = arrive >= 0 ? (int)arrive : std::max(1, (int)std::lround(vec.dist / 12.0));
+        Fixed s = toFixed(spin);
+        int flags = 0;
+        if (kick == "ground")
+            flags = BALL_kickGround(KICKER, &target, ticksTo, 0);
+        else if (kick == "lob")
+            flags = BALL_kickLob(KICKER, &target, ticksTo, s, 1);
+        else if (kick == "height")
+            flags = BALL_kickToHeight(KICKER, &target, s, 0, (int32_t)std::lround(peak), 1);
+        else if (kick == "speed")
+            flags = BALL_kickAtSpeed(KICKER, &target, toFixed(power < 0 ? 20.0 : power), s, 1);
+        else if (kick == "lofted")
+            BALL_kickLofted(KICKER, &vec, s);
+        else if (kick == "bounce")
+            BALL_kickBounceLob(KICKER, &target, ticksTo, 0, s, 3);
+        else if (kick == "table")
+            BALL_kickFromTable(KICKER, &target, ticksTo, s, 3);
+        else {
+            if (kick == "penalty")
+                AI_state.playState = PLAYSTATE_PENALTY_KICK;
+            flags = BALL_kickShot(KICKER, &vec, (int32_t)std::lround(peak), target.y, s, 1);
+        }
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "kick %s to (%d, %d, %d), %d units: velocity (%.3f, %.3f, %.3f), speed %.3f, flags %d%s, "
+                      "arrival tick %d\n",
+                      kick.c_str(), target.x, target.y, target.z, vec.dist, units(b.velocity.x), units(b.velocity.y),
+                      units(b.velocity.z), std::hypot(units(b.velocity.x), units(b.velocity.z)), flags,
+                      flags & BALLKICK_LIMITED ? " (limited)" : "", b.arrivalTick);
+        kickLine = line;
+    }
 
     const PitchGeometry &g = PITCH_geometry;
     std::printf("pitch %d x %d, goal lines at z = +-%d; gravity %.4f, drag %.4f/%.4f, rolling %.4f\n", g.width,
                 g.length, g.halfLength, units(b.gravityFixed), units(b.dragXZ), units(b.dragY),
                 units(b.rollFactor));
-    std::printf("launch from (%.2f, %.2f, %.2f) at (%.3f, %.3f, %.3f) spin %.4f%s%s\n", units(start.x),
-                units(start.y), units(start.z), units(toFixed(vel[0])), units(toFixed(vel[1])),
-                units(toFixed(vel[2])), units(toFixed(spin)), walls ? ", walls" : "", rain ? ", rain" : "");
+    std::printf("launch from (%.2f, %.2f, %.2f) at (%.3f, %.3f, %.3f) spin %.4f%s%s\n", units(b.path.launchPos.x),
+                units(b.path.launchPos.y), units(b.path.launchPos.z), units(b.path.launchVel.x),
+                units(b.path.launchVel.y), units(b.path.launchVel.z), units(b.path.launchSpin), walls ? ", walls" : "",
+                rain ? ", rain" : "");
+    if (!kickLine.empty())
+        std::printf("%s", kickLine.c_str());
     if (!quiet)
         std::printf("%5s %10s %10s %10s  %s\n", "tick", "x", "y", "z", "flags");
 

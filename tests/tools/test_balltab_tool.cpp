@@ -18,9 +18,9 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun balltab(const std::string &args)
+ToolRun runTool(const std::string &tool, const std::string &args)
 {
-    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/balltab " + args + " 2>&1";
+    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/" + tool + " " + args + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     ToolRun r{-1, ""};
     if (!p)
@@ -31,6 +31,18 @@ ToolRun balltab(const std::string &args)
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+ToolRun balltab(const std::string &args)
+{
+    return runTool("balltab", args);
+}
+
+// The speed balltrace reports for a kick.
+double kickSpeed(const std::string &out)
+{
+    size_t at = out.find(", speed ");
+    return at == std::string::npos ? -1.0 : std::stod(out.substr(at + 8));
 }
 
 std::vector<char> readAll(const std::string &path)
@@ -85,6 +97,30 @@ TEST(BallTabTool, RefusesBadInput)
     ToolRun h = balltab("--help");
     EXPECT_EQ(h.status, 0);
     EXPECT_NE(h.out.find("--build PATH"), std::string::npos);
+}
+
+TEST(BallTabTool, BalltraceShowsALaunchersFlight)
+{
+    // Full power with the best shooting grade is capped at 42.0; a penalty is 25.0.
+    ToolRun shot = runTool("balltrace", "--kick shot --from 0,0,1000 --to 0,2600 --power 1 --grade 6 --quiet");
+    ASSERT_EQ(shot.status, 0) << shot.out;
+    EXPECT_NEAR(kickSpeed(shot.out), 42.0, 0.5) << shot.out;
+    EXPECT_NE(shot.out.find("goal "), std::string::npos);
+    ToolRun pen = runTool("balltrace", "--kick penalty --from 0,0,2180 --to 100,2756 --to-height 40 --quiet");
+    ASSERT_EQ(pen.status, 0) << pen.out;
+    EXPECT_NEAR(kickSpeed(pen.out), 25.0, 0.5) << pen.out;
+    // A short lofted pass is rolled; beyond 480 it flies.
+    ToolRun roll = runTool("balltrace", "--kick lofted --to 0,400 --quiet");
+    ASSERT_EQ(roll.status, 0) << roll.out;
+    EXPECT_NE(roll.out.find("at (0.000, 0.000, "), std::string::npos) << roll.out;
+    ToolRun lob = runTool("balltrace", "--kick lofted --to 0,1200 --quiet");
+    ASSERT_EQ(lob.status, 0) << lob.out;
+    EXPECT_EQ(lob.out.find("at (0.000, 0.000, "), std::string::npos) << lob.out;
+    EXPECT_NE(lob.out.find("arrival tick 60"), std::string::npos) << lob.out;
+    // Asking wrongly.
+    EXPECT_EQ(runTool("balltrace", "--kick curl --to 0,100").status, 2);
+    EXPECT_EQ(runTool("balltrace", "--kick shot").status, 2);
+    EXPECT_EQ(runTool("balltrace", "--kick shot --to 0,100 --vel 1,1,1").status, 2);
 }
 
 } // namespace
