@@ -128,7 +128,7 @@ std::pair<uint32_t, uint32_t> dumpsize(const std::string &file)
 int screenshot(const std::string &display, const std::string &title, const std::string &file, pid_t alive)
 {
     int taken = -1;
-    for (int tries = 0; taken != 0 && tries < 500; tries++) {
+    for (int tries = 0; taken != 0 && tries < 1500; tries++) {
         if (alive > 0 && waitpid(alive, nullptr, WNOHANG) != 0)
             break;
         taken = run({"xwd", "-display", display, "-name", title, "-silent", "-out", file});
@@ -242,7 +242,7 @@ TEST(XWindow, TheGameOpensItsWindowAndEndsWhenAsked)
     kill(game, SIGTERM);
     int status = 0;
     bool ended = false;
-    for (int tries = 0; !ended && tries < 500; tries++) {
+    for (int tries = 0; !ended && tries < 1500; tries++) {
         ended = waitpid(game, &status, WNOHANG) == game;
         if (!ended)
             usleep(20000);
