@@ -95,37 +95,6 @@ void (*traceHook)(const char *call);
 // Reports a call into another module to the start-up trace, then makes it.
 #define T(fn, ...) (traceHook ? traceHook(#fn "(" #__VA_ARGS__ ")") : (void)0, fn(__VA_ARGS__))
 
-// Message-box button sets and answers.
-constexpr int BOX_OK = 0;
-constexpr int BOX_ABORT_RETRY_IGNORE = 2;
-constexpr int ANSWER_ABORT = 3;
-constexpr int ANSWER_RETRY = 4;
-constexpr int BOX_KIND_FATAL = 1;
-constexpr int BOX_KIND_QUESTION = 3;
-
-// Formats a start-up text that comes from a language file: only "%d" (filled
-// from the numbers in order) and "%%" are honoured, so a bad text can never
-// read arguments that were not given.
-void formatNumbers(char *out, size_t cap, const char *format, const int *numbers, int count)
-{
-    size_t n = 0;
-    int used = 0;
-    for (const char *p = format; *p && n + 1 < cap; p++) {
-        if (p[0] == '%' && p[1] == 'd' && used < count) {
-            n += (size_t)std::snprintf(out + n, cap - n, "%d", numbers[used++]);
-            if (n >= cap)
-                n = cap - 1;
-            p++;
-        } else if (p[0] == '%' && p[1] == '%') {
-            out[n++] = '%';
-            p++;
-        } else {
-            out[n++] = *p;
-        }
-    }
-    out[n] = '\0';
-}
-
 int configFlag(const char *name)
 {
     return CONFIG_getint(name);
@@ -167,7 +136,7 @@ void checkDesktopDepth()
 {
     int depth = T(DISPLAY_checkDesktopDepth, 8);
     if (depth > 0 && depth < 8) {
-        GAME_messageBox(nullptr, GAME_startupMessage(2, -1), BOX_OK, BOX_KIND_FATAL);
+        GAME_messageBox(nullptr, GAME_startupMessage(2, -1), GAME_BOX_OK, GAME_BOX_KIND_FATAL);
         std::exit(1);
     }
 }
@@ -177,11 +146,11 @@ void checkMemory()
     while (!T(GAME_checkMemory, 100)) {
         char text[1024];
         const int numbers[2] = {2001, 100};
-        formatNumbers(text, sizeof text, GAME_startupMessage(3, -1), numbers, 2);
-        int answer = GAME_messageBox(nullptr, text, BOX_ABORT_RETRY_IGNORE, BOX_KIND_QUESTION);
-        if (answer == ANSWER_ABORT)
+        GAME_formatNumbers(text, sizeof text, GAME_startupMessage(3, -1), numbers, 2);
+        int answer = GAME_messageBox(nullptr, text, GAME_BOX_ABORTRETRYIGNORE, GAME_BOX_KIND_ABORTENDS);
+        if (answer == GAME_ANSWER_ABORT)
             std::exit(1);
-        if (answer != ANSWER_RETRY)
+        if (answer != GAME_ANSWER_RETRY)
             break;
     }
 }
