@@ -302,8 +302,10 @@ void AI_frame(int32_t a, int32_t fullLength)
     if (CUTSCENE_getState() == CUTSCENE_STATE_PLAYING) {
         CUTSCENE_stepBall();
     } else {
-        ACTOR_clearPoseCache(0);
-        ACTOR_clearPoseCache(1);
+        for (int team = 0; team < 2; team++)
+            for (int i = 0; i < AI_PLAYERS; i++)
+                if (AI_players[i].team == team)
+                    ACTOR_clearPoseCache(AI_players[i].actor);
         BALL_update();
     }
 
@@ -325,7 +327,7 @@ void AI_frame(int32_t a, int32_t fullLength)
     if (AI_state.playState == PLAYSTATE_IN_PLAY && holder >= 0 && holder < AI_PLAYERS) {
         const AIPlayer &p = AI_players[holder];
         if (p.isOutfield || !AI_teams[p.team & 1].designatedKeeper) {
-            if (ACTOR_getSpeed(holder) < SLOW_HOLDER_SPEED)
+            if (ACTOR_getSpeed(p.actor) < SLOW_HOLDER_SPEED)
                 AI_state.slowHolderTicks += (uint32_t)ticks;
             else
                 AI_state.slowHolderTicks = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the animation-table data of the motion banks.
 
-usage: animtable.py DESIGN_TEXT.md OUT_DIR
+usage: animtable.py DESIGN_TEXT.md OUT_DIR [TABLE_SOURCE]
 
 Reads the animation table (569 rows: clip names, mirrored, locomotion and
 action rows, follow-on rows, blend frames) and the locomotion table from the
@@ -13,6 +13,9 @@ and writes into OUT_DIR (datasrc/motion):
   moai.txt       the match bank: one template clip per distinct clip name
   mofe.txt       the front-end viewer's bank: the idles, runs and showcase
                  clips
+
+and, when TABLE_SOURCE is given (match/animtable.cpp), the C++ source of the
+built-in table that the actors start from.
 
 Run it by hand when the table changes; its outputs are committed, and the
 build reads only them.
@@ -241,14 +244,47 @@ def face_set():
     return "\n".join(out) + "\n"
 
 
+def write_source(path, names, flags, nexts, bin_, bout):
+    """The built-in rows as C++: the flags the table is built with (the loop
+    flag and the event flag are given at start-up), heading offsets 0 and no
+    clip linked."""
+    rows = []
+    for i in range(ROWS):
+        f = flags[i] & ~LOOPS
+        rows.append("    {%d, %d, 0, nullptr, \"%s\", %d, %d, 0x%x}," % (i, nexts[i], names[i], bin_[i], bout[i], f))
+    text = ("// The built-in animation table: clip names, follow-on rows, blend frames\n"
+            "// and flags. Written by tools/animtable.py; do not edit by hand.\n"
+            "#include \"match/animtable.h\"\n\n"
+            "const AnimDef ANIMTABLE_builtin[ANIM_ROWS] = {\n" + "\n".join(rows) + "\n};\n")
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def check_counts(flags, nexts):
+    """Counts that the text states or that follow from its lists."""
+    mirrored = sum(1 for f in flags if f & MIRRORED)
+    loco = sum(1 for f in flags if f & LOCO)
+    action = sum(1 for f in flags if f & ACTION)
+    if mirrored != 215:
+        fail("%d mirrored rows" % mirrored)
+    if loco != 69 or action != 490:
+        fail("%d locomotion and %d action rows, expected 69 and 490" % (loco, action))
+    for r, n in enumerate(nexts):
+        if not 0 <= n < ROWS:
+            fail("row %d follows on to %d" % (r, n))
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.stderr.write(__doc__)
         sys.exit(2)
     text = open(sys.argv[1], encoding="utf-8").read()
     out = sys.argv[2]
     names, flags, nexts, bin_, bout = read_table(text)
+    check_counts(flags, nexts)
     cells = read_locomotion(text)
+    if len(sys.argv) == 4:
+        write_source(sys.argv[3], names, flags, nexts, bin_, bout)
     with open(out + "/animtable.txt", "w") as f:
         f.write("# The animation table: index, clip name, flags, follow-on, blend-in and\n"
                 "# blend-out frames. Flags: 0x4 locomotion, 0x10 action, 0x8000 mirrored,\n"

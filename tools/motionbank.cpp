@@ -1,19 +1,14 @@
 // motionbank: lists the clips of a motion bank and checks a bank against the
 // animation table.
 #include "cmn/big.h"
+#include "match/actor.h"
 #include "match/motion.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#ifndef MOTIONBANK_TABLE
-#define MOTIONBANK_TABLE "datasrc/motion/animtable.txt"
-#endif
 
 namespace {
 
@@ -21,15 +16,15 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: motionbank --list BANK\n"
-                 "       motionbank --check BANK [--table FILE]\n"
+                 "       motionbank --check BANK [--rows]\n"
                  "\n"
                  "--list   every member of the bank: clips with their keys, storage, length\n"
                  "         in frames and event frames; face sets; members that fail the\n"
                  "         clip checks and would not be registered\n"
-                 "--check  registers the bank as the game does and reports every clip name\n"
-                 "         of the animation table that it lacks (exit status 1 when any)\n"
-                 "--table  the animation table (default %s)\n",
-                 MOTIONBANK_TABLE);
+                 "--check  starts the game's animation table on the bank and reports every\n"
+                 "         clip name of the table that the bank lacks (exit status 1 when any)\n"
+                 "--rows   with --check: every linked row with its follow-on, blend frames\n"
+                 "         after the clip's limits, heading offset and flags\n");
 }
 
 // The bank's bytes, read whole.
@@ -91,49 +86,43 @@ int list(std::vector<uint8_t> &bank)
     return bad ? 1 : 0;
 }
 
-int check(std::vector<uint8_t> &bank, const char *tablePath)
+int check(std::vector<uint8_t> &bank, bool verbose)
 {
-    std::ifstream in(tablePath);
-    if (!in) {
-        std::fprintf(stderr, "motionbank: cannot read the animation table %s\n", tablePath);
-        return 2;
-    }
-    std::vector<std::string> names;
-    std::set<std::string> seen;
-    std::string line;
-    int rows = 0;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream ls(line);
-        int index;
-        std::string name;
-        if (!(ls >> index >> name)) {
-            std::fprintf(stderr, "motionbank: bad table line: %s\n", line.c_str());
-            return 2;
-        }
-        rows++;
-        if (seen.insert(name).second)
-            names.push_back(name);
-    }
-    if (!MOTION_init(4, 0)) {
+    // The game's own start-up of the animation table on this bank.
+    if (!ACTOR_initAnims(bank.data(), bank.size(), 0)) {
         std::fprintf(stderr, "motionbank: out of memory\n");
         return 2;
     }
-    int registered = MOTION_registerBank(bank.data(), bank.size());
-    int missing = 0;
-    for (const std::string &n : names) {
-        if (!MOTION_isAnimLoaded(MOTION_findAnim(n.c_str()))) {
-            std::printf("missing: %s\n", n.c_str());
-            missing++;
+    int registered = 0;
+    for (int i = 0; i < MOTION_ANIM_CAPACITY; i++)
+        registered += MOTION_getAnimBySlot(i) != nullptr;
+    std::set<std::string> names, missing;
+    int events = 0, loops = 0;
+    for (int i = 0; i < ANIM_ROWS; i++) {
+        const AnimDef *row = ACTOR_getAnimDef(i);
+        std::string name(row->name, strnlen(row->name, ANIM_NAME));
+        names.insert(name);
+        if (!MOTION_isAnimLoaded(row->motion)) {
+            if (missing.insert(name).second)
+                std::printf("missing: %s (row %d)\n", name.c_str(), i);
+            continue;
         }
+        events += (row->flags & ANIMFLAG_EVENTS) != 0;
+        loops += (row->flags & ANIMFLAG_LOOPS) != 0;
+        if (verbose)
+            std::printf("%3d %-8s next %3d blend %2d/%-2d heading offset %4d%s%s%s%s\n", i, name.c_str(), row->next,
+                        row->blendIn, row->blendOut, row->headingOffset,
+                        (row->flags & ANIMFLAG_LOCO) ? " loco" : "", (row->flags & ANIMFLAG_ACTION) ? " action" : "",
+                        (row->flags & ANIMFLAG_MIRRORED) ? " mirrored" : "",
+                        (row->flags & ANIMFLAG_EVENTS) ? " events" : "");
     }
     MotionPose pose;
     int reference = MOTION_setReferencePose(&pose);
-    std::printf("%d clips registered; %d rows, %d clip names, %d missing%s\n", registered, rows, (int)names.size(),
-                missing, reference ? "" : "; no reference pose \"AAAAAA\"");
-    MOTION_purge();
-    return missing || !reference ? 1 : 0;
+    std::printf("%d clips registered; %d rows, %d clip names, %d missing; %d rows with ball contact, %d looping%s\n",
+                registered, ANIM_ROWS, (int)names.size(), (int)missing.size(), events, loops,
+                reference ? "" : "; no reference pose \"AAAAAA\"");
+    ACTOR_purgeAnims();
+    return !missing.empty() || !reference ? 1 : 0;
 }
 
 } // namespace
@@ -148,10 +137,10 @@ int main(int argc, char **argv)
         usage(stderr);
         return 2;
     }
-    const char *table = MOTIONBANK_TABLE;
+    bool rows = false;
     for (int i = 3; i < argc; i++) {
-        if (!std::strcmp(argv[i], "--table") && i + 1 < argc)
-            table = argv[++i];
+        if (!std::strcmp(argv[i], "--rows") && !std::strcmp(argv[1], "--check"))
+            rows = true;
         else {
             usage(stderr);
             return 2;
@@ -167,5 +156,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "motionbank: %s is not a sound BIG archive\n", argv[2]);
         return 2;
     }
-    return !std::strcmp(argv[1], "--list") ? list(bank) : check(bank, table);
+    return !std::strcmp(argv[1], "--list") ? list(bank) : check(bank, rows);
 }
