@@ -745,3 +745,51 @@ TEST(ActorDemoBank, EveryRowLinksAndItsOffsetsHold)
     EXPECT_GT(events, 100);
     ACTOR_purgeAnims();
 }
+
+namespace {
+Fixed g_carried[3];
+int g_carries = 0;
+int g_holder = 0;
+void carry(const Fixed p[3])
+{
+    std::memcpy(g_carried, p, sizeof g_carried);
+    g_carries++;
+}
+int isHolder(int) { return g_holder; }
+} // namespace
+
+TEST_F(Actor, CarriedBallFollowsTheAnimatedBallPoint)
+{
+    ACTOR_setCallbacks(nullptr, carry, nullptr, nullptr, isHolder, nullptr, nullptr);
+    int a = make(100, 200);
+    ACTOR_playAnim(a, 92, 0, nullptr, 2, 0);
+    g_carries = 0;
+    g_holder = 1;
+    ACTOR_updateCarriedBall(a); // the window is shut
+    EXPECT_EQ(g_carries, 0);
+    ACTOR_get(a)->animFlags |= ACTORANIM_BALL_WINDOW;
+    g_holder = 0;
+    ACTOR_updateCarriedBall(a); // not the carrier
+    EXPECT_EQ(g_carries, 0);
+    g_holder = 1;
+    ACTOR_updateCarriedBall(a);
+    ASSERT_EQ(g_carries, 1);
+    EXPECT_EQ(g_carried[0], 100 * FIXED_ONE);
+    EXPECT_EQ(g_carried[1], 12 * FIXED_ONE + FIXED_ONE / 2); // 20.5 up, lowered by 8
+    EXPECT_EQ(g_carried[2], 212 * FIXED_ONE + FIXED_ONE / 2);
+    // a figure of half the size reaches half as far
+    ACTOR_setBodyScale(a, FIXED_ONE / 2);
+    ACTOR_enableBodyScale(a, 1);
+    ACTOR_updateCarriedBall(a);
+    EXPECT_EQ(g_carried[1], 6 * FIXED_ONE + FIXED_ONE / 4);
+    EXPECT_EQ(g_carried[2], 206 * FIXED_ONE + FIXED_ONE / 4);
+    WorldPos b;
+    EXPECT_EQ(ACTOR_getAnimBallPoint(a, &b), 6);
+    // start-up empties the callbacks
+    ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
+    int c = make();
+    ACTOR_get(c)->animFlags |= ACTORANIM_BALL_WINDOW;
+    g_carries = 0;
+    ACTOR_updateCarriedBall(c);
+    EXPECT_EQ(g_carries, 0);
+}
