@@ -7,3 +7,5 @@ void AIAUD_update();
 void AIAUD_subscribe();
 // Crowd levels and the opening line at the first period start.
 void AIAUD_startPeriodAmbience();
+// The commentary's per-match reset.
+void AIAUD_startMatch();

@@ -26,3 +26,5 @@ int FE_isScreenChangePending();
 // The mode given to FE_initCore: 1 from the match enter (the in-match pause
 // menus) until the front end is entered again, 0 in the front end.
 int FE_isPauseMode();
+// Forgets the previous screen.
+void FE_clearPrevScreen();

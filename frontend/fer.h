@@ -10,3 +10,5 @@ void FER_beginFrame();
 void FER_endFrame();
 void FER_loadPrefs();
 void FER_setOrigin(float x, float y);
+// The vertical offset of the 640 x 480 pages on the screen.
+int FER_getYOffset();

@@ -8,3 +8,6 @@ int CUTSCENE_getState();
 void CUTSCENE_advance(int length);
 void CUTSCENE_update();
 void CUTSCENE_stepBall();
+// Offers an archive member as a cut-scene (slot -1: any); 2 when filed.
+int CUTSCENE_register(int slot, const void *member);
+void CUTSCENE_unregister(int slot, const void *member);

@@ -1,6 +1,8 @@
 // The presentation director.
 #pragma once
 
+#include <cstdint>
+
 void CHORE_init(const void *data, int flags);
 void CHORE_purge();
 // Subscribes the director's listener to the game event bus (part of the
@@ -8,3 +10,6 @@ void CHORE_purge();
 void CHORE_subscribe();
 // One step of the director (every simulation step).
 void CHORE_update();
+// 16.16 speed of the director's replay: its speed word while its replay
+// flag is set, else 1.0.
+int32_t CHORE_getReplaySpeed();

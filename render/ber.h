@@ -23,3 +23,10 @@ void BER_renderFrame();
 void BER_setDetailLevel(int quality);
 // The detail table's simulation ticks per step (1 or 2).
 int BER_getTicksPerStep();
+// 0 normal play, 1 a pause page over the frozen snapshot, 2 a pause page
+// over the live scene.
+void BER_setRenderMode(int mode);
+// The next frame captures the scene into the snapshot.
+void BER_requestSnapshot();
+// The per-player scene flag (practice start).
+void BER_setSceneSwitch(int on, int player);

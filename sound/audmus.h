@@ -2,3 +2,7 @@
 #pragma once
 
 void AUDMUS_update();
+// The in-match music cues.
+void AUDMUS_initCues();
+void AUDMUS_freeCues();
+void AUDMUS_stopCue();

@@ -6,3 +6,8 @@ void AUDSYS_shutdown();
 void AUDSYS_initOptions();
 // The audio manager's service, once per drawn match frame.
 void AUDSYS_update();
+// The in-match audio: start and shutdown, paused while a pause page is up.
+void AUDSYS_startMatch();
+void AUDSYS_endMatch();
+void AUDSYS_pause();
+void AUDSYS_resume();

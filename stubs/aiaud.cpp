@@ -30,3 +30,4 @@ void AIAUD_subscribe()
 
 void AIAUD_startPeriodAmbience() {}
 void AIAUD_update() {}
+void AIAUD_startMatch() {}

@@ -23,6 +23,9 @@ void AI_init(const void *, const void *, int)
     AI_initTickRate();
 }
 
+void AI_purge() {}
+void AI_resetSquadRecords(int) {}
+
 void AI_startMatch()
 {
     AI_clock.clockFlags &= ~0x7Fu;

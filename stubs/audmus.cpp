@@ -2,3 +2,6 @@
 #include "sound/audmus.h"
 
 void AUDMUS_update() {}
+void AUDMUS_initCues() {}
+void AUDMUS_freeCues() {}
+void AUDMUS_stopCue() {}

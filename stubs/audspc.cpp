@@ -2,3 +2,5 @@
 #include "sound/audspc.h"
 
 void AUDSPC_load(int) {}
+void AUDSPC_stop() {}
+void AUDSPC_resume() {}

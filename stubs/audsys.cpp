@@ -5,3 +5,7 @@ void AUDSYS_init(int) {}
 void AUDSYS_shutdown() {}
 void AUDSYS_initOptions() {}
 void AUDSYS_update() {}
+void AUDSYS_startMatch() {}
+void AUDSYS_endMatch() {}
+void AUDSYS_pause() {}
+void AUDSYS_resume() {}

@@ -20,3 +20,7 @@ int detailQuality = 100;
 }
 void BER_setDetailLevel(int quality) { detailQuality = quality; }
 int BER_getTicksPerStep() { return detailQuality >= 50 ? 1 : 2; }
+
+void BER_setRenderMode(int) {}
+void BER_requestSnapshot() {}
+void BER_setSceneSwitch(int, int) {}

@@ -5,3 +5,6 @@ void CAMERA_init(const void *) {}
 void CAMERA_purge() {}
 void CAMERA_update(int) {}
 int CAMERA_getHeading() { return 0; }
+void CAMERA_selectView(int, int) {}
+int CAMERA_getMode() { return 0; }
+void CAMERA_setReturnView(int) {}

@@ -37,3 +37,5 @@ void CHORE_update()
     if ((AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER) && !SESSION_isLeaving())
         SESSION_setExitCode(3);
 }
+
+int32_t CHORE_getReplaySpeed() { return 65536; }

@@ -5,3 +5,5 @@ int CUTSCENE_getState() { return 0; }
 void CUTSCENE_advance(int) {}
 void CUTSCENE_update() {}
 void CUTSCENE_stepBall() {}
+int CUTSCENE_register(int, const void *) { return 0; }
+void CUTSCENE_unregister(int, const void *) {}

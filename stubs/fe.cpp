@@ -21,3 +21,4 @@ void FE_installAudioHooks() {}
 void FE_installMatchSoundHook() {}
 int FE_isScreenChangePending() { return 0; }
 int FE_isPauseMode() { return coreMode; }
+void FE_clearPrevScreen() {}

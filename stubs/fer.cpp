@@ -10,3 +10,4 @@ void FER_beginFrame() {}
 void FER_endFrame() {}
 void FER_loadPrefs() {}
 void FER_setOrigin(float, float) {}
+int FER_getYOffset() { return 0; }

@@ -4,3 +4,4 @@
 void POPUP_load() {}
 void POPUP_purge() {}
 void POPUP_update() {}
+int POPUP_getState() { return 0; }

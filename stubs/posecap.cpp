@@ -3,3 +3,4 @@
 
 void POSECAP_init() {}
 void POSECAP_update() {}
+void POSECAP_requestDouble(int, const void *) {}

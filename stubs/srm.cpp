@@ -4,3 +4,4 @@
 void SRM_init() {}
 void SRM_shutdown() {}
 void SRM_update() {}
+void SRM_cancelAll() {}

@@ -5,9 +5,11 @@
 #include "cmn/config.h"
 #include "frontend/fe.h"
 #include "match/records.h"
+#include "netplay/netplay.h"
 #include "pc/timer.h"
 #include "shell/event.h"
 #include "shell/options.h"
+#include "shell/pads.h"
 #include "shell/session.h"
 #include "shell/stepclock.h"
 
@@ -29,6 +31,10 @@ protected:
         OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
         TIMER_testMode(1);
         FE_initCore(1); // the match's pause-menu front end is up
+        // The controllers' records go round through the (one-machine)
+        // network session: no record, no step.
+        NETPLAY_service(NETPLAY_OP_START, nullptr, 0);
+        PADS_service(PADS_OP_START, nullptr, 0);
         STEPCLOCK_setInputRate(30);
         STEPCLOCK_start();
     }
@@ -36,6 +42,8 @@ protected:
     {
         BE_setPassHook(nullptr);
         STEPCLOCK_stop();
+        PADS_service(PADS_OP_STOP, nullptr, 0);
+        NETPLAY_service(NETPLAY_OP_STOP, nullptr, 0);
         TIMER_testMode(0);
         FE_initCore(0);
         CONFIG_shutdown();
@@ -146,6 +154,9 @@ void onPass(int ticksRun, int drawn)
     passes.push_back({ticksRun, drawn});
     if ((int)passes.size() == stopAfterPasses)
         SESSION_setExitCode(stopCode);
+    // A loop that never ends fails its test instead of filling the memory.
+    if (passes.size() > 200000)
+        SESSION_setExitCode(SESSION_EXIT_QUIT);
     TIMER_testAdvance(advancePerPass);
 }
 

@@ -1,0 +1,5 @@
+// Crowd chants.
+#pragma once
+
+// Stops the crowd chant (the flag: paused rather than ended).
+void AUDCHT_stop(int pause);

@@ -1,0 +1,4 @@
+// Placeholder: crowd chants. Not built yet; does nothing.
+#include "sound/audcht.h"
+
+void AUDCHT_stop(int) {}
