@@ -302,6 +302,8 @@ int SESSION_processRequests(int32_t stepLength)
                 SESSION_releaseSimulation();
                 break;
             case SESSION_STATE_PAUSE_REPLAY:
+                // The pause-page replay lives only while its page shows.
+                SESSION_stopPauseReplay();
                 T(AUDSYS_resume);
                 SESSION_openPauseScreen(SESSION_SCREEN_CLOSE, 0);
                 SESSION_releaseSimulation();
