@@ -590,6 +590,10 @@ void SESSION_openPauseScreen(int id, int value)
         pauseClosing = 1;
         return;
     }
+    // A page opens: whatever was closing is over (the resume that closed the
+    // last menu leaves the flag set, and the new page is not on the screen
+    // stack until the front end's next update).
+    pauseClosing = 0;
     switch (id) {
     case 1:
     case 15:

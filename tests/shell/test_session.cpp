@@ -171,6 +171,28 @@ TEST_F(Session, RequestsOfOneStepAreJudgedByTheStateOnEntry)
     EXPECT_EQ(SESSION_getPauseScreen(), 8);
 }
 
+TEST_F(Session, APauseMenuClosesThroughItsPageAndOpensAgain)
+{
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        EVENT_post(EVENT_BREAK_MENU);
+        EXPECT_EQ(SESSION_processRequests(65536), 1);
+        EXPECT_TRUE(SESSION_isPauseMenuOpen());
+        // While the page shows, the menu stays open.
+        for (int i = 0; i < 3; i++)
+            SESSION_updatePauseMenu(65536);
+        EXPECT_EQ(SESSION_pendingRequests(), 0);
+        // The page closes itself by opening screen 0; once the screen stack
+        // has emptied the menu resumes play.
+        SESSION_openPauseScreen(SESSION_SCREEN_CLOSE, 0);
+        SESSION_updatePauseMenu(65536);
+        EXPECT_EQ(SESSION_pendingRequests(), 1);
+        EXPECT_EQ(SESSION_processRequests(65536), 1);
+        EXPECT_TRUE(SESSION_isPlaying());
+        EXPECT_FALSE(SESSION_isSimulationHeld());
+    }
+}
+
 TEST_F(Session, AFifthRequestIsDropped)
 {
     for (int i = 0; i < 5; i++)
