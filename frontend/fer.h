@@ -12,3 +12,5 @@ void FER_loadPrefs();
 void FER_setOrigin(float x, float y);
 // The vertical offset of the 640 x 480 pages on the screen.
 int FER_getYOffset();
+// The drawing origin set by FER_setOrigin (0, 0 before any).
+void FER_getOrigin(float *x, float *y);

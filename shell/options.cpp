@@ -23,8 +23,11 @@ int32_t frontEndStarted;
 
 const int8_t halfMinutesTable[7] = {2, 4, 6, 8, 10, 20, 45};
 const int8_t maxSubstitutionsTable[3] = {3, 5, 99};
-// Function values of the ten stored key pairs when their key is 0.
-const int32_t defaultKeyValues[OPTIONS_KEY_PAIRS] = {0, 1, 2, 4, 8, 16, 32, 64, 128, 256};
+// Function values of the ten stored key pairs when their key is 0: stored
+// pair i is the controls service's key pair i (buttons 0..7 and 9; button 8,
+// the start button, has no key); the tenth has no counterpart and no
+// function.
+const int32_t defaultKeyValues[OPTIONS_KEY_PAIRS] = {1, 2, 4, 8, 16, 32, 64, 128, 512, 0};
 const char magic[4] = {'O', 'V', 'A', 'K'};
 
 // Game mode → {mode class, sub-class}.
@@ -244,8 +247,12 @@ void rebuildKeyAssignments(GameOptions *record)
     put8(current, OPT_KEY_BLOCK_SET, 1);
     if (record != current)
         put8(record, OPT_KEY_BLOCK_SET, 1);
+    // The service stores its pairs back into the current copy as it takes
+    // each one; the record being defaulted gets the same outcome.
     for (int i = 0; i < OPTIONS_KEY_PAIRS; i++)
         PADS_setKey(keys[i], values[i]);
+    if (record != current)
+        std::memcpy(record->bytes + OPT_KEY_PAIRS, current->bytes + OPT_KEY_PAIRS, 8 * OPTIONS_KEY_PAIRS);
 }
 
 void defaultRange(GameOptions *r, int first, int last)

@@ -90,6 +90,7 @@ constexpr int defaultKeys[PADS_KEY_PAIRS] = {30, 31, 32, 16, 17, 18, 44, 46, 57}
 constexpr int defaultFunctions[PADS_KEY_PAIRS] = {1, 2, 4, 8, 16, 32, 64, 128, 512};
 int keys[PADS_KEY_PAIRS];
 int functions[PADS_KEY_PAIRS] = {1, 2, 4, 8, 16, 32, 64, 128, 512};
+bool setKeyPair(int key, int function);
 
 // The logical-button bit table of the button maps.
 constexpr int buttonBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 0, 0, 0, 0};
@@ -469,10 +470,14 @@ void start()
     }
     PADS_initMachines();
     FENET_service(0, nullptr, 0);
+    // The stored key pairs, when the settings record has them (they are
+    // also handed over when the record's key assignments are rebuilt).
     GameOptions *options = OPTIONS_getCurrent();
     int key, function;
-    if (options && OPTIONS_getKeyBlockSet(options) && OPTIONS_getKeyPair(options, 0, &key, &function))
-        PADS_setKey(key, function);
+    if (options && OPTIONS_getKeyBlockSet(options))
+        for (int i = 0; i < PADS_KEY_PAIRS; i++)
+            if (OPTIONS_getKeyPair(options, i, &key, &function))
+                setKeyPair(key, function);
 }
 
 void stop()
@@ -498,6 +503,23 @@ int keyPairOf(int function)
 }
 
 int effectiveKey(int i) { return keys[i] == 0 ? defaultKeys[i] : keys[i]; }
+
+// Gives the pair of the function the key; any other pair holding the same
+// key loses it. 0 when no pair has the function.
+bool setKeyPair(int key, int function)
+{
+    const int i = keyPairOf(function);
+    if (i < 0)
+        return false;
+    keys[i] = key;
+    const int k = effectiveKey(i);
+    if (k > 0) {
+        for (int j = 0; j < PADS_KEY_PAIRS; j++)
+            if (j != i && effectiveKey(j) == k)
+                keys[j] = -1;
+    }
+    return true;
+}
 
 int bitIndex(int bit)
 {
@@ -815,16 +837,8 @@ void PADS_storeKeys()
 
 void PADS_setKey(int key, int function)
 {
-    const int i = keyPairOf(function);
-    if (i < 0)
-        return;
-    keys[i] = key;
-    const int k = effectiveKey(i);
-    if (k > 0) {
-        for (int j = 0; j < PADS_KEY_PAIRS; j++)
-            if (j != i && effectiveKey(j) == k)
-                keys[j] = -1;
-    }
+    if (setKeyPair(key, function))
+        PADS_storeKeys();
 }
 
 void PADS_restoreDefaultKeys()
@@ -915,11 +929,18 @@ void PADS_clearButton(int kind, int logicalBit)
 void PADS_reloadDeviceMap(int kind)
 {
     GameOptions *o = OPTIONS_getCurrent();
-    if (!o || OPTIONS_getButtonMapState(o) != 0)
+    if (!o)
+        return;
+    const int state = OPTIONS_getButtonMapState(o);
+    if (state != 0 && state != 1)
         return;
     OPTIONS_setCustomMapFlag(o, kind, 0);
+    int count = 0;
+    int16_t cells[12] = {};
+    if (state == 1)
+        SYSDEVICE_readKnownMap(kind, &count, cells);
     for (int i = 0; i < 10; i++)
-        OPTIONS_setButtonCell(o, kind, nullptr, i, 0);
+        OPTIONS_setButtonCell(o, kind, nullptr, i, cells[i]);
 }
 
 int PADS_getPositionKind(int localPosition)

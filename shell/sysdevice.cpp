@@ -1,9 +1,19 @@
-// The device layer: the known-device table, the vendor maps and the
-// keyboard reader.
+// The device layer: the known-device table, the vendor maps, the config.dat
+// maps, device registration and config.txt, and the keyboard, mouse and pad
+// readers.
 #include "shell/sysdevice.h"
 
+#include "cmn/fileops.h"
+#include "frontend/fer.h"
 #include "pc/graph.h"
+#include "pc/input.h"
 #include "pc/key.h"
+#include "shell/display.h"
+#include "shell/options.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
 
 #include <cctype>
 #include <cstring>
@@ -205,4 +215,445 @@ void SYSDEVICE_readKeyboard(InputDeviceDesc *, DeviceState *state)
             state->code = h.code;
     if (PADS_service(PADS_OP_GET_MODE, nullptr, 0) != PADS_MODE_MATCH && typedKey)
         state->typed = (uint16_t)typedKey();
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+namespace {
+
+void *fileLoad(const char *name, int *size) { return FILE_tryloadallocsize(name, size, 0); }
+void fileFree(void *buffer) { FILE_free(buffer); }
+int fileSave(const char *name, const void *data, int size) { return FILE_trysavebuffer(name, data, size); }
+
+SYSDEVICE_loadFunction loadFunction = fileLoad;
+SYSDEVICE_freeFunction freeFunction = fileFree;
+SYSDEVICE_saveFunction saveFunction = fileSave;
+
+// A whole text file, empty when it cannot be read.
+std::string loadText(const char *name)
+{
+    int size = 0;
+    void *buffer = loadFunction ? loadFunction(name, &size) : nullptr;
+    if (!buffer)
+        return {};
+    std::string text(static_cast<const char *>(buffer), (size_t)std::max(size, 0));
+    if (freeFunction)
+        freeFunction(buffer);
+    return text;
+}
+
+// The reader of config.dat items.
+struct ConfigReader {
+    const char *p;
+    const char *end;
+
+    void skipBlanks()
+    {
+        while (p < end && std::isspace((unsigned char)*p))
+            p++;
+    }
+    // A name in double quotes, cut to size - 1 characters.
+    bool name(char *out, size_t size)
+    {
+        skipBlanks();
+        if (p >= end || *p != '"')
+            return false;
+        const char *q = p + 1;
+        while (q < end && *q != '"')
+            q++;
+        if (q >= end)
+            return false; // no closing quote
+        const size_t n = std::min((size_t)(q - p - 1), size - 1);
+        std::memcpy(out, p + 1, n);
+        out[n] = 0;
+        p = q + 1;
+        return true;
+    }
+    // An integer; the reader stays put when the next item is none.
+    bool number(long *out)
+    {
+        skipBlanks();
+        const char *q = p;
+        if (q < end && (*q == '-' || *q == '+'))
+            q++;
+        if (q >= end || !std::isdigit((unsigned char)*q))
+            return false;
+        long v = 0;
+        while (q < end && std::isdigit((unsigned char)*q)) {
+            if (v < 100000000)
+                v = v * 10 + (*q - '0');
+            q++;
+        }
+        *out = *p == '-' ? -v : v;
+        p = q;
+        return true;
+    }
+};
+
+constexpr size_t CONFIG_NAME_SIZE = 80;
+
+} // namespace
+
+void SYSDEVICE_setFileFunctions(SYSDEVICE_loadFunction load, SYSDEVICE_freeFunction release,
+                                SYSDEVICE_saveFunction save)
+{
+    loadFunction = load ? load : fileLoad;
+    freeFunction = release ? release : fileFree;
+    saveFunction = save ? save : fileSave;
+}
+
+int SYSDEVICE_parseConfigMap(const char *text, int length, const char *deviceName, int *count, int16_t *cells)
+{
+    if (!text || length <= 0 || !deviceName)
+        return 0;
+    ConfigReader r{text, text + length};
+    for (;;) {
+        char entryName[CONFIG_NAME_SIZE], secondName[CONFIG_NAME_SIZE];
+        long entryCount = 0, ignored = 0;
+        if (!r.name(entryName, sizeof entryName) || !r.number(&entryCount))
+            return 0;
+        if (!r.name(secondName, sizeof secondName) || !r.number(&ignored))
+            return 0;
+        long values[16] = {};
+        for (int i = 0; i < 16 && r.number(&values[i]); i++) {
+        }
+        r.skipBlanks();
+        if (OPTIONS_matchDeviceName(entryName, deviceName) == 0) {
+            const int kind = SYSDEVICE_findKnownDevice(entryName);
+            if (kind != 0) {
+                if (count)
+                    *count = (int)std::clamp(entryCount, 2L, 16L);
+                if (cells)
+                    for (int i = 0; i < 12; i++)
+                        cells[i] = (int16_t)std::clamp(values[i], -32768L, 32767L);
+                return kind;
+            }
+        }
+        if (r.p >= r.end)
+            return 0;
+    }
+}
+
+int SYSDEVICE_readConfigMap(const char *fileName, const char *deviceName, int *count, int16_t *cells)
+{
+    const std::string text = loadText(fileName);
+    return SYSDEVICE_parseConfigMap(text.data(), (int)text.size(), deviceName, count, cells);
+}
+
+namespace {
+
+// The tries for a known-device entry: name, alternative name, then each
+// suffix after each of them.
+int knownMapIn(const std::string &text, const KnownDevice &entry, int *count, int16_t *cells)
+{
+    auto tryName = [&](const std::string &name) {
+        return SYSDEVICE_parseConfigMap(text.data(), (int)text.size(), name.c_str(), count, cells);
+    };
+    if (text.empty())
+        return 0;
+    int kind = tryName(entry.name);
+    if (!kind)
+        kind = tryName(entry.altName);
+    for (int i = 0; i < SYSDEVICE_NAME_SUFFIXES && !kind; i++) {
+        kind = tryName(std::string(entry.name) + SYSDEVICE_nameSuffixes[i]);
+        if (!kind)
+            kind = tryName(std::string(entry.altName) + SYSDEVICE_nameSuffixes[i]);
+    }
+    return kind;
+}
+
+int knownMap(const std::string &user, const std::string &data, const KnownDevice &entry, int *count,
+             int16_t *cells)
+{
+    const int kind = knownMapIn(user, entry, count, cells);
+    return kind ? kind : knownMapIn(data, entry, count, cells);
+}
+
+} // namespace
+
+int SYSDEVICE_readKnownMap(int kind, int *count, int16_t *cells)
+{
+    for (const KnownDevice &entry : SYSDEVICE_knownDevices)
+        if (entry.name && entry.altName && entry.kind == kind)
+            return knownMap(loadText(SYSDEVICE_USER_CONFIG), loadText(SYSDEVICE_DATA_CONFIG), entry, count, cells);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Registration.
+
+namespace {
+
+bool started = false;
+std::vector<int32_t> effectSlots; // by input index, -1 none
+
+const INPUT_deviceinfo *describe(int i)
+{
+    return reinterpret_cast<const INPUT_deviceinfo *>(INPUT_getstate(i, 2));
+}
+
+} // namespace
+
+int SYSDEVICE_getDeviceName(int inputIndex, char *destination)
+{
+    const INPUT_deviceinfo *info = describe(inputIndex);
+    if (info && destination)
+        std::memcpy(destination, info->productname, sizeof info->productname);
+    return 0;
+}
+
+int SYSDEVICE_effectSlot(int inputIndex)
+{
+    return inputIndex >= 0 && inputIndex < (int)effectSlots.size() ? effectSlots[(size_t)inputIndex] : -1;
+}
+
+void SYSDEVICE_initJoy(int inputIndex, std::string *report)
+{
+    const INPUT_deviceinfo *described = describe(inputIndex);
+    if (!described)
+        return;
+    const INPUT_deviceinfo info = *described;
+    InputDeviceDesc desc{};
+    int count = std::clamp(std::popcount((uint32_t)info.buttonmask), 2, 16);
+    int16_t cells[12] = {};
+    const char *name = info.productname;
+    int kind = SYSDEVICE_readConfigMap(SYSDEVICE_USER_CONFIG, name, &count, cells);
+    if (!kind)
+        kind = SYSDEVICE_readConfigMap(SYSDEVICE_DATA_CONFIG, name, &count, cells);
+    if (!kind)
+        kind = SYSDEVICE_findKnownDevice(name);
+    if (report) {
+        *report += kind ? "YES" : "NO";
+        *report += "\t\"";
+        *report += name;
+        *report += "\"\n";
+    }
+    if (!kind)
+        kind = SYSDEVICE_getDefaultMap(name, cells);
+    INPUT_axisinfo axis;
+    INPUT_getaxisinfo(inputIndex, 0, &axis);
+    desc.kind = (uint8_t)kind;
+    desc.inputIndex = (uint8_t)inputIndex;
+    desc.customMap = 1;
+    desc.read = SYSDEVICE_readJoystick;
+    desc.buttonCount = count;
+    std::memcpy(desc.cells, cells, sizeof desc.cells);
+    desc.axisMin = axis.min;
+    desc.axisMax = axis.max;
+    desc.axisMask = info.axismask;
+    PADS_addDevice(&desc);
+}
+
+void SYSDEVICE_initAll()
+{
+    if (started)
+        return;
+    started = true;
+    effectSlots.clear();
+    std::string report;
+    const int n = (int)INPUT_getstate(0, 1);
+    effectSlots.assign((size_t)std::max(n, 0), -1);
+    for (int i = 0; i < n; i++) {
+        const INPUT_deviceinfo *described = describe(i);
+        if (!described)
+            continue;
+        const INPUT_deviceinfo info = *described;
+        InputDeviceDesc desc{};
+        desc.inputIndex = (uint8_t)i;
+        switch (info.type & 0xFF) {
+        case INPUT_TYPE_MOUSE:
+            desc.kind = PADS_KIND_MOUSE;
+            desc.read = SYSDEVICE_readMouse;
+            PADS_addDevice(&desc);
+            break;
+        case INPUT_TYPE_KEYBOARD:
+            desc.kind = PADS_KIND_KEYBOARD;
+            desc.read = SYSDEVICE_readKeyboard;
+            PADS_addDevice(&desc);
+            break;
+        case INPUT_TYPE_JOYSTICK: {
+            if (!(info.flags & INPUT_ATTACHED))
+                break;
+            SYSDEVICE_initJoy(i, &report);
+            if (!(info.flags & INPUT_FORCEFEEDBACK) || !FF_enable(i))
+                break;
+            // One full push of a second on every pad with force feedback.
+            INPUT_effectparams push{};
+            push.type = INPUT_FF_CONSTANT;
+            const int32_t magnitude = 10000;
+            std::memcpy(push.block, &magnitude, sizeof magnitude);
+            push.duration = 1000000;
+            push.gain = 100;
+            push.axes = 3;
+            push.trigger = -1;
+            push.direction = (info.type >> 8 & 0xFF) == 6 ? 90 : 0;
+            const int slot = FF_create(i, &push);
+            effectSlots[(size_t)i] = slot;
+            FF_download(slot);
+            FF_start(slot);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    GameOptions *options = OPTIONS_getCurrent();
+    OPTIONS_setButtonMapState(options, 1);
+    const std::string user = loadText(SYSDEVICE_USER_CONFIG), data = loadText(SYSDEVICE_DATA_CONFIG);
+    for (const KnownDevice &entry : SYSDEVICE_knownDevices) {
+        if (!entry.name || !entry.altName)
+            continue;
+        int count = 0;
+        int16_t cells[12] = {};
+        if (!knownMap(user, data, entry, &count, cells))
+            continue;
+        int k = SYSDEVICE_findKnownDevice(entry.name);
+        if (!k)
+            k = SYSDEVICE_findKnownDevice(entry.altName);
+        if (OPTIONS_getCustomMapFlag(options, k) == 0) {
+            for (int c = 0; c < 12; c++)
+                OPTIONS_setButtonCell(options, k, nullptr, c, cells[c]);
+            OPTIONS_setCustomMapFlag(options, k, 1);
+        }
+        OPTIONS_setDeviceName(options, k, entry.name);
+    }
+    if (saveFunction)
+        saveFunction(SYSDEVICE_REPORT, report.data(), (int)report.size());
+}
+
+void SYSDEVICE_purge()
+{
+    started = false;
+    effectSlots.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse and pad readers.
+
+namespace {
+
+const MOUSE_state *platformMouseState(int inputIndex)
+{
+    const INPUT_deviceinfo *info = describe(inputIndex);
+    if (!info || !(info->flags & INPUT_ATTACHED))
+        return nullptr;
+    return reinterpret_cast<const MOUSE_state *>(INPUT_getstate(inputIndex, 6));
+}
+
+SYSDEVICE_mouseStateFunction mouseState = platformMouseState;
+
+// Raw axis v into a byte: (v - min) * 255 / (max - min), no scaling when the
+// range is empty or upside down. While the analog latch is clear a value at
+// either limit or at the centre is left alone; any other value sets it.
+void scaleAxis(InputDeviceDesc *desc, int32_t v, uint8_t *out)
+{
+    if (!desc->analogLatch) {
+        if (v == desc->axisMin || v == desc->axisMax || v == INPUT_AXIS_CENTRE)
+            return;
+        desc->analogLatch = 1;
+    }
+    if (desc->axisMax <= desc->axisMin)
+        return;
+    const int64_t scaled = ((int64_t)v - desc->axisMin) * 255 / ((int64_t)desc->axisMax - desc->axisMin);
+    *out = (uint8_t)std::clamp<int64_t>(scaled, 0, 255);
+}
+
+} // namespace
+
+void SYSDEVICE_setMouseSource(SYSDEVICE_mouseStateFunction state)
+{
+    mouseState = state ? state : platformMouseState;
+}
+
+void SYSDEVICE_readMouse(InputDeviceDesc *desc, DeviceState *state)
+{
+    if (!desc || !state)
+        return;
+    const MOUSE_state *m = mouseState ? mouseState(desc->inputIndex) : nullptr;
+    if (!m)
+        return;
+    float originX = 0, originY = 0;
+    FER_getOrigin(&originX, &originY);
+    const int x = (int)((float)std::min(m->x, DISPLAY_screenWidth() - 24) - originX);
+    const int y = (int)((float)std::min(m->y, DISPLAY_screenHeight() - 20) - originY);
+    state->mousePosition = ((uint32_t)x & 0x7FF) | ((uint32_t)y & 0x7FF) << 11;
+    state->mouseWord = ((uint32_t)(m->wheel / 120) & 0x7FF) | (m->buttons[0] ? 1u << 11 : 0) |
+                       (m->buttons[1] ? 1u << 12 : 0);
+    state->present = 1;
+}
+
+void SYSDEVICE_readJoystick(InputDeviceDesc *desc, DeviceState *state)
+{
+    if (!desc || !state)
+        return;
+    const auto *polled = reinterpret_cast<const INPUT_polled *>(INPUT_getstate(desc->inputIndex, 6));
+    if (!polled)
+        return;
+    const INPUT_joystate &j = polled->joy;
+    uint32_t b = 0;
+    for (int i = 0; i < 16; i++)
+        if (j.buttons[i])
+            b |= 1u << i;
+    if (!(j.x == 0 && j.y == 0) && !(j.x == INPUT_AXIS_CENTRE && j.y == INPUT_AXIS_CENTRE))
+        desc->touchedLatch = 1;
+    if (b)
+        desc->touchedLatch = 1;
+    if (desc->touchedLatch) {
+        if (j.y < 16384)
+            state->buttons |= PADS_UP;
+        if (j.y > 49152)
+            state->buttons |= PADS_DOWN;
+        if (j.x < 16384)
+            state->buttons |= PADS_LEFT;
+        if (j.x > 49152)
+            state->buttons |= PADS_RIGHT;
+        state->buttons |= (uint16_t)((b & 1023) << 4);
+        const int mask = desc->axisMask;
+        auto has = [mask](int bit) { return (mask >> bit & 1) != 0; };
+        if (has(0))
+            scaleAxis(desc, j.x, &state->stick1x);
+        if (has(1))
+            scaleAxis(desc, j.y, &state->stick1y);
+        state->stick2x = state->stick2y = 127;
+        const int kind = desc->kind;
+        const bool rumblePad = kind == 17 || kind == 18;
+        const int32_t *second[2] = {nullptr, nullptr};
+        if (has(3))
+            second[0] = &j.rx;
+        else if (kind == 19)
+            second[0] = nullptr;
+        else if (rumblePad && has(6) && has(2))
+            second[0] = has(5) ? &j.rz : nullptr;
+        else if (has(5) && !has(6) && !has(7))
+            second[0] = &j.rz;
+        if (has(4))
+            second[1] = &j.ry;
+        else if (kind == 19)
+            second[1] = nullptr;
+        else if (rumblePad && has(6) && !has(2))
+            second[1] = nullptr;
+        else if (rumblePad && has(6) && has(2) && has(5))
+            second[1] = &j.slider[0];
+        else if (has(2) && !has(6) && !has(7))
+            second[1] = &j.z;
+        if (second[0])
+            scaleAxis(desc, *second[0], &state->stick2x);
+        if (second[1])
+            scaleAxis(desc, *second[1], &state->stick2y);
+        state->flags = desc->analogLatch ? 1 : 0;
+    }
+    state->present = 1;
+}
+
+int SYSDEVICE_rumble(int slot, int strength, int, int length)
+{
+    const int effect = SYSDEVICE_effectSlot(PADS_rumbleSlot(slot));
+    if (effect < 0)
+        return 1;
+    const int32_t duration = (int32_t)((int64_t)length * 1000000 / 15);
+    const int32_t gain = strength * 100 / 5;
+    FF_modify(effect, 0, nullptr, &duration, &gain, nullptr, nullptr, nullptr);
+    FF_start(effect);
+    return 1;
 }

@@ -4,8 +4,10 @@
 
 #include "cmn/config.h"
 #include "pc/graph.h"
+#include "pc/input.h"
 #include "pc/key.h"
 #include "pc/mouse.h"
+#include "shell/sysdevice.h"
 
 #include <cstring>
 
@@ -23,13 +25,16 @@ void DISPLAY_chooseDriver() {}
 void DISPLAY_initModes() {}
 // Until the display module is built, setting a mode opens the main window
 // (640 x 480; full screen unless "WINDOWED" is set) and starts the keyboard
-// and the mouse on it.
+// and the mouse on it; then the input devices are found and registered with
+// the controls service (once).
 int DISPLAY_setMode(int)
 {
     if (!GRAPH_gethwnd() && GRAPH_init(640, 480, CONFIG_getint("WINDOWED") ? 0 : 1)) {
         KEY_init();
         MOUSE_init();
     }
+    INPUT_init();
+    SYSDEVICE_initAll();
     return 1;
 }
 void DISPLAY_getMode(int, int *, int *, int *) {}

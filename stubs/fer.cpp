@@ -9,5 +9,19 @@ void FER_purgeDRAMWindow() {}
 void FER_beginFrame() {}
 void FER_endFrame() {}
 void FER_loadPrefs() {}
-void FER_setOrigin(float, float) {}
 int FER_getYOffset() { return 0; }
+namespace {
+float originX, originY;
+}
+void FER_setOrigin(float x, float y)
+{
+    originX = x;
+    originY = y;
+}
+void FER_getOrigin(float *x, float *y)
+{
+    if (x)
+        *x = originX;
+    if (y)
+        *y = originY;
+}

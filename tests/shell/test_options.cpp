@@ -5,6 +5,7 @@
 #include "match/rng.h"
 #include "shell/display.h"
 #include "shell/options.h"
+#include "shell/pads.h"
 
 #include <cstring>
 #include <vector>
@@ -66,8 +67,10 @@ TEST_F(Options, DefaultsFillEveryGroupAndDeriveTheChoices)
     EXPECT_GE(OPTIONS_getMatchStadium(r), 0);
     EXPECT_LE(OPTIONS_getMatchStadium(r), 4);
     EXPECT_EQ(OPTIONS_getKeyBlockSet(r), 1);
-    // Key pairs of a cleared record come back as (0, default value of their index).
-    const int defaults[10] = {0, 1, 2, 4, 8, 16, 32, 64, 128, 256};
+    // Key pairs of a cleared record come back as (0, default value of their
+    // index): stored pair i is the controls service's pair i (buttons 0..7
+    // and 9); the tenth has no function.
+    const int defaults[10] = {1, 2, 4, 8, 16, 32, 64, 128, 512, 0};
     for (int i = 0; i < 10; i++) {
         int key = 99, value = 99;
         ASSERT_EQ(OPTIONS_getKeyPair(r, i, &key, &value), 1);
@@ -138,15 +141,16 @@ TEST_F(Options, KeyAssignmentsAreRebuiltFromTheCurrentCopy)
     GameOptions *current = OPTIONS_getCurrent();
     std::memset(current, 0, sizeof *current);
     OPTIONS_setKeyPair(current, 0, 0, 77);    // key 0: the default value of its index
-    OPTIONS_setKeyPair(current, 1, 30, 8);    // a key with a positive value: kept
-    OPTIONS_setKeyPair(current, 2, -1, 5);    // no key: the value stays
-    OPTIONS_setKeyPair(current, 3, 40, 0);    // a key without a function: back to the default
+    OPTIONS_setKeyPair(current, 2, -1, 4);    // no key for button 2
+    OPTIONS_setKeyPair(current, 3, 30, 8);    // A to button 3: pair 0 loses its built-in A
+    OPTIONS_setKeyPair(current, 4, 40, 0);    // a key without a function: back to the default
+    OPTIONS_setKeyPair(current, 5, -1, 5);    // a function no key pair has: the service's pair
     OPTIONS_setKeyPair(current, 10, 1, 1);    // beyond the ten pairs: refused
     GameOptions other{};
     OPTIONS_setDefaults(&other, OPTIONS_GROUP_ALL & ~OPTIONS_GROUP_KEYS);
-    const int expected[4][2] = {{0, 0}, {30, 8}, {-1, 5}, {0, 4}};
+    const int expected[6][2] = {{-1, 1}, {0, 2}, {-1, 4}, {30, 8}, {0, 16}, {0, 32}};
     for (GameOptions *r : {current, &other}) {
-        for (int i = 0; i < 4; i++) {
+        for (int i = 0; i < 6; i++) {
             int key, value;
             OPTIONS_getKeyPair(r, i, &key, &value);
             EXPECT_EQ(key, expected[i][0]) << "pair " << i;
@@ -154,10 +158,22 @@ TEST_F(Options, KeyAssignmentsAreRebuiltFromTheCurrentCopy)
         }
         EXPECT_EQ(OPTIONS_getKeyBlockSet(r), 1);
     }
+    // The controls service holds the same pairs.
+    EXPECT_EQ(PADS_getKey(8), 30);
+    EXPECT_EQ(PADS_getKey(1), -1);
+    EXPECT_EQ(PADS_getKey(2), 0);
     // The pair bytes are little-endian and unaligned at 105 + 8i.
-    EXPECT_EQ(current->bytes[105 + 8], 30);
-    EXPECT_EQ(current->bytes[105 + 12], 8);
+    EXPECT_EQ(current->bytes[105 + 24], 30);
+    EXPECT_EQ(current->bytes[105 + 28], 8);
     EXPECT_EQ(current->bytes[185], 0);
+    // Defaulting the keys again gives every pair its built-in key.
+    OPTIONS_setDefaults(current, OPTIONS_GROUP_ALL & ~OPTIONS_GROUP_KEYS);
+    EXPECT_EQ(PADS_getKey(8), 30);
+    OPTIONS_setKeyPair(current, 0, 0, 1);
+    OPTIONS_setKeyPair(current, 3, 0, 8);
+    OPTIONS_setButtonMapState(current, 1);
+    EXPECT_EQ(PADS_getKey(8), 0);
+    EXPECT_EQ(PADS_getKey(1), 0);
 }
 
 TEST_F(Options, CopyWithContextMaskLeavesModeAndContext)
