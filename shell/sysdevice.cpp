@@ -3,11 +3,11 @@
 // readers.
 #include "shell/sysdevice.h"
 
-#include "cmn/fileops.h"
 #include "frontend/fer.h"
 #include "pc/graph.h"
 #include "pc/input.h"
 #include "pc/key.h"
+#include "shell/datapath.h"
 #include "shell/display.h"
 #include "shell/options.h"
 
@@ -222,9 +222,10 @@ void SYSDEVICE_readKeyboard(InputDeviceDesc *, DeviceState *state)
 
 namespace {
 
-void *fileLoad(const char *name, int *size) { return FILE_tryloadallocsize(name, size, 0); }
-void fileFree(void *buffer) { FILE_free(buffer); }
-int fileSave(const char *name, const void *data, int size) { return FILE_trysavebuffer(name, data, size); }
+// The data paths: names relative to the install (or disc) directory.
+void *fileLoad(const char *name, int *size) { return DATAPATH_loadFileSize(name, 0, size); }
+void fileFree(void *buffer) { DATAPATH_freeFile(buffer); }
+int fileSave(const char *name, const void *data, int size) { return DATAPATH_save(name, data, size); }
 
 SYSDEVICE_loadFunction loadFunction = fileLoad;
 SYSDEVICE_freeFunction freeFunction = fileFree;

@@ -76,7 +76,7 @@ void SYSDEVICE_setMouseSource(SYSDEVICE_mouseStateFunction state);
 
 // Whole-file load (a buffer freed with the free function, size in *size;
 // null when the file cannot be read) and save (1 when saved). Null
-// functions: the file system (cmn/fileops.h).
+// functions: the data paths (shell/datapath.h).
 typedef void *(*SYSDEVICE_loadFunction)(const char *name, int *size);
 typedef void (*SYSDEVICE_freeFunction)(void *buffer);
 typedef int (*SYSDEVICE_saveFunction)(const char *name, const void *data, int size);
