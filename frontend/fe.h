@@ -28,3 +28,5 @@ int FE_isScreenChangePending();
 int FE_isPauseMode();
 // Forgets the previous screen.
 void FE_clearPrevScreen();
+// Asks the front end to redraw everything on its next frame.
+void FE_setRefreshFlag();

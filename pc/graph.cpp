@@ -1141,3 +1141,43 @@ void SYS_setkeylock(int key, int on)
         return;
     SDL_SetModState((SDL_Keymod)(on ? (mod | flags[key]) : (mod & ~flags[key])));
 }
+
+// ---- window state for the display code ----
+
+void GRAPH_showwindow(int how)
+{
+    auto *sw = static_cast<SDL_Window *>(GRAPH_gethwnd());
+    if (!sw || !SYS_ismainthread())
+        return;
+    switch (how) {
+    case GRAPH_SHOW_MINIMIZE:
+    case GRAPH_SHOW_MINNOACTIVE:
+    case GRAPH_SHOW_FORCEMINIMIZE:
+        SDL_MinimizeWindow(sw);
+        break;
+    case GRAPH_SHOW_RESTORE:
+        SDL_RestoreWindow(sw);
+        SDL_RaiseWindow(sw);
+        break;
+    default:
+        break;
+    }
+}
+
+void GRAPH_hidecursor()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        hidecursor();
+}
+
+int GRAPH_desktopdepth()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return 0;
+    SDL_DisplayMode mode;
+    int bits = 0;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
+        bits = SDL_BITSPERPIXEL(mode.format);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return bits;
+}

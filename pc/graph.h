@@ -212,3 +212,13 @@ void GRAPH_setcursorvisible(int visible);
 // Lock lights: 0 Caps Lock, 1 Num Lock, 2 Scroll Lock. The desktop owns the
 // lights; this sets the lock state the program sees.
 void SYS_setkeylock(int key, int on);
+
+// Shows the main window the classic way: GRAPH_SHOW_MINIMIZE (and its two
+// other forms) minimises it, GRAPH_SHOW_RESTORE restores and raises it. Only
+// on the game thread; elsewhere it does nothing.
+enum { GRAPH_SHOW_MINIMIZE = 6, GRAPH_SHOW_MINNOACTIVE = 7, GRAPH_SHOW_RESTORE = 9, GRAPH_SHOW_FORCEMINIMIZE = 11 };
+void GRAPH_showwindow(int how);
+// Hides the system cursor over the window (unless the driver draws its own).
+void GRAPH_hidecursor();
+// Bits per pixel of the desktop; 0 when the video system cannot tell.
+int GRAPH_desktopdepth();

@@ -30,3 +30,5 @@ void BER_setRenderMode(int mode);
 void BER_requestSnapshot();
 // The per-player scene flag (practice start).
 void BER_setSceneSwitch(int on, int player);
+// Resets the renderer's view record to the screen size.
+void BER_resetViewState();

@@ -38,7 +38,6 @@
 namespace {
 
 // The 3D driver's brightness state (a float).
-constexpr int KARVEN_STATE_BRIGHTNESS = 46;
 // A frame-loop pass runs due steps until this many ticks have run.
 constexpr int PASS_TICKS = 10;
 // Launcher states that end the frame loop at once.
@@ -87,7 +86,7 @@ void GAME_applyOptions(GameOptions *options)
         return;
     int b = (int8_t)OPTIONS_getBrightness(options);
     float brightness = b == 50 ? 1.0f : b < 50 ? 0.25f + 0.015f * b : 1.0f + 0.02f * (b - 50);
-    KARVEN_setstate(KARVEN_STATE_BRIGHTNESS, (long)std::bit_cast<uint32_t>(brightness));
+    KARVEN_setstatef(KARVEN_STATE_BRIGHTNESS, brightness);
     BER_setDetailLevel(OPTIONS_getRenderQuality(options));
     if (!FE_isPauseMode())
         return;

@@ -13,6 +13,7 @@
 #include "cmn/print.h"
 #include "cmn/shape.h"
 #include "cmn/texpage.h"
+#include "cmn/window.h"
 #include "data/db.h"
 #include "data/feio.h"
 #include "data/matchsetup.h"
@@ -683,13 +684,19 @@ void GAME_showPicture(const char *name, int duration, int keyEnds)
         DATAPATH_freeFile(image);
         return;
     }
+    // The picture goes straight into the back buffer when it is in the
+    // display's pixel format.
     auto draw = [&]() {
-        KARVEN_setstate(2, 1);
-        KARVEN_beginscene();
-        KARVEN_blitshape(image, 0, 0, 0, width, height);
-        KARVEN_endscene();
-        KARVEN_pageflip();
-        KARVEN_setstate(2, 0);
+        KARVEN_setstate(KARVEN_STATE_CULL, 1);
+        int type = 0;
+        const void *pixels = SHAPE_pixels(image, 0, &type);
+        if (pixels && WINDOW_hidden()) {
+            if (type == WINDOW_current()->pixelType)
+                KARVEN_writerect(0, 0, width, height, pixels, 0);
+            WINDOW_release();
+        }
+        WINDOW_flip();
+        KARVEN_setstate(KARVEN_STATE_CULL, 0);
     };
     draw();
     unsigned endTime = duration < 0 ? 0 : TIMER_ticks() + (unsigned)(duration * TIMER_rate() / 60);

@@ -11,3 +11,7 @@ void AUDSYS_startMatch();
 void AUDSYS_endMatch();
 void AUDSYS_pause();
 void AUDSYS_resume();
+// Silences every sound while the program is in the background, and puts the
+// volumes back.
+void AUDSYS_muteAll();
+void AUDSYS_restoreVolumes();

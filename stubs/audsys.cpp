@@ -9,3 +9,5 @@ void AUDSYS_startMatch() {}
 void AUDSYS_endMatch() {}
 void AUDSYS_pause() {}
 void AUDSYS_resume() {}
+void AUDSYS_muteAll() {}
+void AUDSYS_restoreVolumes() {}

@@ -24,3 +24,4 @@ int BER_getTicksPerStep() { return detailQuality >= 50 ? 1 : 2; }
 void BER_setRenderMode(int) {}
 void BER_requestSnapshot() {}
 void BER_setSceneSwitch(int, int) {}
+void BER_resetViewState() {}

@@ -22,3 +22,4 @@ void FE_installMatchSoundHook() {}
 int FE_isScreenChangePending() { return 0; }
 int FE_isPauseMode() { return coreMode; }
 void FE_clearPrevScreen() {}
+void FE_setRefreshFlag() {}

@@ -22,6 +22,8 @@ const std::set<std::string> switches = {
     "RENDER_EVERY_AI_FRAME", "RENDER_FREEWHEEL", "REBUILD_BALL_TABLES", "SIDE_SELECT", "SKIP_FE",
     "SKIP_FEDEBUGGER", "SPECIAL_LEGAL_SCREEN", "SPECIAL_XSELL_VIDEO", "START_WITH_SIDE_SELECT",
     "SUPER_SOAK_SKIP_PAUSE", "TOUCH_MOTION", "VERTICAL_SYNCH", "WINDOWED",
+    // Display: the built-in driver, the executable's directory, 640 x 480 x 16.
+    "INSTALL_DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
 };
 
 std::string slurp(const std::string &path)

@@ -1,0 +1,504 @@
+// The null 3D driver: takes every state, draws nothing, and keeps a
+// framebuffer in memory so that locks and software drawing work. Every call
+// is recorded; tests read the record through KARVEN_nullrecord.
+//
+// The mode list comes from the environment variable "KARVEN_NULL_MODES":
+// entries "WIDTHxHEIGHTxBITS" separated by commas (a trailing ":N" gives the
+// buffer count, 3 by default). Without it the driver offers 640x480,
+// 800x600 and 1024x768 at 16 and 32 bits.
+//
+// Built twice more for the binding's tests: with KARVEN_NULL_RECT5 it exports
+// only the five-argument rectangle forms; with KARVEN_NULL_NOTRI it lacks
+// KARVEN_drawtri.
+#include "pc/karvendrv.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr size_t RECORD_LIMIT = 20000;
+
+std::recursive_mutex mutex;
+std::deque<std::string> record;
+std::string recordText;
+
+std::vector<KarvenMode> modes;
+KarvenInfo info;
+const uint32_t formatCaps[16] = {0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0};
+const uint32_t clutCaps[3] = {0, 1, 1};
+
+std::intptr_t states[KARVEN_STATE_COUNT];
+std::intptr_t deviceReady = 1;
+bool started = false;
+
+struct Buffer {
+    std::vector<unsigned char> pixels;
+};
+Buffer buffers[4]; // 0 unused, 1 display, 2 hidden, 3 extra
+int width = 0, height = 0, bits = 0, bytesPerPixel = 0;
+int target = 0;
+KarvenLock lockRecord;
+bool locked = false;
+int clipRect[4] = {0, 0, 0, 0};
+std::intptr_t textureCount = 0;
+
+void note(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void note(const char *format, ...)
+{
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    record.emplace_back(line);
+    if (record.size() > RECORD_LIMIT)
+        record.pop_front();
+}
+
+void readModes()
+{
+    modes.assign(1, KarvenMode{});
+    const char *text = std::getenv("KARVEN_NULL_MODES");
+    if (!text)
+        text = "640x480x16,640x480x32,800x600x16,800x600x32,1024x768x16,1024x768x32";
+    while (*text) {
+        int w = 0, h = 0, b = 0, n = 3, used = 0;
+        if (std::sscanf(text, "%dx%dx%d%n", &w, &h, &b, &used) == 3) {
+            text += used;
+            if (*text == ':') {
+                n = std::atoi(text + 1);
+                while (*text && *text != ',')
+                    text++;
+            }
+            if (w > 0 && h > 0 && w <= 8192 && h <= 8192 && (b == 8 || b == 15 || b == 16 || b == 24 || b == 32))
+                modes.push_back(KarvenMode{w, h, b, 1, n, n});
+        }
+        while (*text && *text != ',')
+            text++;
+        if (*text == ',')
+            text++;
+    }
+    info = KarvenInfo{};
+    info.signature = KARVEN_SIGNATURE_GENERIC;
+    info.flags = KARVEN_INFO_RETRYNODEPTH;
+    info.device = KARVEN_DEVICE_NULL;
+    info.textureMemory = 64u << 20;
+    info.separateTexture = 1;
+    info.formatCount = 15;
+    info.formatCaps = formatCaps;
+    info.clutCount = 2;
+    info.clutCaps = clutCaps;
+    info.modeCount = static_cast<int32_t>(modes.size()) - 1;
+    info.modes = modes.data();
+    info.name = "null";
+}
+
+int formatOf(int b)
+{
+    switch (b) {
+    case 8:
+        return KARVEN_FORMAT_PAL8;
+    case 15:
+        return KARVEN_FORMAT_1555;
+    case 16:
+        return KARVEN_FORMAT_565;
+    case 24:
+        return KARVEN_FORMAT_888;
+    default:
+        return KARVEN_FORMAT_8888;
+    }
+}
+
+// The pixels of the current target, or null.
+unsigned char *targetPixels()
+{
+    if (target < 1 || target > 3 || buffers[target].pixels.empty())
+        return nullptr;
+    return buffers[target].pixels.data();
+}
+
+bool rectInside(int x, int y, int w, int h)
+{
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;
+}
+
+int copyRect(int x, int y, int w, int h, void *pixels, int pitch, bool read)
+{
+    unsigned char *fb = targetPixels();
+    if (!fb || !pixels || !rectInside(x, y, w, h))
+        return 0;
+    int row = w * bytesPerPixel;
+    if (pitch == 0)
+        pitch = row;
+    auto *p = static_cast<unsigned char *>(pixels);
+    for (int i = 0; i < h; i++) {
+        unsigned char *line = fb + (static_cast<size_t>(y + i) * width + x) * bytesPerPixel;
+        if (read)
+            std::memcpy(p + static_cast<ptrdiff_t>(i) * pitch, line, row);
+        else
+            std::memcpy(line, p + static_cast<ptrdiff_t>(i) * pitch, row);
+    }
+    return 1;
+}
+
+// With "KARVEN_NULL_TRACE" naming a file, the record is written there when
+// the driver is unloaded (or the program ends).
+__attribute__((destructor)) void writeTrace()
+{
+    const char *path = std::getenv("KARVEN_NULL_TRACE");
+    if (!path || !*path)
+        return;
+    std::FILE *f = std::fopen(path, "w");
+    if (!f)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    for (const std::string &line : record)
+        std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- extra
+
+// The recorded calls, one a line; with clear non-zero the record is emptied
+// after it was read. The text stays valid until the next call.
+EXPORT const char *KARVEN_nullrecord(int clear)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    recordText.clear();
+    for (const std::string &line : record) {
+        recordText += line;
+        recordText += '\n';
+    }
+    if (clear)
+        record.clear();
+    return recordText.c_str();
+}
+
+// Scripting for tests: re-reads the mode list and sets what state 35 (the
+// device can be used) answers.
+EXPORT void KARVEN_nullconfigure(int ready)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    readModes();
+    deviceReady = ready;
+}
+
+// ---------------------------------------------------------------- entries
+
+EXPORT KarvenInfo *KARVEN_about()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (modes.empty())
+        readModes();
+    return &info;
+}
+
+EXPORT int KARVEN_init()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (modes.empty())
+        readModes();
+    note("init(%d)", static_cast<int>(states[KARVEN_STATE_FULLSCREEN]));
+    started = states[KARVEN_STATE_HOST] != 0;
+    return started ? 1 : 0;
+}
+
+EXPORT int KARVEN_setvideomode(int mode, int count, int depthkind)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("setvideomode(%d,%d,%d)", mode, count, depthkind);
+    if (modes.empty())
+        readModes();
+    if (!started || mode < 1 || mode >= static_cast<int>(modes.size()))
+        return 0;
+    const KarvenMode &m = modes[mode];
+    width = m.width;
+    height = m.height;
+    bits = m.bits;
+    bytesPerPixel = bits == 15 ? 2 : bits / 8;
+    size_t bytes = static_cast<size_t>(width) * height * bytesPerPixel;
+    for (int i = 1; i <= 3; i++)
+        buffers[i].pixels.assign(i == 3 ? 0 : bytes, 0);
+    clipRect[0] = clipRect[1] = 0;
+    clipRect[2] = width;
+    clipRect[3] = height;
+    states[KARVEN_STATE_MODE] = mode;
+    auto notify = reinterpret_cast<KarvenNotify>(states[KARVEN_STATE_NOTIFY]);
+    if (notify)
+        notify(KARVEN_STATE_MODE, mode);
+    return 1;
+}
+
+EXPORT int KARVEN_restore()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("restore()");
+    started = false;
+    for (Buffer &b : buffers)
+        std::vector<unsigned char>().swap(b.pixels);
+    width = height = bits = bytesPerPixel = 0;
+    target = 0;
+    locked = false;
+    return 1;
+}
+
+EXPORT int KARVEN_window(int n)
+{
+    note("window(%d)", n);
+    if (n < 0 || n > 3)
+        return 0;
+    target = n;
+    return 1;
+}
+
+EXPORT KarvenLock *KARVEN_lockwindow()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("lockwindow()");
+    unsigned char *fb = targetPixels();
+    if (!fb || locked)
+        return nullptr;
+    lockRecord = KarvenLock{fb, width * bytesPerPixel, formatOf(bits), width, height};
+    locked = true;
+    return &lockRecord;
+}
+
+EXPORT int KARVEN_unlockwindow(KarvenLock *lock)
+{
+    note("unlockwindow()");
+    if (!locked || lock != &lockRecord)
+        return 0;
+    locked = false;
+    return 1;
+}
+
+EXPORT int KARVEN_clearwindow()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("clearwindow()");
+    unsigned char *fb = targetPixels();
+    if (!fb)
+        return 0;
+    uint32_t argb = static_cast<uint32_t>(states[KARVEN_STATE_CLEARCOLOUR]);
+    uint32_t r = argb >> 16 & 0xFF, g = argb >> 8 & 0xFF, b = argb & 0xFF;
+    uint32_t pixel = bits == 16   ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+                     : bits == 15 ? 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3
+                     : bits == 8  ? 0
+                                  : argb;
+    size_t count = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < count; i++)
+        std::memcpy(fb + i * bytesPerPixel, &pixel, bytesPerPixel);
+    return 1;
+}
+
+EXPORT int KARVEN_flushwindow()
+{
+    note("flushwindow()");
+    return 1;
+}
+
+EXPORT int KARVEN_pageflip()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("pageflip()");
+    if (!started)
+        return 0;
+    buffers[1].pixels.swap(buffers[2].pixels);
+    return 1;
+}
+
+EXPORT int KARVEN_sync(int n)
+{
+    note("sync(%d)", n);
+    return 1;
+}
+
+EXPORT int KARVEN_clip(int x0, int y0, int x1, int y1)
+{
+    note("clip(%d,%d,%d,%d)", x0, y0, x1, y1);
+    clipRect[0] = x0;
+    clipRect[1] = y0;
+    clipRect[2] = x1;
+    clipRect[3] = y1;
+    return 1;
+}
+
+#ifdef KARVEN_NULL_RECT5
+EXPORT int KARVEN_readrect5(int x, int y, int w, int h, void *pixels)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("readrect5(%d,%d,%d,%d)", x, y, w, h);
+    return copyRect(x, y, w, h, pixels, 0, true);
+}
+
+EXPORT int KARVEN_writerect5(int x, int y, int w, int h, void *pixels)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("writerect5(%d,%d,%d,%d)", x, y, w, h);
+    return copyRect(x, y, w, h, pixels, 0, false);
+}
+#else
+EXPORT int KARVEN_readrect(int x, int y, int w, int h, void *pixels, int pitch)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("readrect(%d,%d,%d,%d,%d)", x, y, w, h, pitch);
+    return copyRect(x, y, w, h, pixels, pitch, true);
+}
+
+EXPORT int KARVEN_writerect(int x, int y, int w, int h, void *pixels, int pitch)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("writerect(%d,%d,%d,%d,%d)", x, y, w, h, pitch);
+    return copyRect(x, y, w, h, pixels, pitch, false);
+}
+#endif
+
+EXPORT int KARVEN_setstate(int state, std::intptr_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    // Pointers are recorded as "ptr" so that records compare across runs.
+    bool pointer = state == KARVEN_STATE_HOST || state == KARVEN_STATE_WINDOWHANDLE || state == KARVEN_STATE_NOTIFY;
+    if (pointer)
+        note("setstate(%d,%s)", state, value ? "ptr" : "0");
+    else
+        note("setstate(%d,%lld)", state, static_cast<long long>(value));
+    if (state >= 0 && state < KARVEN_STATE_COUNT)
+        states[state] = value;
+    return 1;
+}
+
+EXPORT std::intptr_t KARVEN_getstate(int state)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    note("getstate(%d)", state);
+    if (state == KARVEN_STATE_DEVICEREADY)
+        return deviceReady;
+    return state >= 0 && state < KARVEN_STATE_COUNT ? states[state] : 0;
+}
+
+EXPORT std::intptr_t KARVEN_talloc(int w, int h, int format, int clut, int mip)
+{
+    note("talloc(%d,%d,%d,%d,%d)", w, h, format, clut, mip);
+    return ++textureCount;
+}
+
+EXPORT int KARVEN_tupdate(std::intptr_t handle, const void *, const void *)
+{
+    note("tupdate(%lld)", static_cast<long long>(handle));
+    return 1;
+}
+
+EXPORT int KARVEN_tupdaterect(std::intptr_t handle, int x, int y, int w, int h, const void *)
+{
+    note("tupdaterect(%lld,%d,%d,%d,%d)", static_cast<long long>(handle), x, y, w, h);
+    return 1;
+}
+
+EXPORT int KARVEN_settexture(std::intptr_t handle)
+{
+    note("settexture(%lld)", static_cast<long long>(handle));
+    states[KARVEN_STATE_TEXTURE] = handle;
+    return 1;
+}
+
+EXPORT int KARVEN_treset()
+{
+    note("treset()");
+    textureCount = 0;
+    return 1;
+}
+
+EXPORT int KARVEN_tfree(std::intptr_t handle)
+{
+    note("tfree(%lld)", static_cast<long long>(handle));
+    return 1;
+}
+
+EXPORT int KARVEN_is()
+{
+    note("is()");
+    return 1;
+}
+
+EXPORT int KARVEN_selectdisplay(int n)
+{
+    note("selectdisplay(%d)", n);
+    return 1;
+}
+
+EXPORT int KARVEN_drawpoint(const ClipVertex *)
+{
+    note("drawpoint()");
+    return 1;
+}
+
+EXPORT int KARVEN_drawline(const ClipVertex *, const ClipVertex *)
+{
+    note("drawline()");
+    return 1;
+}
+
+#ifndef KARVEN_NULL_NOTRI
+EXPORT int KARVEN_drawtri(const ClipVertex *, const ClipVertex *, const ClipVertex *)
+{
+    note("drawtri()");
+    return 1;
+}
+#endif
+
+EXPORT int KARVEN_drawquad(const ClipVertex *, const ClipVertex *, const ClipVertex *, const ClipVertex *)
+{
+    note("drawquad()");
+    return 1;
+}
+
+EXPORT int KARVEN_drawsprite(const ClipVertex *)
+{
+    note("drawsprite()");
+    return 1;
+}
+
+#define MESH(name)                                                                                                   \
+    EXPORT int KARVEN_##name(int count, const ClipVertex *, const void *)                                            \
+    {                                                                                                                \
+        note(#name "(%d)", count);                                                                                   \
+        return 1;                                                                                                    \
+    }
+MESH(drawpointmesh)
+MESH(drawlinemesh)
+MESH(drawlinestrip)
+MESH(drawtrimesh)
+MESH(drawtristrip)
+MESH(drawtrifan)
+MESH(drawquadmesh)
+MESH(drawspritemesh)
+
+EXPORT std::intptr_t KARVEN_createwindow(int w, int h, int format)
+{
+    note("createwindow(%d,%d,%d)", w, h, format);
+    return 0;
+}
+
+EXPORT int KARVEN_destroywindow(std::intptr_t)
+{
+    note("destroywindow()");
+    return 0;
+}
+
+EXPORT std::intptr_t KARVEN_getwindowtexture(std::intptr_t)
+{
+    note("getwindowtexture()");
+    return 0;
+}
