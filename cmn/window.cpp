@@ -322,8 +322,9 @@ void WINDOW_restorestate(const WindowState *state)
         setClipFields(current, saved.x0, saved.y0, saved.x1, saved.y1);
         return;
     }
+    const WindowRec &clip = state->current;
     if (WINDOW_set(&saved))
-        setClipFields(current, saved.x0, saved.y0, saved.x1, saved.y1);
+        setClipFields(current, clip.x0, clip.y0, clip.x1, clip.y1);
 }
 
 int WINDOW_flip()

@@ -187,12 +187,19 @@ EXPORT const char *KARVEN_nullrecord(int clear)
 }
 
 // Scripting for tests: re-reads the mode list and sets what state 35 (the
-// device can be used) answers.
-EXPORT void KARVEN_nullconfigure(int ready)
+// device can be used) answers; a non-zero signature, device or shared-memory
+// flag replaces the information record's own.
+EXPORT void KARVEN_nullconfigure(int ready, uint32_t signature, int device, int sharedTextureMemory)
 {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     readModes();
     deviceReady = ready;
+    if (signature)
+        info.signature = signature;
+    if (device)
+        info.device = device;
+    if (sharedTextureMemory)
+        info.separateTexture = 0;
 }
 
 // ---------------------------------------------------------------- entries

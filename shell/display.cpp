@@ -180,11 +180,12 @@ void DISPLAY_chooseDriver()
 void DISPLAY_initModes()
 {
     modes[0] = modes[1] = DEFAULT_MODE;
-    const char *text = CONFIG_getstring(CONFIG_exists("RESOLUTION") ? "RESOLUTION" : "KARVEN RESOLUTION");
-    if (!text)
+    const char *key = CONFIG_exists("RESOLUTION") ? "RESOLUTION" : "KARVEN RESOLUTION";
+    if (!CONFIG_exists(key))
         return;
+    std::string text = configText(key);
     int v[3] = {0, 0, 0};
-    int n = std::sscanf(text, "%dx%dx%d", &v[0], &v[1], &v[2]);
+    int n = std::sscanf(text.c_str(), "%dx%dx%d", &v[0], &v[1], &v[2]);
     // Sizes the window layer cannot make are ignored.
     if (n >= 1 && v[0] > 0 && v[0] <= WINDOW_MAXWIDTH)
         modes[1].width = v[0];
