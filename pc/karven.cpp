@@ -179,7 +179,7 @@ const KarvenHostServices hostServices = {hostPoll,       hostGethwnd, hostSetHan
 
 const char *KARVEN_installdir()
 {
-    const char *configured = CONFIG_getstring("INSTALL_DIR");
+    const char *configured = CONFIG_getstring("INSTALL DIR");
     if (configured && *configured) {
         installDir = configured;
     } else {

@@ -89,7 +89,7 @@ int KARVEN_getslot();
 int KARVEN_slotcount();
 // The module name of the last successful bind ("" before any).
 const char *KARVEN_drivername();
-// The directory relative driver names are found in: "INSTALL_DIR" when set,
+// The directory relative driver names are found in: "INSTALL DIR" when set,
 // else the executable's directory (with a trailing '/').
 const char *KARVEN_installdir();
 // The built-in driver name: "KARVEN DEFAULT" when set, else "null".

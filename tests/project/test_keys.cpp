@@ -23,7 +23,7 @@ const std::set<std::string> switches = {
     "SKIP_FEDEBUGGER", "SPECIAL_LEGAL_SCREEN", "SPECIAL_XSELL_VIDEO", "START_WITH_SIDE_SELECT",
     "SUPER_SOAK_SKIP_PAUSE", "TOUCH_MOTION", "VERTICAL_SYNCH", "WINDOWED",
     // Display: the built-in driver, the executable's directory, 640 x 480 x 16.
-    "INSTALL_DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
+    "INSTALL DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
 };
 
 std::string slurp(const std::string &path)

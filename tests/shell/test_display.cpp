@@ -92,7 +92,7 @@ TEST_F(Display, DriverNameRules)
     };
     for (const Case &c : cases) {
         Keys keys = c.keys;
-        keys.emplace_back("INSTALL_DIR", dir.path.c_str());
+        keys.emplace_back("INSTALL DIR", dir.path.c_str());
         startConfig(keys);
         char path[4096];
         int found = DISPLAY_driverPath(path, sizeof path);

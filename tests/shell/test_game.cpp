@@ -46,7 +46,7 @@ protected:
         setenv("XDG_RUNTIME_DIR", dir, 1);
         // The driver modules lie in the build tree, not beside the tests.
         static char arg0[] = "kavo2002", arg1[] = "-SKIP_FE=1", arg2[] = "-HOME_TEAM=7",
-                    arg3[] = "-INSTALL_DIR=" KAVO_BUILD_DIR;
+                    arg3[] = "-INSTALL DIR=" KAVO_BUILD_DIR;
         static char *argv[] = {arg0, arg1, arg2, arg3, nullptr};
         GAME_setArguments(4, argv);
         GAME_setTrace(record);
