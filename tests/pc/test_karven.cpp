@@ -304,3 +304,46 @@ TEST_F(KarvenTest, WindowRecordsFollowTheDriverTargets)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KarvenTest, HostServicesHandedToTheDriver)
+{
+    bindNull();
+    KARVEN_setwindowmode(1);
+    ASSERT_EQ(KARVEN_openmode(640, 480, 16, 2, 0), 1);
+    auto *host = reinterpret_cast<const KarvenHostServices *>(KARVEN_getstate(KARVEN_STATE_HOST));
+    ASSERT_EQ(host, KARVEN_hostservices());
+    EXPECT_EQ(host->gethwnd(), GRAPH_gethwnd());
+    EXPECT_EQ(reinterpret_cast<void *>(KARVEN_getstate(KARVEN_STATE_WINDOWHANDLE)), GRAPH_gethwnd());
+    // Handlers by message number.
+    auto handler = [](GRAPH_window *, void *, unsigned, std::uintptr_t, std::intptr_t, std::intptr_t *) { return 1; };
+    GRAPH_msghandler h = handler;
+    EXPECT_EQ(host->setmessagehandler(0x4321, reinterpret_cast<void *>(h)), 1);
+    EXPECT_EQ(host->getmessagehandler(0x4321), reinterpret_cast<void *>(h));
+    host->setmessagehandler(0x4321, nullptr);
+    EXPECT_EQ(host->getmessagehandler(0x4321), nullptr);
+    // Event 2 goes to the window's event hook; others answer code - 2.
+    int before = GRAPH_eventcount();
+    host->event(nullptr, 2);
+    EXPECT_EQ(GRAPH_eventcount(), before + 1);
+    EXPECT_EQ(host->event(nullptr, 7), 5);
+    // The window lock, entered and left.
+    host->lock(1);
+    host->lock(0);
+}
+
+TEST_F(KarvenTest, AbortWithAModeOpenShutsTheDisplayDown)
+{
+    setenv("KARVEN_DRIVERNAME", nullDriverPath().c_str(), 1);
+    KARVEN_setwindowmode(1);
+    ASSERT_EQ(KARVEN_openmode(640, 480, 16, 2, 0), 1);
+    ASSERT_EQ(ABORT_prehook, KARVEN_modeaborthook);
+    EXPECT_EQ(ABORT_prehook(), nullptr); // on the game thread: no lock to leave
+    EXPECT_EQ(KARVEN_getmode(), 0);
+    EXPECT_EQ(GRAPH_gethwnd(), nullptr);
+    EXPECT_EQ(KARVEN_binding.module, nullptr); // it bound the default driver itself
+    EXPECT_EQ(ABORT_prehook, nullptr);
+}
+
+} // namespace
