@@ -189,6 +189,7 @@ void dropChains()
 
 int ACTOR_init(void *bank, size_t size, int heap)
 {
+    ACTOR_initConstants();
     int ok = ACTOR_initAnims(bank, size, heap);
     std::memset(&g_cb, 0, sizeof g_cb);
     return ok;
@@ -340,6 +341,9 @@ MotionState *ACTOR_playAnim(int actor, int anim, int heading, ActorChooser choos
     }
     anim = ACTOR_checkAnim(anim);
     AnimDef *row = linkedRow(anim);
+    // A locomotion row ends idling at the target first.
+    if (row && (row->flags & ANIMFLAG_LOCO))
+        ACTOR_rechooseLoco(actor);
     if (!row) {
         // Not a row, or its clip is missing: the playing animation goes on;
         // an actor with nothing playing stands.
@@ -383,11 +387,18 @@ MotionState *ACTOR_playAnim(int actor, int anim, int heading, ActorChooser choos
     r.pos[2] = a->pos.z;
     r.heading = ACTOR_normHeading(row->headingOffset + heading);
     a->animHeading = (int16_t)heading;
-    // The transition callbacks of the chain are installed here; until then a
-    // one-shot clip simply ends. No stale event reaches a new callback.
-    r.callback = nullptr;
-    if (a->motion && !(row->flags & ANIMFLAG_LOCO))
-        a->motion->flags &= ~(uint32_t)(MSTATE_PERIODIC | MSTATE_WRAPPED | MSTATE_FIRSTEVENT | MSTATE_LASTEVENT);
+    // The callback is the actor's transition state. No stale event reaches
+    // a new one-shot callback.
+    if (ACTOR_isStandingIdle(actor)) {
+        r.callback = ACTOR_standAnimEvent;
+    } else if (row->flags & ANIMFLAG_LOCO) {
+        r.callback = ACTOR_locoAnimEvent;
+    } else {
+        r.callback = ACTOR_oneShotAnimEvent;
+        if (a->motion)
+            a->motion->flags &=
+                ~(uint32_t)(MSTATE_PERIODIC | MSTATE_WRAPPED | MSTATE_FIRSTEVENT | MSTATE_LASTEVENT);
+    }
 
     int blend = !g_ready || blendType == 2 ? 0 : blendType == 1 ? row->blendOut : row->blendIn;
     if (row->flags & ANIMFLAG_LOCO) {
@@ -1176,4 +1187,1082 @@ void ACTOR_toggleFlags(int actor, uint32_t flags)
 {
     if (AIActor *a = get(actor))
         a->moveFlags ^= flags;
+}
+
+// ---- transitions and locomotion ----
+
+namespace {
+
+enum { LOCO_KINDS = 8, LOCO_BUCKETS = 17 };
+
+// A run of speed buckets with equal cells: forward, backward and the two
+// sideways columns.
+struct LocoRun {
+    int kind, first, last;
+    int16_t cols[4];
+};
+
+constexpr int16_t LOCO_STAND[LOCO_KINDS] = {1, 1, 2, 3, 4, 5, 1, 1};
+
+constexpr LocoRun LOCO_RUNS[] = {
+    {0, 1, 3, {6, 30, 36, 37}},    {0, 4, 4, {7, 30, 36, 37}},    {0, 5, 5, {7, 31, 38, 39}},
+    {0, 6, 6, {8, 31, 38, 39}},    {0, 7, 7, {8, 31, 40, 41}},    {0, 8, 9, {9, 31, 42, 43}},
+    {0, 10, 10, {10, 31, 42, 43}}, {0, 11, 11, {11, 31, 42, 43}}, {0, 12, 13, {12, 31, 42, 43}},
+    {0, 14, 14, {13, 31, 42, 43}}, {0, 15, 15, {14, 31, 42, 43}}, {0, 16, 16, {15, 31, 42, 43}},
+    {1, 1, 3, {16, 30, 36, 37}},   {1, 4, 16, {17, 31, 36, 37}},  {2, 1, 5, {18, 32, 44, 45}},
+    {2, 6, 6, {18, 32, 40, 41}},   {2, 7, 7, {19, 31, 40, 41}},   {2, 8, 10, {19, 31, 42, 43}},
+    {2, 11, 13, {20, 31, 42, 43}}, {2, 14, 14, {13, 31, 42, 43}}, {2, 15, 15, {14, 31, 42, 43}},
+    {2, 16, 16, {15, 31, 42, 43}}, {3, 1, 4, {21, 33, 46, 47}},   {3, 5, 7, {22, 33, 48, 49}},
+    {3, 8, 16, {22, 33, 50, 51}},  {4, 1, 5, {24, 34, 59, 60}},   {4, 6, 7, {25, 35, 40, 41}},
+    {4, 8, 9, {9, 35, 42, 43}},    {4, 10, 10, {10, 35, 42, 43}}, {4, 11, 11, {11, 35, 42, 43}},
+    {4, 12, 13, {12, 35, 42, 43}}, {4, 14, 14, {13, 35, 42, 43}}, {4, 15, 15, {14, 35, 42, 43}},
+    {4, 16, 16, {15, 35, 42, 43}}, {6, 1, 3, {6, 30, 61, 62}},    {6, 4, 4, {7, 30, 61, 62}},
+    {6, 5, 5, {7, 31, 38, 39}},    {6, 6, 6, {8, 31, 38, 39}},    {6, 7, 7, {8, 31, 40, 41}},
+    {6, 8, 11, {26, 31, 42, 43}},  {6, 12, 15, {28, 31, 42, 43}}, {6, 16, 16, {15, 31, 42, 43}},
+    {7, 1, 3, {6, 30, 63, 64}},    {7, 4, 4, {7, 30, 63, 64}},    {7, 5, 5, {7, 31, 38, 39}},
+    {7, 6, 6, {8, 31, 38, 39}},    {7, 7, 7, {8, 31, 40, 41}},    {7, 8, 11, {27, 31, 42, 43}},
+    {7, 12, 15, {29, 31, 42, 43}}, {7, 16, 16, {15, 31, 42, 43}},
+};
+
+struct LocoCell {
+    int16_t anim;
+    Fixed refSpeed; // 0: the clip plays at rate 1.0
+};
+
+// The table with its runs expanded: kind, bucket, column (0 standing).
+struct LocoTable {
+    LocoCell cells[LOCO_KINDS][LOCO_BUCKETS][5];
+    constexpr LocoTable() : cells()
+    {
+        for (int k = 0; k < LOCO_KINDS; k++)
+            for (int b = 0; b < LOCO_BUCKETS; b++)
+                for (int c = 0; c < 5; c++)
+                    cells[k][b][c] = {LOCO_STAND[k], 0};
+        for (const LocoRun &r : LOCO_RUNS)
+            for (int b = r.first; b <= r.last; b++)
+                for (int c = 0; c < 4; c++) {
+                    cells[r.kind][b][c + 1].anim = r.cols[c];
+                    if (r.kind == 0) // kind 5 moves as kind 0
+                        cells[5][b][c + 1].anim = r.cols[c];
+                }
+    }
+};
+
+constexpr LocoTable LOCO;
+static_assert(LOCO.cells[0][9][1].anim == 9 && LOCO.cells[5][16][4].anim == 43 && LOCO.cells[5][3][0].anim == 5 &&
+                  LOCO.cells[1][16][1].anim == 17 && LOCO.cells[7][0][2].anim == 1,
+              "locomotion table");
+
+constexpr uint32_t PENDING_EVENTS = MSTATE_PERIODIC | MSTATE_WRAPPED | MSTATE_FIRSTEVENT | MSTATE_LASTEVENT;
+
+int indexOf(const AIActor *a)
+{
+    for (int i = 0; i < ACTOR_MAX; i++)
+        if (a && g_actors[i] == a)
+            return i;
+    return -1;
+}
+
+bool locoMode(const AIActor *a)
+{
+    return (a->animFlags & ACTORANIM_LOCO) && !(a->animFlags & ACTORANIM_ROOT_FORCED);
+}
+
+int playingAnim(const AIActor *a) { return a->animRow ? (int)a->animRow->id : (int)ANIM_INVALID; }
+
+bool isLocoRow(int anim)
+{
+    AnimDef *row = ACTOR_getAnimDef(anim);
+    return row && (row->flags & ANIMFLAG_LOCO);
+}
+
+// Plays facing when the actor stands, along its travel heading when it moves.
+MotionState *playByMotion(int actor, int anim, ActorChooser chooser, int blendType, int force)
+{
+    AIActor *a = get(actor);
+    return moving(a) ? ACTOR_playAnimTravel(actor, anim, chooser, blendType, force)
+                     : ACTOR_playAnimFacing(actor, anim, chooser, blendType, force);
+}
+
+// Idling ends: a chooser hands over to the one-shot callback, otherwise
+// locomotion takes over (restarted unless it already drives the actor).
+void leaveStand(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a->motion)
+        return;
+    if (a->nextAnimChooser) {
+        a->motion->callback = ACTOR_oneShotAnimEvent;
+    } else {
+        a->motion->callback = ACTOR_locoAnimEvent;
+        if (!locoMode(a))
+            ACTOR_restartLoco(actor);
+    }
+}
+
+// The part every callback shares. Returns the actor, or none when the state
+// belongs to no actor.
+AIActor *prologue(MotionState *s, int *actor)
+{
+    AIActor *a = static_cast<AIActor *>(s->owner);
+    *actor = indexOf(a);
+    if (*actor < 0 || a->motion != s)
+        return nullptr;
+    uint32_t f = s->flags;
+    s->flags &= ~PENDING_EVENTS;
+    if (f & MSTATE_WRAPPED)
+        s->flags &= ~(uint32_t)MSTATE_LASTLATCH;
+    if (f & MSTATE_LASTEVENT) {
+        if (s->callback == ACTOR_standAnimEvent)
+            leaveStand(*actor);
+        ACTOR_endBallWindow(*actor);
+    } else if (s->flags & MSTATE_FIRSTLATCH) {
+        a->animFlags |= ACTORANIM_BALL_WINDOW;
+    }
+    return a;
+}
+
+// The clip has ended or fewer than its row's blend-out frames remain.
+bool handOverDue(const AIActor *a, const MotionState *s)
+{
+    if (s->flags & MSTATE_ENDED)
+        return true;
+    int blendOut = a->animRow ? a->animRow->blendOut : 0;
+    return (s->endTime - s->time) / 256 < blendOut;
+}
+
+} // namespace
+
+int ACTOR_locoTableAnim(int kind, int bucket, int column)
+{
+    if (kind < 0 || kind >= LOCO_KINDS || bucket < 0 || bucket >= LOCO_BUCKETS || column < 0 || column > 4)
+        return ANIM_INVALID;
+    return LOCO.cells[kind][column ? bucket : 0][column].anim;
+}
+
+int ACTOR_speedBucket(Fixed speed, int isMoving)
+{
+    int64_t b = ((int64_t)speed + FIXED_ONE / 4) >> 15;
+    if (b > 16)
+        b = 16;
+    if (b < 0)
+        b = 0;
+    if (isMoving && b == 0)
+        b = 1;
+    return (int)b;
+}
+
+int ACTOR_isStandingIdle(int actor)
+{
+    AIActor *a = get(actor);
+    return a && (a->moveFlags & ACTORMOVE_IDLE_AT_TARGET) && (a->targetDistance >> 16) == 0 &&
+           a->facing == a->desiredHeading && a->velocity.dist == 0;
+}
+
+int ACTOR_chooseLocoAnim(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return ANIM_INVALID;
+    Fixed speed = a->velocity.dist;
+    // While a crossfade runs the playing clip stays; only its rate follows.
+    if (!(a->moveFlags & ACTORMOVE_RECHOOSE) && a->motion && (a->motion->flags & MSTATE_HASOLDER) && a->animRow) {
+        int playing = a->animRow->id;
+        Fixed natural = ACTOR_getAnimNaturalSpeed(playing);
+        Fixed rate = natural ? MATH_fixdiv(speed, natural) : FIXED_ONE;
+        if (!a->timedRun || (rate >= FIXED_ONE / 2 && rate <= 2 * FIXED_ONE)) {
+            a->animRate = rate;
+            return playing;
+        }
+    }
+    Fixed choice = 0;
+    if (moving(a))
+        choice = locoMode(a) ? (Fixed)(((int64_t)speed + a->prevSpeed) / 2) : speed;
+    a->prevSpeed = speed;
+    int bucket = ACTOR_speedBucket(choice, moving(a));
+    int kind = 0;
+    for (int k = 1; k <= 7; k++)
+        if (a->moveFlags & (1u << k)) {
+            kind = k;
+            break;
+        }
+    int column = a->locoState >= 1 && a->locoState <= 4 ? a->locoState : 0;
+    const LocoCell &cell = LOCO.cells[kind][column ? bucket : 0][column];
+    if ((a->moveFlags & ACTORMOVE_ALT_IDLE) && cell.anim == ANIM_STAND) {
+        a->animRate = FIXED_ONE;
+        return ANIM_STAND_ALT;
+    }
+    a->animRate = cell.refSpeed ? MATH_fixdiv(speed, cell.refSpeed) : FIXED_ONE;
+    return cell.anim;
+}
+
+MotionState *ACTOR_playAnimToHeading(int actor, int anim, int heading, ActorChooser chooser, int blendType,
+                                     int forceRootMotion)
+{
+    if (!get(actor))
+        return nullptr;
+    int root = ACTOR_getAnimHeading(ACTOR_checkAnim(anim), 0);
+    if (root == 1024) // no clip: nothing to line up
+        root = 0;
+    return ACTOR_playAnim(actor, anim, ACTOR_normHeading(heading - root), chooser, blendType, forceRootMotion);
+}
+
+MotionState *ACTOR_playAnimFacing(int actor, int anim, ActorChooser chooser, int blendType, int forceRootMotion)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return nullptr;
+    return ACTOR_playAnimToHeading(actor, anim, a->facing, chooser, blendType, forceRootMotion);
+}
+
+MotionState *ACTOR_playAnimTravel(int actor, int anim, ActorChooser chooser, int blendType, int forceRootMotion)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return nullptr;
+    if (!moving(a))
+        return ACTOR_playAnimFacing(actor, anim, chooser, blendType, forceRootMotion);
+    int checked = ACTOR_checkAnim(anim);
+    int d = 0, h = 0;
+    ACTOR_getAnimTravel(checked, 0, 1, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &d, &h);
+    if (d == 0) {
+        h = ACTOR_getAnimHeading(checked, 0);
+        if (h == 1024)
+            h = 0;
+    }
+    return ACTOR_playAnim(actor, anim, ACTOR_normHeading(a->travelHeading - h), chooser, blendType,
+                          forceRootMotion);
+}
+
+void ACTOR_restartLoco(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return;
+    a->moveFlags |= ACTORMOVE_RECHOOSE;
+    if (a->motion && a->motion->callback == ACTOR_standAnimEvent)
+        a->motion->callback = ACTOR_locoAnimEvent;
+    playByMotion(actor, ACTOR_chooseLocoAnim(actor), nullptr, 0, 0);
+}
+
+void ACTOR_snapToLoco(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return;
+    a->driftTicks = 0;
+    a->animFlags &= (uint8_t)~ACTORANIM_ROOT_FORCED;
+    playByMotion(actor, ACTOR_chooseLocoAnim(actor), nullptr, 2, 0);
+}
+
+void ACTOR_rechooseLoco(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a || !a->motion || a->motion->callback != ACTOR_standAnimEvent)
+        return;
+    if (a->nextAnimChooser) {
+        a->motion->callback = ACTOR_oneShotAnimEvent;
+        return;
+    }
+    a->motion->callback = ACTOR_locoAnimEvent;
+    if (!locoMode(a)) {
+        a->moveFlags |= ACTORMOVE_RECHOOSE;
+        playByMotion(actor, ACTOR_chooseLocoAnim(actor), nullptr, 0, 0);
+    }
+}
+
+int ACTOR_resolveStandAnim(int actor, int *anim)
+{
+    AIActor *a = get(actor);
+    if (!a || !anim)
+        return 0;
+    if (!(a->moveFlags & ACTORMOVE_IDLE_AT_TARGET)) {
+        ACTOR_rechooseLoco(actor);
+        return 0;
+    }
+    if (!ACTOR_isStandingIdle(actor))
+        return 0;
+    *anim = *anim == ANIM_STAND ? (int)ANIM_STAND_STILL : playingAnim(a);
+    a->animRate = FIXED_ONE;
+    return 1;
+}
+
+void ACTOR_endBallWindow(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a || !(a->animFlags & ACTORANIM_BALL_WINDOW))
+        return;
+    Fixed p[3] = {0, 0, 0};
+    MOTION_getBallPoint(a->motion, p, ballScale(a));
+    p[1] -= 8 * FIXED_ONE;
+    if (g_cb.carryBall)
+        g_cb.carryBall(p);
+    MOTION_setBallBlend(0);
+    a->animFlags &= (uint8_t)~ACTORANIM_BALL_WINDOW;
+    if (g_cb.ballWindowEnd)
+        g_cb.ballWindowEnd();
+}
+
+MotionState *ACTOR_standAnimEvent(MotionState *s)
+{
+    int actor;
+    AIActor *a = prologue(s, &actor);
+    if (!a)
+        return s;
+    if (a->motion != s || s->callback != ACTOR_standAnimEvent)
+        return a->motion; // the prologue handed over already
+    int playing = playingAnim(a);
+    if (ActorChooser chooser = a->nextAnimChooser) {
+        s->callback = ACTOR_oneShotAnimEvent;
+        ActorChooserOut out = {nullptr};
+        int next = ACTOR_checkAnim(chooser(playing, playing, &out));
+        if (isLocoRow(next))
+            ACTOR_playAnimFacing(actor, next, out.chooser, 0, 0);
+        else
+            ACTOR_playAnimFacing(actor, next, out.chooser, 1, 1);
+        return a->motion;
+    }
+    if (ACTOR_isStandingIdle(actor)) {
+        if (!handOverDue(a, s))
+            return s;
+        uint32_t flags = g_cb.idleFlags ? (uint32_t)g_cb.idleFlags() : 0;
+        int target;
+        bool draw = playing == ANIM_STAND_STILL && (RNG_next() & 3) == 3;
+        if (playing == ANIM_STAND_STILL && !(draw && (flags & 0x20))) {
+            target = ANIM_STAND_STILL;
+        } else {
+            target = ACTOR_pickIdleAnim(flags);
+            if (target == playing && !(flags & 0x40))
+                target = ACTOR_pickIdleAnim(flags);
+        }
+        if (target == 0) {
+            leaveStand(actor);
+            target = ANIM_STAND;
+        }
+        if (target != playingAnim(a))
+            ACTOR_playAnimFacing(actor, target, nullptr, 0, target != ANIM_STAND);
+        return a->motion;
+    }
+    s->callback = ACTOR_locoAnimEvent;
+    if (!locoMode(a)) {
+        a->moveFlags |= ACTORMOVE_RECHOOSE;
+        playByMotion(actor, ACTOR_chooseLocoAnim(actor), nullptr, 0, 0);
+    }
+    if (playingAnim(a) != ANIM_STAND)
+        ACTOR_playAnimFacing(actor, ANIM_STAND, nullptr, 0, 0);
+    return a->motion;
+}
+
+MotionState *ACTOR_locoAnimEvent(MotionState *s)
+{
+    int actor;
+    AIActor *a = prologue(s, &actor);
+    if (!a)
+        return s;
+    if (a->motion != s)
+        return a->motion;
+    int choice = ACTOR_chooseLocoAnim(actor);
+    int playing = playingAnim(a);
+    if (!(a->moveFlags & ACTORMOVE_IDLE_AT_TARGET)) {
+        ACTOR_rechooseLoco(actor);
+    } else if (ACTOR_isStandingIdle(actor)) {
+        choice = choice == ANIM_STAND ? (int)ANIM_STAND_STILL : playing;
+        a->animRate = FIXED_ONE;
+    }
+    if (choice == playing) {
+        MOTION_setRate(a->motion, a->animRate);
+        return a->motion;
+    }
+    if (ACTOR_isStandingIdle(actor))
+        ACTOR_playAnimFacing(actor, choice, nullptr, 0, 1);
+    else
+        playByMotion(actor, choice, nullptr, 0, 0);
+    return a->motion;
+}
+
+MotionState *ACTOR_oneShotAnimEvent(MotionState *s)
+{
+    int actor;
+    AIActor *a = prologue(s, &actor);
+    if (!a)
+        return s;
+    if (a->motion != s)
+        return a->motion;
+    if (!handOverDue(a, s) || !a->animRow)
+        return s;
+    ActorChooserOut out = {nullptr};
+    int next = a->animRow->next;
+    if (a->nextAnimChooser)
+        next = a->nextAnimChooser(a->animRow->id, next, &out);
+    next = ACTOR_checkAnim(next);
+    if (isLocoRow(next)) {
+        next = ACTOR_checkAnim(ACTOR_chooseLocoAnim(actor));
+        if (isLocoRow(next)) {
+            playByMotion(actor, next, out.chooser, 0, 0);
+            return a->motion;
+        }
+    }
+    ACTOR_playAnimFacing(actor, next, out.chooser, 0, 1);
+    return a->motion;
+}
+
+MotionState *ACTOR_scriptedAnimEvent(MotionState *s)
+{
+    int actor;
+    AIActor *a = prologue(s, &actor);
+    return a ? a->motion : s;
+}
+
+int ACTOR_playScriptedAnim(int actor, int anim, int heading, int startFrame, int blendFrames, int mirror)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return ANIM_INVALID;
+    MotionAnim *clip = nullptr;
+    bool mirrored;
+    int played = ACTOR_normHeading(heading);
+    int blend;
+    AnimDef *row;
+    if (anim < ANIM_INVALID) {
+        anim = ACTOR_checkAnim(anim);
+        row = linkedRow(anim);
+        if (!row)
+            return ANIM_INVALID;
+        blend = blendFrames == 0 ? 2 : blendFrames < 0 ? row->blendIn : blendFrames;
+        clip = row->motion;
+        mirrored = ((row->flags & ANIMFLAG_MIRRORED) != 0) != (mirror != 0);
+        played = ACTOR_normHeading(mirror ? heading - row->headingOffset : heading + row->headingOffset);
+    } else {
+        const ActorSceneEntry *e = ACTOR_getSceneEntry(anim);
+        if (!e || !MOTION_isAnimLoaded(e->clip) || !g_defaultRow)
+            return ANIM_INVALID;
+        blend = blendFrames <= 0 ? 2 : blendFrames;
+        clip = e->clip;
+        mirrored = ((e->flags & ANIMFLAG_MIRRORED) != 0) != (mirror != 0);
+        row = g_defaultRow;
+    }
+    a->animHeading = (int16_t)ACTOR_normHeading(heading);
+    a->animRow = row;
+    a->animFlags &= (uint8_t) ~(ACTORANIM_LOCO | ACTORANIM_BALL_WINDOW);
+    a->animFlags |= ACTORANIM_ACTION | ACTORANIM_SCRIPTED | ACTORANIM_ROOT_FORCED;
+    a->nextAnimChooser = nullptr;
+    a->animRate = FIXED_ONE;
+    a->heightOffset = 0;
+    MotionPlayRequest &r = g_request;
+    std::memset(&r, 0, sizeof r);
+    r.anim = clip;
+    r.flags = (mirrored ? (uint32_t)MSTATE_MIRRORED : 0u) | MSTATE_LOOPS | MSTATE_NOSNAP;
+    r.animIndex = anim;
+    r.owner = a;
+    r.pos[0] = a->pos.x;
+    r.pos[2] = a->pos.z;
+    r.heading = played;
+    r.start = (g_cb.tickFraction ? g_cb.tickFraction() >> 8 : 0) + startFrame * 256;
+    r.callback = ACTOR_scriptedAnimEvent;
+    a->matricesValid = false;
+    MOTION_play(&a->motion, &r, blend * 256);
+    return anim;
+}
+
+int ACTOR_stepScripted(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a || !(a->animFlags & ACTORANIM_SCRIPTED) || !a->motion)
+        return 0;
+    if (a->scriptTurn) {
+        a->animHeading = (int16_t)ACTOR_normHeading(a->animHeading + a->scriptTurn);
+        MOTION_setHeading(a->motion, a->animHeading);
+    }
+    MOTION_setRate(a->motion, a->animRate);
+    return MOTION_update(&a->motion);
+}
+
+void ACTOR_setStartTime(int actor, int frame)
+{
+    if (AIActor *a = get(actor))
+        a->startFrame = frame;
+}
+
+int ACTOR_addDrift(int actor, Fixed dx, Fixed dz, int ticks)
+{
+    AIActor *a = get(actor);
+    if (!a || locoMode(a) || ticks <= 0 || (dx == 0 && dz == 0))
+        return 0;
+    a->driftX = dx / ticks;
+    a->driftZ = dz / ticks;
+    a->driftTicks = (uint32_t)ticks;
+    return 1;
+}
+
+// ---- update and movement ----
+
+namespace {
+
+constexpr Fixed F(double v) { return (Fixed)(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
+
+constexpr Fixed SPEED_CAP[5] = {12 * FIXED_ONE, 12 * FIXED_ONE, 4 * FIXED_ONE, 4 * FIXED_ONE, 4 * FIXED_ONE};
+constexpr Fixed HALF_UNIT = FIXED_ONE / 2;
+constexpr Fixed TEMP_TARGET_REACHED = 8 * FIXED_ONE;
+constexpr Fixed FAR_TARGET = 240 * FIXED_ONE;
+constexpr int HEAD_TURN_MAX = 85;
+
+// Timed-run profiles: a, t, u, v, w, A, B.
+struct RunProfile {
+    Fixed a, t, u, v, w, A, B;
+};
+RunProfile g_profiles[4];
+
+int iabs(int v) { return v < 0 ? -v : v; }
+int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+Fixed fmin(Fixed a, Fixed b) { return a < b ? a : b; }
+
+// Fixed turn rate between 0 and 8.0 units per tick, constant above.
+Fixed turnRate(Fixed speed, int atRest, int atSprint)
+{
+    if (speed > 8 * FIXED_ONE)
+        speed = 8 * FIXED_ONE;
+    if (speed < 0)
+        speed = 0;
+    return GEOM_lerp(0, 8 * FIXED_ONE, atRest * FIXED_ONE, atSprint * FIXED_ONE, speed);
+}
+
+// Rounded half away from zero to whole units.
+int32_t roundWhole(Fixed v) { return v < 0 ? -(int32_t)(((int64_t)-v + HALF_UNIT) >> 16) : (v + HALF_UNIT) >> 16; }
+
+// Distance (Fixed) covered in T ticks (Fixed) going from speed s to aim c at
+// the acceleration; the new speed after whole ticks into *speedOut.
+Fixed runDistance(Fixed s, Fixed c, Fixed acc, Fixed T, int ticks, Fixed *speedOut, bool closedForm)
+{
+    if (c == s) {
+        if (speedOut)
+            *speedOut = c;
+        return MATH_fixmul(c, T);
+    }
+    Fixed diff = c > s ? c - s : s - c;
+    Fixed t = acc > 0 ? MATH_fixdiv(diff, acc) : T; // no acceleration: never reached
+    if (acc > 0 && t < T) {
+        if (speedOut)
+            *speedOut = c;
+        return MATH_fixmul(t, (Fixed)(((int64_t)c + s) / 2)) + MATH_fixmul(c, T - t);
+    }
+    if (closedForm) {
+        Fixed half = MATH_fixmul(acc, T) / 2;
+        return MATH_fixmul(T, c > s ? s + half : s - half);
+    }
+    Fixed ns = c > s ? s + acc * ticks : s - acc * ticks;
+    if (speedOut)
+        *speedOut = ns;
+    return (Fixed)(((int64_t)s + ns) * ticks / 2);
+}
+
+void setChainPosition(AIActor *a)
+{
+    Fixed p[3] = {a->pos.x, a->pos.y, a->pos.z};
+    MOTION_setPosition(a->motion, p);
+}
+
+bool targetIs(const AIActor *a, const WorldPos *p)
+{
+    const WorldPos *t = a->tempTargetOn ? &a->tempTarget : &a->ownTarget;
+    return t->x == p->x && t->z == p->z;
+}
+
+} // namespace
+
+void ACTOR_initConstants()
+{
+    const RunProfile rows[4] = {
+        {0, F(0.5), F(1.0), F(-1.0), F(0.5), F(0.5), F(-0.5)},
+        {F(1.0), F(-0.5), F(-1.0), F(-1.0), F(0.5), F(-0.5), F(0.5)},
+        {0, F(0.5), F(-1.0), F(1.0), F(-0.5), F(-0.5), F(-0.5)},
+        {F(-1.0), F(-0.5), F(1.0), F(1.0), F(-0.5), F(0.5), F(0.5)},
+    };
+    std::memcpy(g_profiles, rows, sizeof rows);
+}
+
+int ACTOR_travelTurnRate(Fixed speed) { return turnRate(speed, 43, 3) >> 16; }
+
+int ACTOR_facingTurnRate(Fixed speed) { return turnRate(speed, 71, 43) >> 16; }
+
+Fixed ACTOR_speedCap(int locoState) { return SPEED_CAP[locoState >= 0 && locoState <= 4 ? locoState : 0]; }
+
+void ACTOR_update(int actor, int ticks)
+{
+    AIActor *a = get(actor);
+    if (!a || ticks < 1)
+        return;
+    if (!locoMode(a)) {
+        Fixed ox = a->pos.x, oz = a->pos.z;
+        MOTION_update(&a->motion);
+        if (locoMode(a)) {
+            // A callback started a locomotion clip during the advance.
+            int anim = ACTOR_chooseLocoAnim(actor);
+            ACTOR_resolveStandAnim(actor, &anim);
+            if (ACTOR_isStandingIdle(actor))
+                ACTOR_playAnimFacing(actor, anim, nullptr, 0, 1);
+            else
+                playByMotion(actor, anim, nullptr, 0, 0);
+        } else if (a->motion) {
+            Fixed root[3];
+            if (a->driftTicks > 0) {
+                uint32_t n = (uint32_t)(g_cb.ticksThisFrame ? g_cb.ticksThisFrame() : ticks);
+                if (n > a->driftTicks)
+                    n = a->driftTicks;
+                a->driftTicks -= n;
+                MOTION_getPosition(a->motion, root);
+                root[0] += a->driftX * (int32_t)n;
+                root[2] += a->driftZ * (int32_t)n;
+                MOTION_setPosition(a->motion, root);
+            }
+            if (!ACTOR_isStandingIdle(actor)) {
+                MOTION_getPosition(a->motion, root);
+                a->pos.x = root[0];
+                a->pos.z = root[2];
+                a->pos.y = a->heightOffset * FIXED_ONE;
+            } else {
+                setChainPosition(a); // a fidget does not move the actor
+            }
+            a->facing = ACTOR_normHeading(MOTION_getHeading(a->motion));
+            Fixed dx = a->pos.x - ox, dz = a->pos.z - oz;
+            a->travelHeading = dx || dz ? ACTOR_normHeading(MATH_atan2(dx, dz)) : a->facing;
+            a->headYaw = (int16_t)a->facing;
+            int64_t sq = ((int64_t)dx * dx + (int64_t)dz * dz) >> 16;
+            Fixed len = MATH_fixsqrt(sq > INT32_MAX ? INT32_MAX : (Fixed)sq);
+            a->velocity.dist = len / ticks;
+            a->velocity.dx = dx;
+            a->velocity.dz = dz;
+            a->velocity.heading = a->travelHeading;
+            ACTOR_updateLocoState(actor);
+            ACTOR_updateTargetVector(actor);
+        }
+    } else {
+        int before = a->targetHeading;
+        if (a->timedRun)
+            ACTOR_timedRunStep(actor, ticks);
+        int left = ACTOR_turn(actor, ticks);
+        ACTOR_moveStep(actor, ticks, left);
+        ACTOR_updateLocoState(actor);
+        ACTOR_updateTargetVector(actor);
+        if (!a->tempTargetOn) {
+            // The target heading swung round: the actor ran past its target.
+            if (iabs(ACTOR_normHeading(a->targetHeading - before)) > 256)
+                ACTOR_setPositionXZ(actor, &a->ownTarget);
+        } else if (a->targetDistance < TEMP_TARGET_REACHED) {
+            ACTOR_dropTempTarget(actor);
+        }
+        MOTION_update(&a->motion);
+    }
+    ACTOR_syncMotion(actor, 0, 0);
+}
+
+int ACTOR_turn(int actor, int ticks)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return 0;
+    bool far = a->targetDistance != 0;
+    int c = moving(a) ? a->travelHeading : far ? a->targetHeading : a->facing;
+    int f = far ? ACTOR_normHeading(a->targetHeading - c) : 0;
+    int tr = ACTOR_travelTurnRate(a->velocity.dist) * ticks;
+    int fr = ACTOR_facingTurnRate(a->velocity.dist) * ticks;
+    a->travelHeading = ACTOR_normHeading(c + clampi(f, -tr, tr));
+    a->facing = ACTOR_normHeading(a->facing + clampi(ACTOR_normHeading(a->desiredHeading - a->facing), -fr, fr));
+    return iabs(f);
+}
+
+Fixed ACTOR_approachSpeed(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return 0;
+    if (a->tempTargetOn || a->targetDistance > FAR_TARGET)
+        return a->sprintSpeed;
+    if (a->targetDistance < HALF_UNIT || (moving(a) && a->targetHeading != a->travelHeading))
+        return 0;
+    return MATH_fixmul(a->targetDistance, 6553);
+}
+
+void ACTOR_moveStep(int actor, int ticks, int turnLeft)
+{
+    AIActor *a = get(actor);
+    if (!a || ticks < 1)
+        return;
+    Fixed c = fmin(a->desiredSpeed, ACTOR_approachSpeed(actor));
+    Fixed turnFactor = FIXED_ONE - turnLeft * (FIXED_ONE / 256);
+    c = fmin(c, MATH_fixmul(a->sprintSpeed, turnFactor < 0 ? 0 : turnFactor));
+    c = fmin(c, ACTOR_speedCap(a->locoState));
+    if (c < 0)
+        c = 0;
+    Fixed s = a->velocity.dist;
+    Fixed ns = 0;
+    if (s > 0 || c > 0) {
+        Fixed d = runDistance(s, c, a->acceleration, ticks * FIXED_ONE, ticks, &ns, false);
+        int h = moving(a) ? a->travelHeading : a->targetHeading;
+        GEOM_makePolar(ns, h, &a->velocity);
+        WorldPos p = {a->pos.x, 0, a->pos.z};
+        GEOM_pointAt(&p, d, h, &p);
+        a->pos.x = p.x;
+        a->pos.z = p.z;
+    } else {
+        a->velocity.dist = a->velocity.dx = a->velocity.dz = 0;
+    }
+    if (c == 0 && ns == 0 && a->targetDistance < HALF_UNIT && a->targetDistance != 0) {
+        const WorldPos *t = ACTOR_getTarget(actor);
+        a->pos.x = t->x * FIXED_ONE;
+        a->pos.z = t->z * FIXED_ONE;
+        ACTOR_updateTargetVector(actor);
+        setChainPosition(a);
+    }
+    a->pos.y = 0;
+}
+
+void ACTOR_updateLocoState(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return;
+    int prev = a->locoState, state;
+    if (a->velocity.dist == 0) {
+        state = 0;
+    } else {
+        int rel = ACTOR_normHeading(a->travelHeading - a->facing);
+        int d = iabs(rel);
+        int fwd = 128, back = 398;
+        if (prev == 1) {
+            fwd = 142;
+            back = 412;
+        } else if (prev == 3 || prev == 4) {
+            fwd = 114;
+            back = 426;
+        }
+        state = d < fwd ? 1 : d >= back ? 2 : rel > 0 ? 4 : 3;
+    }
+    if (state != prev)
+        a->moveFlags |= ACTORMOVE_RECHOOSE;
+    a->locoState = state;
+}
+
+void ACTOR_syncMotion(int actor, int forcePosition, int forceHeading)
+{
+    AIActor *a = get(actor);
+    if (!a || !a->motion)
+        return;
+    bool loco = locoMode(a);
+    if (loco || forceHeading)
+        MOTION_setHeading(a->motion, ACTOR_normHeading((a->animRow ? a->animRow->headingOffset : 0) +
+                                                       (moving(a) ? a->travelHeading : a->facing)));
+    if (loco || forcePosition)
+        setChainPosition(a);
+    if (loco)
+        ACTOR_updateHeadLook(actor);
+}
+
+void ACTOR_updateHeadLook(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a || !a->motion)
+        return;
+    int L = ACTOR_getHeadTurnLimit();
+    int B = ACTOR_normHeading(MOTION_getHeading(a->motion));
+    int pitch = a->velocity.dist < 3 * FIXED_ONE ? -6 : a->droopPitch;
+    int step;
+    if (a->moveFlags & ACTORMOVE_HEAD_FOLLOWS) {
+        step = ACTOR_normHeading(B - a->headYaw);
+    } else {
+        int rel = clampi(ACTOR_normHeading(a->lookYaw - B), -HEAD_TURN_MAX, HEAD_TURN_MAX);
+        step = ACTOR_normHeading(B + rel - a->headYaw);
+        if (a->moveFlags & ACTORMOVE_LOOK_AT)
+            pitch = a->lookPitch;
+    }
+    int yaw = ACTOR_normHeading(a->headYaw + clampi(step, -L, L));
+    int rel = clampi(ACTOR_normHeading(yaw - B), -HEAD_TURN_MAX, HEAD_TURN_MAX);
+    a->headYaw = (int16_t)ACTOR_normHeading(B + rel);
+    pitch = clampi(pitch, -199, 142);
+    a->headPitch = (int16_t)(a->headPitch + clampi(pitch - a->headPitch, -L, L));
+    MOTION_setHeadYaw(a->motion, rel);
+    MOTION_setHeadPitch(a->motion, a->headPitch);
+}
+
+void ACTOR_moveTo(int actor, const WorldPos *point)
+{
+    AIActor *a = get(actor);
+    if (!a || !point)
+        return;
+    if (!a->tempTargetOn && targetIs(a, point))
+        return;
+    a->ownTarget.x = point->x;
+    a->ownTarget.z = point->z;
+    a->tempTargetOn = false;
+    if (!moving(a) && (a->pos.x >> 16) == point->x && (a->pos.z >> 16) == point->z) {
+        a->pos.x = point->x * FIXED_ONE;
+        a->pos.z = point->z * FIXED_ONE;
+        ACTOR_updateTargetVector(actor);
+        setChainPosition(a);
+    } else {
+        ACTOR_updateTargetVector(actor);
+    }
+}
+
+int ACTOR_setTempTarget(int actor, const WorldPos *point)
+{
+    AIActor *a = get(actor);
+    if (!a || !point || (a->tempTargetOn && a->tempTarget.x == point->x && a->tempTarget.z == point->z))
+        return 0;
+    a->tempTarget.x = point->x;
+    a->tempTarget.z = point->z;
+    a->tempTargetOn = true;
+    ACTOR_updateTargetVector(actor);
+    return a->targetDistance < TEMP_TARGET_REACHED;
+}
+
+void ACTOR_dropTempTarget(int actor)
+{
+    AIActor *a = get(actor);
+    if (!a || !a->tempTargetOn)
+        return;
+    a->tempTargetOn = false;
+    ACTOR_updateTargetVector(actor);
+}
+
+void ACTOR_setPositionXZ(int actor, const WorldPos *point)
+{
+    AIActor *a = get(actor);
+    if (!a || !point)
+        return;
+    a->pos.x = point->x * FIXED_ONE;
+    a->pos.z = point->z * FIXED_ONE;
+    ACTOR_updateTargetVector(actor);
+    setChainPosition(a);
+}
+
+void ACTOR_warp(int actor, const WorldPos *point, const WorldPos *look)
+{
+    AIActor *a = get(actor);
+    if (!a || !point)
+        return;
+    a->pos.x = point->x * FIXED_ONE;
+    a->pos.z = point->z * FIXED_ONE;
+    ACTOR_updateTargetVector(actor);
+    setChainPosition(a);
+    a->velocity.dist = a->velocity.dx = a->velocity.dz = 0;
+    ACTOR_moveTo(actor, point);
+    if (look && (look->x != point->x || look->z != point->z)) {
+        a->facing = a->desiredHeading =
+            ACTOR_normHeading(MATH_atan2(look->x - point->x, look->z - point->z));
+    }
+    a->driftTicks = 0;
+    a->animFlags &= (uint8_t)~ACTORANIM_ROOT_FORCED;
+    ACTOR_playAnimFacing(actor, ACTOR_chooseLocoAnim(actor), nullptr, 2, 0);
+    if (a->motion) {
+        bool loco = locoMode(a);
+        if (loco || look)
+            MOTION_setHeading(a->motion,
+                              ACTOR_normHeading((a->animRow ? a->animRow->headingOffset : 0) + a->facing));
+        setChainPosition(a);
+        if (loco)
+            ACTOR_updateHeadLook(actor);
+    }
+    a->moveFlags |= ACTORMOVE_RECHOOSE;
+}
+
+void ACTOR_setDesiredHeading(int actor, int heading)
+{
+    if (AIActor *a = get(actor))
+        a->desiredHeading = ACTOR_normHeading(heading);
+}
+
+void ACTOR_setHeading(int actor, int heading)
+{
+    if (AIActor *a = get(actor))
+        a->facing = a->desiredHeading = ACTOR_normHeading(heading);
+}
+
+void ACTOR_setDesiredHeadingVec(int actor, int dx, int dz)
+{
+    AIActor *a = get(actor);
+    if (a && (dx || dz))
+        a->desiredHeading = ACTOR_normHeading(MATH_atan2(dx, dz));
+}
+
+void ACTOR_faceTowards(int actor, const WorldPos *point)
+{
+    AIActor *a = get(actor);
+    if (!a || !point)
+        return;
+    const WorldPos *p = ACTOR_getPosition(actor);
+    if (point->x != p->x || point->z != p->z)
+        a->desiredHeading = ACTOR_normHeading(MATH_atan2(point->x - p->x, point->z - p->z));
+}
+
+int ACTOR_isFacingDesired(int actor)
+{
+    AIActor *a = get(actor);
+    return a && a->facing == a->desiredHeading;
+}
+
+int ACTOR_isHeadingDone(int actor)
+{
+    AIActor *a = get(actor);
+    return a && (moving(a) ? a->travelHeading : a->facing) == a->desiredHeading;
+}
+
+void ACTOR_setVelocity(int actor, Fixed speed, int heading)
+{
+    AIActor *a = get(actor);
+    if (!a)
+        return;
+    a->desiredSpeed = speed;
+    a->travelHeading = ACTOR_normHeading(heading);
+    GEOM_makePolar(speed, a->travelHeading, &a->velocity);
+}
+
+int ACTOR_lookAt(int actor, const WorldPos *point)
+{
+    AIActor *a = get(actor);
+    if (!a || !point)
+        return 0;
+    GeomVector v;
+    GEOM_vectorApprox(ACTOR_getPosition(actor), point, &v);
+    a->lookYaw = (int16_t)(v.dx || v.dz ? ACTOR_normHeading(MATH_atan2(v.dx, v.dz)) : a->facing);
+    a->moveFlags |= ACTORMOVE_LOOK_AT;
+    a->lookPitch = (int16_t)-MATH_atan2(point->y - 96, v.dist);
+    return a->lookPitch;
+}
+
+namespace {
+
+int predictRun(int actor, Fixed aim, int heading, int ticks, int sprintCap, int ignoreState)
+{
+    AIActor *a = get(actor);
+    if (!a || ticks <= 0)
+        return 0;
+    aim = fmin(aim, ACTOR_speedCap(ignoreState ? 0 : a->locoState));
+    aim = fmin(aim, sprintCap ? a->sprintSpeed : a->runSpeed);
+    Fixed T = ticks * FIXED_ONE;
+    if (moving(a)) {
+        int turn = iabs(ACTOR_normHeading(a->travelHeading - heading));
+        Fixed rate = turnRate(a->velocity.dist, 43, 3);
+        T -= MATH_fixmul(MATH_fixdiv(turn * FIXED_ONE, rate), 22937);
+    }
+    if (T <= 0)
+        return 0;
+    return runDistance(a->velocity.dist, aim, a->acceleration, T, ticks, nullptr, true) >> 16;
+}
+
+} // namespace
+
+int ACTOR_getRunDistance(int actor, int heading, int ticks, int sprintCap, int ignoreState)
+{
+    AIActor *a = get(actor);
+    return a ? predictRun(actor, a->desiredSpeed, heading, ticks, sprintCap, ignoreState) : 0;
+}
+
+int ACTOR_getSprintDistance(int actor, int heading, int ticks, int sprintCap, int ignoreState)
+{
+    AIActor *a = get(actor);
+    return a ? predictRun(actor, a->sprintSpeed, heading, ticks, sprintCap, ignoreState) : 0;
+}
+
+void ACTOR_runToArriveAt(int actor, const WorldPos *point, int frames, Fixed arrivalSpeed)
+{
+    AIActor *a = get(actor);
+    if (!a || !point)
+        return;
+    ACTOR_moveTo(actor, point);
+    ACTOR_setTempTarget(actor, point);
+    ACTOR_updateTargetVector(actor);
+    a->timedRun = true;
+    a->phaseTicks = 0;
+    a->runPhase = 0;
+    a->runTarget.x = point->x;
+    a->runTarget.z = point->z;
+    a->arrivalSpeed = arrivalSpeed;
+    a->arrivalFrame = (uint32_t)((g_cb.frameCount ? g_cb.frameCount() : 0) + frames);
+}
+
+void ACTOR_cancelTimedRun(int actor)
+{
+    if (AIActor *a = get(actor))
+        a->timedRun = false;
+}
+
+int ACTOR_planTimedRun(Fixed v0, Fixed v1, Fixed d, Fixed t, ActorRunPlan *out)
+{
+    int32_t trt = roundWhole(t);
+    // A phase length; exactly 0 counts as -1 (no such phase fits).
+    auto phase = [](Fixed num, Fixed rate) {
+        Fixed q = MATH_fixdiv(num, rate);
+        return q == 0 ? -1 : roundWhole(q);
+    };
+    for (const RunProfile &p : g_profiles) {
+        Fixed b = MATH_fixmul(p.v, v1) + MATH_fixmul(p.u, v0) + MATH_fixmul(p.t, t);
+        Fixed c = MATH_fixmul(p.B, d) + MATH_fixmul(p.w, MATH_fixmul(v1, v1)) - MATH_fixmul(p.A, MATH_fixmul(v0, v0));
+        Fixed roots[2] = {0, 0};
+        int n = GEOM_solveQuadratic(p.a, b, c, &roots[0], &roots[1]);
+        for (int i = 0; i < n; i++) {
+            Fixed x = roots[i];
+            int32_t t1 = phase(x - v0, p.w), t3 = phase(v1 - x, p.A);
+            if (t1 < 0 || t3 < 0)
+                break;
+            if (t1 + t3 < trt + 2 && x > 0) {
+                if (out) {
+                    out->cruiseSpeed = x;
+                    out->accelTicks = t1;
+                    out->finalTicks = t3;
+                    out->cruiseTicks = trt - (t1 + t3);
+                }
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void ACTOR_timedRunStep(int actor, int ticks)
+{
+    AIActor *a = get(actor);
+    if (!a || !a->timedRun)
+        return;
+    a->phaseTicks += ticks;
+    if (a->runPhase == 0) {
+        bool far = a->targetDistance != 0;
+        int c = far ? a->targetHeading : moving(a) ? a->travelHeading : a->facing;
+        int off = iabs(ACTOR_normHeading(a->travelHeading - c));
+        a->desiredSpeed = off <= 256 ? a->sprintSpeed : 5 * FIXED_ONE;
+        if (off > 43)
+            return;
+        int f = far ? a->targetHeading : !moving(a) ? a->facing : a->travelHeading;
+        if (iabs(ACTOR_normHeading(a->facing - f)) > 43)
+            return;
+        const WorldPos *t = ACTOR_getTarget(actor);
+        const WorldPos *p = ACTOR_getPosition(actor);
+        a->runTarget.x = t->x;
+        a->runTarget.z = t->z;
+        a->runStartSpeed = a->velocity.dist;
+        int dx = t->x - p->x, dz = t->z - p->z;
+        a->runHeading = ACTOR_normHeading(MATH_atan2(dx, dz));
+        a->runDistance = MATH_fixlength(iabs(dx), iabs(dz));
+        int now = g_cb.frameCount ? g_cb.frameCount() : 0;
+        ActorRunPlan plan;
+        if (!ACTOR_planTimedRun(a->velocity.dist, a->arrivalSpeed, a->runDistance * FIXED_ONE,
+                                ((int32_t)a->arrivalFrame - now) * FIXED_ONE, &plan) ||
+            plan.cruiseSpeed > a->sprintSpeed + FIXED_ONE / 4) {
+            a->timedRun = false;
+            return;
+        }
+        a->cruiseSpeed = plan.cruiseSpeed;
+        a->accelTicks = plan.accelTicks;
+        a->cruiseTicks = plan.cruiseTicks;
+        a->finalTicks = plan.finalTicks;
+        a->desiredSpeed = a->cruiseSpeed;
+        a->phaseTicks = 0;
+        a->runPhase = 1;
+    }
+    if (a->runPhase == 1 && a->phaseTicks >= a->accelTicks + a->cruiseTicks) {
+        a->desiredSpeed = a->arrivalSpeed;
+        a->phaseTicks = 0;
+        a->runPhase = 2;
+    }
+    if (a->runPhase == 2 && a->phaseTicks >= a->finalTicks)
+        a->timedRun = false;
 }

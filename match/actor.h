@@ -195,6 +195,93 @@ MotionState *ACTOR_playAnim(int actor, int anim, int heading, ActorChooser choos
 // current target.
 void ACTOR_updateTargetVector(int actor);
 
+// ---- transitions and locomotion ----
+
+// The chain callbacks: the transition state of an actor (stand idle at the
+// target, locomotion, one-shot, scripted). Each receives the chain head and
+// returns the chain head.
+MotionState *ACTOR_standAnimEvent(MotionState *head);
+MotionState *ACTOR_locoAnimEvent(MotionState *head);
+MotionState *ACTOR_oneShotAnimEvent(MotionState *head);
+MotionState *ACTOR_scriptedAnimEvent(MotionState *head);
+// moveFlags 0x200, within a whole unit of the target, facing as desired and
+// not moving.
+int ACTOR_isStandingIdle(int actor);
+// The animation of the locomotion table for the actor's speed, kind and
+// locomotion state; sets animRate.
+int ACTOR_chooseLocoAnim(int actor);
+// The locomotion table cell of a kind (0..7), speed bucket (0..16) and
+// column (1..4; 0 the standing idle); ANIM_INVALID outside the table.
+int ACTOR_locoTableAnim(int kind, int bucket, int column);
+// Speed bucket of a speed: twice the speed rounded half up, at most 16; a
+// moving actor never gets 0.
+int ACTOR_speedBucket(Fixed speed, int moving);
+// Plays so that the clip's frame-0 root heading is the facing, or the given
+// heading; along the travel heading (facing when standing).
+MotionState *ACTOR_playAnimFacing(int actor, int anim, ActorChooser chooser, int blendType, int forceRootMotion);
+MotionState *ACTOR_playAnimToHeading(int actor, int anim, int heading, ActorChooser chooser, int blendType,
+                                     int forceRootMotion);
+MotionState *ACTOR_playAnimTravel(int actor, int anim, ActorChooser chooser, int blendType, int forceRootMotion);
+void ACTOR_restartLoco(int actor);
+void ACTOR_snapToLoco(int actor);
+void ACTOR_rechooseLoco(int actor);
+int ACTOR_resolveStandAnim(int actor, int *anim);
+// Cut-scenes and scripted officials: anim is a row or a scene list id.
+// Returns the animation started.
+int ACTOR_playScriptedAnim(int actor, int anim, int heading, int startFrame, int blendFrames, int mirror);
+int ACTOR_stepScripted(int actor);
+void ACTOR_setStartTime(int actor, int frame);
+// Spreads a displacement (Fixed) over the next ticks of an animated clip;
+// 0 in locomotion mode, for 0 ticks or a zero displacement.
+int ACTOR_addDrift(int actor, Fixed dx, Fixed dz, int ticks);
+// Closes the ball window: the last carried ball point, then ballWindowEnd.
+void ACTOR_endBallWindow(int actor);
+
+// ---- update and movement ----
+
+// The timed-run profiles.
+void ACTOR_initConstants();
+// The per-step update by whole ticks.
+void ACTOR_update(int actor, int ticks);
+// Turns the travel heading and facing; returns the travel turn still to do.
+int ACTOR_turn(int actor, int ticks);
+void ACTOR_moveStep(int actor, int ticks, int turnLeft);
+void ACTOR_updateLocoState(int actor);
+void ACTOR_syncMotion(int actor, int forcePosition, int forceHeading);
+void ACTOR_updateHeadLook(int actor);
+// Travel and facing turn rates at a speed, whole heading units per tick.
+int ACTOR_travelTurnRate(Fixed speed);
+int ACTOR_facingTurnRate(Fixed speed);
+// Speed cap of a locomotion state.
+Fixed ACTOR_speedCap(int locoState);
+// The approach speed for the target alone (before the turn and state caps).
+Fixed ACTOR_approachSpeed(int actor);
+void ACTOR_moveTo(int actor, const WorldPos *point);
+int ACTOR_setTempTarget(int actor, const WorldPos *point);
+void ACTOR_dropTempTarget(int actor);
+void ACTOR_setPositionXZ(int actor, const WorldPos *point);
+void ACTOR_warp(int actor, const WorldPos *point, const WorldPos *lookPoint);
+void ACTOR_setDesiredHeading(int actor, int heading);
+void ACTOR_setHeading(int actor, int heading);
+void ACTOR_setDesiredHeadingVec(int actor, int dx, int dz);
+void ACTOR_faceTowards(int actor, const WorldPos *point);
+int ACTOR_isFacingDesired(int actor);
+int ACTOR_isHeadingDone(int actor);
+void ACTOR_setVelocity(int actor, Fixed speed, int heading);
+int ACTOR_lookAt(int actor, const WorldPos *point);
+int ACTOR_getRunDistance(int actor, int heading, int ticks, int sprintCap, int ignoreState);
+int ACTOR_getSprintDistance(int actor, int heading, int ticks, int sprintCap, int ignoreState);
+void ACTOR_runToArriveAt(int actor, const WorldPos *point, int frames, Fixed arrivalSpeed);
+void ACTOR_cancelTimedRun(int actor);
+void ACTOR_timedRunStep(int actor, int ticks);
+// A three-phase run from speed v0 to v1 over distance d in time t (Fixed
+// ticks): 1 with the plan, 0 when no profile fits.
+struct ActorRunPlan {
+    Fixed cruiseSpeed;
+    int32_t accelTicks, cruiseTicks, finalTicks;
+};
+int ACTOR_planTimedRun(Fixed v0, Fixed v1, Fixed d, Fixed t, ActorRunPlan *out);
+
 // ---- the animation table ----
 
 // Start-up of the table on a bank, and the linking of rows to clips.
