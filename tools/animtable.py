@@ -206,6 +206,10 @@ def choose(index, name, flags, nexts, cells):
         if name.startswith("TW"):
             return "throw", ""
         return "dive", " distance=%d" % (40 + h % 40)
+    # A standing idle stands still whatever else its name holds: the idle at
+    # the target must neither move nor turn the actor.
+    if "STND" in name:
+        return "stand", store
     for key, kind in SUBSTR:
         if key in name:
             if kind == "turn":

@@ -177,6 +177,16 @@ TEST(AnimTable, EveryIndexChecksAsSixBeforeStartUp)
 
 // ---- start-up on a bank ----
 
+// Kind 2, sideways (state 3) at 1.0 units per tick: the locomotion table's
+// choice is row 44.
+void sidewaysSlowly(int a)
+{
+    AIActor *r = ACTOR_get(a);
+    r->moveFlags = 0x4;
+    r->locoState = 3;
+    GEOM_makePolar(FIXED_ONE, 0, &r->velocity);
+}
+
 class Actor : public ::testing::Test {
 public:
     std::vector<uint8_t> bank;
@@ -366,7 +376,10 @@ TEST_F(Actor, PlayingSetsTheAnimationFlagsAndHeading)
     // a crossfade of the row's blend-in (10 frames) from the idle
     ASSERT_NE(head->next, nullptr);
     EXPECT_EQ(head->fadeRate, FIXED_ONE / 10);
-    // played mirrored, a locomotion clip with its root motion forced
+    // played mirrored, a locomotion clip with its root motion forced; the
+    // actor walks sideways slowly in kind 2, so the locomotion callback keeps
+    // row 44 as its own choice
+    sidewaysSlowly(a);
     head = ACTOR_playAnim(a, 44, 0, nullptr, 2, 1);
     EXPECT_TRUE(head->flags & MSTATE_MIRRORED);
     EXPECT_TRUE(head->flags & MSTATE_LOOPS);
@@ -376,7 +389,7 @@ TEST_F(Actor, PlayingSetsTheAnimationFlagsAndHeading)
     ACTOR_playAnim(a, 44, 0, nullptr, 2, 0);
     EXPECT_FALSE(ACTOR_isFree(a));
     // the same animation again only turns it
-    ACTOR_get(a)->facing = 40;
+    ACTOR_get(a)->travelHeading = 40;
     EXPECT_EQ(ACTOR_playAnim(a, 44, 0, nullptr, 0, 0), ACTOR_getMotion(a));
     EXPECT_EQ(ACTOR_getMotion(a)->heading, 40 + 128);
 }
@@ -441,6 +454,7 @@ TEST_F(Actor, AnimatedBallPointAndEndPosition)
     ACTOR_playAnim(a, 93, 0, nullptr, 2, 0);
     EXPECT_EQ(ACTOR_getAnimBallPoint(a, &b), 0); // 7.875 units up
     // row 44 takes the root 14 units along the heading it is played at
+    sidewaysSlowly(a);
     ACTOR_playAnim(a, 44, 256, nullptr, 2, 1);
     WorldPos end;
     ACTOR_getAnimEndPosition(a, &end);
