@@ -217,6 +217,47 @@ TEST_F(ActorMove, IdlingAtTheTargetPlaysTheStillIdle)
     EXPECT_TRUE(ACTOR_getAnimDef(ACTOR_getAnim(a))->flags & ANIMFLAG_LOCO);
 }
 
+namespace {
+int g_carries = 0, g_windowEnds = 0;
+void carry(const Fixed *) { g_carries++; }
+int holder(int) { return 1; }
+int windowEnd()
+{
+    g_windowEnds++;
+    return 0;
+}
+} // namespace
+
+TEST_F(ActorMove, BallWindowOpensAtTheFirstEventAndClosesAtTheLast)
+{
+    int anim = -1;
+    for (int i = 67; i < ANIM_ROWS && anim < 0; i++)
+        if (!(ACTOR_getAnimDef(i)->flags & ANIMFLAG_LOCO) && ACTOR_getAnimEventStart(i) > 2 &&
+            ACTOR_getAnimEventEnd(i) > ACTOR_getAnimEventStart(i) + 2 &&
+            ACTOR_getAnimLength(i) - ACTOR_getAnimEventEnd(i) > ACTOR_getAnimDef(i)->blendOut)
+            anim = i;
+    ASSERT_GE(anim, 0);
+    ACTOR_setCallbacks(nullptr, carry, nullptr, nullptr, holder, nullptr, windowEnd);
+    g_carries = g_windowEnds = 0;
+    ACTOR_playAnim(a, anim, 0, nullptr, 2, 0);
+    int first = ACTOR_getAnimEventStart(anim), last = ACTOR_getAnimEventEnd(anim);
+    int openFrames = 0;
+    for (int t = 0; t < last + 2 && ACTOR_getAnim(a) == anim; t++) {
+        step();
+        int frame = ACTOR_getAnimFrame(a);
+        bool open = (r->animFlags & ACTORANIM_BALL_WINDOW) != 0;
+        openFrames += open;
+        if (frame < first || frame > last) {
+            EXPECT_FALSE(open) << frame;
+        } else if (frame > first && frame < last) {
+            EXPECT_TRUE(open) << frame;
+        }
+    }
+    EXPECT_GT(openFrames, 0);
+    EXPECT_EQ(g_carries, 1); // the last ball point, once
+    EXPECT_EQ(g_windowEnds, 1);
+}
+
 TEST_F(ActorMove, DriftIsRefusedInLocomotionAndForNothing)
 {
     EXPECT_EQ(ACTOR_addDrift(a, F(10), 0, 5), 0); // standing in locomotion mode
