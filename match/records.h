@@ -145,6 +145,13 @@ struct AIPlayer {
     int32_t challengeFlag;
     uint32_t challengeWord;
     uint32_t flags;
+    // Short-term energy (0..100) and the stamina drop rate while sprinting.
+    float energy;
+    float dropRate;
+    int32_t injuryType;        // 0 none, 1 a knock, 2 playing injured
+    // Taken at a forward kick: how far beyond the offside line, and where.
+    int32_t offsideMargin;
+    int32_t offsidePosition[3];
 };
 
 struct AITeam {

@@ -1,0 +1,84 @@
+// Small questions about a player that every handler asks: how far and in
+// which direction the ball is, whether a point lies in his view, when he can
+// meet a moving point, and the offside line as it stands for him.
+//
+// Headings are 1024 to a turn (0 along +z, 256 along +x); two headings are
+// compared by their difference folded to 0..512. Distances are world units.
+#pragma once
+
+#include <cstdint>
+
+#include "cmn/math.h"
+#include "match/geom.h"
+#include "match/player.h"
+
+// No heading given (PLAYER_relativeSide).
+constexpr int PLAYER_NO_HEADING = -99999;
+
+// Number of entries of the reciprocal table (entry i is 1/i in 16.16).
+constexpr int PLAYER_RECIPROCALS = 180;
+
+// ---- directions and cones ----
+
+// Heading from the player to the ball, 0 when he stands on it.
+int PLAYER_headingToBall(int player);
+// Heading from the player to a point, 0 when he stands on it.
+int PLAYER_headingTo(int player, const WorldPos *point);
+// 1 when the ball's predicted position one tick ahead is farther than now
+// (approximate lengths); 0 when there is no prediction.
+int PLAYER_ballMovingAway(int player);
+// 1 when the ball is within 86 of his facing or he stands on it.
+int PLAYER_isFacingBall(int player);
+// 1 when the target lies within round(degrees × 1024 / 360) of his facing,
+// or he stands on it.
+int PLAYER_isFacingPlayer(int player, int other, int degrees);
+int PLAYER_isInFacingCone(int player, const WorldPos *point, int degrees);
+// 1 when the point's heading relative to his facing is in -511..-1, or he
+// stands on it.
+int PLAYER_sideOfPoint(int player, const WorldPos *point);
+// 1 when the point is within a quarter turn of his facing or he stands on it.
+int PLAYER_isInFront(int player, const WorldPos *point);
+// 0 when the other player is within 128 of his facing (or the given
+// heading, when heading is not -1), 1 when more than 384 away, else 2 plus 1
+// when on the positive side.
+int PLAYER_relativeSide(int player, int other, int heading);
+// 0..512: the angle between the ball's travel since its launch and the
+// reverse of his facing (0: the ball comes straight at his front).
+int PLAYER_ballApproachAngle(int player);
+// GEOM_makePolar with the length limited to 32.
+void PLAYER_polarClamped(int32_t length, int heading, GeomVector *out);
+// 1 when the other player holds the ball, or is about to take it from the
+// player (nearer the ball, within 48 of it, moving at it).
+int PLAYER_otherTakesBall(int player, int other);
+
+// ---- meeting a moving point ----
+
+// Fills the reciprocal table; the AI start-up calls it once, and the first
+// intercept search does when no one has.
+void PLAYER_buildReciprocals();
+// Entry i of the table (0 for i outside 1..179).
+Fixed PLAYER_reciprocal(int i);
+// The first tick 1..179 at which a runner from start at speed (16.16 per
+// tick) meets a target moving with (vx, vz) (16.16 per tick), with out the
+// target's position then (y 0); -1 when the target leaves |x| <= maxX,
+// |z| <= maxZ first or cannot be met within 179 ticks.
+int PLAYER_interceptPoint(const WorldPos *start, Fixed speed, const WorldPos *target, Fixed vx, Fixed vz,
+                          int32_t maxX, int32_t maxZ, WorldPos *out);
+
+// ---- offside ----
+
+// Distance beyond the offside line (the second-last opponent, or the ball
+// when it is held nearer the goal he attacks), 0 when not beyond.
+int32_t PLAYER_offsideMargin(int player);
+// 1 when his position (usePosition 1) or else his actor's own target stands
+// in an offside position.
+int PLAYER_isOffsidePoint(int player, int usePosition);
+// A run target kept onside.
+void PLAYER_limitToOnside(int player, const WorldPos *point, WorldPos *out);
+// At a forward kick: clears both teams' offside marks, then records the
+// kicker's team-mates more than 48 beyond the line and posts
+// EVENT_OFFSIDE_POSITION when there was one.
+void PLAYER_takeKickSnapshot(int player, const WorldPos *kickVector);
+// The depth (distance from the player's own goal line) of the second-last
+// opponent on the pitch, -1 when the opponents have fewer than two.
+int32_t PLAYER_secondLastDepth(int player);
