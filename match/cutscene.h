@@ -1,6 +1,10 @@
 // In-game cut-scenes at stoppages.
 #pragma once
 
+#include <cstdint>
+
+#include "cmn/vec.h"
+
 // The cut-scene player's state in which it moves the players and the ball itself.
 constexpr int CUTSCENE_STATE_PLAYING = 8;
 
@@ -11,3 +15,10 @@ void CUTSCENE_stepBall();
 // Offers an archive member as a cut-scene (slot -1: any); 2 when filed.
 int CUTSCENE_register(int slot, const void *member);
 void CUTSCENE_unregister(int slot, const void *member);
+
+// While a scene plays (CUTSCENE_STATE_PLAYING) and its flags have any of
+// CUTSCENE_FLAGS_BALL, the scene moves the ball itself.
+constexpr uint32_t CUTSCENE_FLAGS_BALL = 0x25;
+uint32_t CUTSCENE_getFlags();
+// The scene's ball: position (Fixed), 18-bit rolling phase, 10-bit heading.
+void CUTSCENE_getBall(FixVec3 *pos, int32_t *rollPhase, int32_t *heading);

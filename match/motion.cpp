@@ -280,7 +280,8 @@ void MOTION_unregisterBank(void *bank, size_t size)
         if (!name)
             break;
         if (name[0] == '!' && offset != 0 && offset <= size && msize <= size - offset)
-            FACE_unregisterSet(base + offset);
+            if (FACE_unregisterSet(base + offset) == -1)
+                FACE_forgetSet(base + offset); // protected, but its memory goes with the bank
     }
     // Every clip whose data lies in this bank, also one whose name a later
     // member of the same bank took over in the hash.

@@ -1,6 +1,8 @@
 // Cameras.
 #pragma once
 
+#include <cstdint>
+
 void CAMERA_init(const void *data);
 void CAMERA_purge();
 // One camera step (16.16 seconds; -1 resets), every simulation step.
@@ -13,3 +15,12 @@ void CAMERA_selectView(int view, int flag);
 int CAMERA_getMode();
 // The view to go back to after a special view.
 void CAMERA_setReturnView(int view);
+
+// The current camera's view block, nine 32-bit words: word 0 the heading
+// (upper 16 bits) and the pitch (lower 16 bits), word 1 the field of view,
+// words 2-4 the eye position (x, y, z Fixed), words 5-7 the point looked
+// at, word 8 the roll; angles in 65536ths of a turn.
+struct CameraState {
+    uint32_t words[9];
+};
+CameraState *CAMERA_getState();

@@ -8,3 +8,9 @@ int CAMERA_getHeading() { return 0; }
 void CAMERA_selectView(int, int) {}
 int CAMERA_getMode() { return 0; }
 void CAMERA_setReturnView(int) {}
+
+CameraState *CAMERA_getState()
+{
+    static CameraState state;
+    return &state;
+}

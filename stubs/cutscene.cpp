@@ -7,3 +7,12 @@ void CUTSCENE_update() {}
 void CUTSCENE_stepBall() {}
 int CUTSCENE_register(int, const void *) { return 0; }
 void CUTSCENE_unregister(int, const void *) {}
+
+uint32_t CUTSCENE_getFlags() { return 0; }
+
+void CUTSCENE_getBall(FixVec3 *pos, int32_t *rollPhase, int32_t *heading)
+{
+    *pos = FixVec3{};
+    *rollPhase = 0;
+    *heading = 0;
+}

@@ -19,3 +19,9 @@ void LINESMAN_subscribe()
     for (int id : {75, 77, 76, 0, 8, 4, 20, 67})
         EVENT_subscribe(id, 0, ignore);
 }
+
+MotionPose *LINESMAN_getPose(int) { return nullptr; }
+MotionState *LINESMAN_getMotion(int) { return nullptr; }
+int32_t LINESMAN_getPosX(int) { return 0; }
+int32_t LINESMAN_getPosY(int) { return 0; }
+int32_t LINESMAN_getPosZ(int) { return 0; }

@@ -2,3 +2,5 @@
 #include "match/referee.h"
 
 void REFEREE_findRestartPosition(int) {}
+
+int REFEREE_getActor() { return -1; }
