@@ -2,11 +2,13 @@
 #include "shell/pads.h"
 
 #include "cmn/bytes.h"
+#include "data/text.h"
 #include "frontend/fe.h"
 #include "match/aicmd.h"
 #include "match/control.h"
 #include "netplay/fenet.h"
 #include "netplay/netplay.h"
+#include "pc/key.h"
 #include "pc/lock.h"
 #include "presentation/camera.h"
 #include "shell/options.h"
@@ -775,6 +777,79 @@ int PADS_readTypedKey()
     if (typed)
         return typed;
     return (int)((bytes::getLE32(record + 6) >> 11) & 3);
+}
+
+int PADS_readButtonsForRemap(int devicePosition)
+{
+    InputDeviceDesc desc;
+    {
+        Guard guard;
+        if (!validDevice(devicePosition) || !devices[devicePosition].desc.read)
+            return 0;
+        desc = devices[devicePosition].desc;
+    }
+    // The bare reader: no map, no masks, latches fresh.
+    desc.analogLatch = desc.touchedLatch = 0;
+    DeviceState s{};
+    desc.read(&desc, &s);
+    int raw = (s.buttons >> 4) & 0x3FF;
+    const int start = PADS_getMappedButton(desc.kind, 256);
+    if (start > 0)
+        raw &= ~start;
+    return raw;
+}
+
+namespace {
+
+// Characters the key remap refuses, by language: the digits and signs of
+// the main row (their positions differ on a French keyboard), and a few
+// dead keys.
+bool refusedForLanguage(int c, int language)
+{
+    static const char common[] = "1234567890*+-./=`";
+    static const unsigned char french[] = {'&', 0xE9, '"', '\'', '(', '-', 0xE8, '_', 0xE7, 0xE0,
+                                           '*', '+', '-', '.', '/', '=', 0xB2, '<', ':'};
+    if (language == 2) {
+        for (unsigned char r : french)
+            if (c == r)
+                return true;
+    } else if (c > 0 && c < 256 && std::strchr(common, c)) {
+        return true;
+    }
+    switch (language) {
+    case 3: return c == '^';
+    case 4:
+    case 8: return c == '\\';
+    case 5: return c == 0xA1;
+    case 7: return c == 0xB2;
+    default: return false;
+    }
+}
+
+} // namespace
+
+int PADS_readKeyForRemap()
+{
+    uint8_t record[PADS_RECORD_BYTES];
+    PADS_service(PADS_OP_READ_FOCUS, record, 0);
+    const int typed = bytes::getLE16(record + 10);
+    if (typed) {
+        if (KEY_scancode(typed) == 0 || refusedForLanguage(typed, TEXT_getLanguage()))
+            return 0;
+        return typed;
+    }
+    if (keyboardDevice < 0)
+        return 0;
+    const uint8_t *keys = SYSDEVICE_readKeyState();
+    if (!keys)
+        return 0;
+    if (keys[15] & 0x80)
+        return 0x9200; // Tab
+    if (keys[42] & 0x80)
+        return 0x9300; // left Shift
+    if (keys[54] & 0x80)
+        return 0x9400; // right Shift
+    return 0;
 }
 
 int PADS_pollSelectChange()

@@ -252,6 +252,15 @@ void PADS_reloadDeviceMap(int kind);
 int PADS_findKindByName(const char *name);
 // The device kind of the device linked to local position p (3 when none).
 int PADS_getPositionKind(int localPosition);
+// For the button remap screen: the raw buttons 0..9 (bit n = button n) held
+// on the device of the position, read bare (no map, no masks, no latches),
+// without the button that plays the start button on its kind.
+int PADS_readButtonsForRemap(int devicePosition);
+// For the key remap screen: the focus record's typed character when it is a
+// key of the keyboard tables and the language allows it (else 0); with none
+// typed, Tab 0x9200, left Shift 0x9300 or right Shift 0x9400 while held on
+// the registered keyboard, else 0.
+int PADS_readKeyForRemap();
 
 // ---------------------------------------------------------------------------
 // Controllers across machines: four nodes per machine, each unassigned

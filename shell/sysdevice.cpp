@@ -193,6 +193,8 @@ void SYSDEVICE_setKeyboardSource(SYSDEVICE_keyStateFunction state, SYSDEVICE_typ
     typedKey = typed ? typed : platformTypedKey;
 }
 
+const uint8_t *SYSDEVICE_readKeyState() { return keyState ? keyState() : nullptr; }
+
 void SYSDEVICE_readKeyboard(InputDeviceDesc *, DeviceState *state)
 {
     const uint8_t *keys = keyState ? keyState() : nullptr;

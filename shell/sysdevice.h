@@ -53,6 +53,8 @@ typedef int (*SYSDEVICE_typedKeyFunction)();
 // Null functions: the platform keyboard (pc/key.h), which is there while a
 // window is.
 void SYSDEVICE_setKeyboardSource(SYSDEVICE_keyStateFunction state, SYSDEVICE_typedKeyFunction typed);
+// The keyboard source's key-state array (null when there is none).
+const uint8_t *SYSDEVICE_readKeyState();
 
 // Hotkey codes of the keyboard reader: Esc 1, F1..F10 2..11, F11 12, F12 13,
 // the main-row digits 1..9 14..22 and 0 23, the key at scan code 21 24.

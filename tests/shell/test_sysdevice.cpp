@@ -4,6 +4,7 @@
 
 #include "cmn/bytes.h"
 #include "match/rng.h"
+#include "data/text.h"
 #include "netplay/netplay.h"
 #include "shell/display.h"
 #include "shell/options.h"
@@ -126,6 +127,35 @@ TEST_F(Keyboard, RegisteredKeyboardInTheFrontEnd)
     EXPECT_EQ(tick(), PADS_KEY_SELECT | 'a');
     EXPECT_EQ(PADS_service(PADS_OP_FIRST_CODE, nullptr, 0), 3);
     EXPECT_EQ(PADS_readTypedKey(), 'a');
+}
+
+TEST_F(Keyboard, KeyForRemap)
+{
+    EXPECT_EQ(PADS_readKeyForRemap(), 0); // no keyboard registered
+    InputDeviceDesc desc{};
+    desc.kind = PADS_KIND_KEYBOARD;
+    desc.read = SYSDEVICE_readKeyboard;
+    ASSERT_EQ(PADS_addDevice(&desc), 0);
+    auto typedKey = [](int c) {
+        nextTyped = c;
+        PADS_service(PADS_OP_SEND, nullptr, 0);
+        PADS_service(PADS_OP_RECEIVE, nullptr, 0);
+        return PADS_readKeyForRemap();
+    };
+    TEXT_setLanguage(0);
+    EXPECT_EQ(typedKey('k'), 'k');
+    EXPECT_EQ(typedKey('5'), 0); // the digits are refused
+    EXPECT_EQ(typedKey('^'), '^');
+    TEXT_setLanguage(3);
+    EXPECT_EQ(typedKey('^'), 0);
+    TEXT_setLanguage(2);
+    EXPECT_EQ(typedKey('5'), '5'); // on a French keyboard the digits are shifted
+    EXPECT_EQ(typedKey(':'), 0);
+    TEXT_setLanguage(0);
+    press(54); // right Shift, nothing typed
+    EXPECT_EQ(typedKey(0), 0x9400);
+    press(15);
+    EXPECT_EQ(typedKey(0), 0x9200); // Tab comes first
 }
 
 } // namespace
@@ -512,6 +542,24 @@ TEST_F(Devices, ForceFeedbackPadsPushOnceAndRumble)
     EXPECT_EQ(fakepads::effects[0].gain, 2000);
     EXPECT_EQ(fakepads::calls, (std::vector<std::string>{"update 0", "start 0"}));
     EXPECT_EQ(SYSDEVICE_rumble(5, 5, 0, 15), 1); // no such slot: nothing
+}
+
+TEST_F(Devices, ButtonsForRemapAreRawAndLeaveOutTheStartButton)
+{
+    fakepads::add("Some Pad", 12, 0x3);
+    startDevices();
+    auto &state = fakepads::pads[0].state;
+    state.buttons[0] = state.buttons[8] = state.buttons[11] = 0x80;
+    EXPECT_EQ(PADS_readButtonsForRemap(0), 1); // button 8 plays start; 11 is beyond the ten
+    // A map that plays start on raw button 2 leaves button 8 in.
+    GameOptions *o = OPTIONS_getCurrent();
+    PADS_mapButton(3, 256, 4, 0);
+    state.buttons[2] = 0x80;
+    EXPECT_EQ(PADS_readButtonsForRemap(0), 1 | 256);
+    EXPECT_EQ(OPTIONS_getButtonCell(o, 3, 8), 3);
+    EXPECT_EQ(PADS_readButtonsForRemap(7), 0);
+    // The bare read leaves the registered pad's latches alone.
+    EXPECT_EQ(PADS_getDeviceDesc(0)->touchedLatch, 0);
 }
 
 TEST_F(Devices, ACustomKeySurvivesADefaultOfTheKeys)
