@@ -1,4 +1,31 @@
-// Stamina and fatigue.
+// Stamina and fatigue: a player's short-term energy, which sprinting burns
+// and rest refills, his long-term stamina, which only falls while he
+// sprints with the fatigue option on and caps how far energy refills, and
+// the sprint boost that tapping the sprint button gives.
 #pragma once
 
+#include <cstdint>
+
+// The per-frame energy and stamina update of every player on the pitch
+// (ticks > 0: once per simulation frame).
 void STAMINA_countDown(int ticks);
+// A player's stamina drop rate from his grades and the match's half length.
+void STAMINA_initDropRate(int player);
+// The fatigue table of the match.
+void STAMINA_buildTable();
+// The module's counters back to 0 (every period start).
+void STAMINA_resetCounters();
+
+// The energy and stamina update of one player, at the end of his frame.
+void STAMINA_update(int player);
+// Stamina regained at the start of a period: period 1 (the second half)
+// gives back half of what was lost, at most 25; later periods at most 12.
+void STAMINA_periodRecovery(int player, int periodIndex);
+// Long-term stamina of a player (5..100), and setting it.
+float STAMINA_get(int player);
+void STAMINA_set(int player, float stamina);
+
+// A sprint press: a CPU press gives a fixed boost when it follows the last
+// press closely; a human's boost grows with the rate of his taps, within
+// limits that shrink as his energy falls.
+void PLAYER_sprintPress(int player);

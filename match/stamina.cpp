@@ -1,0 +1,135 @@
+// Energy, stamina and the sprint boost.
+#include "match/stamina.h"
+
+#include "cmn/config.h"
+#include "match/ai.h"
+#include "match/curve.h"
+#include "match/records.h"
+#include "shell/options.h"
+
+namespace {
+
+constexpr float ENERGY_FULL = 100.0f;
+constexpr float STAMINA_FLOOR = 5.0f;
+constexpr float SPRINT_ENERGY_COST = 0.12f; // energy a sprinting frame burns
+constexpr int SPRINT_HOLD_FRAMES = 25;      // frames a boost lasts after a press
+
+bool valid(int player) { return player >= 0 && player < AI_PLAYERS; }
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// 16.16 of a float, truncated toward zero.
+int32_t toFixed(float v) { return (int32_t)(v * 65536.0f); }
+
+} // namespace
+
+float STAMINA_get(int player) { return valid(player) ? AI_players[player].stamina : 0.0f; }
+
+void STAMINA_set(int player, float stamina)
+{
+    if (!valid(player))
+        return;
+    AI_players[player].stamina = stamina < STAMINA_FLOOR ? STAMINA_FLOOR : (stamina > 100.0f ? 100.0f : stamina);
+}
+
+void STAMINA_buildTable()
+{
+    // The fatigue curves are evaluated by name where they are used, so a
+    // changed curve takes effect at once; there is no table to fill.
+}
+
+void STAMINA_resetCounters()
+{
+    for (AIPlayer &p : AI_players) {
+        p.sprintBoost = 0;
+        p.sprintBoostFrame = 0;
+    }
+}
+
+void STAMINA_initDropRate(int player)
+{
+    if (!valid(player))
+        return;
+    AIPlayer &p = AI_players[player];
+    float grade = (float)(p.attribs[2] > 6 ? 6 : p.attribs[2]);
+    // A half of 0 minutes or less (a corrupt or hand-edited setting) must
+    // not give an infinite rate: the length counts as at least a minute.
+    int minutes = (int8_t)OPTIONS_getHalfMinutes(OPTIONS_getCurrent());
+    if (minutes < 1)
+        minutes = 1;
+    p.dropRate = CURVE_value("FATIGUE_ATTRIBUTE_EFFECT", grade / 6.0f) * CONFIG_getfloat("STAMINA_DROP_MULTIPLIER") /
+                 (float)minutes;
+}
+
+void STAMINA_update(int player)
+{
+    if (!valid(player))
+        return;
+    AIPlayer &p = AI_players[player];
+    uint32_t now = AI_getFrameCount();
+    if ((int64_t)now - p.sprintBoostFrame > SPRINT_HOLD_FRAMES)
+        p.sprintBoost = 0;
+    if (p.sprintBoost > 0) {
+        if (OPTIONS_getFatigue(OPTIONS_getCurrent()) == 1) {
+            float ratio = p.stamina > 0.0f ? clamp01(p.energy / p.stamina) : 0.0f;
+            float s = p.stamina - CURVE_value("FATIGUE_CURVE", ratio) * p.dropRate;
+            p.stamina = s < STAMINA_FLOOR ? STAMINA_FLOOR : s;
+        }
+        p.energy -= SPRINT_ENERGY_COST;
+        if (p.energy < 0.0f)
+            p.energy = 0.0f;
+    } else if (p.energy < p.stamina) {
+        p.energy += CURVE_value("STAMINA_RECHARGE", clamp01(p.energy * 0.01f));
+        if (p.energy > ENERGY_FULL)
+            p.energy = ENERGY_FULL;
+    }
+}
+
+void STAMINA_countDown(int ticks)
+{
+    if (ticks <= 0)
+        return;
+    for (int i = 0; i < AI_PLAYERS; i++)
+        if (AI_players[i].dbId != 0)
+            STAMINA_update(i);
+}
+
+void STAMINA_periodRecovery(int player, int periodIndex)
+{
+    if (!valid(player) || periodIndex < 1)
+        return;
+    AIPlayer &p = AI_players[player];
+    float back = (100.0f - p.stamina) * 0.5f;
+    float cap = periodIndex == 1 ? 25.0f : 12.0f;
+    p.stamina += back < cap ? back : cap;
+}
+
+void PLAYER_sprintPress(int player)
+{
+    if (!valid(player))
+        return;
+    AIPlayer &p = AI_players[player];
+    float d = (float)p.attribs[6] * 0.12f;
+    int32_t now = (int32_t)AI_getFrameCount();
+    int32_t b = now - p.sprintBoostFrame;
+    if (p.flags & PLAYERFLAG_INJURED) {
+        p.sprintBoost = 0;
+        return;
+    }
+    p.sprintBoostFrame = now;
+    if (b < 4)
+        p.sprintBoost = toFixed(d + 1.6f);
+    if (p.controller < 0)
+        return;
+    float f = p.energy * 0.01f;
+    if (b != 16 && b < (int32_t)(f * 50.0f))
+        p.sprintBoost = toFixed(d + 2.5f);
+    else if (b < (int32_t)(f * 90.0f))
+        p.sprintBoost = toFixed(d + 1.6f);
+    else if (b < (int32_t)(f * 140.0f))
+        p.sprintBoost = toFixed(d + 1.0f);
+    else if (b < (int32_t)(f * 240.0f))
+        p.sprintBoost = toFixed(d);
+    if (p.energy < 2.0f)
+        p.sprintBoost = -104857;
+}
