@@ -39,6 +39,7 @@ enum {
 enum {
     INPUT_ATTACHED = 1,
     INPUT_FORCEFEEDBACK = 2,
+    INPUT_MAPPED = 4, // a pad read through a mapping: its buttons are already in the game's order
 };
 
 // Axis ranges of a pad: 0..65535 with the centre at 32768; buttons are 0x80

@@ -111,6 +111,7 @@ int describe(int device, INPUT_deviceinfo *info)
     std::snprintf(info->productname, sizeof info->productname, "%s", name);
     std::snprintf(info->instancename, sizeof info->instancename, "%s %d", name, device + 1);
     if (p->pad) {
+        info->flags |= INPUT_MAPPED;
         info->axismask = 0xDB; // x, y, x rotation, y rotation, both sliders
         info->buttonmask = (1 << padButtonCount) - 1;
         info->hatmask = 1;

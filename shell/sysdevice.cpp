@@ -432,8 +432,10 @@ void SYSDEVICE_initJoy(int inputIndex, std::string *report)
         *report += name;
         *report += "\"\n";
     }
+    // The vendor maps put the raw buttons of the vendors' own pads in order;
+    // a mapped pad's buttons already are.
     if (!kind)
-        kind = SYSDEVICE_getDefaultMap(name, cells);
+        kind = info.flags & INPUT_MAPPED ? 3 : SYSDEVICE_getDefaultMap(name, cells);
     INPUT_axisinfo axis;
     INPUT_getaxisinfo(inputIndex, 0, &axis);
     desc.kind = (uint8_t)kind;

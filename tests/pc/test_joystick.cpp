@@ -53,7 +53,7 @@ TEST_F(Joystick, APlainJoystickGivesItsAxesButtonsAndHats)
     const INPUT_deviceinfo *d = info(2);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->type, INPUT_TYPE_JOYSTICK | 6 << 8);
-    EXPECT_EQ(d->flags & INPUT_ATTACHED, INPUT_ATTACHED);
+    EXPECT_EQ(d->flags & (INPUT_ATTACHED | INPUT_MAPPED), INPUT_ATTACHED);
     EXPECT_EQ(d->axismask, 0x7);
     EXPECT_EQ(d->buttonmask, 0x1F);
     EXPECT_EQ(d->hatmask, 1);
@@ -90,6 +90,7 @@ TEST_F(Joystick, AMappedPadIsReadThroughItsMapping)
     const INPUT_deviceinfo *d = info(2);
     ASSERT_NE(d, nullptr);
     EXPECT_STRNE(d->productname, "");
+    EXPECT_EQ(d->flags & INPUT_MAPPED, INPUT_MAPPED);
     EXPECT_EQ(d->axismask, 0xDB);
     EXPECT_EQ(d->buttonmask, 0x1FFF);
 

@@ -290,10 +290,13 @@ TEST_F(Devices, PadsAreRecognisedReportedAndRegistered)
     fakepads::add("Gravis GamePad Pro USB", 20);    // a known controller
     fakepads::add("Unplugged", 4, 3, 0);            // not attached: neither registered nor reported
     fakepads::add("Some Pad", 13, 0xDB);            // nothing known: the generic kind
+    fakepads::add("Logitech Mapped Pad", 13, 0xDB, INPUT_ATTACHED | INPUT_MAPPED); // buttons in order already
     startDevices();
-    EXPECT_EQ(files[SYSDEVICE_REPORT],
-              "NO\t\"Logitech Cordless Pad\"\nYES\t\"Gravis GamePad Pro USB\"\nNO\t\"Some Pad\"\n");
-    ASSERT_EQ(PADS_getDeviceCount(), 3);
+    EXPECT_EQ(files[SYSDEVICE_REPORT], "NO\t\"Logitech Cordless Pad\"\nYES\t\"Gravis GamePad Pro USB\"\nNO\t\"Some "
+                                       "Pad\"\nNO\t\"Logitech Mapped Pad\"\n");
+    ASSERT_EQ(PADS_getDeviceCount(), 4);
+    EXPECT_EQ(PADS_getDeviceDesc(3)->kind, 3);
+    EXPECT_EQ(PADS_getDeviceDesc(3)->cells[5], 0);
     const InputDeviceDesc *d = PADS_getDeviceDesc(0);
     EXPECT_EQ(d->kind, 14);
     EXPECT_EQ(d->inputIndex, 2);
