@@ -1,0 +1,181 @@
+// Run targets and the formation running speeds.
+#include "match/playermove.h"
+
+#include <cstdlib>
+
+#include "match/actor.h"
+#include "match/ball.h"
+#include "match/pitch.h"
+#include "match/playergeom.h"
+#include "match/records.h"
+
+namespace {
+
+// The seek-ball row of the action table: a player chasing the ball may run
+// beyond the lines.
+constexpr int ACTION_SEEK_BALL_ROW = 48;
+// A run script has immediate control of the player.
+constexpr uint32_t FLAG_SCRIPT_NOW = 1u << 5;
+// Team flags set by the team step: the team is moving up together (bit 1),
+// and everyone but the back line sprints (bit 4).
+constexpr uint32_t TEAMFLAG_MOVING_UP = 1u << 1;
+constexpr uint32_t TEAMFLAG_ALL_SPRINT = 1u << 4;
+
+constexpr Fixed FACTOR_FLOOR = 6553; // a tenth
+constexpr Fixed FACTOR_ONE = 65536;
+
+bool valid(int player) { return player >= 0 && player < AI_PLAYERS; }
+int actorOf(int player) { return AI_players[player].actor; }
+int sideOf(int player) { return AI_teams[AI_players[player].team & 1].side & 1; }
+
+bool isRestart(int state) { return state >= PLAYSTATE_THROW_IN && state <= PLAYSTATE_FREE_KICK; }
+
+Fixed clampFactor(int64_t f)
+{
+    return (Fixed)(f < FACTOR_FLOOR ? FACTOR_FLOOR : (f > FACTOR_ONE ? FACTOR_ONE : f));
+}
+
+// Where the play is going: the ball's landing point.
+const WorldPos &destination() { return BALL_state.landingPoint; }
+
+int32_t exactDistance(const WorldPos &a, const WorldPos &b) { return MATH_fixlength(b.x - a.x, b.z - a.z); }
+
+} // namespace
+
+int PLAYER_runTo(int player, WorldPos *point)
+{
+    if (!valid(player) || !point)
+        return 0;
+    AIPlayer &p = AI_players[player];
+    int actor = actorOf(player);
+    p.flags &= ~PLAYERFLAG_TEMP_TARGET;
+    bool held = false;
+    if (!(p.flags & PLAYERFLAG_FULL_EFFORT) && (p.flags & FLAG_SCRIPT_NOW)) {
+        const WorldPos &at = *ACTOR_getPosition(actor);
+        int32_t d = GEOM_approxLength(point->x - at.x, point->z - at.z);
+        if (d <= PLAYER_distanceToBall(player) / 8 && d >= ACTOR_getTargetDistance(actor) &&
+            AI_state.playState == PLAYSTATE_IN_PLAY) {
+            p.flags |= PLAYERFLAG_HOLD_SHORT;
+            held = true;
+        }
+    }
+    int state = AI_state.playState;
+    if (p.action != ACTION_SEEK_BALL_ROW && (state == PLAYSTATE_IN_PLAY || state == PLAYSTATE_FREE_KICK))
+        PITCH_clampToField(point);
+    if (held)
+        return 0;
+    ACTOR_moveTo(actor, point);
+    if (ACTOR_getTargetDistance(actor) > 0 && ACTOR_getDesiredSpeed(actor) == 0)
+        ACTOR_setDesiredSpeed(actor, ACTOR_getRunSpeed(actor), 0);
+    return 1;
+}
+
+int PLAYER_setRunTarget(int player, const WorldPos *point)
+{
+    if (!valid(player) || !point)
+        return 0;
+    AI_players[player].flags &= ~PLAYERFLAG_TEMP_TARGET;
+    return ACTOR_setTempTarget(actorOf(player), point);
+}
+
+Fixed PLAYER_jogFactor(int player, Fixed speed)
+{
+    if (!valid(player))
+        return speed;
+    int state = AI_state.playState;
+    bool inPlay = state == PLAYSTATE_IN_PLAY;
+    if (!inPlay && !isRestart(state))
+        return speed;
+    int actor = actorOf(player);
+    const WorldPos &t = *ACTOR_getOwnTarget(actor);
+    const WorldPos &ball = BALL_state.pos;
+    bool held = BALL_getHolder() != AI_NONE;
+    bool ownHalf = sideOf(player) == (t.z >= 0 ? 1 : 0);
+    int32_t r = held ? ball.z : destination().z;
+    int64_t v;
+    int k = 187;
+    if (!inPlay) {
+        if (ownHalf)
+            v = (int64_t)std::abs(r) - std::abs(t.z);
+        else
+            v = ((int64_t)std::abs(ball.z) - std::abs(t.z)) / 2 + exactDistance(t, ball) / 2;
+    } else {
+        if (ownHalf)
+            v = exactDistance(t, held ? ball : destination());
+        else
+            v = (int64_t)std::abs(r) - std::abs(t.z);
+        int32_t pz = ACTOR_getPosition(actor)->z;
+        if (std::abs(ball.z) < std::abs(t.z) && std::abs(pz) > std::abs(ball.z))
+            k = 238;
+    }
+    // 1 − v × k / 2^20, in 16.16.
+    Fixed f = clampFactor(FACTOR_ONE - v * k / 16);
+    return MATH_fixmul(speed, f);
+}
+
+Fixed PLAYER_formationSpeed(int player, Fixed speed)
+{
+    if (!valid(player))
+        return speed;
+    AIPlayer &p = AI_players[player];
+    int actor = actorOf(player);
+    Fixed sprint = ACTOR_getSprintSpeed(actor);
+    if (p.controller >= 0)
+        return ACTOR_getDesiredSpeed(actor);
+    if (PLAYER_offsideMargin(player) > 0)
+        return sprint;
+
+    const AITeam &team = AI_teams[p.team & 1];
+    const WorldPos &at = *ACTOR_getPosition(actor);
+    int32_t toTarget = ACTOR_getTargetDistance(actor);
+    Fixed s;
+    if (team.flags & TEAMFLAG_MOVING_UP) {
+        int32_t k = sideOf(player) == 1 ? 432 : -432;
+        bool behind = sideOf(player) == ((int64_t)k - at.z + destination().z >= 0 ? 1 : 0);
+        if (behind && toTarget > 384 && BALL_getHolder() == AI_NONE)
+            s = sprint;
+        else if (team.flags & TEAMFLAG_ALL_SPRINT)
+            s = (p.positionClass == 3 && team.slots[ROLE_LAST_DEFENDER] != player) ? speed : sprint;
+        else
+            s = (toTarget > 384 && behind) ? sprint : PLAYER_jogFactor(player, speed);
+    } else {
+        s = PLAYER_jogFactor(player, speed);
+    }
+    if (!p.isOutfield)
+        return ACTOR_getDesiredSpeed(actor);
+
+    int state = AI_state.playState;
+    int64_t f = FACTOR_ONE;
+    if (isRestart(state)) {
+        f = 32768 + (int64_t)toTarget * 655 / 16;
+    } else if (state == PLAYSTATE_IN_PLAY) {
+        const WorldPos &t = *ACTOR_getOwnTarget(actor);
+        int32_t bz = std::abs(BALL_state.pos.z);
+        if (bz < std::abs(t.z) && std::abs(at.z) > bz)
+            f = 22937 + (int64_t)toTarget * 327 / 16;
+        else
+            f = 22937 + (int64_t)toTarget * 1966 / 16;
+    }
+    return MATH_fixmul(s, clampFactor(f));
+}
+
+void PLAYER_predictPosition(int player, int ticks, WorldPos *out)
+{
+    if (!valid(player) || !out)
+        return;
+    int actor = actorOf(player);
+    const WorldPos &at = *ACTOR_getPosition(actor);
+    out->x = at.x + MATH_fixmul(ACTOR_getVelocityX(actor), ticks);
+    out->y = at.y;
+    out->z = at.z + MATH_fixmul(ACTOR_getVelocityZ(actor), ticks);
+}
+
+void PLAYER_faceBall(int player)
+{
+    if (!valid(player))
+        return;
+    AIActor *a = ACTOR_get(actorOf(player));
+    if (!a)
+        return;
+    a->desiredHeading = ACTOR_getSpeed(actorOf(player)) < 4 * 65536 ? PLAYER_headingToBall(player) : a->travelHeading;
+}

@@ -1,0 +1,35 @@
+// Moving a player: handlers give him a point to run to and a speed; these
+// keep the point on the pitch where the laws want it there, and choose the
+// speed at which computer players jog to their formation places.
+#pragma once
+
+#include <cstdint>
+
+#include "cmn/math.h"
+#include "match/geom.h"
+
+// Player flags used by the movement step.
+enum : uint32_t {
+    PLAYERFLAG_FULL_EFFORT = 1u << 16,  // running flat out: never holds short
+    PLAYERFLAG_HOLD_SHORT = 1u << 19,   // stopped short of a point near the ball
+    PLAYERFLAG_TEMP_TARGET = 1u << 23,  // a handler set a temporary target
+};
+
+// Orders the player to run to a point. In play and at free kicks the point
+// is clamped (in place) 16 units inside the touchlines and goal lines,
+// except for a player seeking the ball. A player under a run script's
+// immediate control whose point lies close to him, near the ball, holds
+// short instead of moving. 1 when the actor was given the point.
+int PLAYER_runTo(int player, WorldPos *point);
+// A temporary target, not clamped; 1 when he is already within 8 units.
+int PLAYER_setRunTarget(int player, const WorldPos *point);
+// The speed (16.16) of a computer player running to his formation place,
+// from `speed` (his sprint speed as the callers pass it).
+Fixed PLAYER_formationSpeed(int player, Fixed speed);
+// `speed` scaled by how far his target lies from the play, never below a
+// tenth of it.
+Fixed PLAYER_jogFactor(int player, Fixed speed);
+// His position after `ticks` ticks at the current velocity.
+void PLAYER_predictPosition(int player, int ticks, WorldPos *out);
+// Below speed 4.0 he turns to the ball, else along his travel.
+void PLAYER_faceBall(int player);

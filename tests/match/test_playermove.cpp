@@ -1,0 +1,163 @@
+// Run targets: the field clamp and its exceptions, holding short; the
+// formation and jog speeds with their floors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "match/actor.h"
+#include "match/ball.h"
+#include "match/pitch.h"
+#include "match/playermove.h"
+#include "match/records.h"
+
+namespace {
+
+constexpr Fixed ONE = 65536;
+
+class PlayerMove : public ::testing::Test {
+public:
+    int actors[AI_PLAYERS];
+
+    void SetUp() override
+    {
+        std::memset(AI_players, 0, sizeof AI_players);
+        std::memset(AI_teams, 0, sizeof AI_teams);
+        std::memset(&AI_state, 0, sizeof AI_state);
+        std::memset(&BALL_state, 0, sizeof BALL_state);
+        BALL_state.holder = AI_NONE;
+        PITCH_clear();
+        PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
+        for (int t = 0; t < 2; t++) {
+            AI_teams[t].side = t;
+            AI_teams[t].opponent = t ^ 1;
+            for (int &s : AI_teams[t].slots)
+                s = AI_NONE;
+        }
+        for (int i = 0; i < AI_PLAYERS; i++) {
+            actors[i] = ACTOR_create();
+            ASSERT_GE(actors[i], 0);
+            AIPlayer &p = AI_players[i];
+            p.index = i % AI_TEAM_PLAYERS;
+            p.team = i / AI_TEAM_PLAYERS;
+            p.dbId = 1 + i;
+            p.isOutfield = p.index != 0;
+            p.controller = -1;
+            p.actor = actors[i];
+            AI_teams[p.team].slots[p.index] = i;
+            WorldPos at{-1000 + 100 * p.index, 0, p.team == 0 ? -10 : 10};
+            ACTOR_place(actors[i], 1, &at);
+            ACTOR_setRunSpeed(actors[i], 5 * ONE);
+            ACTOR_setSprintSpeed(actors[i], 7 * ONE);
+        }
+        AI_state.playState = PLAYSTATE_IN_PLAY;
+    }
+    void TearDown() override
+    {
+        for (int a : actors)
+            ACTOR_destroy(a);
+    }
+    void put(int player, int x, int z)
+    {
+        WorldPos p{x, 0, z};
+        ACTOR_place(actors[player], 1, &p);
+    }
+    void target(int player, int x, int z)
+    {
+        WorldPos p{x, 0, z};
+        ACTOR_moveTo(actors[player], &p);
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerMove, FieldClampAndItsExceptions)
+{
+    const int touch = PITCH_geometry.halfWidth;
+    struct Case {
+        const char *what;
+        int state, action;
+        int expectX;
+    } cases[] = {
+        {"in play", PLAYSTATE_IN_PLAY, 0, touch - 16},
+        {"free kick", PLAYSTATE_FREE_KICK, 0, touch - 16},
+        {"seeking the ball", PLAYSTATE_IN_PLAY, 48, touch + 20},
+        {"throw-in", PLAYSTATE_THROW_IN, 0, touch + 20},
+        {"kick-off", PLAYSTATE_KICK_OFF, 0, touch + 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AI_state.playState = c.state;
+        AI_players[3].action = c.action;
+        AI_players[3].flags = PLAYERFLAG_TEMP_TARGET;
+        WorldPos p{touch + 20, 0, 300};
+        EXPECT_EQ(PLAYER_runTo(3, &p), 1);
+        EXPECT_EQ(p.x, c.expectX);
+        EXPECT_EQ(ACTOR_getOwnTarget(actors[3])->x, c.expectX);
+        EXPECT_FALSE(AI_players[3].flags & PLAYERFLAG_TEMP_TARGET);
+        // A player who stood still gets his run speed to go there with.
+        EXPECT_EQ(ACTOR_getDesiredSpeed(actors[3]), 5 * ONE);
+        put(3, -700, -10);
+        ACTOR_setDesiredSpeed(actors[3], 0, 1);
+    }
+}
+
+TEST_F(PlayerMove, ScriptedPlayerHoldsShortNearTheBall)
+{
+    BALL_state.pos = {0, 0, 3000};
+    put(4, 0, 0);
+    target(4, 0, 300);
+    AI_players[4].flags = 1u << 5; // under a run script
+    WorldPos near{0, 0, 320};       // 320 <= 3000 / 8 and not nearer than his target
+    EXPECT_EQ(PLAYER_runTo(4, &near), 0);
+    EXPECT_TRUE(AI_players[4].flags & PLAYERFLAG_HOLD_SHORT);
+    EXPECT_EQ(ACTOR_getOwnTarget(actors[4])->z, 300);
+    // Running flat out he never holds.
+    AI_players[4].flags = (1u << 5) | PLAYERFLAG_FULL_EFFORT;
+    EXPECT_EQ(PLAYER_runTo(4, &near), 1);
+    EXPECT_EQ(ACTOR_getOwnTarget(actors[4])->z, 320);
+}
+
+TEST_F(PlayerMove, JogFactorNeverBelowATenth)
+{
+    // A target far behind the play in open play: the factor hits its floor.
+    BALL_state.holder = 20;
+    BALL_state.pos = {0, 0, 2500};
+    put(5, 0, -2000);
+    target(5, 0, -2600);
+    EXPECT_EQ(PLAYER_jogFactor(5, 10 * ONE), MATH_fixmul(10 * ONE, 6553));
+    // Near the ball: full speed at most.
+    target(5, 0, 2400);
+    EXPECT_LE(PLAYER_jogFactor(5, 10 * ONE), 10 * ONE);
+    EXPECT_GT(PLAYER_jogFactor(5, 10 * ONE), 9 * ONE);
+    // At a kick-off, or with the play stopped, the speed is kept.
+    AI_state.playState = PLAYSTATE_KICK_OFF;
+    target(5, 0, -2600);
+    EXPECT_EQ(PLAYER_jogFactor(5, 10 * ONE), 10 * ONE);
+    AI_state.playState = PLAYSTATE_STOPPED;
+    EXPECT_EQ(PLAYER_jogFactor(5, 10 * ONE), 10 * ONE);
+}
+
+TEST_F(PlayerMove, FormationSpeedStateFactor)
+{
+    // A computer player 2000 from his target with the team moving up and
+    // every one sprinting: the sprint speed times the state factor.
+    AI_teams[0].flags = (1u << 1) | (1u << 4);
+    BALL_state.holder = 15;
+    put(6, 0, 2100);
+    target(6, 0, 100); // 2000 away, the target nearer the halfway line than the ball
+    BALL_state.pos = {0, 0, 500};
+    Fixed none = PLAYER_formationSpeed(6, 6 * ONE);
+    EXPECT_EQ(none, 7 * ONE); // 0.35 + 2000 × 1966 / 2^20 clamps to 1.0
+    put(6, 0, -1000);
+    target(6, 0, 1000);
+    BALL_state.pos = {0, 0, 800}; // nearer the halfway line than his target, he farther than the ball
+    Fixed f = 22937 + 2000 * 327 / 16;
+    EXPECT_EQ(PLAYER_formationSpeed(6, 6 * ONE), MATH_fixmul(7 * ONE, f));
+
+    // A goalkeeper keeps his desired speed; a human too.
+    ACTOR_setDesiredSpeed(actors[0], 3 * ONE, 1);
+    EXPECT_EQ(PLAYER_formationSpeed(0, 6 * ONE), 3 * ONE);
+    AI_players[6].controller = 0;
+    ACTOR_setDesiredSpeed(actors[6], 2 * ONE, 1);
+    EXPECT_EQ(PLAYER_formationSpeed(6, 6 * ONE), 2 * ONE);
+}
