@@ -14,3 +14,5 @@ void FER_setOrigin(float x, float y);
 int FER_getYOffset();
 // The drawing origin set by FER_setOrigin (0, 0 before any).
 void FER_getOrigin(float *x, float *y);
+// Width of a 16-bit text in the current front-end font.
+int FER_measureText(const char16_t *text);

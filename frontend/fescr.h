@@ -3,3 +3,5 @@
 
 void FESCR_pickAttractTeams();
 void FESCR_fevideo_start(int reason);
+// Clears the team-management changes word.
+void FESCR_clearTeamChanges();

@@ -477,8 +477,14 @@ void GAME_setupQuickMatch()
     CONFIG_readint("HOME_TEAM", &home);
     CONFIG_readint("AWAY_TEAM", &away);
     T(MATCHSETUP_setDefaultOptions);
-    T(MATCHSETUP_buildSide, 0, home);
-    T(MATCHSETUP_buildSide, 1, away);
+    const int builtHome = T(MATCHSETUP_buildSide, 0, home);
+    const int builtAway = T(MATCHSETUP_buildSide, 1, away);
+    if (builtHome == 1 && builtAway == 1) {
+        std::printf("Quick match: %s (%d, %d players) v %s (%d, %d players)\n",
+                    TEXT_narrow(MATCHSETUP_sides[0].team.name), home, (int)MATCHSETUP_sides[0].squadCount,
+                    TEXT_narrow(MATCHSETUP_sides[1].team.name), away, (int)MATCHSETUP_sides[1].squadCount);
+        std::fflush(stdout);
+    }
     static const struct {
         const char *key;
         void (*set)(GameOptions *, int);

@@ -4,3 +4,5 @@
 void FEIO_init() {}
 void FEIO_purge() {}
 void FEIO_importLink() {}
+int FEIO_isCompetitionActive() { return 0; }
+void FEIO_endCompetition() {}

@@ -25,3 +25,4 @@ void FER_getOrigin(float *x, float *y)
     if (y)
         *y = originY;
 }
+int FER_measureText(const char16_t *) { return 0; }

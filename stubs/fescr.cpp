@@ -3,3 +3,4 @@
 
 void FESCR_pickAttractTeams() {}
 void FESCR_fevideo_start(int) {}
+void FESCR_clearTeamChanges() {}
