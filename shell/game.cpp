@@ -480,9 +480,11 @@ void GAME_setupQuickMatch()
     const int builtHome = T(MATCHSETUP_buildSide, 0, home);
     const int builtAway = T(MATCHSETUP_buildSide, 1, away);
     if (builtHome == 1 && builtAway == 1) {
-        std::printf("Quick match: %s (%d, %d players) v %s (%d, %d players)\n",
-                    TEXT_narrow(MATCHSETUP_sides[0].team.name), home, (int)MATCHSETUP_sides[0].squadCount,
-                    TEXT_narrow(MATCHSETUP_sides[1].team.name), away, (int)MATCHSETUP_sides[1].squadCount);
+        // One narrow buffer at a time: the two names are printed in turn.
+        std::printf("Quick match: %s (%d, %d players)", TEXT_narrow(MATCHSETUP_sides[0].team.name), home,
+                    (int)MATCHSETUP_sides[0].squadCount);
+        std::printf(" v %s (%d, %d players)\n", TEXT_narrow(MATCHSETUP_sides[1].team.name), away,
+                    (int)MATCHSETUP_sides[1].squadCount);
         std::fflush(stdout);
     }
     static const struct {
