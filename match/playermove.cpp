@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "match/actor.h"
+#include "match/ai.h"
 #include "match/ball.h"
 #include "match/pitch.h"
 #include "match/playergeom.h"
@@ -23,6 +24,7 @@ constexpr uint32_t TEAMFLAG_ALL_SPRINT = 1u << 4;
 
 constexpr Fixed FACTOR_FLOOR = 6553; // a tenth
 constexpr Fixed FACTOR_ONE = 65536;
+constexpr Fixed ONE_HALF = 32768;
 
 bool valid(int player) { return player >= 0 && player < AI_PLAYERS; }
 int actorOf(int player) { return AI_players[player].actor; }
@@ -178,4 +180,81 @@ void PLAYER_faceBall(int player)
     if (!a)
         return;
     a->desiredHeading = ACTOR_getSpeed(actorOf(player)) < 4 * 65536 ? PLAYER_headingToBall(player) : a->travelHeading;
+}
+
+namespace {
+
+// The point a player looks at this frame.
+WorldPos lookPoint(int player, int actor)
+{
+    const AIPlayer &p = AI_players[player];
+    const WorldPos &at = *ACTOR_getPosition(actor);
+    WorldPos look;
+    if (p.energy < 25.0f)
+        return WorldPos{at.x, 0, at.z}; // too tired to look up
+    if (PLAYER_distanceToBall(player) > 384) {
+        GEOM_pointAt(&at, 50, ACTOR_getFacing(actor), &look);
+        look.y = 96;
+    } else if (BALL_getHolder() == player) {
+        // On the ball: the opposing goalkeeper when he is in that keeper's
+        // area, else the way he is going.
+        int keeper = AI_teams[(p.team & 1) ^ 1].slots[ROLE_KEEPER];
+        int keeperSide = AI_teams[(p.team & 1) ^ 1].side & 1;
+        if (keeper >= 0 && keeper < AI_PLAYERS && PITCH_inTeamPenaltyArea(keeperSide, &at))
+            look = *ACTOR_getPosition(AI_players[keeper].actor);
+        else
+            GEOM_pointAt(&at, 50, ACTOR_getFacing(actor), &look);
+        look.y = 48;
+    } else if (AI_state.playState == PLAYSTATE_IN_PLAY) {
+        int focus = AI_state.cameraFocus;
+        if (focus >= 0 && focus < AI_PLAYERS)
+            look = *ACTOR_getPosition(AI_players[focus].actor);
+        else if (focus == CAMERA_FOCUS_SPOT)
+            look = BALL_state.restartSpot;
+        else
+            look = BALL_state.pos;
+    } else {
+        look = BALL_state.restartSpot;
+    }
+    if (p.energy > 25.0f && look.y < 96)
+        look.y = 96;
+    return look;
+}
+
+} // namespace
+
+void PLAYER_syncAnimation(int player, int actor, int avoid)
+{
+    (void)avoid; // steering round other players comes with the contact tests
+    int ticks = AI_getTicksThisFrame();
+    if (!valid(player)) {
+        ACTOR_update(actor, ticks);
+        return;
+    }
+    AIPlayer &p = AI_players[player];
+    if (p.flags & PLAYERFLAG_SKIP_MOVE)
+        return;
+
+    Fixed s = ACTOR_getDesiredSpeed(actor);
+    if ((p.flags & PLAYERFLAG_BALL_AT_FEET) && s > 3 * ONE_HALF)
+        s = 3 * ONE_HALF;
+    if (p.sprintBoost != 0)
+        s = p.sprintBoost + 5 * FACTOR_ONE + (Fixed)(p.energy / 100.0f * 65536.0f);
+    else if (p.injuryType == 2 || (p.flags & PLAYERFLAG_INJURED))
+        s = 4 * FACTOR_ONE;
+    if (p.flags & PLAYERFLAG_DRIBBLE_CAP) {
+        // Dribbling costs 20 % of the speed at dribbling grade 0, 10 % at 6.
+        int grade = p.attribs[1] > 6 ? 6 : p.attribs[1];
+        float slowdown = 20.0f - (float)grade * 10.0f / 6.0f;
+        Fixed capped = (Fixed)((float)s * (100.0f - slowdown) / 100.0f);
+        ACTOR_setDesiredSpeed(actor, capped < s ? capped : s, 0);
+    } else {
+        ACTOR_setDesiredSpeed(actor, s, 0);
+    }
+
+    WorldPos look = lookPoint(player, actor);
+    ACTOR_lookAt(actor, &look);
+    ACTOR_update(actor, ticks);
+    if (p.flags & PLAYERFLAG_DRIBBLE_CAP)
+        ACTOR_setDesiredSpeed(actor, s, 0);
 }

@@ -12,6 +12,9 @@
 enum : uint32_t {
     PLAYERFLAG_FULL_EFFORT = 1u << 16,  // running flat out: never holds short
     PLAYERFLAG_HOLD_SHORT = 1u << 19,   // stopped short of a point near the ball
+    PLAYERFLAG_BALL_AT_FEET = 1u << 20, // a computer player has the ball at his feet
+    PLAYERFLAG_SKIP_MOVE = 1u << 21,    // no movement step this frame
+    PLAYERFLAG_DRIBBLE_CAP = 1u << 22,  // dribbling: the speed is capped
     PLAYERFLAG_TEMP_TARGET = 1u << 23,  // a handler set a temporary target
 };
 
@@ -31,5 +34,10 @@ Fixed PLAYER_formationSpeed(int player, Fixed speed);
 Fixed PLAYER_jogFactor(int player, Fixed speed);
 // His position after `ticks` ticks at the current velocity.
 void PLAYER_predictPosition(int player, int ticks, WorldPos *out);
+// The movement step of one frame: the desired speed from the sprint boost,
+// injury and dribbling, the head look, and the actor's advance by this
+// frame's ticks. With no player (-1) it only advances the actor (the
+// referee's). `avoid` asks for steering round other players.
+void PLAYER_syncAnimation(int player, int actor, int avoid);
 // Below speed 4.0 he turns to the ball, else along his travel.
 void PLAYER_faceBall(int player);

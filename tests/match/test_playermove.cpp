@@ -161,3 +161,49 @@ TEST_F(PlayerMove, FormationSpeedStateFactor)
     ACTOR_setDesiredSpeed(actors[6], 2 * ONE, 1);
     EXPECT_EQ(PLAYER_formationSpeed(6, 6 * ONE), 2 * ONE);
 }
+
+TEST_F(PlayerMove, MovementStepSpeedAndHead)
+{
+    AIActor *a = ACTOR_get(actors[7]);
+    put(7, 0, 0);
+    BALL_state.pos = {0, 0, 2000};
+    struct Case {
+        const char *what;
+        uint32_t flags;
+        int32_t boost;
+        float energy;
+        Fixed desired, expect;
+    } cases[] = {
+        {"jogging", 0, 0, 100, 3 * ONE, 3 * ONE},
+        {"ball at his feet", 1u << 20, 0, 100, 3 * ONE, 3 * ONE / 2},
+        {"sprinting", 0, 2 * ONE, 50, 3 * ONE, 2 * ONE + 5 * ONE + ONE / 2},
+        {"playing injured", PLAYERFLAG_INJURED, 0, 100, 7 * ONE, 4 * ONE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AI_players[7].flags = c.flags;
+        AI_players[7].sprintBoost = c.boost;
+        AI_players[7].energy = c.energy;
+        ACTOR_setDesiredSpeed(actors[7], c.desired, 1);
+        PLAYER_syncAnimation(7, actors[7], 0);
+        EXPECT_EQ(ACTOR_getDesiredSpeed(actors[7]), c.expect);
+    }
+
+    // A tired player looks down at his feet whatever happens around him;
+    // a fresh one far from the ball looks ahead at eye height.
+    AI_players[7].flags = 0;
+    AI_players[7].sprintBoost = 0;
+    AI_players[7].energy = 20;
+    PLAYER_syncAnimation(7, actors[7], 0);
+    EXPECT_EQ(a->lookPitch, -MATH_atan2(-96, 0));
+    AI_players[7].energy = 90;
+    PLAYER_syncAnimation(7, actors[7], 0);
+    EXPECT_EQ(a->lookPitch, 0);
+
+    // Skipping the step leaves the speed alone.
+    AI_players[7].flags = PLAYERFLAG_SKIP_MOVE;
+    AI_players[7].sprintBoost = 2 * ONE;
+    ACTOR_setDesiredSpeed(actors[7], ONE, 1);
+    PLAYER_syncAnimation(7, actors[7], 0);
+    EXPECT_EQ(ACTOR_getDesiredSpeed(actors[7]), ONE);
+}
