@@ -210,6 +210,64 @@ int PLAYER_otherTakesBall(int player, int other)
     return fold(a->travelHeading - PLAYER_headingToBall(player)) <= 85 ? 1 : 0;
 }
 
+// ---- where to stand for an animation ----
+
+void PLAYER_animStandPoint(int player, int32_t travel, int travelHeading, int animHeading, const WorldPos *ballPoint,
+                           int32_t dx, int32_t dz, const WorldPos *facePoint, WorldPos *out)
+{
+    if (!ballPoint || !out)
+        return;
+    int f = 0;
+    if (facePoint) {
+        headingBetween(*ballPoint, *facePoint, &f);
+    } else if (dx != 0 || dz != 0) {
+        f = MATH_atan2(dx, dz);
+    } else if (valid(player)) {
+        headingBetween(*ballPoint, PITCH_geometry.goalCentre[sideOf(teamOf(player))], &f);
+    }
+    int h = f + 512;
+    if (!facePoint)
+        h += ACTOR_normHeading(travelHeading - animHeading);
+    if (OPTIONS_getSpecialFlag7(OPTIONS_getCurrent()))
+        h += 512;
+    GEOM_pointBehind(ballPoint, travel, ACTOR_normHeading(h), out);
+    out->y = 0;
+}
+
+void PLAYER_animReachPoint(int player, int anim, const WorldPos *ballPoint, int32_t dx, int32_t dz,
+                           const WorldPos *facePoint, WorldPos *out)
+{
+    int travel = 0, heading = 0;
+    int key = ACTOR_getAnimKeyFrame(anim);
+    ACTOR_getAnimTravel(anim, 0, key, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &travel, &heading);
+    PLAYER_animStandPoint(player, travel, heading, ACTOR_getAnimHeading(anim, 0), ballPoint, dx, dz, facePoint, out);
+}
+
+int PLAYER_animEndPoint(int anim, const WorldPos *from, const WorldPos *to, int32_t dx, int32_t dz, WorldPos *out)
+{
+    if (!from || !to || !out)
+        return 0;
+    int key = ACTOR_getAnimKeyFrame(anim);
+    if (key <= 0)
+        return 0;
+    int keyTravel = 0, keyHeading = 0, endTravel = 0, endHeading = 0;
+    if (ACTOR_getAnimTravel(anim, 0, key, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &keyTravel, &keyHeading) <= 0)
+        return 0;
+    if (ACTOR_getAnimTravel(anim, 0, ACTOR_AT_END, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &endTravel, &endHeading) <= 0)
+        return 0;
+    WorldPos s{from->x + dx, 0, from->z + dz};
+    int l;
+    if (!headingBetween(s, *to, &l)) {
+        if (dx != 0 || dz != 0)
+            headingBetween(*from, *to, &l);
+        else
+            l = from->z > 0 ? 512 : 0;
+    }
+    GEOM_pointAt(&s, endTravel, ACTOR_normHeading(l + endHeading - keyHeading), out);
+    out->y = 0;
+    return 1;
+}
+
 // ---- meeting a moving point ----
 
 void PLAYER_buildReciprocals()

@@ -51,6 +51,22 @@ void PLAYER_polarClamped(int32_t length, int heading, GeomVector *out);
 // player (nearer the ball, within 48 of it, moving at it).
 int PLAYER_otherTakesBall(int player, int other);
 
+// ---- where to stand for an animation ----
+
+// The point (y 0) from which an animation whose root travels `travel` units
+// at `travelHeading` (against its start heading `animHeading`) meets the
+// ball at ballPoint: the player faces from the ball toward facePoint when
+// one is given, else along (dx, dz) when that is not zero, else from the
+// ball toward the goal his team defends.
+void PLAYER_animStandPoint(int player, int32_t travel, int travelHeading, int animHeading, const WorldPos *ballPoint,
+                           int32_t dx, int32_t dz, const WorldPos *facePoint, WorldPos *out);
+// The same with the animation's own travel from its start to its key frame.
+void PLAYER_animReachPoint(int player, int anim, const WorldPos *ballPoint, int32_t dx, int32_t dz,
+                           const WorldPos *facePoint, WorldPos *out);
+// Where the animation leaves the player when it starts at from + (dx, dz)
+// and meets `to` at its key frame; 0 when it has no key or end frame.
+int PLAYER_animEndPoint(int anim, const WorldPos *from, const WorldPos *to, int32_t dx, int32_t dz, WorldPos *out);
+
 // ---- meeting a moving point ----
 
 // Fills the reciprocal table; the AI start-up calls it once, and the first

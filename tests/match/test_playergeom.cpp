@@ -74,6 +74,7 @@ public:
         ACTOR_place(actors[player], 1, &p);
         ACTOR_get(actors[player])->facing = facing;
     }
+    const WorldPos &posOfPlayer(int player) { return *ACTOR_getPosition(actors[player]); }
     static void ballAt(int x, int z)
     {
         BALL_state.pos = {x, 0, z};
@@ -290,4 +291,33 @@ TEST_F(PlayerGeom, OffsidePointAndOnsideTarget)
     WorldPos home{0, 0, -700};
     PLAYER_limitToOnside(9, &home, &out);
     EXPECT_EQ(out.z, -700);
+}
+
+TEST_F(PlayerGeom, StandPointForAnAnimation)
+{
+    put(1, 0, 0);
+    OPTIONS_setSpecialFlag7(OPTIONS_getCurrent(), 0);
+    WorldPos ball{0, 70, 1000}, out;
+    // Facing from the ball toward his own position: he stands between.
+    PLAYER_animStandPoint(1, 50, 0, 0, &ball, 0, 0, &posOfPlayer(1), &out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.y, 0);
+    EXPECT_EQ(out.z, 950);
+    // Along the ball's travel when no face point is given.
+    PLAYER_animStandPoint(1, 50, 0, 0, &ball, 100, 0, nullptr, &out);
+    EXPECT_EQ(out.x, 50);
+    EXPECT_EQ(out.z, 1000);
+    // Neither: toward the goal he defends (team 0 at negative z), turned by
+    // the animation's own turn.
+    PLAYER_animStandPoint(1, 50, 0, 0, &ball, 0, 0, nullptr, &out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.z, 950);
+    PLAYER_animStandPoint(1, 50, 256, 0, &ball, 0, 0, nullptr, &out);
+    EXPECT_EQ(out.x, -50);
+    EXPECT_EQ(out.z, 1000);
+    // The special flag turns the whole thing round.
+    OPTIONS_setSpecialFlag7(OPTIONS_getCurrent(), 1);
+    PLAYER_animStandPoint(1, 50, 0, 0, &ball, 0, 0, &posOfPlayer(1), &out);
+    EXPECT_EQ(out.z, 1050);
+    OPTIONS_setSpecialFlag7(OPTIONS_getCurrent(), 0);
 }
