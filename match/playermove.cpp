@@ -258,3 +258,32 @@ void PLAYER_syncAnimation(int player, int actor, int avoid)
     if (p.flags & PLAYERFLAG_DRIBBLE_CAP)
         ACTOR_setDesiredSpeed(actor, s, 0);
 }
+
+int PLAYER_stepToward(int player, const WorldPos *from, const WorldPos *to, int32_t stepLength, WorldPos *out,
+                      int *outHeading)
+{
+    if (!valid(player) || !from || !to || !out || !outHeading)
+        return 0;
+    int actor = actorOf(player);
+    const WorldPos &at = *ACTOR_getPosition(actor);
+    if (at.x == from->x && at.z == from->z) {
+        *out = WorldPos{from->x, 0, from->z};
+        if (to->x != from->x || to->z != from->z)
+            *outHeading = MATH_atan2(to->x - from->x, to->z - from->z);
+        return 1;
+    }
+    GeomVector v;
+    int32_t dist = GEOM_vectorExact(&at, from, &v);
+    if (dist <= 0)
+        dist = 1;
+    int turn = MATH_atan2(v.dx, v.dz) - ACTOR_getFacing(actor);
+    Fixed len = stepLength * FACTOR_ONE;
+    Fixed step = len + MATH_fixmul(MATH_fixmul(len, ACTOR_getSpeed(actor) / 12), MATH_cos(ACTOR_normHeading(turn)));
+    int64_t reach = (int64_t)dist * FACTOR_ONE;
+    Fixed e = step >= reach ? FACTOR_ONE : (step <= 0 ? 0 : (Fixed)(((int64_t)step << 16) / reach));
+    out->x = at.x + MATH_fixmul(e, v.dx);
+    out->y = 0;
+    out->z = at.z + MATH_fixmul(e, v.dz);
+    *outHeading = (out->x == to->x && out->z == to->z) ? 0 : MATH_atan2(to->x - out->x, to->z - out->z);
+    return e > 64224 ? 1 : 0;
+}

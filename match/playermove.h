@@ -39,5 +39,11 @@ void PLAYER_predictPosition(int player, int ticks, WorldPos *out);
 // frame's ticks. With no player (-1) it only advances the actor (the
 // referee's). `avoid` asks for steering round other players.
 void PLAYER_syncAnimation(int player, int actor, int avoid);
+// One step of a walk toward `from` (then facing `to`): the step is
+// stepLength, longer by up to speed / 12 of it when he already heads that
+// way. out (y 0) is where the step takes him and outHeading the heading from
+// there to `to`; 1 when the step reaches `from` (or he stands on it).
+int PLAYER_stepToward(int player, const WorldPos *from, const WorldPos *to, int32_t stepLength, WorldPos *out,
+                      int *outHeading);
 // Below speed 4.0 he turns to the ball, else along his travel.
 void PLAYER_faceBall(int player);

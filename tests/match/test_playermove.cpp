@@ -207,3 +207,26 @@ TEST_F(PlayerMove, MovementStepSpeedAndHead)
     PLAYER_syncAnimation(7, actors[7], 0);
     EXPECT_EQ(ACTOR_getDesiredSpeed(actors[7]), ONE);
 }
+
+TEST_F(PlayerMove, StepToward)
+{
+    put(8, 0, 0);
+    ACTOR_get(actors[8])->facing = 0;
+    WorldPos from{0, 0, 100}, to{100, 0, 100}, out;
+    int heading = -1;
+    // Standing still: a plain step of 30 toward the point.
+    EXPECT_EQ(PLAYER_stepToward(8, &from, &to, 30, &out, &heading), 0);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.z, 30);
+    EXPECT_EQ(heading, MATH_atan2(100, 70));
+    // A step longer than the way left ends on the point.
+    EXPECT_EQ(PLAYER_stepToward(8, &from, &to, 150, &out, &heading), 1);
+    EXPECT_EQ(out.z, 100);
+    EXPECT_EQ(heading, 256);
+    // Standing on it: the point itself, facing the target.
+    put(8, 0, 100);
+    heading = 7;
+    EXPECT_EQ(PLAYER_stepToward(8, &from, &from, 30, &out, &heading), 1);
+    EXPECT_EQ(heading, 7); // the target is the point: the heading is kept
+    EXPECT_EQ(out.z, 100);
+}
