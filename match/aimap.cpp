@@ -1,6 +1,7 @@
 // AI region maps, their files and the region tests.
 #include "match/aimap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,9 @@
 #include "cmn/config.h"
 #include "cmn/mem.h"
 #include "cmn/print.h"
+#include "match/actor.h"
 #include "match/pitch.h"
+#include "match/records.h"
 #include "shell/datapath.h"
 
 RegionMap AIMAP_diagram[AIMAP_DIAGRAMS];
@@ -797,4 +800,372 @@ int AIMAP_getCellCircleCrossings(const RegionMap *map, int region, const WorldPo
     if (n >= 2)
         *out2 = got[1];
     return n > 2 ? 2 : n;
+}
+
+// ---- space-control queries ----
+
+namespace {
+
+bool validPlayer(int p)
+{
+    return p >= 0 && p < AI_PLAYERS;
+}
+
+bool validTeam(int t)
+{
+    return t == 0 || t == 1;
+}
+
+const WorldPos *playerPos(int p)
+{
+    return ACTOR_getPosition(AI_players[p].actor);
+}
+
+int32_t isqrtDistance(int64_t dx, int64_t dz)
+{
+    uint64_t sq = (uint64_t)(dx * dx + dz * dz);
+    return (int32_t)MATH_isqrt(sq > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)sq);
+}
+
+int64_t squaredDistance(int32_t ax, int32_t az, int32_t bx, int32_t bz)
+{
+    int64_t dx = (int64_t)ax - bx, dz = (int64_t)az - bz;
+    return dx * dx + dz * dz;
+}
+
+// Velocity x 30 ticks in whole units, kept to 16 bits.
+int32_t project(int32_t coordinate, Fixed velocity)
+{
+    return (int16_t)(int32_t)(coordinate + (((int64_t)velocity * 15) >> 15));
+}
+
+// The team diagram of a team and the region of the player's cell in it.
+const RegionMap *teamDiagram(int team)
+{
+    return &AIMAP_diagram[AIMAP_TEAM0 + team];
+}
+
+int ownerAcross(const RegionMap *map, int edge)
+{
+    int twin = map->edges[edge].twin;
+    if (twin == VORONOI_NONE || twin >= map->edgeCount)
+        return AI_NONE;
+    int site = map->edges[twin].site;
+    if (site >= map->siteCount)
+        return AI_NONE;
+    int owner = map->sites[site].owner;
+    return validPlayer(owner) ? owner : AI_NONE;
+}
+
+const VoronoiVertex *edgeStart(const RegionMap *map, int edge)
+{
+    int v = map->edges[edge].start;
+    return v < map->vertexCount ? &map->vertices[v] : nullptr;
+}
+
+} // namespace
+
+int AIMAP_getCoveringOpponent(int player)
+{
+    if (!validPlayer(player) || !validTeam(AI_players[player].team))
+        return AI_NONE;
+    const RegionMap *map = teamDiagram(AI_players[player].team ^ 1);
+    const WorldPos *p = playerPos(player);
+    Vec3 point{(float)p->x, 0.0f, (float)p->z};
+    for (int r = 0; r < map->siteCount; r++)
+        if (AIMAP_inRegion(&point, map, r)) {
+            int owner = map->sites[r].owner;
+            return validPlayer(owner) ? owner : AI_NONE;
+        }
+    return AI_NONE;
+}
+
+void AIMAP_projectPosition(int player, WorldPos *out)
+{
+    int actor = AI_players[player].actor;
+    const WorldPos *p = ACTOR_getPosition(actor);
+    out->x = project(p->x, ACTOR_getVelocityX(actor));
+    out->y = 0;
+    out->z = project(p->z, ACTOR_getVelocityZ(actor));
+}
+
+int32_t AIMAP_estimateReachTicks(int player, const WorldPos *point)
+{
+    if (!validPlayer(player))
+        return 0;
+    int actor = AI_players[player].actor;
+    WorldPos ahead;
+    AIMAP_projectPosition(player, &ahead);
+    int32_t d = MATH_fixlength(point->x - ahead.x, point->z - ahead.z);
+    Fixed run = ACTOR_getRunSpeed(actor), sprint = ACTOR_getSprintSpeed(actor);
+    Fixed speed = run + MATH_fixdiv(sprint - run, 2 * FIXED_ONE);
+    if (speed <= 0)
+        speed = 1; // a player who cannot move takes the longest time there is
+    return (MATH_fixdiv(d << 16, speed) >> 16) + 30;
+}
+
+int AIMAP_isOpenSpace(int player, int mate, const RegionMap *sector, int32_t x, int32_t z)
+{
+    (void)player;
+    if (!validPlayer(mate) || !validTeam(AI_players[mate].team))
+        return 0;
+    int oppTeam = AI_players[mate].team ^ 1;
+    const RegionMap *map = teamDiagram(oppTeam);
+    Vec3 spot{(float)x, 0.0f, (float)z};
+    int region = AIMAP_findRegion(&spot, map);
+    if (region != VORONOI_NONE && validPlayer(map->sites[region].owner)) {
+        int o = map->sites[region].owner;
+        const WorldPos *m = playerPos(mate), *op = playerPos(o);
+        WorldPos ahead;
+        AIMAP_projectPosition(o, &ahead);
+        int64_t mine = squaredDistance(m->x, m->z, x, z);
+        if (mine >= squaredDistance(op->x, op->z, x, z) || mine >= squaredDistance(ahead.x, ahead.z, x, z))
+            return 0;
+    }
+    const AITeam &opp = AI_teams[oppTeam];
+    if (opp.playerCount <= 0)
+        return 1;
+    int n = opp.playerCount < AI_TEAM_PLAYERS ? opp.playerCount : AI_TEAM_PLAYERS;
+    for (int i = 0; i < n; i++) {
+        int o = opp.slots[i];
+        if (!validPlayer(o))
+            continue;
+        int actor = AI_players[o].actor;
+        const WorldPos *p = ACTOR_getPosition(actor);
+        Vec3 ahead{(float)project(p->x, ACTOR_getVelocityX(actor)), 0.0f,
+                   (float)(int32_t)(p->z + (MATH_fixmul(ACTOR_getVelocityZ(actor), 30 * FIXED_ONE) >> 16))};
+        Vec3 now{(float)p->x, 0.0f, (float)p->z};
+        if (AIMAP_findRegion(&ahead, sector) != VORONOI_NONE || AIMAP_findRegion(&now, sector) != VORONOI_NONE)
+            return 0;
+    }
+    return 1;
+}
+
+void AIMAP_getLandmarkDistances(SupportSpot *spot, int player)
+{
+    if (!validPlayer(player))
+        return;
+    const int32_t W = PITCH_geometry.halfWidth, L = PITCH_geometry.halfLength;
+    const int32_t s = AI_teams[AI_players[player].team & 1].side == 0 ? 1 : -1;
+    const int32_t zs[3] = {s * L, 0, -s * L};
+    const int32_t xs[3] = {-W, 0, W};
+    const WorldPos *p = playerPos(player);
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++)
+            spot->landmarkDistance[row * 3 + col] = isqrtDistance((int64_t)xs[col] - p->x, (int64_t)zs[row] - p->z);
+}
+
+void AIMAP_findPassingSpots(int player, SupportSpot *spots, int *count, int capacity)
+{
+    if (!validPlayer(player) || !validTeam(AI_players[player].team))
+        return;
+    const int team = AI_players[player].team;
+    const RegionMap *map = teamDiagram(team);
+    const WorldPos P = *playerPos(player);
+    const int32_t W = PITCH_geometry.halfWidth, L = PITCH_geometry.halfLength;
+    const int32_t ownGoalZ = AI_teams[team].side == 0 ? -L : L;
+    EdgeWalk walk;
+    for (int e = AIMAP_beginEdgeWalk(&walk, map, AI_players[player].cellIndex[team]); e != VORONOI_NONE;
+         e = AIMAP_nextEdge(&walk)) {
+        if (*count >= capacity)
+            return;
+        int m = ownerAcross(map, e);
+        if (m == AI_NONE || m == player || !AI_players[m].isOutfield)
+            continue;
+        const WorldPos M = *playerPos(m);
+        int mateSide = AI_teams[AI_players[m].team & 1].side;
+        bool ownHalf = mateSide == 0 ? M.z < 0 : M.z >= 0;
+        if (ownHalf && std::abs(M.z) > std::abs(AI_teams[AI_players[m].team & 1].ownGoalLineAtGain))
+            continue;
+        int32_t dz = M.z - P.z;
+        bool ahead = (dz > 0) != (ownGoalZ > 0) && dz != 0;
+        if (!(std::abs(dz) < 1440 || ahead))
+            continue;
+        int o = AIMAP_getCoveringOpponent(m);
+        if (o == AI_NONE)
+            continue;
+        const WorldPos O = *playerPos(o);
+        SupportSpot &s = spots[*count];
+        std::memset(&s, 0, sizeof s);
+        s.mate = m;
+        s.opponent = o;
+        s.oppDistance = isqrtDistance((int64_t)M.x - O.x, (int64_t)M.z - O.z);
+        s.touchlineDistance = std::min(std::abs(W - M.x), std::abs(M.x + W));
+        AIMAP_getLandmarkDistances(&s, m);
+
+        // First try: where he stands, or stepped away from a close marker.
+        WorldPos spot{M.x, 0, M.z};
+        if (s.oppDistance < 400 && s.oppDistance > 0) {
+            spot.x = (int32_t)(M.x + (float)(M.x - O.x) * 300.0f / (float)s.oppDistance);
+            spot.z = (int32_t)(M.z + (float)(M.z - O.z) * 300.0f / (float)s.oppDistance);
+        }
+        auto tryOpen = [&](int32_t reach) {
+            s.x = spot.x;
+            s.z = spot.z;
+            s.reachTicks = reach;
+            AIMAP_buildSector(&AIMAP_passTriangle, &P, &spot, (reach + 10) << 16);
+            s.open = AIMAP_isOpenSpace(player, m, &AIMAP_passTriangle, spot.x, spot.z) &&
+                     std::abs(spot.x) < W - 200 && std::abs(spot.z) < L - 200;
+        };
+        int32_t reach = AIMAP_estimateReachTicks(m, &spot);
+        tryOpen(reach == 0 ? 10 : reach);
+        // Second try: a few steps toward the passer.
+        int32_t toPlayer = isqrtDistance((int64_t)P.x - M.x, (int64_t)P.z - M.z);
+        if (!s.open && toPlayer > 800) {
+            spot.x = (int32_t)(M.x + (float)(P.x - M.x) * 80.0f / (float)toPlayer);
+            spot.z = (int32_t)(M.z + (float)(P.z - M.z) * 80.0f / (float)toPlayer);
+            reach = AIMAP_estimateReachTicks(m, &spot) - 15;
+            tryOpen(reach < 1 ? 10 : reach);
+        }
+        s.oppDistance = isqrtDistance((int64_t)O.x - s.x, (int64_t)O.z - s.z);
+        s.playerDistance = isqrtDistance((int64_t)P.x - s.x, (int64_t)P.z - s.z);
+        ++*count;
+    }
+}
+
+void AIMAP_collectCellNeighbours(int player, int opponent, WorldPos *points, int *count, int capacity)
+{
+    if (!validPlayer(player) || !validPlayer(opponent) || !validTeam(AI_players[player].team))
+        return;
+    int oppTeam = AI_players[player].team ^ 1;
+    const RegionMap *map = teamDiagram(oppTeam);
+    auto append = [&](int32_t x, int32_t z) {
+        if (*count < capacity)
+            points[(*count)++] = WorldPos{x, 0, z};
+    };
+    bool inBorderRun = false;
+    EdgeWalk walk;
+    for (int e = AIMAP_beginEdgeWalk(&walk, map, AI_players[opponent].cellIndex[oppTeam]); e != VORONOI_NONE;
+         e = AIMAP_nextEdge(&walk)) {
+        const VoronoiEdge &edge = map->edges[e];
+        const VoronoiVertex *start = edgeStart(map, e);
+        if (edge.twin == VORONOI_NONE || edge.twin >= map->edgeCount) {
+            if (!inBorderRun && start)
+                append(start->x, start->z);
+            inBorderRun = true;
+            continue;
+        }
+        if (inBorderRun && start)
+            append(start->x, start->z);
+        inBorderRun = false;
+        int site = map->edges[edge.twin].site;
+        if (site < map->siteCount)
+            append(map->sites[site].x, map->sites[site].z);
+    }
+}
+
+void AIMAP_getGapPoints(int player, int opponent, WorldPos *points, int *count, int capacity)
+{
+    WorldPos list[2 * VORONOI_ALL_SITES];
+    int n = 0;
+    AIMAP_collectCellNeighbours(player, opponent, list, &n, (int)(sizeof list / sizeof list[0]));
+    if (n == 0 || !validPlayer(player))
+        return;
+    const WorldPos P = *playerPos(player);
+    for (int i = 0; i < n && *count + 2 <= capacity; i++) {
+        WorldPos a, b;
+        GEOM_midpoint(&a, &list[i], &list[(i + 1) % n]);
+        GEOM_midpoint(&b, &a, &P);
+        points[(*count)++] = a;
+        points[(*count)++] = b;
+    }
+}
+
+void AIMAP_getCellForwardPoint(WorldPos *out, int player)
+{
+    *out = WorldPos{0, 0, 0};
+    if (!validPlayer(player))
+        return;
+    const RegionMap *map = &AIMAP_diagram[AIMAP_ALL];
+    const int32_t L = PITCH_geometry.halfLength;
+    const int32_t f = AI_teams[AI_players[player].team & 1].side == 0 ? L : -L;
+    int64_t best = -1;
+    int32_t bestAbsX = PITCH_geometry.halfWidth + 10;
+    EdgeWalk walk;
+    for (int e = AIMAP_beginEdgeWalk(&walk, map, AI_players[player].allCellIndex); e != VORONOI_NONE;
+         e = AIMAP_nextEdge(&walk)) {
+        const VoronoiVertex *v = edgeStart(map, e);
+        if (!v)
+            continue;
+        int64_t reach = std::abs((int64_t)f + v->z);
+        if (reach > best || (reach == best && std::abs(v->x) < bestAbsX)) {
+            best = reach;
+            bestAbsX = std::abs(v->x);
+            *out = WorldPos{v->x, 0, v->z};
+        }
+    }
+}
+
+void AIMAP_getNearestCellVertex(WorldPos *out, int player, const WorldPos *point)
+{
+    if (!validPlayer(player)) {
+        *out = WorldPos{0, 0, 0};
+        return;
+    }
+    const RegionMap *map = &AIMAP_diagram[AIMAP_ALL];
+    const WorldPos P = *playerPos(player);
+    *out = WorldPos{P.x, 0, P.z};
+    int32_t best = 1000000;
+    EdgeWalk walk;
+    for (int e = AIMAP_beginEdgeWalk(&walk, map, AI_players[player].allCellIndex); e != VORONOI_NONE;
+         e = AIMAP_nextEdge(&walk)) {
+        const VoronoiVertex *v = edgeStart(map, e);
+        if (!v)
+            continue;
+        int32_t d = isqrtDistance((int64_t)v->x - point->x, (int64_t)v->z - point->z);
+        if (d < best) {
+            best = d;
+            *out = WorldPos{v->x, 0, v->z};
+        }
+    }
+}
+
+void AIMAP_getCellExitPoint(WorldPos *out, int player, const WorldPos *target, int *outEdge, const RegionMap *map,
+                            int mode, const WorldPos *start, int skipEdge)
+{
+    if (outEdge)
+        *outEdge = VORONOI_NONE;
+    if (!validPlayer(player)) {
+        *out = WorldPos{0, 0, 0};
+        return;
+    }
+    if (!map)
+        map = &AIMAP_diagram[AIMAP_ALL];
+    const WorldPos S = start ? *start : *playerPos(player);
+    *out = WorldPos{S.x, 0, S.z};
+    const float sx = (float)S.x, sz = (float)S.z;
+    Vec3 perp{(float)(target->z - S.z), 0.0f, -(float)(target->x - S.x)}, n;
+    if (perp.x == 0.0f && perp.z == 0.0f)
+        return; // no direction to follow
+    MATH_vecsetlength(&perp, 1.0f, &n);
+    Vec3 toTarget{(float)(target->x - S.x), 0.0f, (float)(target->z - S.z)}, v;
+    MATH_vecsetlength(&toTarget, 1.0f, &v);
+    EdgeWalk walk;
+    for (int e = AIMAP_beginEdgeWalk(&walk, map, AI_players[player].allCellIndex); e != VORONOI_NONE;
+         e = AIMAP_nextEdge(&walk)) {
+        const VoronoiEdge &edge = map->edges[e];
+        if (edge.start >= map->vertexCount || edge.end >= map->vertexCount || edge.start == edge.end)
+            continue;
+        const VoronoiVertex &A = map->vertices[edge.start], &B = map->vertices[edge.end];
+        float ax = (float)A.x, az = (float)A.z, bx = (float)B.x, bz = (float)B.z;
+        float denom = (ax - bx) * n.x + (az - bz) * n.z;
+        if (denom == 0.0f)
+            continue; // parallel to the line: never crossed
+        float t = ((ax - sx) * n.x + (az - sz) * n.z) / denom;
+        if (!(t >= 0.0f && t <= 1.0f) || e == skipEdge)
+            continue;
+        float cx = ax + (float)(int32_t)(t * (bx - ax)), cz = az + (float)(int32_t)(t * (bz - az));
+        Vec3 toC{cx - sx, 0.0f, cz - sz}, u;
+        if (toC.x == 0.0f && toC.z == 0.0f)
+            toC = Vec3{1.0f, 0.0f, 1.0f};
+        MATH_vecsetlength(&toC, 1.0f, &u);
+        float dot = u.x * v.x + u.z * v.z;
+        bool direction = mode == AIMAP_EXIT_AHEAD ? dot >= 0.0f : mode == AIMAP_EXIT_BEHIND ? dot <= 0.0f : true;
+        if (direction) {
+            if (outEdge)
+                *outEdge = e;
+            *out = WorldPos{(int32_t)cx, 0, (int32_t)cz};
+            return;
+        }
+    }
 }

@@ -158,3 +158,75 @@ int AIMAP_segmentCircle(const WorldPos *a, const WorldPos *b, const WorldPos *ce
 // Points where the circle crosses the region's boundary: 0, 1 or 2.
 int AIMAP_getCellCircleCrossings(const RegionMap *map, int region, const WorldPos *centre, int32_t r,
                                  WorldPos *out1, WorldPos *out2);
+
+// ---- space-control queries ----
+//
+// Football questions asked of the diagrams the space control keeps (see
+// match/spacectl.h): who covers a point, whether a spot is open for a
+// team-mate, where team-mates could receive a pass, how long a player needs
+// to reach a point and where his cell's boundary lies. Positions are whole
+// world units from the players' actors; players are indices 0..21, -1 none.
+
+enum {
+    AIMAP_LANDMARKS = 9,
+    // Modes of AIMAP_getCellExitPoint.
+    AIMAP_EXIT_AHEAD = 0,
+    AIMAP_EXIT_BEHIND = 1,
+    AIMAP_EXIT_EITHER = 3,
+};
+
+// One candidate support position for a team-mate.
+struct SupportSpot {
+    int32_t open;              // open space, at least 200 units inside the lines
+    int32_t oppDistance;       // covering opponent to the spot
+    int32_t touchlineDistance; // team-mate to the nearer touchline
+    int32_t landmarkDistance[AIMAP_LANDMARKS];
+    int32_t mate;
+    int32_t opponent;          // whose cell covers the team-mate
+    int32_t x, z;
+    int32_t reachTicks;
+    int32_t playerDistance;    // asking player to the spot
+};
+static_assert(sizeof(SupportSpot) == 18 * 4, "a support spot is eighteen words");
+
+// The owner of the first cell of the other team's diagram that holds the
+// player's position, or -1.
+int AIMAP_getCoveringOpponent(int player);
+// Ticks the player needs to reach the point: 30 ticks of his present
+// velocity, then the rest at the middle of his run and sprint speeds, plus
+// 30. 0 for no player.
+int32_t AIMAP_estimateReachTicks(int player, const WorldPos *point);
+// The player's position projected 30 ticks ahead at his present velocity.
+void AIMAP_projectPosition(int player, WorldPos *out);
+// 1 when (x, z) is open for the team-mate: he is nearer the spot than the
+// opponent whose cell holds it (now and 30 ticks ahead), and no opponent
+// stands, or will stand, inside the sector map.
+int AIMAP_isOpenSpace(int player, int mate, const RegionMap *sector, int32_t x, int32_t z);
+// Distances from the player to the nine landmarks of his team's view of the
+// pitch: the attacked goal line, the halfway line and his own goal line,
+// each at the left touchline, the centre and the right touchline.
+void AIMAP_getLandmarkDistances(SupportSpot *spot, int player);
+// Appends one spot per eligible team-mate whose cell borders the player's
+// cell; *count is read and advanced, never beyond capacity.
+void AIMAP_findPassingSpots(int player, SupportSpot *spots, int *count, int capacity);
+// Points around the opponent's cell (border runs by their first vertex,
+// neighbours by their position); *count is read and advanced, never beyond
+// capacity.
+void AIMAP_collectCellNeighbours(int player, int opponent, WorldPos *points, int *count, int capacity);
+// Two points per neighbour pair of that list: the pair's midpoint, then the
+// midpoint of that and the player's position.
+void AIMAP_getGapPoints(int player, int opponent, WorldPos *points, int *count, int capacity);
+// The vertex of the player's cell in the all-players diagram farthest from
+// his own goal line (on a tie the one nearer the centre line); the origin
+// when the diagram is not ready or the cell is empty.
+void AIMAP_getCellForwardPoint(WorldPos *out, int player);
+// The vertex of that cell nearest the point; the player's position when
+// there is none.
+void AIMAP_getNearestCellVertex(WorldPos *out, int player, const WorldPos *point);
+// Where the line from start (the player's position when null) toward the
+// target crosses the boundary of the player's cell in map (the all-players
+// diagram when null). mode: AIMAP_EXIT_*; skipEdge is never accepted. The
+// edge crossed goes to *outEdge (255 when none, and the result is then the
+// start point).
+void AIMAP_getCellExitPoint(WorldPos *out, int player, const WorldPos *target, int *outEdge, const RegionMap *map,
+                            int mode, const WorldPos *start, int skipEdge);

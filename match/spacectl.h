@@ -1,8 +1,26 @@
-// Space control: the rotating rebuild of the space maps, cross runs and the breakaway cue.
+// Space control: the rotating rebuild of the players' diagrams, cross runs
+// and the breakaway cue.
+//
+// The diagrams (match/aimap.h) are rebuilt a third at a time: team 0's
+// outfield and team diagrams (and the copy of its outfield diagram), team
+// 1's, and the combined all-outfield and all-players diagrams. The combined
+// part takes team 0 from the copy and team 1 from the sites of its last
+// rebuild, so that between full rebuilds every part is at most two steps
+// old. Each rebuild writes every player's site index in the diagrams he is
+// in (AIPlayer cellIndexOutfield, cellIndex, allOutfieldCellIndex,
+// allCellIndex, copyCellIndex).
 #pragma once
 
 void AI_updateBreakawayCam();
+// One part of the rebuild: 0 team 0, 1 team 1, 2 the combined diagrams
+// (goalkeepers: the first of each list who is not an outfield player, else
+// the team's keeper role). Any other value does nothing.
 void AI_rebuildSpaceMap(int map);
+// Team 1's part.
+void AI_updateTeam1Space();
+// All three parts in order, the combined part with the goalkeepers the team
+// parts found.
+void AI_rebuildAllSpace();
 void AI_updateCrossRuns();
 // The breakaway cue's normal slow-motion rate (16.16 ticks): the tick rate x
 // 65536, set before every frame-loop run and when the simulation is released.

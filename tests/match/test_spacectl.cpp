@@ -1,0 +1,359 @@
+// Space control: the rotating rebuild of the players' diagrams and the
+// football queries asked of them.
+#include <gtest/gtest.h>
+
+#include "cmn/config.h"
+#include "match/actor.h"
+#include "match/aimap.h"
+#include "match/pitch.h"
+#include "match/records.h"
+#include "match/spacectl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<uint8_t> &demoBank()
+{
+    static std::vector<uint8_t> bank;
+    if (bank.empty()) {
+        std::string path = std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv";
+        if (FILE *f = std::fopen(path.c_str(), "rb")) {
+            uint8_t buf[65536];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                bank.insert(bank.end(), buf, buf + n);
+            std::fclose(f);
+        }
+    }
+    return bank;
+}
+
+// Two full teams on a standard pitch: player 0 and 11 keep goal; team 0
+// defends the negative-z end.
+class SpaceControl : public ::testing::Test {
+protected:
+    alignas(8) uint8_t block[16384];
+    std::vector<uint8_t> bank;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(CONFIG_init(256, block, sizeof block), 1);
+        PITCH_init(3570, 5512);
+        ASSERT_EQ(AIMAP_init(), 1);
+        bank = demoBank();
+        ASSERT_GT(bank.size(), 16u);
+        ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
+        std::memset(AI_players, 0, sizeof AI_players);
+        std::memset(AI_teams, 0, sizeof AI_teams);
+        for (int t = 0; t < 2; t++) {
+            AITeam &team = AI_teams[t];
+            team.index = t;
+            team.side = t;
+            team.opponent = t ^ 1;
+            team.playerCount = AI_TEAM_PLAYERS;
+            for (int &s : team.slots)
+                s = -1;
+            for (int i = 0; i < AI_TEAM_PLAYERS; i++)
+                team.slots[i] = t * AI_TEAM_PLAYERS + i;
+            team.slots[ROLE_KEEPER] = t * AI_TEAM_PLAYERS;
+        }
+        for (int p = 0; p < AI_PLAYERS; p++) {
+            AIPlayer &pl = AI_players[p];
+            pl.team = p / AI_TEAM_PLAYERS;
+            pl.index = p % AI_TEAM_PLAYERS;
+            pl.isOutfield = pl.index != 0;
+            pl.controller = -1;
+            pl.actor = ACTOR_create();
+            ASSERT_GE(pl.actor, 0);
+            ACTOR_setRunSpeed(pl.actor, 6 * FIXED_ONE);
+            ACTOR_setSprintSpeed(pl.actor, 8 * FIXED_ONE);
+        }
+        // A plausible spread: team 0 in its own half, team 1 in the other.
+        for (int p = 0; p < AI_PLAYERS; p++) {
+            int t = p / AI_TEAM_PLAYERS, i = p % AI_TEAM_PLAYERS;
+            int sign = t == 0 ? -1 : 1;
+            if (i == 0)
+                put(p, 37 * sign, 2600 * sign);
+            else
+                put(p, -1400 + ((i - 1) % 5) * 700 + t * 150, sign * (400 + ((i - 1) / 5) * 900) - t * 130);
+        }
+    }
+    void TearDown() override
+    {
+        for (const AIPlayer &pl : AI_players)
+            ACTOR_destroy(pl.actor);
+        ACTOR_purgeAnims();
+        AIMAP_purge();
+        CONFIG_shutdown();
+    }
+    void put(int player, int32_t x, int32_t z)
+    {
+        WorldPos p{x, 0, z};
+        ACTOR_place(AI_players[player].actor, 1, &p);
+    }
+    // Only the players listed stay on the pitch, in that order.
+    void lineUp(int team, std::initializer_list<int> players)
+    {
+        AI_teams[team].playerCount = (int)players.size();
+        int i = 0;
+        for (int p : players)
+            AI_teams[team].slots[i++] = p;
+    }
+};
+
+struct Snapshot {
+    std::vector<int32_t> words;
+};
+
+Snapshot snapshot()
+{
+    Snapshot s;
+    auto add = [&](int32_t v) { s.words.push_back(v); };
+    for (const RegionMap &m : AIMAP_diagram) {
+        add(m.state);
+        add(m.vertexCount);
+        add(m.edgeCount);
+        add(m.siteCount);
+        for (int i = 0; i < m.vertexCount; i++) {
+            add(m.vertices[i].fx);
+            add(m.vertices[i].fz);
+        }
+        for (int i = 0; i < m.edgeCount; i++) {
+            const VoronoiEdge &e = m.edges[i];
+            for (int v : {e.start, e.end, e.site, e.next, e.prev, e.twin})
+                add(v);
+        }
+        for (int i = 0; i < m.siteCount; i++) {
+            add(m.sites[i].x);
+            add(m.sites[i].z);
+            add(m.sites[i].owner);
+            add(m.sites[i].edge);
+        }
+    }
+    for (const AIPlayer &p : AI_players)
+        for (int v : {p.cellIndexOutfield[0], p.cellIndexOutfield[1], p.cellIndex[0], p.cellIndex[1],
+                      p.allOutfieldCellIndex, p.allCellIndex, p.copyCellIndex})
+            add(v);
+    return s;
+}
+
+} // namespace
+
+TEST_F(SpaceControl, RotationEndsWhereAFullRebuildDoes)
+{
+    AI_rebuildAllSpace();
+    // The copy of team 0's outfield diagram stays open: the combined part
+    // carries on inserting into copies of it.
+    for (int d = 0; d < AIMAP_DIAGRAMS; d++)
+        ASSERT_EQ(AIMAP_diagram[d].state, d == AIMAP_COPY_TEAM0_OUTFIELD ? VORONOI_BUILDING : VORONOI_READY) << d;
+    Snapshot full = snapshot();
+
+    // Every player's indices name his own site.
+    for (int p = 0; p < AI_PLAYERS; p++) {
+        const AIPlayer &pl = AI_players[p];
+        EXPECT_EQ(AIMAP_diagram[AIMAP_TEAM0 + pl.team].sites[pl.cellIndex[pl.team]].owner, p);
+        EXPECT_EQ(AIMAP_diagram[AIMAP_ALL].sites[pl.allCellIndex].owner, p);
+        if (pl.isOutfield) {
+            EXPECT_EQ(AIMAP_diagram[AIMAP_ALL_OUTFIELD].sites[pl.allOutfieldCellIndex].owner, p);
+        }
+    }
+    EXPECT_EQ(AIMAP_diagram[AIMAP_ALL].siteCount, 22);
+    EXPECT_EQ(AIMAP_diagram[AIMAP_ALL_OUTFIELD].siteCount, 20);
+    EXPECT_EQ(AIMAP_diagram[AIMAP_TEAM1].siteCount, 11);
+
+    // Start from other maps, then rotate through the three parts from the
+    // first positions.
+    std::vector<WorldPos> was;
+    for (const AIPlayer &pl : AI_players)
+        was.push_back(*ACTOR_getPosition(pl.actor));
+    for (int p = 0; p < AI_PLAYERS; p++)
+        put(p, was[p].x / 2 + 13, was[p].z / 3 - 7);
+    AI_rebuildAllSpace();
+    ASSERT_NE(snapshot().words, full.words);
+    for (int p = 0; p < AI_PLAYERS; p++)
+        put(p, was[p].x, was[p].z);
+    for (int part : {1, 2, 0})
+        AI_rebuildSpaceMap(part);
+    EXPECT_NE(snapshot().words, full.words) << "the combined part ran before team 0's";
+    AI_rebuildSpaceMap(1);
+    AI_rebuildSpaceMap(2);
+    EXPECT_EQ(snapshot().words, full.words);
+}
+
+TEST_F(SpaceControl, CombinedPartUsesTeamOnePositionsOfItsLastRebuild)
+{
+    AI_rebuildAllSpace();
+    const int mover = 15;
+    WorldPos old = *ACTOR_getPosition(AI_players[mover].actor);
+    put(mover, old.x + 300, old.z + 200);
+    AI_rebuildSpaceMap(2);
+    const RegionMap &all = AIMAP_diagram[AIMAP_ALL];
+    EXPECT_EQ(all.sites[AI_players[mover].allCellIndex].x, old.x);
+    EXPECT_EQ(all.sites[AI_players[mover].allCellIndex].z, old.z);
+    AI_rebuildSpaceMap(1);
+    AI_rebuildSpaceMap(2);
+    EXPECT_EQ(all.sites[AI_players[mover].allCellIndex].x, old.x + 300);
+    // Team 0's outfield sites keep their indices in the team diagram and the
+    // copy, and the keeper comes after them.
+    EXPECT_EQ(AI_players[0].cellIndex[0], 10);
+    for (int p = 1; p < AI_TEAM_PLAYERS; p++) {
+        EXPECT_EQ(AI_players[p].cellIndex[0], AI_players[p].cellIndexOutfield[0]);
+        EXPECT_EQ(AI_players[p].copyCellIndex, AI_players[p].cellIndexOutfield[0]);
+    }
+}
+
+TEST_F(SpaceControl, CoveringOpponentAndReachTicks)
+{
+    AI_rebuildAllSpace();
+    // Player 1 stands in the cell of the nearest team 1 player.
+    const WorldPos *me = ACTOR_getPosition(AI_players[1].actor);
+    int best = -1;
+    int64_t bestD = INT64_MAX;
+    for (int p = 11; p < 22; p++) {
+        const WorldPos *o = ACTOR_getPosition(AI_players[p].actor);
+        int64_t d = (int64_t)(o->x - me->x) * (o->x - me->x) + (int64_t)(o->z - me->z) * (o->z - me->z);
+        if (d < bestD) {
+            bestD = d;
+            best = p;
+        }
+    }
+    EXPECT_EQ(AIMAP_getCoveringOpponent(1), best);
+    EXPECT_EQ(AIMAP_getCoveringOpponent(-1), -1);
+
+    // Standing: 30 ticks to his own position; 7 units a tick on top of that.
+    EXPECT_EQ(AIMAP_estimateReachTicks(1, me), 30);
+    WorldPos away{me->x, 0, me->z + 700};
+    EXPECT_EQ(AIMAP_estimateReachTicks(1, &away), 130);
+    EXPECT_EQ(AIMAP_estimateReachTicks(-1, &away), 0);
+    // Moving 2 units a tick toward it: 60 units are covered in the first 30.
+    ACTOR_get(AI_players[1].actor)->velocity.dz = 2 * FIXED_ONE;
+    EXPECT_EQ(AIMAP_estimateReachTicks(1, &away), 30 + 640 / 7);
+}
+
+TEST_F(SpaceControl, SupportSpotStepsAwayFromAMarkerCloserThan400)
+{
+    // Team 0: keeper, the passer P behind, the mate M at the halfway line.
+    // Team 1: keeper and the marker O straight upfield of M.
+    lineUp(0, {0, 1, 2});
+    lineUp(1, {11, 12});
+    put(1, 0, -1000);
+    put(2, 0, 0);
+    struct Case {
+        int32_t gap, spotZ;
+    } cases[] = {{399, -300}, {400, 0}, {700, 0}};
+    for (const Case &c : cases) {
+        put(12, 0, c.gap);
+        AI_rebuildAllSpace();
+        SupportSpot spots[10];
+        int count = 0;
+        AIMAP_findPassingSpots(1, spots, &count, 10);
+        ASSERT_EQ(count, 1) << c.gap;
+        EXPECT_EQ(spots[0].mate, 2);
+        EXPECT_EQ(spots[0].opponent, 12);
+        EXPECT_EQ(spots[0].x, 0);
+        EXPECT_EQ(spots[0].z, c.spotZ) << c.gap;
+        EXPECT_EQ(spots[0].oppDistance, c.gap - c.spotZ);
+        EXPECT_EQ(spots[0].playerDistance, 1000 + c.spotZ);
+        EXPECT_EQ(spots[0].touchlineDistance, 1785);
+        EXPECT_EQ(spots[0].landmarkDistance[4], 0) << "M stands on the centre spot";
+        EXPECT_EQ(spots[0].landmarkDistance[1], 2756);
+        EXPECT_EQ(spots[0].open, 1) << "nobody in the pass's way";
+    }
+    // The marker between the two: the pass lane is shut.
+    put(12, 0, -500);
+    AI_rebuildAllSpace();
+    SupportSpot spot;
+    int count = 0;
+    AIMAP_findPassingSpots(1, &spot, &count, 1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(spot.open, 0);
+    // No room left: nothing is written.
+    AIMAP_findPassingSpots(1, &spot, &count, 1);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(SpaceControl, MatesFarBehindAreNotOffered)
+{
+    lineUp(0, {0, 1, 2});
+    lineUp(1, {11, 12});
+    put(1, 0, 1000);
+    put(2, 0, -500); // 1500 behind, in his own half beyond the line at gain
+    put(12, 500, 0);
+    AI_teams[0].ownGoalLineAtGain = -2756;
+    AI_rebuildAllSpace();
+    SupportSpot spots[4];
+    int count = 0;
+    AIMAP_findPassingSpots(1, spots, &count, 4);
+    EXPECT_EQ(count, 0);
+    put(2, 0, -400); // 1400 behind
+    AI_rebuildAllSpace();
+    AIMAP_findPassingSpots(1, spots, &count, 4);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(SpaceControl, CellVerticesAndExits)
+{
+    // Before any rebuild: the origin and the player's own position.
+    WorldPos out{1, 1, 1}, target{0, 0, 2000};
+    AIMAP_getCellForwardPoint(&out, 3);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.z, 0);
+    AIMAP_getNearestCellVertex(&out, 3, &target);
+    EXPECT_EQ(out.x, ACTOR_getPosition(AI_players[3].actor)->x);
+    EXPECT_EQ(out.z, ACTOR_getPosition(AI_players[3].actor)->z);
+
+    // Four players in a square: each cell is a quarter of the pitch.
+    lineUp(0, {1, 2});
+    lineUp(1, {12, 13});
+    put(1, -500, -500);
+    put(2, 500, -500);
+    put(12, -500, 500);
+    put(13, 500, 500);
+    AI_rebuildAllSpace();
+    AIMAP_getCellForwardPoint(&out, 1);
+    EXPECT_EQ(out.x, 0) << "of the two vertices on the halfway line, the central one";
+    EXPECT_EQ(out.z, 0);
+    AIMAP_getCellForwardPoint(&out, 12);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.z, 0);
+    WorldPos corner{-2000, 0, -3000};
+    AIMAP_getNearestCellVertex(&out, 1, &corner);
+    EXPECT_EQ(out.x, -1785);
+    EXPECT_EQ(out.z, -2756);
+
+    int edge = -1;
+    WorldPos ahead{-500, 0, 500};
+    AIMAP_getCellExitPoint(&out, 1, &ahead, &edge, nullptr, AIMAP_EXIT_AHEAD, nullptr, 255);
+    EXPECT_NE(edge, 255);
+    EXPECT_EQ(out.x, -500);
+    EXPECT_EQ(out.z, 0);
+    AIMAP_getCellExitPoint(&out, 1, &ahead, &edge, nullptr, AIMAP_EXIT_BEHIND, nullptr, 255);
+    EXPECT_EQ(out.x, -500);
+    EXPECT_EQ(out.z, -2756);
+    int first = edge;
+    AIMAP_getCellExitPoint(&out, 1, &ahead, &edge, nullptr, AIMAP_EXIT_EITHER, nullptr, 255);
+    EXPECT_NE(edge, 255);
+    EXPECT_TRUE((out.z == 0 || out.z == -2756) && out.x == -500);
+    // Skipping the only edge behind leaves the start point.
+    AIMAP_getCellExitPoint(&out, 1, &ahead, &edge, nullptr, AIMAP_EXIT_BEHIND, nullptr, first);
+    EXPECT_EQ(edge, 255);
+    EXPECT_EQ(out.z, -500);
+
+    // The neighbours around team 1's player 12, seen by player 1.
+    WorldPos pts[16];
+    int n = 0;
+    AIMAP_collectCellNeighbours(1, 12, pts, &n, 16);
+    ASSERT_GE(n, 2);
+    bool sawMate = false;
+    for (int i = 0; i < n; i++)
+        sawMate |= pts[i].x == 500 && pts[i].z == 500;
+    EXPECT_TRUE(sawMate);
+    WorldPos gaps[32];
+    int g = 0;
+    AIMAP_getGapPoints(1, 12, gaps, &g, 32);
+    EXPECT_EQ(g, 2 * n);
+}
