@@ -2,7 +2,9 @@
 #include "match/stamina.h"
 
 #include "cmn/config.h"
+#include "match/actor.h"
 #include "match/ai.h"
+#include "match/ball.h"
 #include "match/curve.h"
 #include "match/records.h"
 #include "shell/options.h"
@@ -132,4 +134,38 @@ void PLAYER_sprintPress(int player)
         p.sprintBoost = toFixed(d);
     if (p.energy < 2.0f)
         p.sprintBoost = -104857;
+}
+
+int PLAYER_placeAndReset(int player, const WorldPos *point, int restartType, int clearInjury)
+{
+    (void)restartType; // the formation's restart places come with the team play
+    if (!valid(player) || AI_players[player].dbId == 0)
+        return 0;
+    AIPlayer &p = AI_players[player];
+    WorldPos at = point ? *point : *ACTOR_getPosition(p.actor);
+    at.y = 0;
+    ACTOR_warp(p.actor, &at, &BALL_state.pos);
+
+    p.dekeSide = 6;
+    p.dekeAnim = -1;
+    p.frames = 0;
+    constexpr uint32_t cleared = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 7) | (1u << 11) | (1u << 12) |
+                                 (1u << 15) | (1u << 18) | (1u << 19);
+    p.flags = (p.flags & ~cleared) | (1u << 6) | (1u << 16);
+    p.energy = ENERGY_FULL;
+    p.sprintBoost = 0;
+    p.sprintBoostFrame = 0;
+    if (clearInjury == 1) {
+        p.injuryType = 0;
+        p.flags &= ~PLAYERFLAG_INJURED;
+    }
+    uint32_t period = AI_clock.periodIndex;
+    if (period == 0) {
+        p.injuryType = 0;
+        p.flags &= ~PLAYERFLAG_INJURED;
+        STAMINA_initDropRate(player);
+    } else {
+        STAMINA_periodRecovery(player, (int)period);
+    }
+    return 1;
 }

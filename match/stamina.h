@@ -29,3 +29,11 @@ void STAMINA_set(int player, float stamina);
 // press closely; a human's boost grows with the rate of his taps, within
 // limits that shrink as his energy falls.
 void PLAYER_sprintPress(int player);
+
+struct WorldPos;
+// Places a player for a restart or a period and resets him: at `point`, or
+// where he stands when point is null, facing the ball; energy full, sprint
+// and transient flags cleared; injuries cleared with clearInjury 1; at a
+// period start his stamina recovers (the first period sets his drop rate).
+// 0 when there is no such player.
+int PLAYER_placeAndReset(int player, const WorldPos *point, int restartType, int clearInjury);

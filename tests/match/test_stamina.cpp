@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cmn/config.h"
+#include "match/actor.h"
 #include "match/records.h"
 #include "match/stamina.h"
 #include "shell/options.h"
@@ -153,4 +154,37 @@ TEST_F(Stamina, PeriodRecovery)
         STAMINA_periodRecovery(6, c.period);
         EXPECT_FLOAT_EQ(AI_players[6].stamina, c.after);
     }
+}
+
+TEST_F(Stamina, PlacementResetsAndRecovers)
+{
+    AIPlayer &p = AI_players[7];
+    p.dbId = 0;
+    EXPECT_EQ(PLAYER_placeAndReset(7, nullptr, 0, 0), 0);
+    p.dbId = 7;
+    p.actor = ACTOR_create();
+    ASSERT_GE(p.actor, 0);
+    p.energy = 10.0f;
+    p.stamina = 40.0f;
+    p.sprintBoost = 1000;
+    p.flags = PLAYERFLAG_INJURED | (1u << 19) | (1u << 2);
+    p.injuryType = 2;
+    AI_clock.periodIndex = 1;
+    WorldPos spot{120, 5, -300};
+    EXPECT_EQ(PLAYER_placeAndReset(7, &spot, 0, 0), 1);
+    EXPECT_EQ(ACTOR_getPosition(p.actor)->x, 120);
+    EXPECT_EQ(ACTOR_getPosition(p.actor)->z, -300);
+    EXPECT_FLOAT_EQ(p.energy, 100.0f);
+    EXPECT_FLOAT_EQ(p.stamina, 65.0f);
+    EXPECT_EQ(p.sprintBoost, 0);
+    EXPECT_EQ(p.flags, PLAYERFLAG_INJURED | (1u << 6) | (1u << 16)); // the injury stays
+    EXPECT_EQ(p.injuryType, 2);
+    // Asked to, or in the first period, the injury goes.
+    AI_clock.periodIndex = 2;
+    EXPECT_EQ(PLAYER_placeAndReset(7, nullptr, 0, 1), 1);
+    EXPECT_EQ(p.injuryType, 0);
+    EXPECT_FALSE(p.flags & PLAYERFLAG_INJURED);
+    EXPECT_FLOAT_EQ(p.stamina, 65.0f + 12.0f);
+    EXPECT_EQ(ACTOR_getPosition(p.actor)->x, 120); // kept where he stood
+    ACTOR_destroy(p.actor);
 }
