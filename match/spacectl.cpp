@@ -2,8 +2,19 @@
 // and the breakaway cue.
 #include "match/spacectl.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "cmn/config.h"
+#include "cmn/print.h"
+#include "commentary/breakaway.h"
 #include "match/actor.h"
+#include "match/ai.h"
 #include "match/aimap.h"
+#include "match/ball.h"
+#include "match/cpuai.h"
+#include "presentation/camera.h"
+#include "shell/event.h"
 #include "match/pitch.h"
 #include "match/records.h"
 
@@ -157,6 +168,129 @@ void AI_rebuildAllSpace()
     updateCombinedSpace(diagram(AIMAP_COPY_TEAM0_OUTFIELD), keepers);
 }
 
-void AI_updateBreakawayCam() {}
 void AI_updateCrossRuns() {}
-void AI_setBreakawayRate(int) {}
+
+// ---- the breakaway cue ----
+
+namespace {
+
+constexpr Fixed SLOW_MOTION_START = 10 * FIXED_ONE;
+constexpr int SLOW_MOTION_HOLD = 20;
+
+Fixed slowMotionRate = 0;
+
+Fixed normalRate()
+{
+    return AI_getTickRate() * FIXED_ONE;
+}
+
+int32_t distance(const WorldPos *a, const WorldPos *b)
+{
+    int64_t dx = (int64_t)a->x - b->x, dz = (int64_t)a->z - b->z;
+    uint64_t sq = (uint64_t)(dx * dx + dz * dz);
+    return (int32_t)MATH_isqrt(sq > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)sq);
+}
+
+// 1 when the holder is running at goal with no defender near and the
+// opposing goalkeeper far enough ahead.
+int detectBreakaway(int h)
+{
+    const int team = AI_players[h].team & 1, opp = team ^ 1;
+    const WorldPos *hp = playerPos(h);
+    int clear = CPUAI_isShotCorridorClear(team, hp, nullptr);
+    int n = AIMAP_getCoveringOpponent(h);
+    int32_t dN = validPlayer(n) ? distance(hp, playerPos(n)) : 0;
+    int k = AI_teams[opp].slots[ROLE_KEEPER];
+    int32_t dK = validPlayer(k) ? distance(hp, playerPos(k)) : 100000;
+    int possible = clear && AI_state.playState == PLAYSTATE_IN_PLAY &&
+                   std::abs(hp->z) < PITCH_geometry.halfLength - CONFIG_getint("BREAKAWAYCAM_GOALDIST") &&
+                   validPlayer(n) && dN > 48 * CONFIG_getint("BREAKAWAYCAM_NEARESTDIST") &&
+                   dK > 48 * CONFIG_getint("BREAKAWAYCAM_GOALIEDIST") && CAMERA_getBreakawayMode() != 0;
+    if (!possible)
+        return 0;
+    // Running toward the goalkeeper (toward the goal when there is none).
+    WorldPos aim = validPlayer(k) ? *playerPos(k) : WorldPos{0, 0, PITCH_geometry.goalLineZ[AI_teams[opp].side & 1]};
+    GeomVector v;
+    Heading a = GEOM_vectorAngle(hp, &aim, &v);
+    int e = (ACTOR_getFacing(AI_players[h].actor) - a) & (HEADING_TURN - 1);
+    if (e > HEADING_TURN / 2)
+        e = HEADING_TURN - e;
+    return e < (CONFIG_getint("BREAKAWAYCAM_ANGLETOGOALIE") * 1024 + 180) / 360;
+}
+
+void cameraOff(BreakawayState &b, const char *why)
+{
+    PRINT_print(PRINT_GENERAL, "%s", why);
+    AIAUD_clearBreakaway();
+    b.team = -1;
+    b.player = -1;
+    slowMotionRate = SLOW_MOTION_START;
+    b.hold = SLOW_MOTION_HOLD;
+}
+
+} // namespace
+
+void AI_updateBreakawayCam()
+{
+    BreakawayState &b = *AIAUD_getBreakawayState();
+    const Fixed normal = normalRate();
+    int h = BALL_getHolder();
+    if (!validPlayer(h))
+        h = AI_NONE;
+    int breakaway = 0;
+    if (h == AI_NONE) {
+        b.ahead = 0;
+    } else {
+        breakaway = detectBreakaway(h);
+        if (breakaway) {
+            if (!b.ahead) {
+                int32_t payload = h;
+                EVENT_post(EVENT_BREAKAWAY, &payload, (int)sizeof payload);
+            }
+            b.ahead = 1;
+        } else {
+            b.ahead = 0;
+        }
+    }
+
+    // The slow-motion word: held, then rising a tick a frame to the normal rate.
+    if (CAMERA_getBreakawayMode() != 2 && !b.button) {
+        slowMotionRate = normal;
+    } else if (b.hold > 0) {
+        b.hold--;
+    } else if (slowMotionRate < normal) {
+        b.hold = 0;
+        slowMotionRate = std::min(slowMotionRate + FIXED_ONE, normal);
+    } else {
+        b.hold--;
+    }
+
+    // The camera state.
+    if (h != AI_NONE && breakaway && !AIAUD_isBreakaway()) {
+        PRINT_print(PRINT_GENERAL, "breakaway cam on!\n");
+        AIAUD_setBreakaway();
+        b.player = h;
+        b.team = AI_players[h].team;
+        slowMotionRate = SLOW_MOTION_START;
+        b.hold = SLOW_MOTION_HOLD;
+    }
+    if (h != AI_NONE && AIAUD_isBreakaway() && AI_players[h].team != b.team)
+        cameraOff(b, "breakawayCam off because new team got the ball\n");
+    if (AIAUD_isBreakaway() && AI_state.playState != PLAYSTATE_IN_PLAY)
+        cameraOff(b, "breakawayCam off because of out of play\n");
+    if (h != AI_NONE && AIAUD_isBreakaway() && h != b.player)
+        cameraOff(b, "breakawayCam off because new player got the ball\n");
+
+    if (!AIAUD_isBreakawayView() && slowMotionRate == normal)
+        b.button = 0;
+}
+
+void AI_setBreakawayRate(int rate)
+{
+    slowMotionRate = rate;
+}
+
+int AI_getBreakawayRate()
+{
+    return slowMotionRate;
+}

@@ -11,6 +11,11 @@
 // allCellIndex, copyCellIndex).
 #pragma once
 
+// The breakaway cue, once per AI frame: posts EVENT_BREAKAWAY (payload the
+// holder) on the first frame of a run at goal with no defender near and the
+// goalkeeper ahead, switches the breakaway camera (commentary/breakaway.h)
+// on and off, and drives the slow-motion rate: 10.0 ticks held for 20
+// frames, then rising by 1.0 a frame to the normal rate.
 void AI_updateBreakawayCam();
 // One part of the rebuild: 0 team 0, 1 team 1, 2 the combined diagrams
 // (goalkeepers: the first of each list who is not an outfield player, else
@@ -25,3 +30,5 @@ void AI_updateCrossRuns();
 // The breakaway cue's normal slow-motion rate (16.16 ticks): the tick rate x
 // 65536, set before every frame-loop run and when the simulation is released.
 void AI_setBreakawayRate(int rate);
+// The slow-motion rate (16.16 ticks).
+int AI_getBreakawayRate();

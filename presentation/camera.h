@@ -13,6 +13,10 @@ int CAMERA_getHeading();
 void CAMERA_selectView(int view, int flag);
 // The current view.
 int CAMERA_getMode();
+// The current camera controller's breakaway mode: 0 none, 1 the cue only,
+// 2 the slow-motion breakaway view.
+int CAMERA_getBreakawayMode();
+void CAMERA_setBreakawayMode(int mode);
 // The view to go back to after a special view.
 void CAMERA_setReturnView(int view);
 

@@ -14,3 +14,17 @@ CameraState *CAMERA_getState()
     static CameraState state;
     return &state;
 }
+
+namespace {
+int breakawayMode = 0;
+}
+
+int CAMERA_getBreakawayMode()
+{
+    return breakawayMode;
+}
+
+void CAMERA_setBreakawayMode(int mode)
+{
+    breakawayMode = mode;
+}

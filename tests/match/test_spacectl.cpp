@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "cmn/config.h"
+#include "commentary/breakaway.h"
 #include "match/actor.h"
+#include "match/ai.h"
+#include "match/ball.h"
+#include "match/cpuai.h"
+#include "presentation/camera.h"
+#include "shell/event.h"
 #include "match/aimap.h"
 #include "match/pitch.h"
 #include "match/records.h"
@@ -356,4 +362,195 @@ TEST_F(SpaceControl, CellVerticesAndExits)
     int g = 0;
     AIMAP_getGapPoints(1, 12, gaps, &g, 32);
     EXPECT_EQ(g, 2 * n);
+}
+
+// ---- the breakaway cue ----
+
+namespace {
+
+int breakawayEvents = 0;
+int32_t lastBreakawayPlayer = -1;
+
+void countBreakaway(int, const void *payload)
+{
+    breakawayEvents++;
+    std::memcpy(&lastBreakawayPlayer, payload, sizeof lastBreakawayPlayer);
+}
+
+// Player 1 runs at team 1's goal from the centre spot; team 1's keeper is
+// on his line and its one defender stands far off behind the runner.
+class Breakaway : public SpaceControl {
+protected:
+    Fixed normal = 0;
+
+    void SetUp() override
+    {
+        SpaceControl::SetUp();
+        CONFIG_setint("BREAKAWAYCAM_GOALDIST", 10);
+        CONFIG_setint("BREAKAWAYCAM_NEARESTDIST", 5);
+        CONFIG_setint("BREAKAWAYCAM_GOALIEDIST", 10);
+        CONFIG_setint("BREAKAWAYCAM_ANGLETOGOALIE", 30);
+        CONFIG_setint("GAME_SPEED", 50);
+        AI_initTickRate();
+        normal = AI_getTickRate() * FIXED_ONE;
+        ASSERT_GT(normal, 12 * FIXED_ONE);
+        EVENT_reset();
+        breakawayEvents = 0;
+        lastBreakawayPlayer = -1;
+        ASSERT_EQ(EVENT_subscribe(EVENT_BREAKAWAY, 4, countBreakaway), 1);
+        CAMERA_setBreakawayMode(2);
+        AIAUD_resetBreakaway();
+        AI_setBreakawayRate(normal);
+        AI_state.playState = PLAYSTATE_IN_PLAY;
+        lineUp(0, {0, 1, 2});
+        lineUp(1, {11, 12});
+        put(1, 0, 0);
+        put(2, -600, -300);
+        put(11, 0, 2600);
+        put(12, 1000, -500);
+        face(1, 0, 2600);
+        BALL_state.holder = 1;
+        AI_rebuildAllSpace();
+    }
+    void TearDown() override
+    {
+        CAMERA_setBreakawayMode(0);
+        AIAUD_resetBreakaway();
+        BALL_state.holder = -1;
+        EVENT_reset();
+        SpaceControl::TearDown();
+    }
+    void face(int player, int32_t x, int32_t z)
+    {
+        WorldPos to{x, 0, z};
+        GeomVector v;
+        ACTOR_get(AI_players[player].actor)->facing = GEOM_vectorAngle(ACTOR_getPosition(AI_players[player].actor), &to, &v);
+    }
+};
+
+} // namespace
+
+TEST_F(Breakaway, EventOncePerBreakaway)
+{
+    AI_updateBreakawayCam();
+    EXPECT_EQ(breakawayEvents, 1);
+    EXPECT_EQ(lastBreakawayPlayer, 1);
+    EXPECT_EQ(AIAUD_isBreakaway(), 1);
+    EXPECT_EQ(AIAUD_isBreakawayCue(), 1);
+    EXPECT_EQ(AIAUD_getBreakawayState()->team, 0);
+    AI_updateBreakawayCam();
+    AI_updateBreakawayCam();
+    EXPECT_EQ(breakawayEvents, 1);
+
+    // A defender closes in: no breakaway this frame; he drops off again and
+    // the next one is posted.
+    put(12, 0, 150);
+    AI_rebuildAllSpace();
+    AI_updateBreakawayCam();
+    EXPECT_EQ(AIAUD_getBreakawayState()->ahead, 0);
+    EXPECT_EQ(breakawayEvents, 1);
+    put(12, 1000, -500);
+    AI_rebuildAllSpace();
+    AI_updateBreakawayCam();
+    EXPECT_EQ(breakawayEvents, 2);
+
+    // Facing away from the keeper, or a camera without a breakaway mode, or
+    // the ball out of play: none.
+    struct Case {
+        const char *name;
+        int mode, playState, faceZ;
+    } cases[] = {{"facing away", 2, PLAYSTATE_IN_PLAY, -2600},
+                 {"no breakaway mode", 0, PLAYSTATE_IN_PLAY, 2600},
+                 {"out of play", 2, PLAYSTATE_STOPPED, 2600}};
+    for (const Case &c : cases) {
+        AIAUD_resetBreakaway();
+        breakawayEvents = 0;
+        CAMERA_setBreakawayMode(c.mode);
+        AI_state.playState = c.playState;
+        face(1, 0, c.faceZ);
+        AI_updateBreakawayCam();
+        EXPECT_EQ(breakawayEvents, 0) << c.name;
+        EXPECT_EQ(AIAUD_isBreakaway(), 0) << c.name;
+    }
+}
+
+TEST_F(Breakaway, SlowMotionHoldsThenRisesToTheNormalRate)
+{
+    AI_updateBreakawayCam();
+    ASSERT_EQ(AIAUD_isBreakaway(), 1);
+    EXPECT_EQ(AI_getBreakawayRate(), 10 * FIXED_ONE);
+    EXPECT_EQ(AIAUD_isBreakawayView(), 1);
+    for (int frame = 0; frame < 20; frame++) {
+        AI_updateBreakawayCam();
+        ASSERT_EQ(AI_getBreakawayRate(), 10 * FIXED_ONE) << frame;
+    }
+    for (Fixed want = 11 * FIXED_ONE; want <= normal; want += FIXED_ONE) {
+        AI_updateBreakawayCam();
+        ASSERT_EQ(AI_getBreakawayRate(), want);
+    }
+    AI_updateBreakawayCam();
+    EXPECT_EQ(AI_getBreakawayRate(), normal);
+
+    // A camera that only cues: full speed at once, and the view is not shown.
+    AIAUD_resetBreakaway();
+    CAMERA_setBreakawayMode(1);
+    AI_updateBreakawayCam();
+    EXPECT_EQ(AIAUD_isBreakaway(), 1);
+    EXPECT_EQ(AIAUD_isBreakawayView(), 0);
+    AI_updateBreakawayCam();
+    EXPECT_EQ(AI_getBreakawayRate(), normal);
+    // A button asks for the view: the slow motion runs until the rate is back.
+    AIAUD_setBreakawayButton(1);
+    EXPECT_EQ(AIAUD_isBreakawayView(), 1);
+}
+
+TEST_F(Breakaway, CameraGoesOffWhenThePlayChanges)
+{
+    struct Case {
+        const char *name;
+        int holder, playState;
+    } cases[] = {{"other team wins it", 12, PLAYSTATE_IN_PLAY},
+                 {"out of play", 1, PLAYSTATE_THROW_IN},
+                 {"a team-mate receives it", 2, PLAYSTATE_IN_PLAY},
+                 {"nobody has it, still in play", -1, PLAYSTATE_IN_PLAY}};
+    for (const Case &c : cases) {
+        AIAUD_resetBreakaway();
+        BALL_state.holder = 1;
+        AI_state.playState = PLAYSTATE_IN_PLAY;
+        AI_updateBreakawayCam();
+        ASSERT_EQ(AIAUD_isBreakaway(), 1);
+        for (int i = 0; i < 5; i++)
+            AI_updateBreakawayCam();
+        BALL_state.holder = c.holder;
+        AI_state.playState = c.playState;
+        AI_updateBreakawayCam();
+        const BreakawayState *b = AIAUD_getBreakawayState();
+        if (c.holder == -1) {
+            EXPECT_EQ(AIAUD_isBreakaway(), 1) << c.name;
+            EXPECT_EQ(b->ahead, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(AIAUD_isBreakaway(), 0) << c.name;
+        EXPECT_EQ(b->team, -1) << c.name;
+        EXPECT_EQ(b->player, -1) << c.name;
+        EXPECT_EQ(b->hold, 20) << c.name;
+        EXPECT_EQ(AI_getBreakawayRate(), 10 * FIXED_ONE) << c.name;
+    }
+}
+
+TEST_F(Breakaway, ShotCorridorAndLane)
+{
+    WorldPos from{0, 0, 0};
+    int keeper = -1;
+    EXPECT_EQ(CPUAI_isShotCorridorClear(0, &from, &keeper), 1);
+    EXPECT_EQ(keeper, 11);
+    // A defender wide of the narrow lane but inside the wide corridor.
+    put(12, 500, 1500);
+    keeper = -1;
+    EXPECT_EQ(CPUAI_isShotCorridorClear(0, &from, &keeper), 0);
+    EXPECT_EQ(CPUAI_isShotLaneClear(0, &from, &keeper), 1);
+    put(12, 0, 1500);
+    EXPECT_EQ(CPUAI_isShotLaneClear(0, &from, nullptr), 0);
+    lineUp(1, {});
+    EXPECT_EQ(CPUAI_isShotCorridorClear(0, &from, nullptr), 1);
 }
