@@ -254,6 +254,7 @@ struct MatchClock {
     const void *formationData;
     PeriodDef periods[7];
     float staminaDrop;
+    uint32_t noTouchUntil;      // ball touches are forbidden before this frame
 };
 
 extern AIPlayer AI_players[AI_PLAYERS];

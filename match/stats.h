@@ -8,3 +8,7 @@ const void *STATS_getTeamStats();
 // One more shot off target for a team (post and bar hits, balls out over
 // the goal line).
 void STATS_addShotOffTarget(int team);
+// One more shot on target for a team, and one more save for a team (a
+// goalkeeper's touch that stopped a goal).
+void STATS_addShotOnTarget(int team);
+void STATS_addSave(int team);
