@@ -444,4 +444,26 @@ TEST_F(Contact, CollisionSeverityFromTheImpact)
     EXPECT_EQ(run(-1.0, 4, 4, &sa, &sb), 0);
 }
 
+
+TEST_F(Contact, PushHeadingKeptNearTheTravelOfALowFastPlayer)
+{
+    actors({{0, 0, 0}});
+    AIActor *a = ACTOR_get(AI_players[0].actor);
+    a->velocity.dx = 16 << 16; // heading 256
+    a->velocity.dz = 0;
+    g_pelvis[0] = 50;
+    EXPECT_EQ(CONTACT_limitPush(0, 1, 0), 256 - 171);
+    EXPECT_EQ(CONTACT_limitPush(0, 1, 512), 256 + 171);
+    EXPECT_EQ(CONTACT_limitPush(0, 1, 300), 300);
+    EXPECT_EQ(CONTACT_limitPush(0, 2, 0), 0);   // other kinds pass
+    g_pelvis[0] = 72;                            // upright: no limit
+    EXPECT_EQ(CONTACT_limitPush(0, 1, 0), 0);
+    g_pelvis[0] = 50;
+    a->velocity.dx = 14 << 16;                   // slower than 15 on both axes
+    EXPECT_EQ(CONTACT_limitPush(0, 1, 0), 0);
+    EXPECT_EQ(CONTACT_pelvisAbove48(0), 2);
+    g_pelvis[0] = 30;
+    EXPECT_EQ(CONTACT_pelvisAbove48(0), 0);
+}
+
 } // namespace
