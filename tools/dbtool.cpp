@@ -6,6 +6,7 @@
 //   dbtool [--data DIR] [--lang CODE] sheet --team ID
 //   dbtool [--data DIR] [--lang CODE] text ID...
 //   dbtool [--data DIR] check
+#include "tools/tooldata.h"
 #include "cmn/bytes.h"
 #include "data/db.h"
 #include "data/dbdemo.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-std::string g_dataDir;
 
 void usage(FILE *to)
 {
@@ -51,50 +51,7 @@ void usage(FILE *to)
                  "               injuries and suspensions of cmn/fe/demo.dbs)\n");
 }
 
-// Reads "data\cmn\fe\NAME" from the data folder; names never climb out of it.
-void *loadHook(const char *name, int, int *size)
-{
-    std::string rel = name;
-    for (char &c : rel)
-        if (c == '\\')
-            c = '/';
-    if (rel.rfind("data/", 0) == 0)
-        rel = rel.substr(5);
-    if (rel.find("..") != std::string::npos)
-        return nullptr;
-    std::ifstream in(g_dataDir + "/" + rel, std::ios::binary);
-    if (!in)
-        return nullptr;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    void *block = std::malloc(bytes.size() ? bytes.size() : 1);
-    if (!block)
-        return nullptr;
-    std::memcpy(block, bytes.data(), bytes.size());
-    *size = (int)bytes.size();
-    return block;
-}
 
-void freeHook(void *block) { std::free(block); }
-
-// UTF-8 of a 16-bit string.
-std::string utf8(const char16_t *s, size_t max = 256)
-{
-    std::string out;
-    for (size_t i = 0; s && i < max && s[i]; i++) {
-        uint32_t c = s[i];
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // Pads a UTF-8 text to a width in characters.
 std::string pad(const std::string &s, size_t width)
@@ -150,7 +107,7 @@ std::string teamName(int position, int part)
     if (!DB_unpackTeamName(position, buf))
         return "?";
     static const int at[3] = {1, 7, 22};
-    return utf8(buf + at[part]);
+    return TOOL_utf8(buf + at[part]);
 }
 
 // Mean skill total of a team's starting eleven.
@@ -204,7 +161,7 @@ int cmdTeams()
         GroupView g = groupAt(i);
         if (g.ofGroups)
             continue;
-        std::printf("Group %u: %s (%d teams)\n", g.id, utf8(DB_groupNameAt(i)).c_str(), g.children);
+        std::printf("Group %u: %s (%d teams)\n", g.id, TOOL_utf8(DB_groupNameAt(i)).c_str(), g.children);
         for (int c = 0; c < g.children; c++) {
             int id = bytes::getLE16(g.rec + 8 + 2 * c);
             int at = DB_findRecord(teams, (uint32_t)id, nullptr);
@@ -235,7 +192,7 @@ int cmdGroups()
         std::string children = g.ofGroups ? "groups:" : "teams:";
         for (int c = 0; c < g.children; c++)
             children += " " + std::to_string(bytes::getLE16(g.rec + 8 + 2 * c));
-        std::printf("%5u  %-4d  %s  %s\n", g.id, g.flag ? 1 : 0, pad(utf8(DB_groupNameAt(i)), 32).c_str(),
+        std::printf("%5u  %-4d  %s  %s\n", g.id, g.flag ? 1 : 0, pad(TOOL_utf8(DB_groupNameAt(i)), 32).c_str(),
                     children.c_str());
     }
     return 0;
@@ -266,8 +223,8 @@ int cmdPlayers(int id)
         for (int k = 0; k < 12; k++)
             skills += (char)('0' + p.skills[k]);
         std::string place = slot < 32 ? "starts, " + std::to_string(slot) : slot == 32 ? "bench" : "reserve";
-        std::string position = std::to_string(p.attrF) + " " + utf8(TEXT_get(positionTextId(p.attrF)));
-        std::printf("%3d  %s %s %s %3d %3d %4s %3d %6u  %s  %s\n", number, pad(utf8(p.fullName, 40), 26).c_str(),
+        std::string position = std::to_string(p.attrF) + " " + TOOL_utf8(TEXT_get(positionTextId(p.attrF)));
+        std::printf("%3d  %s %s %s %3d %3d %4s %3d %6u  %s  %s\n", number, pad(TOOL_utf8(p.fullName, 40), 26).c_str(),
                     positionGroup(p.attrF), pad(position, 28).c_str(), p.age, p.heightCm, p.attrG ? "L" : "R",
                     p.nationality, p.value, pad(skills, 12).c_str(), place.c_str());
     }
@@ -281,7 +238,7 @@ std::string playerLabel(uint32_t id)
         return "-";
     if (!DB_getPlayer(&p, id))
         return "(missing player " + std::to_string(id) + ")";
-    return utf8(p.fullName, 40);
+    return TOOL_utf8(p.fullName, 40);
 }
 
 // Injury and suspension marks from the player's statistics for the team.
@@ -308,7 +265,7 @@ int cmdSheet(int id)
     }
     const TeamSheet &sh = info.sheet;
     const TacticSet &s0 = sh.sets[0];
-    std::printf("%s (team %d): team sheet %s\n", utf8(info.name).c_str(), id,
+    std::printf("%s (team %d): team sheet %s\n", TOOL_utf8(info.name).c_str(), id,
                 TEAMSHEET_hasManageRecord((uint32_t)id) ? "as the manager stored it" : "from the team's defaults");
     std::printf("Formation %d-%d-%d (rows %d %d %d), %d players, %d can start; ratings %d %d %d %d, overall %d\n\n",
                 s0.lines[0], s0.lines[1], s0.lines[2], s0.rows[0], s0.rows[1], s0.rows[2], sh.formationSize,
@@ -354,7 +311,7 @@ int cmdText(int argc, char **argv, int first)
 {
     for (int i = first; i < argc; i++) {
         int id = std::atoi(argv[i]);
-        std::printf("%6d  %s\n", id, utf8(TEXT_get(id)).c_str());
+        std::printf("%6d  %s\n", id, TOOL_utf8(TEXT_get(id)).c_str());
     }
     return 0;
 }
@@ -378,7 +335,7 @@ int cmdCheck()
             std::printf("%-14s ok  %s\n", name.c_str(), what.c_str());
         bad += !(loaded && sound);
     };
-    const std::string fe = g_dataDir + "/cmn/fe/";
+    const std::string fe = TOOL_dataDir() + "/cmn/fe/";
     bool ok;
     const char *why = "";
     std::vector<uint8_t> main = readAll(fe + "zddb.dbi", &ok);
@@ -413,21 +370,12 @@ int cmdCheck()
     return bad ? 1 : 0;
 }
 
-std::string defaultDataDir(const char *argv0)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path exe = fs::canonical("/proc/self/exe", ec);
-    if (ec)
-        exe = fs::absolute(argv0, ec);
-    return (exe.parent_path().parent_path() / "data").string();
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    g_dataDir = defaultDataDir(argv[0]);
+    TOOL_dataDir() = TOOL_defaultDataDir(argv[0]);
     std::string lang = "eng";
     bool demo = true;
     int i = 1;
@@ -437,7 +385,7 @@ int main(int argc, char **argv)
             usage(stdout);
             return 0;
         } else if (a == "--data" && i + 1 < argc) {
-            g_dataDir = argv[++i];
+            TOOL_dataDir() = argv[++i];
         } else if (a == "--no-demo") {
             demo = false;
         } else if (a == "--lang" && i + 1 < argc) {
@@ -474,16 +422,16 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    TEXT_setFileHooks(loadHook, freeHook);
+    TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
     DB_createHeap();
     TEXT_init(language);
     if (DB_table(DBT_TEAM)->count == 0) {
-        std::fprintf(stderr, "dbtool: no database in %s (run the build, or give --data)\n", g_dataDir.c_str());
+        std::fprintf(stderr, "dbtool: no database in %s (run the build, or give --data)\n", TOOL_dataDir().c_str());
         return 1;
     }
     if (demo) {
         bool ok;
-        const std::vector<uint8_t> state = readAll(g_dataDir + "/cmn/fe/demo.dbs", &ok);
+        const std::vector<uint8_t> state = readAll(TOOL_dataDir() + "/cmn/fe/demo.dbs", &ok);
         const char *why = "";
         if (ok && !DB_loadDemoState(state.data(), state.size(), &why))
             std::fprintf(stderr, "dbtool: the demo state is left out: %s\n", why);

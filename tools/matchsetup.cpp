@@ -2,6 +2,7 @@
 // way the game does before kick-off, and shows them with the five kits.
 //
 //   matchsetup [--data DIR] [--lang CODE] [--no-demo] [--seed N] --home ID --away ID
+#include "tools/tooldata.h"
 #include "cmn/rand.h"
 #include "data/db.h"
 #include "data/dbdemo.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-std::string g_dataDir;
 
 void usage(FILE *to)
 {
@@ -42,59 +42,8 @@ void usage(FILE *to)
                  "  --seed N     seed of the random choices (goalkeeper pair, referee kit; default 0)\n");
 }
 
-// Reads "data\cmn\fe\NAME" from the data folder; names never climb out of it.
-void *loadHook(const char *name, int, int *size)
-{
-    std::string rel = name;
-    for (char &c : rel)
-        if (c == '\\')
-            c = '/';
-    if (rel.rfind("data/", 0) == 0)
-        rel = rel.substr(5);
-    if (rel.find("..") != std::string::npos)
-        return nullptr;
-    std::vector<uint8_t> bytes;
-    if (!TOOL_readFile(g_dataDir + "/" + rel, bytes))
-        return nullptr;
-    void *block = std::malloc(bytes.size() ? bytes.size() : 1);
-    if (!block)
-        return nullptr;
-    if (!bytes.empty())
-        std::memcpy(block, bytes.data(), bytes.size());
-    *size = (int)bytes.size();
-    return block;
-}
 
-void freeHook(void *block) { std::free(block); }
 
-std::string utf8(const char16_t *s, size_t max = 64)
-{
-    std::string out;
-    for (size_t i = 0; s && i < max && s[i]; i++) {
-        uint32_t c = s[i];
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::string defaultDataDir(const char *argv0)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path exe = fs::canonical("/proc/self/exe", ec);
-    if (ec)
-        exe = fs::absolute(argv0, ec);
-    return (exe.parent_path().parent_path() / "data").string();
-}
 
 int languageIndex(const std::string &code)
 {
@@ -128,8 +77,8 @@ void printSide(int side)
     const MatchTeam &m = MATCHSETUP_sides[side];
     int ratings[5];
     MATCHSETUP_getTeamRatings((uint32_t)m.teamId, &ratings[0], &ratings[1], &ratings[2], &ratings[3], &ratings[4]);
-    std::printf("Side %d: %s (team %d, %s, %s)\n", side, utf8(m.team.name).c_str(), (int)m.teamId,
-                utf8(m.team.shortName).c_str(), utf8(m.team.abbreviation).c_str());
+    std::printf("Side %d: %s (team %d, %s, %s)\n", side, TOOL_utf8(m.team.name, 64).c_str(), (int)m.teamId,
+                TOOL_utf8(m.team.shortName, 64).c_str(), TOOL_utf8(m.team.abbreviation, 64).c_str());
     std::printf("  squad size %d, on the pitch %d, targets trail %d level %d lead %d\n", (int)m.squadCount,
                 (int)m.onPitch, (int)m.trailTarget, (int)m.levelTarget, (int)m.leadTarget);
     std::printf("  ratings: overall %d, %d %d %d %d\n", ratings[0], ratings[1], ratings[2], ratings[3], ratings[4]);
@@ -143,7 +92,7 @@ void printSide(int side)
                 slot = listed[k].slot;
                 shirt = listed[k].shirt;
             }
-        std::printf("  %2d  #%-2d %-5s %5d  %s\n", i + 1, shirt, slotName(slot), p.id, utf8(p.fullName, 40).c_str());
+        std::printf("  %2d  #%-2d %-5s %5d  %s\n", i + 1, shirt, slotName(slot), p.id, TOOL_utf8(p.fullName, 40).c_str());
     }
 }
 
@@ -160,7 +109,7 @@ void printKit(const char *who, const MatchKit &k)
 
 int main(int argc, char **argv)
 {
-    g_dataDir = defaultDataDir(argv[0]);
+    TOOL_dataDir() = TOOL_defaultDataDir(argv[0]);
     std::string lang = "eng";
     bool demo = true;
     int home = 0, away = 0;
@@ -172,7 +121,7 @@ int main(int argc, char **argv)
             usage(stdout);
             return 0;
         } else if (a == "--data" && more) {
-            g_dataDir = argv[++i];
+            TOOL_dataDir() = argv[++i];
         } else if (a == "--lang" && more) {
             lang = argv[++i];
         } else if (a == "--no-demo") {
@@ -201,17 +150,17 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    TEXT_setFileHooks(loadHook, freeHook);
+    TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
     DB_createHeap();
     TEXT_init(language);
     if (DB_table(DBT_TEAM)->count == 0) {
-        std::fprintf(stderr, "matchsetup: no database in %s (run the build, or give --data)\n", g_dataDir.c_str());
+        std::fprintf(stderr, "matchsetup: no database in %s (run the build, or give --data)\n", TOOL_dataDir().c_str());
         return 1;
     }
     if (demo) {
         std::vector<uint8_t> state;
         const char *why = "";
-        if (TOOL_readFile(g_dataDir + "/cmn/fe/demo.dbs", state) &&
+        if (TOOL_readFile(TOOL_dataDir() + "/cmn/fe/demo.dbs", state) &&
             !DB_loadDemoState(state.data(), state.size(), &why))
             std::fprintf(stderr, "matchsetup: the demo state is left out: %s\n", why);
     }

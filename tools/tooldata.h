@@ -1,0 +1,79 @@
+// What the tools that read the game's data share: the data folder of the
+// build, a file hook that reads "data\..." names from it (names never climb
+// out of it), and UTF-8 output of 16-bit texts.
+#pragma once
+
+#include "tools/toolfile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The data folder the tool reads; set from --data or TOOL_defaultDataDir.
+inline std::string &TOOL_dataDir()
+{
+    static std::string dir;
+    return dir;
+}
+
+// The data folder of the build the tool belongs to (build/tools/.. /data).
+inline std::string TOOL_defaultDataDir(const char *argv0)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec)
+        exe = fs::absolute(argv0, ec);
+    return (exe.parent_path().parent_path() / "data").string();
+}
+
+// A load hook for the game's loaders: "data\cmn\fe\NAME" from the data folder.
+inline void *TOOL_loadHook(const char *name, int, int *size)
+{
+    std::string rel = name;
+    for (char &c : rel)
+        if (c == '\\')
+            c = '/';
+    if (rel.rfind("data/", 0) == 0)
+        rel = rel.substr(5);
+    if (rel.find("..") != std::string::npos)
+        return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!TOOL_readFile(TOOL_dataDir() + "/" + rel, bytes))
+        return nullptr;
+    void *block = std::malloc(bytes.size() ? bytes.size() : 1);
+    if (!block)
+        return nullptr;
+    if (!bytes.empty())
+        std::memcpy(block, bytes.data(), bytes.size());
+    *size = (int)bytes.size();
+    return block;
+}
+
+inline void TOOL_freeHook(void *block)
+{
+    std::free(block);
+}
+
+// UTF-8 of a 16-bit string of at most max characters.
+inline std::string TOOL_utf8(const char16_t *s, size_t max = 256)
+{
+    std::string out;
+    for (size_t i = 0; s && i < max && s[i]; i++) {
+        uint32_t c = s[i];
+        if (c < 0x80) {
+            out += (char)c;
+        } else if (c < 0x800) {
+            out += (char)(0xC0 | (c >> 6));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
