@@ -39,6 +39,12 @@ enum : uint32_t {
     PLAYERFLAG_INJURED = 1u << 0,     // serious injury: limps, no skill moves
     PLAYERFLAG_SKIP_SEARCH = 1u << 1, // skipped by nearest-player searches
     PLAYERFLAG_FALLEN = 1u << 2,
+    PLAYERFLAG_SCRIPT_LATER = 1u << 4, // a run script waits for the player
+    PLAYERFLAG_SCRIPT_NOW = 1u << 5,   // a run script controls the player: his handler does not run
+    PLAYERFLAG_ACTION_STARTED = 1u << 6, // set at every action change; handlers clear it on their first run
+    PLAYERFLAG_RESTART_MARK = 1u << 7,
+    PLAYERFLAG_HANDLER_MARK = 1u << 8,
+    PLAYERFLAG_SCENE_MARK = 1u << 13,
     PLAYERFLAG_HOLD_CENTRED = 1u << 15,
     PLAYERFLAG_CARRYING = 1u << 17,
     PLAYERFLAG_TRAP_STEP = 1u << 18,
@@ -46,6 +52,11 @@ enum : uint32_t {
     PLAYERFLAG_NO_STEER = 1u << 23,
     PLAYERFLAG_INTERRUPTIBLE = 1u << 24,
     PLAYERFLAG_NO_TOUCH = 1u << 25,
+    // The same two bits as the action table sets them: the current action
+    // is open play (a button, a sprint or a run script may take it over),
+    // and the action handles the ball itself.
+    PLAYERFLAG_OPEN_PLAY = PLAYERFLAG_INTERRUPTIBLE,
+    PLAYERFLAG_OWN_BALL = PLAYERFLAG_NO_TOUCH,
 };
 
 // MatchState flags.
@@ -152,6 +163,8 @@ struct AIPlayer {
     // Taken at a forward kick: how far beyond the offside line, and where.
     int32_t offsideMargin;
     int32_t offsidePosition[3];
+    int32_t actionScratch; // the current action's own value; 0 at each change
+    int32_t holdTimer;     // ticks in which a stumble or hold may not be left in open play
 };
 
 struct AITeam {
@@ -180,6 +193,7 @@ struct AITeam {
     int32_t kickDirection; // Heading
     int32_t designatedKeeper; // 1 when the team has a designated goalkeeper
     int32_t attackLane;       // decays toward 0 in open play
+    int32_t seekPlayer;       // the player who last entered the seek-ball action, -1 none
 };
 
 struct MatchState {

@@ -25,6 +25,16 @@ EventSlot slots[EVENT_COUNT];
 bool slotsReady = false;
 alignas(8) uint8_t payloadBuffer[EVENT_PAYLOAD_BYTES];
 int refused = 0;
+EVENT_tracer tracer = nullptr;
+
+struct EventName {
+    int id;
+    const char *name;
+};
+
+const EventName eventNames[] = {
+#include "eventnames.inc"
+};
 
 void clearSlots()
 {
@@ -77,6 +87,8 @@ void EVENT_post(int id, const void *payload, int bytes)
         PRINT_print(PRINT_ALERT, "EVENT_post - BAD EVENT %d\n", id);
         return;
     }
+    if (tracer)
+        tracer(id, payload, payload ? bytes : 0);
     const EventSlot &slot = slots[id];
     if (payload) {
         int size = slot.payloadSize;
@@ -150,4 +162,40 @@ int EVENT_subscriberCount(int id)
     while (n < EVENT_SUBSCRIBERS && slots[id].cb[n])
         n++;
     return n;
+}
+
+const char *EVENT_name(int id)
+{
+    for (const EventName &n : eventNames)
+        if (n.id == id)
+            return n.name;
+    return nullptr;
+}
+
+int EVENT_names(int id, const char **out, int max)
+{
+    int count = 0;
+    for (const EventName &n : eventNames) {
+        if (n.id != id)
+            continue;
+        if (count < max && out)
+            out[count] = n.name;
+        count++;
+    }
+    return count;
+}
+
+int EVENT_idOf(const char *name)
+{
+    if (!name)
+        return -1;
+    for (const EventName &n : eventNames)
+        if (std::strcmp(n.name, name) == 0)
+            return n.id;
+    return -1;
+}
+
+void EVENT_setTracer(EVENT_tracer t)
+{
+    tracer = t;
 }

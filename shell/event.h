@@ -277,3 +277,19 @@ int EVENT_refusedCount();
 int EVENT_payloadSize(int id);
 // Subscribers of the id.
 int EVENT_subscriberCount(int id);
+
+// The first name of an event id in this header (the one a listing shows),
+// or null for an id without a name or outside 0..EVENT_COUNT-1.
+const char *EVENT_name(int id);
+// Every name of the id, in the header's order: up to max of them go to
+// out; the result is how many the id has (0 for an unnamed id).
+int EVENT_names(int id, const char **out, int max);
+// The id a name stands for, or -1 when no event has that name.
+int EVENT_idOf(const char *name);
+
+// A watcher of every post, for tools that trace a match: called at the start
+// of each EVENT_post of a valid id with the poster's payload and the bytes
+// it gave (null and 0 for a post without a payload), before the
+// subscribers. Null stops tracing. It must not post.
+typedef void (*EVENT_tracer)(int id, const void *payload, int bytes);
+void EVENT_setTracer(EVENT_tracer tracer);

@@ -1,0 +1,36 @@
+# Writes the id -> name table of the game events from the first enum of the
+# event header: one line {id, "NAME"} per name, aliases included, in the
+# header's order. Run at build time whenever the header changes:
+#   cmake -DIN=shell/event.h -DOUT=eventnames.inc -P eventnames.cmake
+file(STRINGS "${IN}" lines)
+set(out "// Generated from ${IN} by cmake/eventnames.cmake. Do not edit.\n")
+set(inside FALSE)
+set(done FALSE)
+foreach(line IN LISTS lines)
+  if(done)
+    break()
+  endif()
+  if(NOT inside)
+    if(line MATCHES "^enum *{")
+      set(inside TRUE)
+    endif()
+    continue()
+  endif()
+  if(line MATCHES "^};")
+    set(done TRUE)
+  elseif(line MATCHES "^ *(EVENT_[A-Z0-9_]+) *= *([0-9]+) *,")
+    string(APPEND out "{${CMAKE_MATCH_2}, \"${CMAKE_MATCH_1}\"},\n")
+  endif()
+endforeach()
+if(NOT done)
+  message(FATAL_ERROR "eventnames.cmake: no event enum in ${IN}")
+endif()
+# Only rewrite when the text changed, so that a header edit that leaves the
+# names alone rebuilds nothing.
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL out)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${out}")

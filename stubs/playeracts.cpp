@@ -1,0 +1,57 @@
+// Placeholder: the action handlers of player behaviour that are not built
+// yet. Each action of the table is legal and does nothing until the module
+// that owns its behaviour defines its handler and drops it from here.
+#include "match/playeract.h"
+
+int32_t PLAYER_actTakePosition(int) { return 0; }
+int32_t PLAYER_actWatchBall(int) { return 0; }
+int32_t PLAYER_actLineRun(int) { return 0; }
+int32_t PLAYER_actDefendPosition(int) { return 0; }
+int32_t PLAYER_actFormation(int) { return 0; }
+int32_t PLAYER_actOneTwoRun(int) { return 0; }
+int32_t PLAYER_actLineWait(int) { return 0; }
+int32_t INJURY_actHurt(int) { return 0; }
+int32_t INJURY_actStumble(int) { return 0; }
+int32_t INJURY_actHold(int) { return 0; }
+int32_t TACKLE_actTackle(int) { return 0; }
+int32_t SETPIECE_actKickoffTaker(int) { return 0; }
+int32_t SETPIECE_actKickoffPartner(int) { return 0; }
+int32_t SETPIECE_actThrowInTaker(int) { return 0; }
+int32_t SETPIECE_actKickTaker(int) { return 0; }
+int32_t SETPIECE_actPenaltyTaker(int) { return 0; }
+int32_t SETPIECE_actGoalKickTaker(int) { return 0; }
+int32_t SETPIECE_actWait(int) { return 0; }
+int32_t SETPIECE_actWall(int) { return 0; }
+int32_t SETPIECE_actCelebrate(int) { return 0; }
+int32_t PLAYER_actTackleReaction(int) { return 0; }
+int32_t KEEPER_actGuard(int) { return 0; }
+int32_t KEEPER_actHold(int) { return 0; }
+int32_t KEEPER_actFreeKick(int) { return 0; }
+int32_t KEEPER_actPenalty(int) { return 0; }
+int32_t KEEPER_actCollect(int) { return 0; }
+int32_t KEEPER_actRush(int) { return 0; }
+int32_t KEEPER_actSave(int) { return 0; }
+int32_t KEEPER_actPickup(int) { return 0; }
+int32_t KEEPER_actCatch(int) { return 0; }
+int32_t KEEPER_actDive(int) { return 0; }
+int32_t PLAYER_actPress(int) { return 0; }
+int32_t PLAYER_actMark(int) { return 0; }
+int32_t PLAYER_actBeatenDefender(int) { return 0; }
+int32_t PLAYER_actKick(int) { return 0; }
+int32_t PLAYER_actAerialChallenge(int) { return 0; }
+int32_t PLAYER_actIntercept(int) { return 0; }
+int32_t PLAYER_actControlBall(int) { return 0; }
+int32_t PLAYER_actSettleBall(int) { return 0; }
+int32_t PLAYER_actBallCarrier(int) { return 0; }
+int32_t PLAYER_actChaseBall(int) { return 0; }
+int32_t PLAYER_actReceivePass(int) { return 0; }
+int32_t PLAYER_actFollowPass(int) { return 0; }
+int32_t PLAYER_actSkillMove(int) { return 0; }
+int32_t PLAYER_actSeekBall(int) { return 0; }
+int32_t PLAYER_actOffsideTrap(int) { return 0; }
+int32_t PLAYER_actDekeRun(int) { return 0; }
+int32_t TACKLE_actSlide(int) { return 0; }
+int32_t TACKLE_actContact(int) { return 0; }
+int32_t PLAYER_actDropBack(int) { return 0; }
+int32_t CPUAI_actCrossRun(int) { return 0; }
+int32_t PLAYER_actStopBall(int) { return 0; }
