@@ -215,4 +215,58 @@ TEST_F(EventBus, TheMatchListenersGetAllTheirSubscriptions)
     EXPECT_NE(alert.find("EVENT_subscribeMatch - THE RULES LOST 1 SUBSCRIPTIONS"), std::string::npos) << alert;
 }
 
+TEST_F(EventBus, NamesComeFromTheHeader)
+{
+    EXPECT_STREQ(EVENT_name(EVENT_PLAY_RESUMED), "EVENT_PLAY_RESUMED");
+    EXPECT_STREQ(EVENT_name(EVENT_SCENE_CARD), "EVENT_SCENE_CARD");
+    // An id with two names answers the first; both are listed.
+    EXPECT_STREQ(EVENT_name(18), "EVENT_KEEPER_BALL");
+    const char *names[4] = {};
+    ASSERT_EQ(EVENT_names(18, names, 4), 2);
+    EXPECT_STREQ(names[1], "EVENT_SHOT_SAVED");
+    EXPECT_EQ(EVENT_names(18, nullptr, 0), 2);
+    // Unnamed and unknown ids, and the bus's own constants, have no name.
+    EXPECT_EQ(EVENT_name(38), nullptr);
+    EXPECT_EQ(EVENT_name(-1), nullptr);
+    EXPECT_EQ(EVENT_name(EVENT_COUNT), nullptr);
+    EXPECT_EQ(EVENT_idOf("EVENT_COUNT"), -1);
+    EXPECT_EQ(EVENT_idOf("EVENT_SHOT_SAVED"), 18);
+    EXPECT_EQ(EVENT_idOf("NOT_AN_EVENT"), -1);
+    EXPECT_EQ(EVENT_idOf(nullptr), -1);
+    int named = 0;
+    for (int id = 0; id < EVENT_COUNT; id++)
+        named += EVENT_name(id) != nullptr;
+    EXPECT_GT(named, 150);
+}
+
+struct Traced {
+    int id;
+    int bytes;
+    int32_t word;
+};
+std::vector<Traced> traced;
+
+TEST_F(EventBus, TheTracerSeesEveryPostWithThePostersSize)
+{
+    traced.clear();
+    EVENT_setTracer([](int id, const void *payload, int bytes) {
+        int32_t w = 0;
+        if (payload && bytes >= 4)
+            std::memcpy(&w, payload, 4);
+        traced.push_back({id, bytes, w});
+    });
+    const int32_t words[3] = {7, 8, 9};
+    EVENT_post(EVENT_GOAL_SCORED, words, (int)sizeof words); // no subscriber
+    EVENT_post(EVENT_SKIP);
+    EVENT_post(EVENT_COUNT); // not an event: not traced
+    EVENT_setTracer(nullptr);
+    EVENT_post(EVENT_SKIP);
+    ASSERT_EQ(traced.size(), 2u);
+    EXPECT_EQ(traced[0].id, EVENT_GOAL_SCORED);
+    EXPECT_EQ(traced[0].bytes, 12);
+    EXPECT_EQ(traced[0].word, 7);
+    EXPECT_EQ(traced[1].id, EVENT_SKIP);
+    EXPECT_EQ(traced[1].bytes, 0);
+}
+
 } // namespace
