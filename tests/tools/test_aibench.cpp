@@ -1,0 +1,126 @@
+// The behaviour bench: the action listing, a scenario's trace and the
+// refusal of bad scenarios.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct BenchRun {
+    int status;
+    std::string out;
+};
+
+BenchRun bench(const std::string &args)
+{
+    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/aibench " + args + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    BenchRun r{-1, ""};
+    if (!p)
+        return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), (int)buf.size(), p))
+        r.out += buf.data();
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+bool has(const std::string &out, const std::string &line)
+{
+    return out.find(line) != std::string::npos;
+}
+
+TEST(AiBench, ListsTheActionTable)
+{
+    BenchRun r = bench("--list-actions");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream in(r.out);
+    std::string line;
+    int rows = 0;
+    std::getline(in, line); // heading
+    while (std::getline(in, line))
+        rows++;
+    EXPECT_EQ(rows, 56);
+    EXPECT_TRUE(has(r.out, "\n0    ACTION_TAKE_POSITION      PLAYER_actTakePosition        open play\n"));
+    EXPECT_TRUE(has(r.out, "\n9    ACTION_HOLD               INJURY_actHold                down\n"));
+    EXPECT_TRUE(has(r.out, "\n15   ACTION_FREEKICK_TAKER     SETPIECE_actKickTaker         -\n"));
+    EXPECT_TRUE(has(r.out, "\n31   ACTION_KEEPER_SAVE        KEEPER_actSave                own ball handling\n"));
+    EXPECT_TRUE(has(r.out, "\n39   ACTION_AERIAL             PLAYER_actAerialChallenge     -\n"));
+    EXPECT_TRUE(has(r.out, "\n55   ACTION_STOP_BALL          PLAYER_actStopBall            open play\n"));
+}
+
+TEST(AiBench, TracesActionChangesAndEvents)
+{
+    BenchRun r = bench("--scenario kickoff-idle --ticks 45");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "     0  action  player  9 (team 0 slot  9)  ACTION_TAKE_POSITION -> ACTION_KICKOFF_TAKER"))
+        << r.out;
+    // At the whistle the goalkeepers go back to their guard, the others to
+    // their positions.
+    EXPECT_TRUE(has(r.out, "    20  action  player 11 (team 1 slot  0)  ACTION_WAIT_KICKOFF -> ACTION_KEEPER_GUARD"));
+    EXPECT_TRUE(has(r.out, "    20  action  player  3 (team 0 slot  3)  ACTION_WAIT_KICKOFF -> ACTION_TAKE_POSITION"));
+    EXPECT_TRUE(has(r.out, "    30  event    51 EVENT_POSSESSION_GAINED  10\n"));
+    EXPECT_TRUE(has(r.out, "    40  event    52 EVENT_POSSESSION_LOST  10\n"));
+    EXPECT_TRUE(has(r.out, "    41  refused player 15  ACTION_CHASE_BALL -> ACTION_CHASE_BALL\n"));
+
+    BenchRun actions = bench("--scenario kickoff-idle --ticks 45 --trace actions");
+    EXPECT_FALSE(has(actions.out, "event"));
+    EXPECT_TRUE(has(actions.out, "ACTION_CHASE_BALL"));
+    BenchRun events = bench("--scenario kickoff-idle --ticks 45 --trace events");
+    EXPECT_TRUE(has(events.out, "EVENT_POSSESSION_LOST"));
+    EXPECT_FALSE(has(events.out, " action "));
+}
+
+TEST(AiBench, TheHoldTimerKeepsAPlayerDown)
+{
+    BenchRun r = bench("--scenario held-player --ticks 50 --trace actions");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "    10  refused player  7  ACTION_HOLD -> ACTION_CHASE_BALL\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "    20  action  player  7 (team 0 slot  7)  ACTION_HOLD -> ACTION_STUMBLE"));
+    EXPECT_TRUE(has(r.out, "    25  refused player  7  ACTION_STUMBLE -> ACTION_CHASE_BALL\n"));
+    EXPECT_TRUE(has(r.out, "    45  action  player  7 (team 0 slot  7)  ACTION_STUMBLE -> ACTION_CHASE_BALL"));
+}
+
+TEST(AiBench, RefusesBadScenariosAndArguments)
+{
+    std::string path = std::string(KAVO_BUILD_DIR) + "/aibench-bad-" + std::to_string(getpid()) + ".txt";
+    struct Case {
+        const char *text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"player 22 at 0 0\n", ":1: \"player\" needs a player 0..21"},
+        {"# fine\nall FLY_AWAY\n", ":2: unknown action \"FLY_AWAY\""},
+        {"at 5 action 3 255\n", ":1: unknown action \"255\""},
+        {"ball launch 0 0 0 900 0 0\n", "a ball velocity is out of range"},
+        {"player 1 grade 9\n", "a grade is 0..6"},
+        {"at x play IN_PLAY\n", "\"at\" needs a tick"},
+        {"dance\n", "unknown statement \"dance\""},
+    };
+    for (const Case &c : cases) {
+        std::ofstream(path) << c.text;
+        BenchRun r = bench("--scenario " + path);
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_TRUE(has(r.out, c.message)) << r.out;
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(bench("--scenario no-such-scenario").status, 2);
+    EXPECT_EQ(bench("--scenario kickoff-idle --ticks 0").status, 2);
+    EXPECT_EQ(bench("--scenario kickoff-idle --trace sounds").status, 2);
+    EXPECT_EQ(bench("").status, 2);
+    BenchRun help = bench("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(has(help.out, "--list-actions"));
+    BenchRun list = bench("--list-scenarios");
+    EXPECT_TRUE(has(list.out, "kickoff-idle"));
+    EXPECT_TRUE(has(list.out, "held-player"));
+}
+
+} // namespace

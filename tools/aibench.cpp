@@ -1,0 +1,811 @@
+// aibench: a headless bench for player behaviour. It sets up the 22 players
+// and the ball from a small scenario, runs the real simulation step tick by
+// tick and prints one line per action change and per game event, so that a
+// person can watch what the players decide without a renderer.
+#include "cmn/big.h"
+#include "cmn/config.h"
+#include "match/actor.h"
+#include "match/ai.h"
+#include "match/aicmd.h"
+#include "match/ball.h"
+#include "match/ballflight.h"
+#include "match/pitch.h"
+#include "match/playeract.h"
+#include "match/records.h"
+#include "match/rng.h"
+#include "shell/event.h"
+#include "shell/options.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- built-in scenarios ----
+// Each is the text of a scenario file; --scenario also takes a file.
+
+struct BuiltinScenario {
+    const char *name;
+    const char *text;
+};
+
+const BuiltinScenario builtins[] = {
+    {"kickoff-idle",
+     "# The kick-off: everybody waits in his half, the taker and his partner\n"
+     "# stand on the centre spot. The whistle at tick 20 puts the ball in play:\n"
+     "# the taker rolls it to his partner, who collects it, and every other\n"
+     "# player goes back to his default action (goalkeepers to their guard).\n"
+     "# The partner has it at tick 30 and lets it go to chase at tick 40; a\n"
+     "# defender of the other team chases it too.\n"
+     "play KICK_OFF\n"
+     "ball at 0 0 0\n"
+     "all WAIT_KICKOFF\n"
+     "player 9 at -24 -12 action KICKOFF_TAKER\n"
+     "player 10 at 72 -12 action KICKOFF_PARTNER\n"
+     "at 20 play IN_PLAY\n"
+     "at 20 end all\n"
+     "at 20 ball launch 0 0 0 3 0 0\n"
+     "at 21 action 10 COLLECT_BALL\n"
+     "at 30 give 10\n"
+     "at 40 action 10 CHASE_BALL run\n"
+     "at 40 action 15 CHASE_BALL run\n"
+     "at 41 action 15 CHASE_BALL\n"},
+    {"held-player",
+     "# A player held by an opponent: in open play the hold time keeps him down\n"
+     "# (a change to chase is refused) until it runs out at tick 31; a hold may\n"
+     "# always turn into a stumble. Then a run script moment: actions are\n"
+     "# suspended from tick 40 to 50.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 400\n"
+     "all TAKE_POSITION\n"
+     "player 7 action HOLD 30\n"
+     "at 1 hold 7 30\n"
+     "at 10 action 7 CHASE_BALL\n"
+     "at 20 action 7 STUMBLE\n"
+     "at 25 action 7 CHASE_BALL\n"
+     "at 40 suspend\n"
+     "at 45 action 7 CHASE_BALL\n"
+     "at 50 resume\n"},
+};
+
+// ---- the scenario ----
+
+struct PlayerSetup {
+    bool placed = false;
+    int x = 0, z = 0;
+    int grade = 3;
+    int controller = AI_NONE;
+    int action = -1;
+    int32_t param1 = 0, param2 = 0;
+};
+
+enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE };
+
+struct Timed {
+    int tick;
+    Cmd cmd;
+    int player = -1; // -1: every player
+    int value = 0;   // action, play state or hold ticks
+    bool runNow = false, force = false;
+    int32_t param1 = 0, param2 = 0;
+    double ball[7] = {};
+};
+
+struct Scenario {
+    std::string name;
+    int playState = PLAYSTATE_IN_PLAY;
+    PlayerSetup players[AI_PLAYERS];
+    int allAction = -1;
+    bool ballLaunch = false;
+    double ball[7] = {}; // x y z [vx vy vz spin]
+    std::vector<Timed> timed;
+};
+
+struct NamedValue {
+    const char *name;
+    int value;
+};
+
+const NamedValue playStates[] = {
+    {"KICK_OFF", PLAYSTATE_KICK_OFF},       {"THROW_IN", PLAYSTATE_THROW_IN},
+    {"CORNER_KICK", PLAYSTATE_CORNER_KICK}, {"GOAL_KICK", PLAYSTATE_GOAL_KICK},
+    {"PENALTY_KICK", PLAYSTATE_PENALTY_KICK}, {"FREE_KICK", PLAYSTATE_FREE_KICK},
+    {"SHOOTOUT_KICK", PLAYSTATE_SHOOTOUT_KICK}, {"SHOOTOUT_TAKEN", PLAYSTATE_SHOOTOUT_TAKEN},
+    {"STOPPED", PLAYSTATE_STOPPED},         {"IN_PLAY", PLAYSTATE_IN_PLAY},
+    {"BOOKING", PLAYSTATE_BOOKING},         {"OFFSIDE", PLAYSTATE_OFFSIDE},
+    {"PERIOD_START", PLAYSTATE_PERIOD_START}, {"CELEBRATION", PLAYSTATE_CELEBRATION},
+    {"REFEREE_WALK", PLAYSTATE_REFEREE_WALK}, {"GOAL_KICK_DUE", PLAYSTATE_GOAL_KICK_DUE},
+};
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = (char)std::toupper((unsigned char)c);
+    return s;
+}
+
+bool toInt(const std::string &s, long low, long high, int *out)
+{
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (*end || v < low || v > high)
+        return false;
+    *out = (int)v;
+    return true;
+}
+
+bool toNumber(const std::string &s, double *out)
+{
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (*end || !std::isfinite(v) || std::fabs(v) > 100000)
+        return false;
+    *out = v;
+    return true;
+}
+
+// An action by constant ("ACTION_CHASE_BALL" or "CHASE_BALL") or number.
+int parseAction(const std::string &word)
+{
+    int n;
+    if (toInt(word, 0, ACTION_COUNT - 1, &n))
+        return n;
+    std::string w = upper(word);
+    if (w.rfind("ACTION_", 0) != 0)
+        w = "ACTION_" + w;
+    for (int a = 0; a < ACTION_COUNT; a++)
+        if (w == PlayerActionTable[a].constant)
+            return a;
+    // The other names of five actions.
+    static const NamedValue aliases[] = {
+        {"ACTION_AERIAL_CHALLENGE", ACTION_AERIAL_CHALLENGE}, {"ACTION_CONTROL_BALL", ACTION_CONTROL_BALL},
+        {"ACTION_SETTLE_BALL", ACTION_SETTLE_BALL},           {"ACTION_FOLLOW_PASS", ACTION_FOLLOW_PASS},
+        {"ACTION_DEKE_RUN", ACTION_DEKE_RUN},
+    };
+    for (const NamedValue &a : aliases)
+        if (w == a.name)
+            return a.value;
+    return -1;
+}
+
+int parsePlayState(const std::string &word)
+{
+    int n;
+    if (toInt(word, 0, 63, &n))
+        return n;
+    std::string w = upper(word);
+    if (w.rfind("PLAYSTATE_", 0) == 0)
+        w = w.substr(10);
+    for (const NamedValue &p : playStates)
+        if (w == p.name)
+            return p.value;
+    return -1;
+}
+
+const char *playStateName(int state)
+{
+    for (const NamedValue &p : playStates)
+        if (p.value == state)
+            return p.name;
+    return "?";
+}
+
+struct Parser {
+    std::string source;
+    int line = 0;
+    std::string error;
+
+    bool fail(const std::string &what)
+    {
+        if (error.empty())
+            error = source + ":" + std::to_string(line) + ": " + what;
+        return false;
+    }
+
+    // "ACTION [p1 [p2]] [run] [force]" from word i on.
+    bool actionArgs(const std::vector<std::string> &w, size_t i, int *action, int32_t *p1, int32_t *p2, bool *run,
+                    bool *force)
+    {
+        if (i >= w.size())
+            return fail("an action is missing");
+        *action = parseAction(w[i]);
+        if (*action < 0)
+            return fail("unknown action \"" + w[i] + "\"");
+        int params = 0;
+        for (i++; i < w.size(); i++) {
+            int v;
+            if (w[i] == "run" && run)
+                *run = true;
+            else if (w[i] == "force" && force)
+                *force = true;
+            else if (params < 2 && toInt(w[i], -0x7FFFFFFFL, 0x7FFFFFFFL, &v))
+                (params++ == 0 ? *p1 : *p2) = v;
+            else
+                return fail("unexpected \"" + w[i] + "\"");
+        }
+        return true;
+    }
+
+    bool ballArgs(const std::vector<std::string> &w, size_t i, bool *launch, double *ball)
+    {
+        if (i >= w.size())
+            return fail("\"ball\" needs \"at X Y Z\" or \"launch X Y Z VX VY VZ [SPIN]\"");
+        *launch = w[i] == "launch";
+        if (!*launch && w[i] != "at")
+            return fail("\"ball\" needs \"at\" or \"launch\"");
+        size_t need = *launch ? 6 : 3, n = w.size() - i - 1;
+        if (n < need || n > (*launch ? 7u : 3u))
+            return fail(*launch ? "\"ball launch\" takes X Y Z VX VY VZ [SPIN]" : "\"ball at\" takes X Y Z");
+        for (size_t k = 0; k < 7; k++)
+            ball[k] = 0;
+        for (size_t k = 0; k < n; k++)
+            if (!toNumber(w[i + 1 + k], &ball[k]))
+                return fail("bad number \"" + w[i + 1 + k] + "\"");
+        for (int k = 3; k < 6; k++)
+            if (std::fabs(ball[k]) > 60)
+                return fail("a ball velocity is out of range");
+        return true;
+    }
+
+    bool parse(const std::string &text, Scenario *s)
+    {
+        std::istringstream in(text);
+        std::string raw;
+        while (std::getline(in, raw)) {
+            line++;
+            size_t hash = raw.find('#');
+            if (hash != std::string::npos)
+                raw.resize(hash);
+            std::istringstream ws(raw);
+            std::vector<std::string> w;
+            for (std::string t; ws >> t;)
+                w.push_back(t);
+            if (w.empty())
+                continue;
+            if (!statement(w, s))
+                return false;
+        }
+        return true;
+    }
+
+    bool statement(const std::vector<std::string> &w, Scenario *s)
+    {
+        const std::string &k = w[0];
+        if (k == "play") {
+            if (w.size() != 2 || (s->playState = parsePlayState(w[1])) < 0)
+                return fail("\"play\" takes one play state");
+            return true;
+        }
+        if (k == "ball")
+            return ballArgs(w, 1, &s->ballLaunch, s->ball);
+        if (k == "all") {
+            int32_t p1 = 0, p2 = 0;
+            if (w.size() != 2)
+                return fail("\"all\" takes one action");
+            return actionArgs(w, 1, &s->allAction, &p1, &p2, nullptr, nullptr);
+        }
+        if (k == "player") {
+            int n;
+            if (w.size() < 2 || !toInt(w[1], 0, AI_PLAYERS - 1, &n))
+                return fail("\"player\" needs a player 0..21");
+            PlayerSetup &p = s->players[n];
+            for (size_t i = 2; i < w.size();) {
+                if (w[i] == "at" && i + 2 < w.size()) {
+                    if (!toInt(w[i + 1], -5000, 5000, &p.x) || !toInt(w[i + 2], -5000, 5000, &p.z))
+                        return fail("\"at\" takes X Z within 5000");
+                    p.placed = true;
+                    i += 3;
+                } else if (w[i] == "grade" && i + 1 < w.size()) {
+                    if (!toInt(w[i + 1], 0, 6, &p.grade))
+                        return fail("a grade is 0..6");
+                    i += 2;
+                } else if (w[i] == "controller" && i + 1 < w.size()) {
+                    if (!toInt(w[i + 1], -1, 19, &p.controller))
+                        return fail("a controller is -1 (computer) or 0..19");
+                    i += 2;
+                } else if (w[i] == "action") {
+                    return actionArgs(w, i + 1, &p.action, &p.param1, &p.param2, nullptr, nullptr);
+                } else {
+                    return fail("unexpected \"" + w[i] + "\"");
+                }
+            }
+            return true;
+        }
+        if (k == "at") {
+            Timed t;
+            if (w.size() < 3 || !toInt(w[1], 0, 1000000, &t.tick))
+                return fail("\"at\" needs a tick and a command");
+            const std::string &c = w[2];
+            auto who = [&](size_t i) {
+                if (i < w.size() && w[i] == "all") {
+                    t.player = -1;
+                    return true;
+                }
+                return i < w.size() && toInt(w[i], 0, AI_PLAYERS - 1, &t.player);
+            };
+            if (c == "play") {
+                t.cmd = Cmd::PLAY;
+                if (w.size() != 4 || (t.value = parsePlayState(w[3])) < 0)
+                    return fail("\"play\" takes one play state");
+            } else if (c == "action") {
+                t.cmd = Cmd::ACTION;
+                if (!who(3))
+                    return fail("\"action\" needs a player 0..21 or \"all\"");
+                if (!actionArgs(w, 4, &t.value, &t.param1, &t.param2, &t.runNow, &t.force))
+                    return false;
+            } else if (c == "end") {
+                t.cmd = Cmd::END;
+                if (w.size() != 4 || !who(3))
+                    return fail("\"end\" needs a player 0..21 or \"all\"");
+            } else if (c == "hold") {
+                t.cmd = Cmd::HOLD;
+                if (w.size() != 5 || !who(3) || t.player < 0 || !toInt(w[4], 0, 100000, &t.value))
+                    return fail("\"hold\" takes a player and the hold ticks");
+            } else if (c == "give") {
+                t.cmd = Cmd::GIVE;
+                if (w.size() != 4 || !who(3) || t.player < 0)
+                    return fail("\"give\" takes a player 0..21");
+            } else if (c == "suspend" || c == "resume") {
+                t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
+                if (w.size() != 3)
+                    return fail("\"" + c + "\" takes nothing");
+            } else if (c == "ball") {
+                bool launch = false;
+                if (!ballArgs(w, 3, &launch, t.ball))
+                    return false;
+                t.cmd = launch ? Cmd::BALL_LAUNCH : Cmd::BALL_AT;
+            } else {
+                return fail("unknown timed command \"" + c + "\"");
+            }
+            s->timed.push_back(t);
+            return true;
+        }
+        return fail("unknown statement \"" + k + "\"");
+    }
+};
+
+// ---- the match ----
+
+alignas(8) unsigned char configBlock[1 << 18];
+std::vector<uint8_t> motionBank;
+
+bool readFile(const std::string &path, std::vector<uint8_t> *out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool loadIni(const std::string &path)
+{
+    std::vector<uint8_t> image;
+    if (!readFile(path, &image) || image.empty() || !BIG_validate(image.data(), image.size()))
+        return false;
+    int count = BIG_count(image.data());
+    for (int i = 0; i < count; i++) {
+        void *member = BIG_entrybyindexsized(image.data(), image.size(), i);
+        if (member && BIG_lastsize > 0)
+            CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
+    }
+    return true;
+}
+
+// Default places: a 4-4-2 in each half, the keeper on his goal line's edge
+// of the box. x across, z along the pitch; side 0 defends negative z.
+const int formation[AI_TEAM_PLAYERS][2] = {
+    {0, -2500}, {-900, -1700}, {-300, -1800}, {300, -1800}, {900, -1700}, {-900, -900},
+    {-300, -1000}, {300, -1000}, {900, -900}, {-200, -300}, {200, -300},
+};
+
+bool traceActions = true, traceEvents = true;
+int actionChanges = 0;
+
+const char *actionName(int a)
+{
+    const PlayerActionDef *row = PLAYER_getActionDef(a);
+    return row ? row->constant : "?";
+}
+
+void onActionChange(int player, int from, int to, int32_t p1, int32_t p2)
+{
+    actionChanges++;
+    if (!traceActions)
+        return;
+    std::printf("%6u  action  player %2d (team %d slot %2d)  %s -> %s  params %d %d\n", AI_getFrameCount(), player,
+                player / AI_TEAM_PLAYERS, player % AI_TEAM_PLAYERS, actionName(from), actionName(to), p1, p2);
+}
+
+void onEvent(int id, const void *payload, int bytes)
+{
+    if (!traceEvents)
+        return;
+    const char *name = EVENT_name(id);
+    std::printf("%6u  event   %3d %s", AI_getFrameCount(), id, name ? name : "(unnamed)");
+    if (payload && bytes > 0) {
+        int words = bytes / 4;
+        const auto *b = static_cast<const uint8_t *>(payload);
+        std::printf(" ");
+        for (int i = 0; i < words && i < 25; i++) {
+            int32_t w;
+            std::memcpy(&w, b + 4 * i, 4);
+            std::printf(" %d", w);
+        }
+    }
+    std::printf("\n");
+}
+
+void setBall(const double *ball, bool launch)
+{
+    FixVec3 at{(Fixed)std::lround(ball[0] * 65536.0), (Fixed)std::lround(ball[1] * 65536.0),
+               (Fixed)std::lround(ball[2] * 65536.0)};
+    BALL_placeFixed(&at, 0);
+    if (launch)
+        BALL_startFlight(&BALL_state.path, (Fixed)std::lround(ball[3] * 65536.0),
+                         (Fixed)std::lround(ball[4] * 65536.0), (Fixed)std::lround(ball[5] * 65536.0),
+                         (Fixed)std::lround(ball[6] * 65536.0), -1);
+}
+
+void setPlayState(int state)
+{
+    if (AI_state.playState == state)
+        return;
+    std::printf("%6u  play    %s -> %s\n", AI_getFrameCount(), playStateName(AI_state.playState),
+                playStateName(state));
+    AI_state.prevPlayState = AI_state.playState;
+    AI_state.playState = state;
+    AI_state.playStateTick = AI_getFrameCount();
+}
+
+void forEach(int player, void (*fn)(int))
+{
+    if (player >= 0) {
+        fn(player);
+        return;
+    }
+    for (int i = 0; i < AI_PLAYERS; i++)
+        fn(i);
+}
+
+void runTimed(const Timed &t)
+{
+    static const Timed *current;
+    current = &t;
+    switch (t.cmd) {
+    case Cmd::PLAY:
+        setPlayState(t.value);
+        break;
+    case Cmd::ACTION:
+        forEach(t.player, [](int p) {
+            const Timed &c = *current;
+            int before = actionChanges;
+            PLAYER_setAction(p, c.value, c.runNow, c.force, c.param1, c.param2);
+            if (actionChanges == before && traceActions)
+                std::printf("%6u  refused player %2d  %s -> %s\n", AI_getFrameCount(), p,
+                            actionName(AI_players[p].action), actionName(c.value));
+        });
+        break;
+    case Cmd::END:
+        forEach(t.player, [](int p) { PLAYER_endAction(p); });
+        break;
+    case Cmd::HOLD:
+        AI_players[t.player].holdTimer = t.value;
+        break;
+    case Cmd::GIVE:
+        BALL_givePossession(t.player, 1);
+        break;
+    case Cmd::SUSPEND:
+        std::printf("%6u  actions suspended\n", AI_getFrameCount());
+        AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
+        break;
+    case Cmd::RESUME:
+        std::printf("%6u  actions resumed\n", AI_getFrameCount());
+        AI_state.flags &= ~MATCHFLAG_ACTIONS_SUSPENDED;
+        break;
+    case Cmd::BALL_AT:
+    case Cmd::BALL_LAUNCH:
+        setBall(t.ball, t.cmd == Cmd::BALL_LAUNCH);
+        break;
+    }
+}
+
+std::string dataDirectory(const std::string &given)
+{
+    if (!given.empty())
+        return given;
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
+    return ec ? std::string("data") : (self.parent_path().parent_path() / "data").string();
+}
+
+bool setUpMatch(const Scenario &s, const std::string &dataDir)
+{
+    CONFIG_init(2000, configBlock, sizeof configBlock);
+    std::string ini = dataDir + "/cmn/ini.big";
+    if (!loadIni(ini)) {
+        std::fprintf(stderr, "aibench: cannot read the settings from %s (use --data DIR)\n", ini.c_str());
+        return false;
+    }
+    std::string bank = dataDir + "/cmn/be/moai.viv";
+    if (!readFile(bank, &motionBank) || motionBank.size() < 16 ||
+        !ACTOR_init(motionBank.data(), motionBank.size(), 0)) {
+        std::fprintf(stderr, "aibench: cannot start the animations from %s (use --data DIR)\n", bank.c_str());
+        return false;
+    }
+    OPTIONS_init();
+    PITCH_clear();
+    PITCH_initFromConfig();
+    std::memset(AI_players, 0, sizeof AI_players);
+    std::memset(AI_teams, 0, sizeof AI_teams);
+    std::memset(&AI_state, 0, sizeof AI_state);
+    std::memset(&AI_clock, 0, sizeof AI_clock);
+    AI_state.playState = s.playState;
+    AI_state.restartTaker = AI_state.passReceiver = AI_state.frameTargetPlayer = AI_NONE;
+    AI_state.animBallPlayer = AI_state.throwInTaker = AI_state.penaltyTaker = AI_NONE;
+    AI_state.plannedReceiver = AI_state.setPieceKicker = AI_state.duelMarkPlayer = AI_NONE;
+    AI_state.cameraFocus = CAMERA_FOCUS_BALL;
+    AI_initScheduler();
+    AI_resetSpaceRotation();
+    AICMD_close();
+    if (!AICMD_open()) {
+        std::fprintf(stderr, "aibench: cannot open the command stream\n");
+        return false;
+    }
+    RNG_seed(1);
+    BALL_loadConstants();
+    BALL_init();
+    for (int t = 0; t < 2; t++) {
+        AITeam &team = AI_teams[t];
+        team.index = t;
+        team.dbId = 6001 + t;
+        team.side = t;
+        team.opponent = t ^ 1;
+        for (int k = 0; k < ROLE_SLOTS; k++)
+            team.slots[k] = k < AI_TEAM_PLAYERS ? t * AI_TEAM_PLAYERS + k : AI_NONE;
+        team.playerCount = AI_TEAM_PLAYERS;
+        team.seekPlayer = AI_NONE;
+        team.oneTouchTick = -1;
+    }
+    PLAYER_resetActions();
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        AIPlayer &p = AI_players[i];
+        const PlayerSetup &ps = s.players[i];
+        int t = i / AI_TEAM_PLAYERS, slot = i % AI_TEAM_PLAYERS;
+        p.index = slot;
+        p.team = t;
+        p.dbId = 1000 + i;
+        p.isOutfield = slot != 0;
+        p.positionClass = slot == 0 ? 0 : slot <= 4 ? 1 : slot <= 8 ? 2 : 3;
+        for (uint8_t &a : p.attribs)
+            a = (uint8_t)ps.grade;
+        p.controller = ps.controller;
+        if (ps.controller >= 0)
+            AI_teams[t].humanControllers++;
+        p.kickState.receiver = AI_NONE;
+        p.dekeSide = 6;
+        p.dekeAnim = -1;
+        p.stamina = 100.0f;
+        p.actor = ACTOR_create();
+        if (p.actor < 0) {
+            std::fprintf(stderr, "aibench: cannot make the players' figures\n");
+            return false;
+        }
+        WorldPos at{};
+        if (ps.placed) {
+            at.x = ps.x;
+            at.z = ps.z;
+        } else {
+            // Team 1 plays the mirror image.
+            at.x = t == 0 ? formation[slot][0] : -formation[slot][0];
+            at.z = t == 0 ? formation[slot][1] : -formation[slot][1];
+        }
+        ACTOR_place(p.actor, 1, &at);
+    }
+    BALL_state.holder = BALL_state.prevHolder = BALL_state.prevHolder2 = AI_NONE;
+    BALL_state.carrier = AI_NONE;
+    setBall(s.ball, s.ballLaunch);
+    return true;
+}
+
+void listActions()
+{
+    std::printf("%-3s  %-24s  %-28s  %s\n", "n", "constant", "handler", "flags");
+    for (int a = 0; a < ACTION_COUNT; a++) {
+        const PlayerActionDef &row = PlayerActionTable[a];
+        std::string flags;
+        if (row.flags & ACTIONFLAG_OPEN_PLAY)
+            flags += "open play";
+        if (row.flags & ACTIONFLAG_OWN_BALL)
+            flags += flags.empty() ? "own ball handling" : ", own ball handling";
+        if (row.flags & ACTIONFLAG_DOWN)
+            flags += flags.empty() ? "down" : ", down";
+        std::printf("%-3d  %-24s  %-28s  %s\n", a, row.constant, row.handler ? row.handlerName : "-",
+                    flags.empty() ? "-" : flags.c_str());
+    }
+}
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events] [--data DIR]\n"
+                 "       aibench --list-actions | --list-scenarios | --show NAME\n"
+                 "\n"
+                 "Sets up the 22 players and the ball from a scenario, runs the match engine's\n"
+                 "simulation step N ticks (default 100) and prints one line per action change\n"
+                 "(tick, player, old and new action, parameters) and per game event (tick, id,\n"
+                 "name, payload words).\n"
+                 "  --scenario NAME|FILE  a built-in scenario (see --list-scenarios) or a file\n"
+                 "  --ticks N             ticks to run (1..1000000)\n"
+                 "  --trace LIST          what to print: actions, events, or both (the default)\n"
+                 "  --data DIR            the game data (default: data beside the tools folder)\n"
+                 "  --list-actions        the action table: number, constant, handler, flags\n"
+                 "  --list-scenarios      the built-in scenarios\n"
+                 "  --show NAME           the text of a built-in scenario\n"
+                 "\n"
+                 "Scenario lines ('#' starts a comment; players are 0..21, team 0's eleven first,\n"
+                 "slot 0 the goalkeeper; x across, z along the pitch, 48 units to the yard):\n"
+                 "  play STATE                      the play state at the start (e.g. KICK_OFF, IN_PLAY)\n"
+                 "  ball at X Y Z                   the ball at rest\n"
+                 "  ball launch X Y Z VX VY VZ [S]  the ball in flight (units a tick, spin S)\n"
+                 "  all ACTION                      every player's action at the start\n"
+                 "  player N [at X Z] [grade G] [controller C] [action ACTION [P1 [P2]]]\n"
+                 "                                  a player's place (else a 4-4-2), grades 0..6,\n"
+                 "                                  controller -1 computer or 0..19, first action\n"
+                 "  at T play STATE                 from tick T on, timed changes:\n"
+                 "  at T action N|all ACTION [P1 [P2]] [run] [force]\n"
+                 "  at T end N|all                  end the action\n"
+                 "  at T hold N TICKS               set the hold timer\n"
+                 "  at T suspend | at T resume      suspend or resume the action handlers\n"
+                 "  at T ball at|launch ...         place or launch the ball\n"
+                 "  at T give N                     give the ball to the player at his feet\n");
+}
+
+const BuiltinScenario *findBuiltin(const std::string &name)
+{
+    for (const BuiltinScenario &b : builtins)
+        if (name == b.name)
+            return &b;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string scenarioName, dataDir;
+    int ticks = 100;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "aibench: %s needs a value\n", a.c_str());
+                usage(stderr);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--list-actions") {
+            listActions();
+            return 0;
+        } else if (a == "--list-scenarios") {
+            for (const BuiltinScenario &b : builtins) {
+                // The first comment line says what it shows.
+                std::string first = b.text;
+                first = first.substr(0, first.find('\n'));
+                if (first.rfind("# ", 0) == 0)
+                    first = first.substr(2);
+                std::printf("%-16s %s\n", b.name, first.c_str());
+            }
+            return 0;
+        } else if (a == "--show") {
+            std::string n = value();
+            const BuiltinScenario *b = findBuiltin(n);
+            if (!b) {
+                std::fprintf(stderr, "aibench: no built-in scenario \"%s\"\n", n.c_str());
+                return 2;
+            }
+            std::fputs(b->text, stdout);
+            return 0;
+        } else if (a == "--scenario") {
+            scenarioName = value();
+        } else if (a == "--ticks") {
+            std::string v = value();
+            if (!toInt(v, 1, 1000000, &ticks)) {
+                std::fprintf(stderr, "aibench: --ticks takes 1..1000000, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+        } else if (a == "--trace") {
+            std::string list = value() + ",";
+            traceActions = traceEvents = false;
+            for (size_t p = 0, c; (c = list.find(',', p)) != std::string::npos; p = c + 1) {
+                std::string item = list.substr(p, c - p);
+                if (item == "actions")
+                    traceActions = true;
+                else if (item == "events")
+                    traceEvents = true;
+                else {
+                    std::fprintf(stderr, "aibench: --trace takes actions and events, not \"%s\"\n",
+                                 item.c_str());
+                    return 2;
+                }
+            }
+        } else if (a == "--data") {
+            dataDir = value();
+        } else {
+            std::fprintf(stderr, "aibench: unknown argument \"%s\"\n", a.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (scenarioName.empty()) {
+        std::fprintf(stderr, "aibench: give --scenario NAME (see --list-scenarios)\n");
+        usage(stderr);
+        return 2;
+    }
+
+    std::string text, source = scenarioName;
+    if (const BuiltinScenario *b = findBuiltin(scenarioName)) {
+        text = b->text;
+    } else {
+        std::vector<uint8_t> file;
+        if (!readFile(scenarioName, &file)) {
+            std::fprintf(stderr, "aibench: no built-in scenario or file \"%s\" (see --list-scenarios)\n",
+                         scenarioName.c_str());
+            return 2;
+        }
+        text.assign(file.begin(), file.end());
+    }
+    Scenario s;
+    s.name = scenarioName;
+    Parser parser;
+    parser.source = source;
+    if (!parser.parse(text, &s)) {
+        std::fprintf(stderr, "aibench: %s\n", parser.error.c_str());
+        return 2;
+    }
+
+    if (!setUpMatch(s, dataDirectory(dataDir)))
+        return 1;
+    std::printf("scenario %s: %d ticks\n", s.name.c_str(), ticks);
+    PLAYER_setActionTracer(onActionChange);
+    EVENT_setTracer(onEvent);
+    // The first actions.
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        int action = s.players[i].action >= 0 ? s.players[i].action : s.allAction;
+        if (action >= 0)
+            PLAYER_setAction(i, action, 0, 1, s.players[i].param1, s.players[i].param2);
+    }
+    for (int n = 0; n < ticks; n++) {
+        for (const Timed &t : s.timed)
+            if ((uint32_t)t.tick == AI_getFrameCount())
+                runTimed(t);
+        AI_tick(1 << 16, 1 << 16);
+    }
+    PLAYER_setActionTracer(nullptr);
+    EVENT_setTracer(nullptr);
+    std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
+                playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
+                BALL_state.pos.z, BALL_state.holder);
+    AICMD_close();
+    for (AIPlayer &p : AI_players)
+        ACTOR_destroy(p.actor);
+    ACTOR_purgeAnims();
+    return 0;
+}
