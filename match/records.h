@@ -94,18 +94,46 @@ enum {
     ROLE_SLOTS = 32,
 };
 
-// A player's kick state. The kick module owns its meaning; the ball and the
-// human control read the fields named here.
+// A player's kick state: the kick being prepared, started or just made.
+// The kick module owns it; the ball and the human control read the fields
+// named here. Two fields answer to a second name kept for older readers:
+// hasTarget is targetIsPoint, kickType is kickClass, savedAim is kindValue.
 struct KickState {
-    int32_t receiver;           // player, or -1
-    int32_t hasTarget;          // target flag
-    uint8_t kickType;           // kick type stored by the kick chooser
-    uint8_t preparedKind;       // the type prepared for the ball's arrival
-    uint8_t spare[2];
-    int32_t savedAim;           // -99999 none
+    int32_t player;             // owner
+    int32_t receiver;           // the team's expected receiver at preparation, or -1
+    int32_t distance;           // length of (dx, dz)
+    int32_t dx, dz;             // kick vector from the player
+    int32_t heading;            // of (dx, dz)
+    int32_t launchMethod;       // 0..8, which ball launcher
+    union {
+        int32_t targetIsPoint;  // 1 target is a pitch point, 0 it holds the kick vector
+        int32_t hasTarget;
+    };
+    int32_t target[3];          // x, y, z (method 1: the launch velocity)
+    int32_t launchA, launchB;   // the launcher's parameters
+    int32_t spin;               // 0: chosen at contact
+    int32_t firstTimeKind;      // -1, or a kick kind re-evaluated at contact
+    union {
+        int32_t kindValue;      // the kick-kind routine's word; -99999 after a re-evaluation
+        int32_t savedAim;
+    };
+    uint16_t anim;              // animation row; 569 none
+    int16_t facing;             // heading the animation is played with
+    int16_t contactHeading;     // root heading at the start plus facing
+    int16_t contactFrame;       // frames to the first event frame; -1 none
+    int32_t travel;             // root travel to the contact frame
+    int32_t travelHeading;      // its heading plus facing, -511..512
+    int32_t timerA, timerB;     // the kicking and receiving handlers' timers
+    int32_t handlerWord;        // the intercept and receive handlers' word
+    union {
+        uint8_t kickClass;      // 3 shot, 4 re-aimed, 14 back-heel, 15 header, 16+ feint
+        uint8_t kickType;
+    };
+    uint8_t angleClass;         // 0..4, turn away from the facing
+    uint8_t preparedKind;       // the kind prepared for the ball's arrival
+    uint8_t spare;
+    uint32_t flags;             // KICKFLAG_*
     int32_t plannedKickCounter; // the ball's kick counter the kick was planned for
-    uint32_t flags;             // bit 2 no button actions, bit 4 active
-    int32_t words[20];          // the kick module's own fields
 };
 static_assert(sizeof(KickState) == 104, "a kick state is 104 bytes");
 
