@@ -11,6 +11,7 @@
 #include "match/ballkick.h"
 #include "match/kickreq.h"
 #include "match/pitch.h"
+#include "match/playergeom.h"
 #include "match/rng.h"
 #include "shell/event.h"
 
@@ -86,6 +87,7 @@ int defKeeperDeepInArea(int player)
     return inside > 160;
 }
 int defKeeperPressed(int) { return 0; }
+int defHeadingToBall(int player) { return PLAYER_headingToBall(player); }
 void defStartKickAction(int player)
 {
     AIPlayer &p = AI_players[player];
@@ -99,7 +101,7 @@ const KickHooks defaults = {
     defPost,           defFacing,          defSpeed,          defPosition,         defAnimRoot,
     defMeasureAnim,    defPlayAnim,        defStartNextAtZero, defButton,          defMoveHumanControl,
     defStealHumanControl, defReaimAtReceiver, defReaimFirstTime, defWallPlayer,     defOneTwoRunner,
-    defBlockBallTouches, defKeeperDeepInArea, defKeeperPressed, defStartKickAction,
+    defBlockBallTouches, defKeeperDeepInArea, defKeeperPressed, defStartKickAction, defHeadingToBall,
 };
 KickHooks hooks = defaults;
 
@@ -143,8 +145,7 @@ bool inOwnHalf(int player, const WorldPos &p) { return sideOf(player) == 0 ? p.z
 bool inAttackingThird(int player, const WorldPos &p)
 {
     const PitchGeometry &g = PITCH_geometry;
-    int third = g.lengthThird ? g.lengthThird : g.length / 6;
-    return sideOf(player) == 0 ? p.z > third : p.z < -third;
+    return sideOf(player) == 0 ? p.z > g.thirdLineZ[1] : p.z < g.thirdLineZ[0];
 }
 
 int headingFrom(const WorldPos &a, const WorldPos &b) { return MATH_atan2(b.x - a.x, b.z - a.z); }
@@ -304,7 +305,7 @@ int KICK_prepare(int player, const KickVector *vector, int launchMethod, int tar
     const int facing = hooks.facing(player);
     int f = facing;
     if (family == KICK_FAMILY_DROP_VOLLEY)
-        f = headingFrom(pos, BALL_state.pos);
+        f = hooks.headingToBall(player);
     int d = KICK_foldHeading(ks->heading - f);
     int side = d > 0 ? 0 : 1;
     if (playState == PLAYSTATE_FREE_KICK && pl.dbId == 250)

@@ -101,6 +101,7 @@ struct KickHooks {
     int (*keeperDeepInArea)(int player);                   // more than 160 inside his area
     int (*keeperPressed)(int player);                      // an opponent's cell covers him, far off
     void (*startKickAction)(int player);                   // set the kicking action
+    int (*headingToBall)(int player);                      // his heading to the ball
 };
 // Installs a table (copied; null entries keep the defaults); null restores
 // the defaults.
