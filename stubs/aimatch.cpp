@@ -5,6 +5,7 @@
 #include "match/aimatch.h"
 
 #include "match/ai.h"
+#include "match/kickreq.h"
 #include "match/records.h"
 
 namespace {
@@ -23,11 +24,12 @@ void AI_init(const void *, const void *, int)
     AI_initTickRate();
 }
 
-void AI_purge() {}
+void AI_purge() { KICK_clearDeferred(); }
 void AI_resetSquadRecords(int) {}
 
 void AI_startMatch()
 {
+    KICK_clearDeferred(); // a kick parked in an earlier match never fires
     AI_clock.clockFlags &= ~0x7Fu;
     AI_clock.matchSeconds = AI_clock.periodSeconds = AI_clock.addedSeconds = 0;
     AI_clock.tickInSecond = AI_clock.periodLength = AI_clock.periodIndex = 0;
