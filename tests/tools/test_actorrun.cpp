@@ -1,4 +1,6 @@
 // The actor run tool on the match bank.
+#include "toolrun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,25 +12,11 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
 ToolRun actorrun(const std::string &args)
 {
-    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/actorrun " + args + " 2>&1";
-    ToolRun r{-1, ""};
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), (int)buf.size(), p))
-        r.out += buf.data();
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return runTool("actorrun", args);
 }
+
 
 struct Tick {
     double z, speed;

@@ -1,4 +1,6 @@
 // The ball table tool as the data build and a maintainer run it.
+#include "toolrun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,25 +15,6 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun runTool(const std::string &tool, const std::string &args)
-{
-    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/" + tool + " " + args + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    ToolRun r{-1, ""};
-    if (!p)
-        return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), (int)buf.size(), p))
-        r.out += buf.data();
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 ToolRun balltab(const std::string &args)
 {

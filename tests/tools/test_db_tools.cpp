@@ -5,6 +5,8 @@
 #include "data/dbimage.h"
 #include "data/text.h"
 
+#include "toolrun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,25 +21,11 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
 ToolRun run(const std::string &tool, const std::string &args)
 {
-    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/" + tool + " " + args + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    ToolRun r{-1, ""};
-    if (!p)
-        return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), (int)buf.size(), p))
-        r.out += buf.data();
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return runTool(tool, args);
 }
+
 
 std::vector<uint8_t> slurp(const std::string &path)
 {

@@ -1,4 +1,6 @@
 // The pack tool, run as the data build runs it.
+#include "toolrun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,25 +14,11 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
 ToolRun run(const std::string &args)
 {
-    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/pack " + args + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    ToolRun r{-1, ""};
-    if (!p)
-        return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), (int)buf.size(), p))
-        r.out += buf.data();
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return runTool("pack", args);
 }
+
 
 std::string slurp(const std::string &path)
 {
