@@ -9,3 +9,5 @@ void AIAUD_subscribe();
 void AIAUD_startPeriodAmbience();
 // The commentary's per-match reset.
 void AIAUD_startMatch();
+// Forgets the breakaway in progress.
+void AIAUD_resetBreakaway();

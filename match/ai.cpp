@@ -25,6 +25,8 @@
 #include "match/wallpass.h"
 #include "shell/options.h"
 
+#include <bit>
+
 namespace {
 
 constexpr int32_t ONE = 1 << 16;
@@ -97,7 +99,7 @@ void updateSpaceControl()
                 continue;
             AI_cancelIndicator(i, INDICATOR_TEAMMATE_CELL);
             AI_postIndicator(i, INDICATOR_TEAMMATE_CELL, INDICATOR_TEAMMATE_FRAMES,
-                             (float)(uint8_t)AI_players[i].allCellIndex, 0.0f);
+                             std::bit_cast<int32_t>((float)(uint8_t)AI_players[i].allCellIndex));
         }
     }
     // One-two plans exist only in open play; the attack lanes decay there.
@@ -356,8 +358,10 @@ void AI_frame(int32_t a, int32_t fullLength)
         TEAM_assignSetPieceControllers(0);
         TEAM_assignSetPieceControllers(1);
         RULES_clearSetPieceControllers();
-        AI_initSquadRecords(0);
-        TEAM_setAiLevels();
+        AI_initSquadRecords(0, 0);
+        AI_initSquadRecords(1, 0);
+        TEAM_setAiLevels(0);
+        TEAM_setAiLevels(1);
         AI_state.flags &= ~MATCHFLAG_CONTROLLERS_CHANGED;
     }
 

@@ -41,6 +41,11 @@ void postEvent(int id, const void *payload, int bytes)
     EVENT_post(id, payload, bytes);
 }
 
+void cancelIndicator(int player, int kind)
+{
+    AI_cancelIndicator(player, kind);
+}
+
 const BallHooks defaultHooks = {
     postEvent,
     PLAYER_distanceToBall,
@@ -51,7 +56,7 @@ const BallHooks defaultHooks = {
     BALLRACE_update,
     STATS_addShotOffTarget,
     REFEREE_findRestartPosition,
-    AI_cancelIndicator,
+    cancelIndicator,
 };
 BallHooks hooks = defaultHooks;
 

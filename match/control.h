@@ -25,3 +25,11 @@ int CONTROL_getRecentPower(int player, int32_t *value);
 void CONTROL_forgetKicker(int team);
 // Human control of one simulation frame.
 void CONTROL_update();
+void CONTROL_init();
+// The player a slot drives (-1 none) and its change.
+int CONTROL_getSlotPlayer(int slot);
+void CONTROL_setSlotPlayer(int slot, int player);
+// A slot's control context, buttons and pad buffers back to their start.
+void CONTROL_setContext(int slot, int context);
+void CONTROL_initButtons(int slot);
+void CONTROL_clearPadBuffers(int slot);

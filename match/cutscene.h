@@ -22,3 +22,6 @@ constexpr uint32_t CUTSCENE_FLAGS_BALL = 0x25;
 uint32_t CUTSCENE_getFlags();
 // The scene's ball: position (Fixed), 18-bit rolling phase, 10-bit heading.
 void CUTSCENE_getBall(FixVec3 *pos, int32_t *rollPhase, int32_t *heading);
+void CUTSCENE_init();
+// Stops the current scene.
+void CUTSCENE_stop(int flag);

@@ -17,3 +17,9 @@ MotionState *LINESMAN_getMotion(int linesman);
 int32_t LINESMAN_getPosX(int linesman);
 int32_t LINESMAN_getPosY(int linesman);
 int32_t LINESMAN_getPosZ(int linesman);
+// The two linesmen's actors, created and freed; placed at the match and
+// period starts.
+void LINESMAN_init();
+void LINESMAN_purge();
+void LINESMAN_startMatch();
+void LINESMAN_startPeriod();

@@ -258,6 +258,8 @@ struct MatchState {
     int32_t restartInputOpen;
     uint32_t raceNotBefore;
     int32_t networkWord;       // the match network word; 0 from the match start
+    int32_t goalScorer;        // player credited with the last goal (the rules)
+    int32_t ownGoalPlayer;     // player who put the last goal in his own net, or -1
 };
 
 // What the cameras follow (MatchState cameraFocus), besides a player index.

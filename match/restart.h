@@ -2,3 +2,4 @@
 #pragma once
 
 void RESTART_positionTeams(int playState, int flag);
+void RESTART_reset();

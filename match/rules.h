@@ -6,3 +6,7 @@ void RULES_clearSetPieceControllers();
 // Subscribes the rules' play and flow listeners to the game event bus (the
 // last of the match listeners).
 void RULES_subscribe();
+// The match flow back to its idle pre-match state.
+void RULES_resetMatchFlow();
+// The practice warp check after a play-state change.
+void RULES_checkPracticeWarp();

@@ -2,3 +2,5 @@
 #pragma once
 
 void SETPIECE_updateCursor();
+// Forgets the set-piece taker.
+void SETPIECE_clearTaker();

@@ -2,3 +2,5 @@
 #pragma once
 
 void SETPLAY_update();
+// Stops and releases the prepared team routine.
+void SETPLAY_reset();

@@ -1,12 +1,32 @@
 // Team records and team decisions.
 #pragma once
 
+#include "match/geom.h"
+
 void TEAM_updateMentality(int team);
 void TEAM_decide(int team);
 void TEAM_updatePlayers(int team);
 void TEAM_substituteInjured();
 void TEAM_assignSetPieceControllers(int team);
-void TEAM_setAiLevels();
+// The team's aiLevel from the difficulty option and where the humans play.
+void TEAM_setAiLevels(int team);
+// Links the 22 player records to the two teams and creates their actors;
+// frees them.
+void TEAM_init();
+void TEAM_purge();
+// Fills the team from its team sheet for a match with that many players
+// on the pitch, and copies the players' attribute grades.
+void TEAM_startMatch(int team, int onPitch);
+// Sides and kick-off placement at a period start.
+void TEAM_startPeriod(int team, int side, int playState);
+// Role and flag upkeep on play-state changes.
+void TEAM_assignPhaseRoles(int team, int playState);
+void TEAM_clearSetPieceRoles(int team);
+void TEAM_clearOffsideMarks(int team);
+void TEAM_clearPlayerFlag7(int team, int value);
+// The team's nearest player to a point that no human controls (outfield
+// first), skipping the player with that key (255: none); -1 when none.
+int TEAM_findNearestFree(const WorldPos *point, int team, int key, int flag);
 // Keeps both teams' controlled-possession flags on a gain (gained 1) or a
 // loss (0) of the ball by a player.
 void TEAM_updatePossessionFlag(int player, int gained);

@@ -108,6 +108,26 @@ const char *SYS_programname()
     return g_name.empty() ? program_invocation_short_name : g_name.c_str();
 }
 
+const char *SYS_programdir()
+{
+    static std::once_flag once;
+    static std::string dir;
+    std::call_once(once, [] {
+        char path[4096];
+        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            if (char *slash = std::strrchr(path, '/')) {
+                *slash = '\0';
+                dir = slash == path ? "/" : path;
+            }
+        }
+        if (dir.empty())
+            dir = ".";
+    });
+    return dir.c_str();
+}
+
 int SYS_singleinstance(const char *name)
 {
     std::string path;

@@ -34,6 +34,9 @@ void SYS_runatexit();
 int SYS_singleinstance(const char *name);
 // The name given to SYS_singleinstance, else the program's own name.
 const char *SYS_programname();
+// The directory of the running executable (no trailing '/'): the install
+// directory; "." when the system cannot tell.
+const char *SYS_programdir();
 // 1 once for every request of a later copy to bring this one to the front;
 // the window layer polls it.
 int SYS_raiserequested();

@@ -32,3 +32,7 @@ void BER_requestSnapshot();
 void BER_setSceneSwitch(int on, int player);
 // Resets the renderer's view record to the screen size.
 void BER_resetViewState();
+// The 11 player scene records of each team carry the player each one
+// draws (0..21, -1 none); the indicator queue finds a player's slot there.
+int BER_getScenePlayer(int team, int k);
+void BER_setScenePlayer(int team, int k, int player);

@@ -2,3 +2,6 @@
 #include "match/choreo.h"
 
 void CHOREO_update() {}
+void CHOREO_init() {}
+void CHOREO_purge() {}
+void CHOREO_stopAll() {}

@@ -24,3 +24,18 @@ void CONTROL_setTeamPowering(int) {}
 void CONTROL_update() {}
 int CONTROL_getRecentPower(int, int32_t *) { return 0; }
 void CONTROL_forgetKicker(int) {}
+static int slotPlayer[CONTROL_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+void CONTROL_init()
+{
+    for (int &p : slotPlayer)
+        p = -1;
+}
+int CONTROL_getSlotPlayer(int slot) { return valid(slot) ? slotPlayer[slot] : -1; }
+void CONTROL_setSlotPlayer(int slot, int player)
+{
+    if (valid(slot))
+        slotPlayer[slot] = player;
+}
+void CONTROL_setContext(int, int) {}
+void CONTROL_initButtons(int) {}
+void CONTROL_clearPadBuffers(int) {}

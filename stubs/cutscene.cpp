@@ -16,3 +16,5 @@ void CUTSCENE_getBall(FixVec3 *pos, int32_t *rollPhase, int32_t *heading)
     *rollPhase = 0;
     *heading = 0;
 }
+void CUTSCENE_init() {}
+void CUTSCENE_stop(int) {}

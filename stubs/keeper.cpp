@@ -2,3 +2,5 @@
 #include "match/keeper.h"
 
 void KEEPER_onRelease(int) {}
+void KEEPER_init() {}
+void KEEPER_initAnimDefaults() {}

@@ -22,3 +22,4 @@ void NARR_subscribe()
     for (const auto &s : subscriptions)
         EVENT_subscribe(s[0], s[1], ignore);
 }
+void NARR_reset() {}

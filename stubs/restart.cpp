@@ -2,3 +2,4 @@
 #include "match/restart.h"
 
 void RESTART_positionTeams(int, int) {}
+void RESTART_reset() {}

@@ -2,3 +2,4 @@
 #include "match/setpiece.h"
 
 void SETPIECE_updateCursor() {}
+void SETPIECE_clearTaker() {}

@@ -2,3 +2,4 @@
 #include "match/setplay.h"
 
 void SETPLAY_update() {}
+void SETPLAY_reset() {}

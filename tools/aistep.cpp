@@ -1,12 +1,22 @@
 // aistep: runs the simulation step on empty match records and prints, step
 // by step, the frames it ran, the ticks they counted and what was carried.
+// With --match it plays a match through its periods instead and prints each
+// period's start and the clock as the screen shows it.
+#include "cmn/big.h"
+#include "cmn/config.h"
 #include "match/ai.h"
 #include "match/aicmd.h"
+#include "match/aimatch.h"
 #include "match/records.h"
+#include "match/rng.h"
+#include "pc/sys.h"
+#include "shell/options.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,13 +26,113 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: aistep [--steps N] [--length T] [--full T] [--schedule T,T,...] [--fraction F]\n"
+                 "       aistep --match [--half H] [--winner] [--leg] [--every S] [--seed N] [--quick]\n"
                  "\n"
                  "Runs N simulation steps (default 10) of length T ticks (default 1; fractions allowed,\n"
                  "e.g. 1.5) on empty match records and prints for each step the simulation frames it\n"
                  "ran, the whole ticks counted, the frame count, the tick fraction and the carry.\n"
                  "  --full T        full step length given to the match clock (default: the length)\n"
                  "  --schedule T,.. ask for frame boundaries that many whole ticks ahead before step 1\n"
-                 "  --fraction F    tick fraction to start from (0 <= F < 1)\n");
+                 "  --fraction F    tick fraction to start from (0 <= F < 1)\n"
+                 "\n"
+                 "With --match, plays a match with halves of H minutes (default 4) through its\n"
+                 "periods, one tick a step, and prints each period as it starts (index, kind,\n"
+                 "length in clock seconds, sides) and the displayed clock (mm:ss of 90 minutes,\n"
+                 "with the added time) every S clock seconds (default 60) and at the period's end.\n"
+                 "  --winner        the tie needs a winner (extra time is shorter, with a golden goal)\n"
+                 "  --leg           the match is one leg of a tie (the last extra periods are timed)\n"
+                 "  --seed N        seed of the game generator (it draws the sides' choice)\n"
+                 "  --quick         both halves last 10 clock seconds\n");
+}
+
+const char *const periodKinds[] = {"first half", "second half", "extra time", "shoot-out", "special"};
+
+std::string clockText(uint32_t seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+    return text;
+}
+
+void printClock(const char *what)
+{
+    uint32_t time = 0, added = 0;
+    AI_getMatchClock(&time, &added);
+    std::printf("  %-6s period %4u s  display %7s", what, AI_clock.periodSeconds, clockText(time).c_str());
+    if (added)
+        std::printf(" +%s", clockText(added).c_str());
+    std::printf("\n");
+}
+
+// The game's tuning: every member of its ini archive (data/cmn/ini.big
+// beside the game, one level above the tools). Returns the entries read.
+int readIniArchive()
+{
+    std::string dir = SYS_programdir();
+    std::string game = dir.substr(0, dir.find_last_of('/'));
+    std::ifstream in(game + "/data/cmn/ini.big", std::ios::binary);
+    std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (image.empty() || !BIG_validate(image.data(), image.size()))
+        return 0;
+    int read = 0;
+    for (int i = 0, n = BIG_count(image.data()); i < n; i++) {
+        void *member = BIG_entrybyindexsized(image.data(), image.size(), i);
+        if (member && BIG_lastsize > 0)
+            read += CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
+    }
+    return read;
+}
+
+// Plays the match and returns the exit status.
+int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool quick)
+{
+    alignas(16) static uint8_t configBlock[0x12000];
+    CONFIG_init(400, configBlock, sizeof configBlock);
+    if (!readIniArchive()) {
+        std::fprintf(stderr, "aistep: the game's data/cmn/ini.big cannot be read\n");
+        return 1;
+    }
+    if (quick)
+        CONFIG_setint("SUPER_SOAK_QUICK_GAME", 1);
+    OPTIONS_init();
+    GameOptions *options = OPTIONS_getCurrent();
+    OPTIONS_setDefaults(options, 0);
+    OPTIONS_setHalfMinutes(options, half);
+    OPTIONS_setNeedsWinner(options, winner ? 1 : 0);
+    OPTIONS_setLegFlag(options, leg ? 1 : 0);
+    RNG_seed(seed);
+    AI_init(nullptr, nullptr, 0);
+    AI_startMatch();
+    std::printf("match: halves of %d minutes%s%s, seed %u\n", half, winner ? ", needs a winner" : "",
+                leg ? ", a leg of a tie" : "", seed);
+    for (int p = 0; p < AI_PERIODS; p++) {
+        const PeriodDef &d = AI_clock.periods[p];
+        std::printf("  table %d: %-11s %5d s  team 0 defends side %d  alt %d\n", p,
+                    d.kind >= 0 && d.kind <= 4 ? periodKinds[d.kind] : "?", d.length, d.team0Side, d.altFlag);
+    }
+    for (int run = 0; run < 16 && !(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER); run++) {
+        AI_startPeriod();
+        int kind = AI_clock.periodKind;
+        std::printf("period %u starts: %s, %u clock seconds, team 0 defends side %d, match clock %u s\n",
+                    AI_clock.periodIndex, kind >= 0 && kind <= 4 ? periodKinds[kind] : "?", AI_clock.periodLength,
+                    AI_state.periodTeam0Side, AI_clock.matchSeconds);
+        printClock("start");
+        uint32_t next = (uint32_t)every;
+        // The clock runs the period out; a period never lasts longer than a
+        // day of clock time here.
+        for (uint32_t step = 0; step < 60u * 86400 && !(AI_clock.clockFlags & CLOCKFLAG_PERIOD_OVER); step++) {
+            AI_tick(1 << 16, 1 << 16);
+            if (every > 0 && AI_clock.periodSeconds >= next && AI_clock.tickInSecond == 0) {
+                printClock("clock");
+                next += (uint32_t)every;
+            }
+        }
+        printClock("end");
+    }
+    std::printf("%s\n", AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER ? "match over" : "match unfinished");
+    AI_purge();
+    CONFIG_shutdown();
+    return 0;
 }
 
 int32_t toFixed(const char *text)
@@ -44,6 +154,9 @@ int main(int argc, char **argv)
     int steps = 10;
     int32_t length = 1 << 16, full = -1, fraction = 0;
     std::vector<int> schedule;
+    bool match = false, winner = false, leg = false, quick = false;
+    int half = 4, every = 60;
+    uint32_t seed = 1;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&]() -> const char * {
@@ -56,6 +169,20 @@ int main(int argc, char **argv)
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
+        } else if (a == "--match") {
+            match = true;
+        } else if (a == "--half") {
+            half = std::atoi(value());
+        } else if (a == "--winner") {
+            winner = true;
+        } else if (a == "--leg") {
+            leg = true;
+        } else if (a == "--quick") {
+            quick = true;
+        } else if (a == "--every") {
+            every = std::atoi(value());
+        } else if (a == "--seed") {
+            seed = (uint32_t)std::strtoul(value(), nullptr, 0);
         } else if (a == "--steps") {
             steps = std::atoi(value());
         } else if (a == "--length") {
@@ -75,6 +202,13 @@ int main(int argc, char **argv)
             usage(stderr);
             return 2;
         }
+    }
+    if (match) {
+        if (half < 1 || half > 127) {
+            std::fprintf(stderr, "aistep: the half length must be 1..127 minutes\n");
+            return 2;
+        }
+        return playMatch(half, winner, leg, every, seed, quick);
     }
     if (full < 0)
         full = length;

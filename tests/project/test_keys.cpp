@@ -18,10 +18,10 @@ namespace {
 
 // Keys whose absence means off or "use the built-in choice".
 const std::set<std::string> switches = {
-    "CD_TIMING_ON", "DEMO_MODE", "DISABLE_PAUSE_MENU", "EXIT_AFTER_MATCHES", "FE_SCREEN",
+    "CD_TIMING_ON", "CHEAT_EQUAL_TEAM_STATS", "DEMO_MODE", "DISABLE_PAUSE_MENU", "EXIT_AFTER_MATCHES", "FE_SCREEN",
     "RENDER_EVERY_AI_FRAME", "RENDER_FREEWHEEL", "REBUILD_BALL_TABLES", "SIDE_SELECT", "SKIP_FE",
     "SKIP_FEDEBUGGER", "SPECIAL_LEGAL_SCREEN", "SPECIAL_XSELL_VIDEO", "START_WITH_SIDE_SELECT",
-    "SUPER_SOAK_SKIP_PAUSE", "TOUCH_MOTION", "VERTICAL_SYNCH", "WINDOWED",
+    "SUPER_SOAK_QUICK_GAME", "SUPER_SOAK_SKIP_PAUSE", "TOUCH_MOTION", "VERTICAL_SYNCH", "WINDOWED",
     // Display: the built-in driver, the executable's directory, 640 x 480 x 16.
     "INSTALL DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
 };
@@ -38,7 +38,7 @@ TEST(ConfigKeys, EveryKeyAHeadlessMatchReadsIsDefined)
     std::string runtime = ::testing::TempDir() + "keys_rt_" + std::to_string(getpid());
     std::string cmd = "mkdir -p '" + runtime + "' && XDG_RUNTIME_DIR='" + runtime + "' KAVO_CONFIG_MISSING='" + out +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + KAVO_BUILD_DIR +
-                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 >/dev/null";
+                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
     // What the sources define, read the way the game reads them.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../inisources.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -27,6 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(CONFIG_init(400, configBlock, sizeof configBlock));
+        ASSERT_GT(loadIniSources(), 0); // the match's tuning
         OPTIONS_init();
         OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
         TIMER_testMode(1);
@@ -240,6 +243,7 @@ TEST_F(FrameLoop, DemoModeLeavesEveryMatchAsPlayedButAQuit)
 TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)
 {
     stepsPerSecond(3, 100);
+    CONFIG_setint("SUPER_SOAK_QUICK_GAME", 1); // halves of 10 clock seconds
     EVENT_reset();
     SESSION_initAI();
     SESSION_start(0);
@@ -252,7 +256,7 @@ TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)
     int ticks = 0;
     for (const auto &p : passes)
         ticks += p.ticks;
-    EXPECT_GE(ticks, 2 * 5 * 60); // two periods of 5 clock seconds
+    EXPECT_GE(ticks, 2 * 10 * 60); // two periods of 10 clock seconds
 
     // A restart plays the match again from its start; a quit ends the program.
     runFrames(10, 5, SESSION_EXIT_RESTART);

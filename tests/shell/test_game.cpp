@@ -44,11 +44,14 @@ protected:
         char dir[] = "/tmp/kavo-spine-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         setenv("XDG_RUNTIME_DIR", dir, 1);
-        // The driver modules lie in the build tree, not beside the tests.
+        // The driver modules and the game's data (the match start needs its
+        // tuning) lie in the build tree, not beside the tests. The data paths
+        // take an install directory only together with a language and a disc.
         static char arg0[] = "kavo2002", arg1[] = "-SKIP_FE=1", arg2[] = "-HOME_TEAM=7",
-                    arg3[] = "-INSTALL DIR=" KAVO_BUILD_DIR;
-        static char *argv[] = {arg0, arg1, arg2, arg3, nullptr};
-        GAME_setArguments(4, argv);
+                    arg3[] = "-INSTALL DIR=" KAVO_BUILD_DIR, arg4[] = "-LANGUAGE=english",
+                    arg5[] = "-CD DRIVE=" KAVO_BUILD_DIR "/";
+        static char *argv[] = {arg0, arg1, arg2, arg3, arg4, arg5, nullptr};
+        GAME_setArguments(6, argv);
         GAME_setTrace(record);
         calls.clear();
         GAME_initSystem();

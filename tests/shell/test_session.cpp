@@ -10,6 +10,7 @@
 #include "cmn/config.h"
 #include "cmn/rand.h"
 #include "match/aicmd.h"
+#include "match/ball.h"
 #include "match/records.h"
 #include "netplay/netplay.h"
 #include "shell/event.h"
@@ -18,6 +19,8 @@
 #include "shell/stepclock.h"
 
 #include <gtest/gtest.h>
+
+#include "../inisources.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +57,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(CONFIG_init(400, configBlock, sizeof configBlock));
+        // The match start needs the game's tuning, as AI start-up reads it.
+        ASSERT_GT(loadIniSources(), 0);
+        BALL_loadConstants();
         OPTIONS_init();
         OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
         EVENT_reset();

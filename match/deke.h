@@ -1,0 +1,6 @@
+// Deke runs: the ball coordinates of the deke animations and the kick-animation check.
+#pragma once
+
+void PLAYER_buildDekeBallCoords();
+void PLAYER_freeDekeBallCoords();
+void PLAYER_checkKickAnims();

@@ -1,0 +1,8 @@
+// Team formations: the positions the players take.
+#pragma once
+
+void FORMATION_init();
+// Scale words from the pitch size (match start).
+void FORMATION_setPitchScale();
+// Per period.
+void FORMATION_update();
