@@ -1,5 +1,7 @@
 // The behaviour bench: the action listing, a scenario's trace and the
 // refusal of bad scenarios.
+#include "toolrun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,24 +14,9 @@
 
 namespace {
 
-struct BenchRun {
-    int status;
-    std::string out;
-};
-
-BenchRun bench(const std::string &args)
+ToolRun bench(const std::string &args)
 {
-    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/aibench " + args + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    BenchRun r{-1, ""};
-    if (!p)
-        return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), (int)buf.size(), p))
-        r.out += buf.data();
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return runTool("aibench", args);
 }
 
 bool has(const std::string &out, const std::string &line)
@@ -39,7 +26,7 @@ bool has(const std::string &out, const std::string &line)
 
 TEST(AiBench, ListsTheActionTable)
 {
-    BenchRun r = bench("--list-actions");
+    ToolRun r = bench("--list-actions");
     ASSERT_EQ(r.status, 0) << r.out;
     std::istringstream in(r.out);
     std::string line;
@@ -58,7 +45,7 @@ TEST(AiBench, ListsTheActionTable)
 
 TEST(AiBench, TracesActionChangesAndEvents)
 {
-    BenchRun r = bench("--scenario kickoff-idle --ticks 45");
+    ToolRun r = bench("--scenario kickoff-idle --ticks 45");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "     0  action  player  9 (team 0 slot  9)  ACTION_TAKE_POSITION -> ACTION_KICKOFF_TAKER"))
         << r.out;
@@ -70,17 +57,17 @@ TEST(AiBench, TracesActionChangesAndEvents)
     EXPECT_TRUE(has(r.out, "    40  event    52 EVENT_POSSESSION_LOST  10\n"));
     EXPECT_TRUE(has(r.out, "    41  refused player 15  ACTION_CHASE_BALL -> ACTION_CHASE_BALL\n"));
 
-    BenchRun actions = bench("--scenario kickoff-idle --ticks 45 --trace actions");
+    ToolRun actions = bench("--scenario kickoff-idle --ticks 45 --trace actions");
     EXPECT_FALSE(has(actions.out, "event"));
     EXPECT_TRUE(has(actions.out, "ACTION_CHASE_BALL"));
-    BenchRun events = bench("--scenario kickoff-idle --ticks 45 --trace events");
+    ToolRun events = bench("--scenario kickoff-idle --ticks 45 --trace events");
     EXPECT_TRUE(has(events.out, "EVENT_POSSESSION_LOST"));
     EXPECT_FALSE(has(events.out, " action "));
 }
 
 TEST(AiBench, TheHoldTimerKeepsAPlayerDown)
 {
-    BenchRun r = bench("--scenario held-player --ticks 50 --trace actions");
+    ToolRun r = bench("--scenario held-player --ticks 50 --trace actions");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "    10  refused player  7  ACTION_HOLD -> ACTION_CHASE_BALL\n")) << r.out;
     EXPECT_TRUE(has(r.out, "    20  action  player  7 (team 0 slot  7)  ACTION_HOLD -> ACTION_STUMBLE"));
@@ -106,7 +93,7 @@ TEST(AiBench, RefusesBadScenariosAndArguments)
     };
     for (const Case &c : cases) {
         std::ofstream(path) << c.text;
-        BenchRun r = bench("--scenario " + path);
+        ToolRun r = bench("--scenario " + path);
         EXPECT_EQ(r.status, 2) << c.text;
         EXPECT_TRUE(has(r.out, c.message)) << r.out;
     }
@@ -115,10 +102,10 @@ TEST(AiBench, RefusesBadScenariosAndArguments)
     EXPECT_EQ(bench("--scenario kickoff-idle --ticks 0").status, 2);
     EXPECT_EQ(bench("--scenario kickoff-idle --trace sounds").status, 2);
     EXPECT_EQ(bench("").status, 2);
-    BenchRun help = bench("--help");
+    ToolRun help = bench("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(has(help.out, "--list-actions"));
-    BenchRun list = bench("--list-scenarios");
+    ToolRun list = bench("--list-scenarios");
     EXPECT_TRUE(has(list.out, "kickoff-idle"));
     EXPECT_TRUE(has(list.out, "held-player"));
 }

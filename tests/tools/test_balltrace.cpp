@@ -1,4 +1,6 @@
 // The ball trace tool on the shipped ball keys.
+#include "toolrun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,24 +11,9 @@
 
 namespace {
 
-struct TraceRun {
-    int status;
-    std::string out;
-};
-
-TraceRun trace(const std::string &args)
+ToolRun trace(const std::string &args)
 {
-    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/balltrace " + args + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    TraceRun r{-1, ""};
-    if (!p)
-        return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), (int)buf.size(), p))
-        r.out += buf.data();
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return runTool("balltrace", args);
 }
 
 int summaryTick(const std::string &out, const std::string &label)
@@ -43,7 +30,7 @@ const char *penalty = "--from 0,0,2180 --vel 7.5,6.6,24 --ticks 80";
 
 TEST(BallTrace, PenaltyToTheTopCornerScoresTheSameWayEveryTime)
 {
-    TraceRun a = trace(penalty);
+    ToolRun a = trace(penalty);
     ASSERT_EQ(a.status, 0) << a.out;
     int goal = summaryTick(a.out, "goal");
     EXPECT_GT(goal, 15) << a.out;
@@ -51,14 +38,14 @@ TEST(BallTrace, PenaltyToTheTopCornerScoresTheSameWayEveryTime)
     EXPECT_EQ(summaryTick(a.out, "out"), goal);
     EXPECT_EQ(summaryTick(a.out, "woodwork"), -1);
     EXPECT_NE(a.out.find(" GOAL "), std::string::npos);
-    TraceRun b = trace(penalty);
+    ToolRun b = trace(penalty);
     EXPECT_EQ(a.out, b.out);
 }
 
 TEST(BallTrace, LoftedPassLandsAndRolls)
 {
     // A 25 m/s lofted pass at 37 degrees.
-    TraceRun r = trace("--from 0,0,-1200 --vel 0,13,17.5 --ticks 600 --quiet");
+    ToolRun r = trace("--from 0,0,-1200 --vel 0,13,17.5 --ticks 600 --quiet");
     ASSERT_EQ(r.status, 0) << r.out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("landing +[0-9]+ at .*, ([0-9.]+) yards")));
