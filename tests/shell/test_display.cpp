@@ -276,7 +276,7 @@ TEST(DisplayGame, HeadlessGameOpensTheNullDriversMode)
     std::string trace = dir / "trace.txt";
     std::string cmd = "XDG_RUNTIME_DIR='" + dir.path + "' KARVEN_NULL_TRACE='" + trace +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + KAVO_BUILD_DIR +
-                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 >/dev/null 2>&1";
+                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string record = dir.read("trace.txt");
     EXPECT_TRUE(contains(record, "setstate(31,114)\n")) << record;

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/graph.h"
+#include "pc/input.h"
+#include "pc/key.h"
+#include "pc/mouse.h"
+#include "shell/display.h"
+#include "shell/sysdevice.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,6 +73,19 @@ protected:
         BE_leave();
         leaveCalls = calls;
         GAME_setTrace(nullptr);
+    }
+    // Give back what the start-up took, so that the suites after this one
+    // find the controls service and the platform as a fresh process would.
+    static void TearDownTestSuite()
+    {
+        FE_purge();
+        GAME_atExit();
+        SYSDEVICE_purge();
+        KEY_release();
+        MOUSE_release();
+        INPUT_release();
+        GRAPH_close();
+        DISPLAY_reset();
     }
     static std::vector<std::string> initCalls, startupCalls, enterCalls, leaveCalls;
 };

@@ -49,6 +49,9 @@ protected:
     }
     void TearDown() override
     {
+        // Key pairs live in the settings record and survive its defaults:
+        // put them back so that no test sees another's remap.
+        PADS_restoreDefaultKeys();
         PADS_service(PADS_OP_STOP, nullptr, 0);
         NETPLAY_service(NETPLAY_OP_STOP, nullptr, 0);
         SYSDEVICE_setKeyboardSource(nullptr, nullptr);

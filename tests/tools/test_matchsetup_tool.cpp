@@ -77,7 +77,7 @@ TEST(QuickMatch, GameBuildsTheSidesFromTheDatabase)
     const std::string runtime = ::testing::TempDir() + "quick_rt_" + std::to_string(getpid());
     const Outcome r = run("mkdir -p '" + runtime + "' && XDG_RUNTIME_DIR='" + runtime +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + KAVO_BUILD_DIR +
-                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 2>&1");
+                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     if (r.out.find("zddb.dbi cannot be loaded") != std::string::npos)
         GTEST_SKIP() << "the game cannot load its database yet";
