@@ -1,6 +1,7 @@
 #include "match/aimatch.h"
 
 #include "cmn/config.h"
+#include "cmn/print.h"
 #include "commentary/aiaud.h"
 #include "data/matchsetup.h"
 #include "match/actor.h"
@@ -17,10 +18,12 @@
 #include "match/deke.h"
 #include "match/formation.h"
 #include "match/keeper.h"
+#include "match/kickreq.h"
 #include "match/linesman.h"
 #include "match/motion.h"
 #include "match/narr.h"
 #include "match/pitch.h"
+#include "match/playeract.h"
 #include "match/records.h"
 #include "match/referee.h"
 #include "match/restart.h"
@@ -109,7 +112,7 @@ bool practiceKeepsPlacement()
 
 } // namespace
 
-void AI_init(const void *motionArchive, const void *formationData, int actorOption)
+void AI_init(const void *motionArchive, const void *formationData, int actorOption, size_t motionBytes)
 {
     AI_clock.staminaDrop = 0.0f;
     CONFIG_parsefile("ai.ini", nullptr);
@@ -151,9 +154,14 @@ void AI_init(const void *motionArchive, const void *formationData, int actorOpti
 
     AI_initScheduler();
     FORMATION_init();
-    // The actors' animation table starts on the motion bank where the match
-    // data hands it over with its size; here they get the simulation's clock.
-    (void)actorOption;
+    // The animation table starts on the motion bank; without one (tools that
+    // run the rules alone) the actors keep their default pose.
+    if (motionArchive && motionBytes > 0) {
+        if (!ACTOR_init(const_cast<void *>(motionArchive), motionBytes, actorOption))
+            PRINT_print(PRINT_ALERT, "AI_init: the motion archive cannot be used\n");
+    } else {
+        ACTOR_initConstants();
+    }
     ACTOR_setCallbacks(nullptr, nullptr, AI_getTickFraction, AI_getTicksThisFrame, nullptr,
                        [] { return (int)AI_getFrameCount(); }, nullptr);
     CONTROL_init();
@@ -191,6 +199,7 @@ void AI_purge()
     AIMAP_purge();
     AIMAP_freeScenarios();
     AICMD_close();
+    KICK_clearDeferred();
 }
 
 void AI_startMatch()
@@ -223,6 +232,10 @@ void AI_startMatch()
     AI_state.celebrationSkip[1] = 0;
     AI_state.raceNotBefore = 0;
     AI_state.kickerSlot = AI_NONE;
+    // Nothing of the last match acts in this one: no handler, script hook or
+    // parked kick.
+    PLAYER_resetActions();
+    KICK_clearDeferred();
 
     MOTION_resetStates();
     STATS_reset();

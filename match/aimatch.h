@@ -8,6 +8,7 @@
 // the one way to change the play state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Period kinds (PeriodDef kind, MatchClock periodKind).
@@ -25,8 +26,11 @@ constexpr int AI_PERIODS = 7;
 enum { PERIODS_MATCH = 0, PERIODS_PRACTICE = 4 };
 
 // AI start-up at match enter: tuning, the command stream, the pitch, the
-// officials, the players' actors and the maps.
-void AI_init(const void *motionArchive, const void *formationData, int actorOption);
+// officials, the players' actors and the maps. The motion archive is a bank
+// of motionBytes bytes held by the caller until AI_purge; the actor option
+// is the heap the actors' records come from. Without a bank the actors
+// stand in their default pose.
+void AI_init(const void *motionArchive, const void *formationData, int actorOption, size_t motionBytes = 0);
 // AI shut-down at match leave.
 void AI_purge();
 // Reset for a new match or a restart of it; fills the period table.

@@ -26,6 +26,13 @@ void CONTROL_forgetKicker(int team);
 // Human control of one simulation frame.
 void CONTROL_update();
 void CONTROL_init();
+// The force-feedback routine of the controller slots (slot, strength 0..5,
+// direction -511..512, length in 15ths of a second); null is ignored.
+typedef int (*ControlRumbleFn)(int slot, int strength, int direction, int length);
+void CONTROL_setRumbleCallback(ControlRumbleFn fn);
+// Shakes the pad of a slot through the installed routine; nothing before
+// one is installed.
+void CONTROL_rumble(int slot, int strength, int direction, int length);
 // The player a slot drives (-1 none) and its change.
 int CONTROL_getSlotPlayer(int slot);
 void CONTROL_setSlotPlayer(int slot, int player);

@@ -168,6 +168,15 @@ void *GAME_matchData(int entry)
     return entry >= 0 && entry < 5 ? matchData[entry] : nullptr;
 }
 
+size_t GAME_matchDataSize(int entry)
+{
+    const BEFILE_entry *e = entry >= 0 && entry < 5 && matchData[entry] ? BEFILE_getEntry(entry) : nullptr;
+    if (!e || !e->image || e->imageSize <= 0)
+        return 0;
+    const size_t skip = (size_t)(static_cast<const uint8_t *>(matchData[entry]) - e->image);
+    return skip < (size_t)e->imageSize ? (size_t)e->imageSize - skip : 0;
+}
+
 int GAME_matchesPlayed()
 {
     return matchesPlayed;

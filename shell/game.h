@@ -2,6 +2,8 @@
 // front end (menus) and the match.
 #pragma once
 
+#include <cstddef>
+
 // Window title; also names the single-instance guard.
 #define GAME_WINDOW_TITLE "KAVO 2002"
 
@@ -43,6 +45,8 @@ void GAME_drawLoadingBar(float fraction);
 // cut-scene archive, camera data, presentation-director data, formation
 // data), refreshed at every match display set-up.
 void *GAME_matchData(int entry);
+// Bytes held at GAME_matchData(entry); 0 when the entry is not loaded.
+size_t GAME_matchDataSize(int entry);
 
 // Matches played to their end during this run ("EXIT_AFTER_MATCHES" counts
 // these).

@@ -4,6 +4,8 @@
 // match enter, start and leave call. The frame loop (shell/frameloop.cpp)
 // owns the step itself and the exit code.
 #include "shell/session.h"
+#include "match/control.h"
+#include "shell/sysdevice.h"
 
 #include "cmn/big.h"
 #include "cmn/bytes.h"
@@ -872,7 +874,9 @@ void SESSION_initAI()
 {
     simulationHeld = 0;
     T(AI_setDefaultCallbacks, nullptr, nullptr);
-    T(AI_init, GAME_matchData(MATCHDATA_MOTION), GAME_matchData(MATCHDATA_FORMATION), 0);
+    T(CONTROL_setRumbleCallback, SYSDEVICE_rumble);
+    T(AI_init, GAME_matchData(MATCHDATA_MOTION), GAME_matchData(MATCHDATA_FORMATION), 0,
+      GAME_matchDataSize(MATCHDATA_MOTION));
 }
 
 void SESSION_purgeAI()

@@ -25,6 +25,21 @@ void CONTROL_update() {}
 int CONTROL_getRecentPower(int, int32_t *) { return 0; }
 void CONTROL_forgetKicker(int) {}
 static int slotPlayer[CONTROL_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+static ControlRumbleFn rumbleFn;
+void CONTROL_setRumbleCallback(ControlRumbleFn fn)
+{
+    if (fn)
+        rumbleFn = fn;
+}
+void CONTROL_rumble(int slot, int strength, int direction, int length)
+{
+    if (!rumbleFn || !valid(slot))
+        return;
+    int turned = (direction + 256) & 1023; // a quarter turn on, as -511..512
+    if (turned > 512)
+        turned -= 1024;
+    rumbleFn(slot, strength, turned, length);
+}
 void CONTROL_init()
 {
     for (int &p : slotPlayer)

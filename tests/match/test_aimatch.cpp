@@ -4,7 +4,10 @@
 
 #include "cmn/config.h"
 #include "data/matchsetup.h"
+#include "match/actor.h"
 #include "match/control.h"
+#include "match/kickreq.h"
+#include "match/playeract.h"
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/stats.h"
@@ -15,6 +18,7 @@
 
 #include "../inisources.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -299,3 +303,37 @@ TEST_F(MatchSetup, FatigueKeyChangeRereadsTheDrop)
 }
 
 } // namespace
+
+namespace {
+int parkedCallback(int32_t) { return 1; }
+} // namespace
+
+// The start-up gives every player a figure of his own, which the shut-down
+// frees; a match start forgets what the last match left parked or running.
+TEST_F(MatchSetup, PlayersHaveFiguresAndNothingOfTheLastMatchActs)
+{
+    std::vector<int> actors;
+    for (const AIPlayer &p : AI_players) {
+        ASSERT_NE(ACTOR_get(p.actor), nullptr);
+        actors.push_back(p.actor);
+    }
+    std::sort(actors.begin(), actors.end());
+    EXPECT_EQ(std::unique(actors.begin(), actors.end()), actors.end());
+
+    KickVector v{MATH_fixlength(0, 300), 0, 300, MATH_atan2(0, 300)};
+    KickRequest *r = KICK_beginRequest(3, KICK_LAUNCH_SHOT);
+    KICK_requestSetVector(r, &v);
+    ASSERT_EQ(KICK_deferRequest(r, parkedCallback, 1), 1);
+    ASSERT_NE(KICK_getDeferred(0)->callback, nullptr);
+    PLAYER_setAction(5, ACTION_FORMATION, 0, 1, 0, 0);
+    ASSERT_NE(PLAYER_getHandler(5), nullptr);
+    AI_startMatch();
+    EXPECT_EQ(KICK_getDeferred(0)->callback, nullptr);
+    for (int i = 0; i < AI_PLAYERS; i++)
+        EXPECT_EQ(PLAYER_getHandler(i), nullptr) << i;
+
+    const int first = AI_players[0].actor;
+    AI_purge();
+    EXPECT_EQ(ACTOR_get(first), nullptr);
+    AI_init(nullptr, nullptr, 0); // for the fixture's shut-down
+}
