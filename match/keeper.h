@@ -1,6 +1,8 @@
 // The goalkeeper.
 #pragma once
 
+#include "match/geom.h"
+
 // The goalkeeper no longer holds the ball: controller switch, keeper role,
 // the team's keeper-hold word.
 void KEEPER_onRelease(int keeper);
@@ -8,3 +10,9 @@ void KEEPER_onRelease(int keeper);
 void KEEPER_init();
 // The goalkeepers' default animations.
 void KEEPER_initAnimDefaults();
+// 1 when the goalkeeper may act on the ball (his team is not in controlled
+// possession and he has not released the ball).
+int KEEPER_mayAct(int keeper);
+// 1 when the player, a goalkeeper who may act, may handle the ball at the
+// point (inside his own penalty area).
+int KEEPER_mayHandleAt(int player, const WorldPos *point);

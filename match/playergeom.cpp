@@ -6,6 +6,7 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/ballflight.h"
+#include "match/keeper.h"
 #include "match/pitch.h"
 #include "match/records.h"
 #include "shell/event.h"
@@ -266,6 +267,162 @@ int PLAYER_animEndPoint(int anim, const WorldPos *from, const WorldPos *to, int3
     GEOM_pointAt(&s, endTravel, ACTOR_normHeading(l + endHeading - keyHeading), out);
     out->y = 0;
     return 1;
+}
+
+// ---- which animation reaches the ball first ----
+
+namespace {
+
+constexpr int REACH_FIRST_TICK = 5;
+constexpr int REACH_TICK_STEP = 5;
+constexpr int REACH_LAST_TICK = 960;
+constexpr int REACH_MAX_BALL_HEIGHT = 120;
+
+int64_t squared(int64_t v) { return v * v; }
+
+// A goalkeeper who may act and leaves his area for a ball outside it goes
+// only for a ball that neither crosses height 120 next in his own half nor
+// keeps moving beyond its computed path.
+bool keeperPathAllows(int player, const WorldPos &ballPoint)
+{
+    const AIPlayer &p = AI_players[player];
+    int team = teamOf(player);
+    if (p.isOutfield || !KEEPER_mayAct(player) || PITCH_inTeamPenaltyArea(sideOf(team), &ballPoint))
+        return true;
+    const BallState &b = BALL_state;
+    const BallPath &path = b.path;
+    if (path.listCount[BALL_LIST_CROSS_120] > 0) {
+        int first = path.lists[BALL_LIST_CROSS_120][0];
+        WorldPos at;
+        if (first > b.flightTick && BALL_getPathPoint(first, &at, nullptr, nullptr) && inOwnHalf(team, at.z))
+            return false;
+    }
+    bool moving = b.velocity.x != 0 || b.velocity.y != 0 || b.velocity.z != 0 || b.pos.y > 0;
+    if (path.stopTick < 0 || (path.stopTick <= b.flightTick && moving))
+        return false;
+    return true;
+}
+
+// Whether a record can meet the ball at ballPoint at this tick; fills its
+// stand point on the way, and rejects it for good when the opponent is
+// sure to be first or its height test cannot be made.
+bool reachCandidate(int player, int opponent, PlayerReachRecord &r, int tick, const WorldPos &ballPoint,
+                    const FixVec3 &ballVelocity)
+{
+    if (tick < r.keyFrames)
+        return false;
+    if (opponent != player && valid(opponent)) {
+        const WorldPos &o = posOf(opponent);
+        int h;
+        headingBetween(o, ballPoint, &h);
+        int64_t reach = ACTOR_getSprintDistance(AI_players[opponent].actor, h, tick, 1, 0);
+        // Distances compared by their squares; a reach plus margin below 0
+        // holds no point at all.
+        int64_t d2 = squared((int64_t)ballPoint.x - o.x) + squared((int64_t)ballPoint.z - o.z);
+        int64_t nearReach = reach + r.nearMargin, farReach = reach + r.farMargin;
+        if (nearReach > 0 && d2 < squared(nearReach)) {
+            r.rejected = 1;
+            return false;
+        }
+        if (farReach < 0 || d2 > squared(farReach))
+            return false;
+    }
+    if (r.heightCheck) {
+        int32_t apex;
+        if (!BALL_getFuturePeakHeight(tick, &apex)) {
+            r.rejected = 1;
+            return false;
+        }
+        if (apex >= r.maxHeight)
+            return false;
+    }
+    if (std::abs(ballPoint.y - r.keyHeight) >= 25)
+        return false;
+    if (r.outOfBoxOnly && !keeperPathAllows(player, ballPoint))
+        return false;
+
+    const WorldPos &at = posOf(player);
+    WorldPos stand;
+    PLAYER_animStandPoint(player, r.travel, r.travelHeading, r.startHeading, &ballPoint, ballVelocity.x,
+                          ballVelocity.z, r.alongTravel ? nullptr : &at, &stand);
+    r.stand[0] = stand.x;
+    r.stand[1] = stand.y;
+    r.stand[2] = stand.z;
+    int h;
+    headingBetween(at, stand, &h);
+    int32_t reach = ACTOR_getSprintDistance(AI_players[player].actor, h, tick - r.keyFrames, 1, 0);
+    if (reach < MATH_fixlength(stand.x - at.x, stand.z - at.z))
+        return false;
+    if (r.onPitch && !PITCH_onField(&stand))
+        return false;
+
+    bool mayHandle = !AI_players[player].isOutfield && KEEPER_mayHandleAt(player, &ballPoint);
+    if (r.inBoxOnly && !mayHandle)
+        return false;
+    if (r.outOfBoxOnly && mayHandle)
+        return false;
+    return true;
+}
+
+} // namespace
+
+int PLAYER_chooseReachAnim(int player, int opponent, PlayerReachRecord *records, int count, int *tick,
+                           WorldPos *ballPoint, int *startTick, WorldPos *standPoint, int *anim)
+{
+    if (!valid(player) || !ACTOR_get(AI_players[player].actor) || !records || count <= 0)
+        return -1;
+    for (int i = 0; i < count; i++) {
+        PlayerReachRecord &r = records[i];
+        r.rejected = 0;
+        r.candidate = 0;
+        if (ACTOR_getAnimKeyFrame(r.anim) < 0)
+            return -1;
+        r.keyHeight = ACTOR_getAnimBallHeight(r.anim, ACTOR_AT_KEY_FRAME, 1);
+        r.startHeading = ACTOR_getAnimHeading(r.anim, 0);
+        int frames = ACTOR_getAnimTravel(r.anim, 0, ACTOR_AT_KEY_FRAME, ACTOR_POINT_ROOT, ACTOR_POINT_BALL,
+                                         &r.travel, &r.travelHeading);
+        if (frames < 0)
+            return -1;
+        r.keyFrames = frames;
+    }
+    for (int t = REACH_FIRST_TICK; t <= REACH_LAST_TICK; t += REACH_TICK_STEP) {
+        WorldPos bp;
+        if (!BALL_getFuturePosition(t, &bp, nullptr))
+            return -1;
+        if (bp.y >= REACH_MAX_BALL_HEIGHT)
+            continue;
+        FixVec3 v;
+        if (!BALL_getFutureVelocity(t, &v))
+            return -1;
+        bool anyLeft = false;
+        for (int i = 0; i < count; i++) {
+            PlayerReachRecord &r = records[i];
+            r.candidate = 0;
+            if (r.rejected)
+                continue;
+            r.candidate = reachCandidate(player, opponent, r, t, bp, v) ? 1 : 0;
+            anyLeft = anyLeft || !r.rejected;
+        }
+        for (int i = 0; i < count; i++) {
+            const PlayerReachRecord &r = records[i];
+            if (!r.candidate)
+                continue;
+            if (tick)
+                *tick = t;
+            if (ballPoint)
+                *ballPoint = bp;
+            if (startTick)
+                *startTick = t - r.keyFrames;
+            if (standPoint)
+                *standPoint = WorldPos{r.stand[0], r.stand[1], r.stand[2]};
+            if (anim)
+                *anim = r.anim;
+            return i;
+        }
+        if (!anyLeft)
+            return -1;
+    }
+    return -1;
 }
 
 // ---- meeting a moving point ----

@@ -67,6 +67,41 @@ void PLAYER_animReachPoint(int player, int anim, const WorldPos *ballPoint, int3
 // and meets `to` at its key frame; 0 when it has no key or end frame.
 int PLAYER_animEndPoint(int anim, const WorldPos *from, const WorldPos *to, int32_t dx, int32_t dz, WorldPos *out);
 
+// ---- which animation reaches the ball first ----
+
+// One candidate animation of the reach search: what the caller sets (the
+// first nine fields) and what the search fills for it.
+struct PlayerReachRecord {
+    int32_t anim;         // animation row
+    int32_t nearMargin;   // dropped for good when the opponent reaches the ball point with less than this to spare
+    int32_t farMargin;    // not a candidate while the opponent is farther than his reach plus this
+    int32_t maxHeight;    // with heightCheck: the ball's flight must stay below this (whole units)
+    int32_t heightCheck;
+    int32_t alongTravel;  // 1: stand along the ball's travel; 0: facing from his own position
+    int32_t onPitch;      // the stand point must be on the pitch
+    int32_t inBoxOnly;    // only a goalkeeper allowed to handle the ball there
+    int32_t outOfBoxOnly; // only an outfield player, or a goalkeeper not allowed to handle it there
+    // Filled by the search.
+    int32_t keyFrames;     // frames from the start to the key frame
+    int32_t travel;        // root travel from the start to the ball point at the key frame
+    int32_t travelHeading; // and its heading
+    int32_t startHeading;  // the animation's heading at its start
+    int32_t keyHeight;     // height of the ball point at the key frame less 8 (0 below 8)
+    int32_t candidate;     // a candidate at the current tick
+    int32_t rejected;      // out of the search for good
+    int32_t stand[3];      // the stand point found
+};
+static_assert(sizeof(PlayerReachRecord) == 19 * 4, "a reach record is 19 words");
+
+// Searches the ball's predicted path, every 5 ticks from tick 5 up to 960,
+// for the first tick at which one of the records can meet the ball (below
+// 120 high) before `opponent` (the player himself for none) gets there. The
+// index of that record, with the tick, the ball point, the tick at which
+// the animation must start, the stand point and the animation; -1 when
+// none can, or an animation has no key frame.
+int PLAYER_chooseReachAnim(int player, int opponent, PlayerReachRecord *records, int count, int *tick,
+                           WorldPos *ballPoint, int *startTick, WorldPos *standPoint, int *anim);
+
 // ---- meeting a moving point ----
 
 // Fills the reciprocal table; the AI start-up calls it once, and the first

@@ -4,3 +4,5 @@
 void KEEPER_onRelease(int) {}
 void KEEPER_init() {}
 void KEEPER_initAnimDefaults() {}
+int KEEPER_mayAct(int) { return 0; }
+int KEEPER_mayHandleAt(int, const WorldPos *) { return 0; }

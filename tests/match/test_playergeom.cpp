@@ -2,7 +2,13 @@
 // line, the snapshot at a forward kick and keeping a run target onside.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "match/actor.h"
 #include "match/ball.h"
@@ -320,4 +326,169 @@ TEST_F(PlayerGeom, StandPointForAnAnimation)
     PLAYER_animStandPoint(1, 50, 0, 0, &ball, 0, 0, &posOfPlayer(1), &out);
     EXPECT_EQ(out.z, 1050);
     OPTIONS_setSpecialFlag7(OPTIONS_getCurrent(), 0);
+}
+
+// ---- which animation reaches the ball first ----
+
+namespace {
+
+std::vector<uint8_t> readBank(const std::string &path)
+{
+    std::vector<uint8_t> out;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.insert(out.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// The actor tests' motion bank: row 93 meets the ball on the ground at its
+// first event (frame 5); row 92 has no event or key frame.
+const std::vector<uint8_t> &reachBank()
+{
+    static std::vector<uint8_t> bank;
+    if (bank.empty()) {
+        std::string out = std::string(KAVO_BUILD_DIR) + "/tests-reachbank-" + std::to_string(getpid()) + ".viv";
+        std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/mkmotion " + out + " " + KAVO_SOURCE_DIR +
+                          "/tests/match/data/actorbank.txt >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0)
+            bank = readBank(out);
+        std::remove(out.c_str());
+    }
+    return bank;
+}
+
+class PlayerReach : public PlayerGeom {
+public:
+    std::vector<uint8_t> bank;
+
+    void SetUp() override
+    {
+        bank = reachBank();
+        ASSERT_GT(bank.size(), 16u);
+        ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
+        PlayerGeom::SetUp();
+        for (int a : actors) {
+            ACTOR_setSprintSpeed(a, 7 * 65536);
+            ACTOR_setRunSpeed(a, 5 * 65536);
+            ACTOR_setAcceleration(a, 32768);
+        }
+    }
+    void TearDown() override
+    {
+        PlayerGeom::TearDown();
+        ACTOR_purgeAnims();
+    }
+    static void ballRestsAt(int x, int z)
+    {
+        WorldPos p{x, 0, z};
+        BALL_place(&p, 0);
+    }
+    static PlayerReachRecord record(int anim)
+    {
+        PlayerReachRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.anim = anim;
+        return r;
+    }
+    struct Result {
+        int index = -2, tick = -1, startTick = -1, anim = -1;
+        WorldPos ball{-1, -1, -1}, stand{-1, -1, -1};
+    };
+    static Result search(int player, int opponent, PlayerReachRecord *records, int count)
+    {
+        Result r;
+        r.index = PLAYER_chooseReachAnim(player, opponent, records, count, &r.tick, &r.ball, &r.startTick, &r.stand,
+                                         &r.anim);
+        return r;
+    }
+    int32_t reach(int player, const WorldPos &to, int ticks)
+    {
+        const WorldPos &at = posOfPlayer(player);
+        return ACTOR_getSprintDistance(actors[player], MATH_atan2(to.x - at.x, to.z - at.z), ticks, 1, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerReach, FirstTickHeCanStandInTime)
+{
+    put(5, 0, 0);
+    ballRestsAt(0, 600);
+    PlayerReachRecord recs[2] = {record(93), record(93)};
+    recs[0].inBoxOnly = 1; // only for a goalkeeper: never an outfield player's
+    recs[1].outOfBoxOnly = 1;
+    Result r = search(5, 5, recs, 2);
+    ASSERT_EQ(r.index, 1);
+    EXPECT_EQ(r.anim, 93);
+    EXPECT_EQ(recs[1].keyFrames, 5);
+    EXPECT_EQ(r.tick % 5, 0);
+    EXPECT_EQ(r.startTick, r.tick - 5);
+    EXPECT_EQ(r.ball.x, 0);
+    EXPECT_EQ(r.ball.z, 600);
+    // He stands short of the ball on his own side of it, and could not
+    // have been there a search step earlier.
+    EXPECT_EQ(r.stand.y, 0);
+    EXPECT_GT(r.stand.z, 500);
+    EXPECT_LT(r.stand.z, 600);
+    int32_t dist = MATH_fixlength(r.stand.x, r.stand.z);
+    EXPECT_GE(reach(5, r.stand, r.tick - 5), dist);
+    EXPECT_LT(reach(5, r.stand, r.tick - 10), dist);
+    EXPECT_EQ(recs[0].candidate, 0);
+    EXPECT_EQ(recs[1].candidate, 1);
+
+    // An opponent standing on the ball gets there first: out for good.
+    put(16, 0, 600);
+    PlayerReachRecord near = record(93);
+    near.nearMargin = 10;
+    EXPECT_EQ(search(5, 16, &near, 1).index, -1);
+    EXPECT_EQ(near.rejected, 1);
+
+    // An opponent far away: the record waits until he comes within his reach
+    // of the ball point (plus the far margin).
+    put(16, 0, 2600);
+    PlayerReachRecord far = record(93);
+    far.nearMargin = -100000; // (a margin that takes his reach below 0 holds nothing)
+    far.farMargin = 100;
+    Result late = search(5, 16, &far, 1);
+    ASSERT_EQ(late.index, 0);
+    EXPECT_GT(late.tick, r.tick);
+    EXPECT_GE(reach(16, late.ball, late.tick) + 100, 2000);
+    EXPECT_LT(reach(16, late.ball, late.tick - 5) + 100, 2000);
+}
+
+TEST_F(PlayerReach, RecordsThatCannotServe)
+{
+    put(5, 0, 0);
+    ballRestsAt(0, 600);
+    // An animation without a key frame ends the search.
+    PlayerReachRecord recs[2] = {record(93), record(92)};
+    EXPECT_EQ(search(5, 5, recs, 2).index, -1);
+
+    // The height test: the resting ball never rises to 50, but always to 0.
+    PlayerReachRecord high = record(93);
+    high.heightCheck = 1;
+    high.maxHeight = 50;
+    EXPECT_EQ(search(5, 5, &high, 1).index, 0);
+    high.maxHeight = 0;
+    EXPECT_EQ(search(5, 5, &high, 1).index, -1);
+
+    // A stand point off the pitch: from outside the touchline he would meet
+    // a ball on the line from beyond it.
+    int32_t edge = PITCH_geometry.halfWidth;
+    put(5, edge + 300, 0);
+    ballRestsAt(edge - 1, 0);
+    int travel = 0, heading = 0;
+    ACTOR_getAnimTravel(93, 0, ACTOR_AT_KEY_FRAME, ACTOR_POINT_ROOT, ACTOR_POINT_BALL, &travel, &heading);
+    ASSERT_GE(travel, 4);
+    PlayerReachRecord onPitch = record(93);
+    EXPECT_EQ(search(5, 5, &onPitch, 1).index, 0);
+    onPitch.onPitch = 1;
+    EXPECT_EQ(search(5, 5, &onPitch, 1).index, -1);
+
+    EXPECT_EQ(search(5, 5, nullptr, 1).index, -1);
+    EXPECT_EQ(search(AI_NONE, 5, &onPitch, 1).index, -1);
 }
