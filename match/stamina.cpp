@@ -4,9 +4,14 @@
 #include "cmn/config.h"
 #include "match/actor.h"
 #include "match/ai.h"
+#include "match/aiattrib.h"
 #include "match/ball.h"
 #include "match/curve.h"
+#include "match/kick.h"
+#include "match/playeract.h"
 #include "match/records.h"
+#include "match/stats.h"
+#include "match/tactics.h"
 #include "shell/options.h"
 
 namespace {
@@ -149,6 +154,9 @@ int PLAYER_placeAndReset(int player, const WorldPos *point, int restartType, int
     p.dekeSide = 6;
     p.dekeAnim = -1;
     p.frames = 0;
+    p.holdTimer = 0;
+    p.shotChanceNear = 1;
+    p.shotChanceFar = 1;
     constexpr uint32_t cleared = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 7) | (1u << 11) | (1u << 12) |
                                  (1u << 15) | (1u << 18) | (1u << 19);
     p.flags = (p.flags & ~cleared) | (1u << 6) | (1u << 16);
@@ -167,5 +175,68 @@ int PLAYER_placeAndReset(int player, const WorldPos *point, int restartType, int
     } else {
         STAMINA_periodRecovery(player, (int)period);
     }
+    PLAYER_setAction(player, ACTION_TAKE_POSITION, 0, 0, 0, 0);
+    ACTOR_place(p.actor, 0, &at);
+    KICK_initState(&p.kickState, player);
     return 1;
+}
+
+namespace {
+
+// Animation scales of the four size classes (0.97, 1.0, 1.04, 1.1).
+constexpr Fixed SIZE_SCALES[4] = {63569, 65536, 68157, 72089};
+
+// The size class 0..3 of the byte a squad match record keeps from the
+// player's database record. The database keeps the height in centimetres
+// there (128..255); a value of 3 or less is a size class already.
+int sizeClassOf(uint8_t stored)
+{
+    if (stored <= 3)
+        return stored;
+    if (stored < 172)
+        return 0;
+    if (stored < 184)
+        return 1;
+    if (stored < 192)
+        return 2;
+    return 3;
+}
+
+} // namespace
+
+int PLAYER_sizeClass(int player)
+{
+    if (!valid(player))
+        return 1;
+    const AIPlayer &p = AI_players[player];
+    int team = p.team;
+    if (team != 0 && team != 1)
+        return 1;
+    const SquadMatchRec *r = STATS_getSquadRecord(team, TACTICS_getSquadIndex(team, player));
+    return r ? sizeClassOf(r->sizeClass) : 1;
+}
+
+void PLAYER_setActorMotion(int player)
+{
+    if (!valid(player))
+        return;
+    const AIPlayer &p = AI_players[player];
+    Fixed scale = p.isOutfield ? SIZE_SCALES[PLAYER_sizeClass(player)] : 65536;
+    ACTOR_setAnimScale(p.actor, scale);
+    PLAYER_reapplyMotion(player);
+}
+
+void PLAYER_reapplyMotion(int player)
+{
+    if (!valid(player))
+        return;
+    const AIPlayer &p = AI_players[player];
+    int actor = p.actor;
+    // The attribute curves give 4.0 for both speeds while he plays hurt.
+    Fixed run = ATTRIB_getRunSpeed(player);
+    ACTOR_setAcceleration(actor, ATTRIB_getAcceleration(player));
+    ACTOR_setRunSpeed(actor, run);
+    ACTOR_setSprintSpeed(actor, ATTRIB_getSprintSpeed(player));
+    ACTOR_setDesiredSpeed(actor, run, 0);
+    ACTOR_setHeadDroop(actor, (int)((100.0f - p.energy) * 0.15f));
 }

@@ -37,3 +37,14 @@ struct WorldPos;
 // period start his stamina recovers (the first period sets his drop rate).
 // 0 when there is no such player.
 int PLAYER_placeAndReset(int player, const WorldPos *point, int restartType, int clearInjury);
+
+// Copies the player's physical attributes into his actor: the animation
+// scale of his size class (1.0 for a goalkeeper), then as
+// PLAYER_reapplyMotion.
+void PLAYER_setActorMotion(int player);
+// Acceleration, run and sprint speeds from his grades (4.0 while playing
+// injured), the desired speed back to the run speed, and the head droop of
+// his tiredness. After an injury the injured speeds take effect this way.
+void PLAYER_reapplyMotion(int player);
+// The size class 0..3 of his squad match record (1 when he has none).
+int PLAYER_sizeClass(int player);

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "../inisources.h"
 #include "cmn/config.h"
 #include "match/actor.h"
+#include "match/aiattrib.h"
 #include "match/records.h"
 #include "match/stamina.h"
+#include "match/stats.h"
 #include "shell/options.h"
 
 namespace {
@@ -187,4 +190,118 @@ TEST_F(Stamina, PlacementResetsAndRecovers)
     EXPECT_FLOAT_EQ(p.stamina, 65.0f + 12.0f);
     EXPECT_EQ(ACTOR_getPosition(p.actor)->x, 120); // kept where he stood
     ACTOR_destroy(p.actor);
+}
+
+TEST_F(Stamina, ActorMotionFromSizeAndGrades)
+{
+    AIPlayer &p = AI_players[14]; // team 1, slot 3
+    p.team = 1;
+    p.index = 3;
+    p.isOutfield = 1;
+    p.actor = ACTOR_create();
+    int other = ACTOR_create();
+    ASSERT_GE(p.actor, 0);
+    ASSERT_GE(other, 0);
+    SquadMatchRec &rec = STATS_match.teams[1].squad[3];
+    // The record keeps a size class, or the height in centimetres that the
+    // database gives.
+    struct Case {
+        uint8_t stored;
+        Fixed scale;
+    } cases[] = {
+        {0, 63569}, {1, 65536}, {2, 68157}, {3, 72089},
+        {160, 63569}, {178, 65536}, {186, 68157}, {201, 72089},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << (int)c.stored);
+        rec.sizeClass = c.stored;
+        PLAYER_setActorMotion(14);
+        EXPECT_EQ(ACTOR_get(p.actor)->animScale, c.scale);
+    }
+    p.isOutfield = 0; // a goalkeeper plays at his own size
+    PLAYER_setActorMotion(14);
+    EXPECT_EQ(ACTOR_get(p.actor)->animScale, 65536);
+
+    // Speeds from his grades, desired speed back to running, and the head
+    // droop of his tiredness.
+    p.energy = 20.0f;
+    ACTOR_setDesiredSpeed(p.actor, 9 * 65536, 1);
+    PLAYER_setActorMotion(14);
+    const AIActor *a = ACTOR_get(p.actor);
+    EXPECT_EQ(a->runSpeed, 5 * 65536 + 6553 * 5);
+    EXPECT_EQ(a->sprintSpeed, 471859 + 13107 * 5);
+    EXPECT_EQ(a->acceleration, ATTRIB_getAcceleration(14));
+    EXPECT_EQ(a->desiredSpeed, a->runSpeed);
+    ACTOR_setHeadDroop(other, 12); // trunc(80 × 0.15)
+    EXPECT_EQ(a->droopPitch, ACTOR_get(other)->droopPitch);
+    EXPECT_NE(a->droopPitch, 0);
+
+    // Playing injured, the motion applied again slows him to 4.0.
+    p.flags |= PLAYERFLAG_INJURED;
+    PLAYER_reapplyMotion(14);
+    EXPECT_EQ(a->runSpeed, 4 * 65536);
+    EXPECT_EQ(a->sprintSpeed, 4 * 65536);
+    EXPECT_EQ(a->desiredSpeed, 4 * 65536);
+    ACTOR_destroy(other);
+    ACTOR_destroy(p.actor);
+    rec.sizeClass = 0;
+}
+
+// With the game's own tuning a computer player who sprints tires: a fifth
+// of a half spent sprinting costs him a good part of his stamina, the more
+// the lower his stamina grade, and not much less in a short half (where
+// more of his sprinting comes while his energy is still high); sprinting through a whole half leaves him at worst at the floor.
+TEST(StaminaTuning, SprintingTiresOverAHalf)
+{
+    alignas(8) static uint8_t block[256 * 1024];
+    ASSERT_EQ(CONFIG_init(400, block, sizeof block), 1);
+    ASSERT_GT(loadIniSources(), 0);
+    OPTIONS_setFatigue(OPTIONS_getCurrent(), 1);
+    // A half of m minutes runs 60 × m clock seconds of 60 ticks each; the
+    // player sprints for `share` of it.
+    auto sprint = [](int grade, int minutes, float share) {
+        std::memset(AI_players, 0, sizeof AI_players);
+        std::memset(&AI_clock, 0, sizeof AI_clock);
+        AIPlayer &p = AI_players[2];
+        p.controller = -1;
+        p.energy = 100.0f;
+        p.stamina = 100.0f;
+        p.attribs[2] = (uint8_t)grade;
+        OPTIONS_setHalfMinutes(OPTIONS_getCurrent(), minutes);
+        STAMINA_initDropRate(2);
+        int frames = (int)(3600.0f * (float)(minutes < 1 ? 1 : minutes) * share);
+        for (int f = 0; f < frames; f++) {
+            AI_clock.frameCount++;
+            PLAYER_sprintPress(2);
+            STAMINA_update(2);
+            if (p.sprintBoost <= 0 || !std::isfinite(p.stamina))
+                break;
+        }
+        EXPECT_GT(p.sprintBoost, 0);
+        EXPECT_TRUE(std::isfinite(p.energy));
+        return p.stamina;
+    };
+    float weakest = sprint(0, 10, 0.2f), strongest = sprint(6, 10, 0.2f);
+    EXPECT_GT(weakest, 50.0f);
+    EXPECT_LT(weakest, 85.0f);
+    EXPECT_GT(strongest, 80.0f);
+    EXPECT_LT(strongest, 97.0f);
+    EXPECT_LT(weakest + 10.0f, strongest);
+    float shortHalf = sprint(0, 2, 0.2f);
+    EXPECT_GE(shortHalf, weakest);
+    EXPECT_LT(shortHalf, 85.0f);
+    EXPECT_NEAR(sprint(0, 45, 0.2f), weakest, 2.0f);
+    for (int grade : {0, 6}) {
+        float s = sprint(grade, 10, 1.0f);
+        EXPECT_GE(s, 5.0f);
+        EXPECT_LT(s, 60.0f);
+    }
+    // A half of no minutes (a damaged setting) counts as one: a finite
+    // rate that tires him as a one-minute half would.
+    float oneMinute = sprint(0, 1, 0.2f);
+    EXPECT_LT(oneMinute, 95.0f);
+    for (int minutes : {0, -5}) {
+        SCOPED_TRACE(minutes);
+        EXPECT_FLOAT_EQ(sprint(0, minutes, 0.2f), oneMinute);
+    }
 }
