@@ -6,6 +6,7 @@
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/ball.h"
+#include "match/contact.h"
 #include "match/pitch.h"
 #include "match/playergeom.h"
 #include "match/records.h"
@@ -196,14 +197,7 @@ WorldPos lookPoint(int player, int actor)
         GEOM_pointAt(&at, 50, ACTOR_getFacing(actor), &look);
         look.y = 96;
     } else if (BALL_getHolder() == player) {
-        // On the ball: the opposing goalkeeper when he is in that keeper's
-        // area, else the way he is going.
-        int keeper = AI_teams[(p.team & 1) ^ 1].slots[ROLE_KEEPER];
-        int keeperSide = AI_teams[(p.team & 1) ^ 1].side & 1;
-        if (keeper >= 0 && keeper < AI_PLAYERS && PITCH_inTeamPenaltyArea(keeperSide, &at))
-            look = *ACTOR_getPosition(AI_players[keeper].actor);
-        else
-            GEOM_pointAt(&at, 50, ACTOR_getFacing(actor), &look);
+        look = *ACTOR_getPosition(AI_players[PLAYER_lookTarget(player)].actor);
         look.y = 48;
     } else if (AI_state.playState == PLAYSTATE_IN_PLAY) {
         int focus = AI_state.cameraFocus;
@@ -223,9 +217,35 @@ WorldPos lookPoint(int player, int actor)
 
 } // namespace
 
+int PLAYER_lookTarget(int player)
+{
+    if (!valid(player))
+        return AI_NONE;
+    const AIPlayer &p = AI_players[player];
+    const AITeam &them = AI_teams[(p.team & 1) ^ 1];
+    const WorldPos &at = *ACTOR_getPosition(actorOf(player));
+    int heading = ACTOR_getHeading(actorOf(player));
+    int ballPlayer = them.slots[ROLE_BALL_WINNER];
+    if (!valid(ballPlayer))
+        ballPlayer = AI_NONE;
+    int32_t ballPlayerDistance = 0x7FFFFFFF;
+    if (ballPlayer != AI_NONE) {
+        const WorldPos &o = *ACTOR_getPosition(actorOf(ballPlayer));
+        ballPlayerDistance = GEOM_approxLength(o.x - at.x, o.z - at.z);
+        int off = std::abs(ACTOR_normHeading(PLAYER_headingTo(player, &o) - heading));
+        if ((ballPlayerDistance <= 144 && off < 256) || (ballPlayerDistance <= 384 && off < 170))
+            return ballPlayer;
+    }
+    int keeper = them.slots[ROLE_KEEPER];
+    if (valid(keeper) && PITCH_inTeamPenaltyArea(them.side & 1, &at) && ballPlayerDistance > 144)
+        return keeper;
+    if (ballPlayer != AI_NONE)
+        return ballPlayer;
+    return player;
+}
+
 void PLAYER_syncAnimation(int player, int actor, int avoid)
 {
-    (void)avoid; // steering round other players comes with the contact tests
     int ticks = AI_getTicksThisFrame();
     if (!valid(player)) {
         ACTOR_update(actor, ticks);
@@ -234,6 +254,27 @@ void PLAYER_syncAnimation(int player, int actor, int avoid)
     AIPlayer &p = AI_players[player];
     if (p.flags & PLAYERFLAG_SKIP_MOVE)
         return;
+
+    // Steering round other players: a detour point becomes his target for
+    // this frame's advance only. A far detour, or one round a temporary
+    // target, goes in as a temporary target; a near one as his run point.
+    WorldPos original{0, 0, 0};
+    bool detour = false, hadTemp = false;
+    if (avoid) {
+        const WorldPos *t = ACTOR_getTarget(actor);
+        original = t ? *t : *ACTOR_getPosition(actor);
+        WorldPos around = original;
+        if (CONTACT_avoidPlayers(player, &around)) {
+            detour = true;
+            hadTemp = ACTOR_hasTempTarget(actor) != 0;
+            if (GEOM_approxLength(around.x - original.x, around.z - original.z) > 160 || hadTemp) {
+                p.flags &= ~PLAYERFLAG_TEMP_TARGET;
+                ACTOR_setTempTarget(actor, &around);
+            } else {
+                PLAYER_runTo(player, &around);
+            }
+        }
+    }
 
     Fixed s = ACTOR_getDesiredSpeed(actor);
     if ((p.flags & PLAYERFLAG_BALL_AT_FEET) && s > 3 * ONE_HALF)
@@ -257,6 +298,15 @@ void PLAYER_syncAnimation(int player, int actor, int avoid)
     ACTOR_update(actor, ticks);
     if (p.flags & PLAYERFLAG_DRIBBLE_CAP)
         ACTOR_setDesiredSpeed(actor, s, 0);
+
+    if (detour) {
+        if (!hadTemp) {
+            PLAYER_runTo(player, &original);
+        } else {
+            p.flags &= ~PLAYERFLAG_TEMP_TARGET;
+            ACTOR_setTempTarget(actor, &original);
+        }
+    }
 }
 
 int PLAYER_stepToward(int player, const WorldPos *from, const WorldPos *to, int32_t stepLength, WorldPos *out,

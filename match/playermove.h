@@ -45,5 +45,9 @@ void PLAYER_syncAnimation(int player, int actor, int avoid);
 // there to `to`; 1 when the step reaches `from` (or he stands on it).
 int PLAYER_stepToward(int player, const WorldPos *from, const WorldPos *to, int32_t stepLength, WorldPos *out,
                       int *outHeading);
+// Whom a ball holder looks at: the opponents' ball player when near and
+// ahead of him, else their goalkeeper when he stands in that keeper's area,
+// else their ball player; else the player himself.
+int PLAYER_lookTarget(int player);
 // Below speed 4.0 he turns to the ball, else along his travel.
 void PLAYER_faceBall(int player);

@@ -2,10 +2,12 @@
 // formation and jog speeds with their floors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "match/actor.h"
 #include "match/ball.h"
+#include "match/contact.h"
 #include "match/pitch.h"
 #include "match/playermove.h"
 #include "match/records.h"
@@ -229,4 +231,82 @@ TEST_F(PlayerMove, StepToward)
     EXPECT_EQ(PLAYER_stepToward(8, &from, &from, 30, &out, &heading), 1);
     EXPECT_EQ(heading, 7); // the target is the point: the heading is kept
     EXPECT_EQ(out.z, 100);
+}
+
+TEST_F(PlayerMove, SteersRoundAPlayerInTheWayAndKeepsHisTarget)
+{
+    // Player 5 runs up the pitch; an opponent stands in his way near the
+    // ball. Each frame's step goes round him, and afterwards the run point
+    // (or the handler's temporary target) is what it was.
+    BALL_state.pos = {0, 0, 300};
+    AI_clock.ticksThisFrame = 2;
+    struct Case {
+        const char *what;
+        bool avoid, temp;
+    } cases[] = {
+        {"straight through without avoidance", false, false},
+        {"round him, run point kept", true, false},
+        {"round him, temporary target kept", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        put(5, 0, 0);
+        put(16, 0, 120);
+        for (int p : {5, 16})
+            ACTOR_get(actors[p])->animFlags |= ACTORANIM_LOCO;
+        CONTACT_resetPairCache();
+        WorldPos goal{0, 0, 1000};
+        PLAYER_runTo(5, &goal);
+        if (c.temp) {
+            WorldPos near{0, 0, 40};
+            ACTOR_moveTo(actors[5], &near);
+            PLAYER_setRunTarget(5, &goal);
+        }
+        ACTOR_setAcceleration(actors[5], ONE / 2);
+        ACTOR_setDesiredSpeed(actors[5], 5 * ONE, 1);
+        int32_t widest = 0;
+        for (int f = 0; f < 20; f++) {
+            AI_clock.frameCount++;
+            PLAYER_syncAnimation(5, actors[5], c.avoid ? 1 : 0);
+            int32_t x = ACTOR_getPosition(actors[5])->x;
+            widest = std::max(widest, x < 0 ? -x : x);
+            EXPECT_EQ(ACTOR_hasTempTarget(actors[5]) != 0, c.temp);
+            EXPECT_EQ(ACTOR_getTarget(actors[5])->z, 1000);
+        }
+        EXPECT_GT(ACTOR_getPosition(actors[5])->z, 0); // he got going
+        if (c.avoid)
+            EXPECT_GT(widest, 8);
+        else
+            EXPECT_EQ(widest, 0);
+    }
+}
+
+TEST_F(PlayerMove, WhomTheBallHolderLooksAt)
+{
+    BALL_state.holder = 5;
+    put(5, 0, 0);
+    ACTOR_get(actors[5])->facing = 0; // up the pitch, toward +z
+    AI_teams[1].slots[ROLE_KEEPER] = 11;
+    put(11, 0, PITCH_geometry.halfLength - 20);
+    struct Case {
+        const char *what;
+        int ballPlayer;
+        WorldPos him, holder;
+        int expect;
+    } cases[] = {
+        {"the opponent on the ball just ahead", 16, {0, 0, 100}, {0, 0, 0}, 16},
+        {"that opponent further off but nearly straight ahead", 16, {100, 0, 350}, {0, 0, 0}, 16},
+        {"in their area, the ball player behind him", 16, {0, 0, 1500}, {0, 0, 2200}, 11},
+        {"in their area, no ball player", AI_NONE, {0, 0, 0}, {0, 0, 2200}, 11},
+        {"away from their area, the ball player wide", 16, {-600, 0, 0}, {0, 0, 0}, 16},
+        {"nobody to look at", AI_NONE, {0, 0, 0}, {0, 0, 0}, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AI_teams[1].slots[ROLE_BALL_WINNER] = c.ballPlayer;
+        put(16, c.him.x, c.him.z);
+        put(5, c.holder.x, c.holder.z);
+        ACTOR_get(actors[5])->facing = 0;
+        EXPECT_EQ(PLAYER_lookTarget(5), c.expect);
+    }
 }
