@@ -328,7 +328,9 @@ bool reachCandidate(int player, int opponent, PlayerReachRecord &r, int tick, co
             return false;
     }
     if (r.heightCheck) {
-        int32_t apex;
+        // A ball at the end of its motion reports no apex: its own height is
+        // the highest it gets.
+        int32_t apex = ballPoint.y;
         if (!BALL_getFuturePeakHeight(tick, &apex)) {
             r.rejected = 1;
             return false;
