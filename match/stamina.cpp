@@ -28,15 +28,40 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 // 16.16 of a float, truncated toward zero.
 int32_t toFixed(float v) { return (int32_t)(v * 65536.0f); }
 
+// A player's long-term stamina lives in his squad match record, which
+// follows him through the periods, to the bench and into his statistics;
+// the copy in his player record is kept equal to it for the readers of the
+// match records. With no squad record the copy is all there is.
+SquadMatchRec *recordOf(int player)
+{
+    int team = AI_players[player].team;
+    if (team != 0 && team != 1)
+        return nullptr;
+    return STATS_getSquadRecord(team, TACTICS_getSquadIndex(team, player));
+}
+
+float staminaOf(int player)
+{
+    const SquadMatchRec *r = recordOf(player);
+    return r ? r->stamina : AI_players[player].stamina;
+}
+
+void storeStamina(int player, float stamina)
+{
+    AI_players[player].stamina = stamina;
+    if (SquadMatchRec *r = recordOf(player))
+        r->stamina = stamina;
+}
+
 } // namespace
 
-float STAMINA_get(int player) { return valid(player) ? AI_players[player].stamina : 0.0f; }
+float STAMINA_get(int player) { return valid(player) ? staminaOf(player) : 0.0f; }
 
 void STAMINA_set(int player, float stamina)
 {
     if (!valid(player))
         return;
-    AI_players[player].stamina = stamina < STAMINA_FLOOR ? STAMINA_FLOOR : (stamina > 100.0f ? 100.0f : stamina);
+    storeStamina(player, stamina < STAMINA_FLOOR ? STAMINA_FLOOR : (stamina > 100.0f ? 100.0f : stamina));
 }
 
 void STAMINA_buildTable()
@@ -76,16 +101,17 @@ void STAMINA_update(int player)
     uint32_t now = AI_getFrameCount();
     if ((int64_t)now - p.sprintBoostFrame > SPRINT_HOLD_FRAMES)
         p.sprintBoost = 0;
+    float stamina = staminaOf(player);
     if (p.sprintBoost > 0) {
         if (OPTIONS_getFatigue(OPTIONS_getCurrent()) == 1) {
-            float ratio = p.stamina > 0.0f ? clamp01(p.energy / p.stamina) : 0.0f;
-            float s = p.stamina - CURVE_value("FATIGUE_CURVE", ratio) * p.dropRate;
-            p.stamina = s < STAMINA_FLOOR ? STAMINA_FLOOR : s;
+            float ratio = stamina > 0.0f ? clamp01(p.energy / stamina) : 0.0f;
+            float s = stamina - CURVE_value("FATIGUE_CURVE", ratio) * p.dropRate;
+            storeStamina(player, s < STAMINA_FLOOR ? STAMINA_FLOOR : s);
         }
         p.energy -= SPRINT_ENERGY_COST;
         if (p.energy < 0.0f)
             p.energy = 0.0f;
-    } else if (p.energy < p.stamina) {
+    } else if (p.energy < stamina) {
         p.energy += CURVE_value("STAMINA_RECHARGE", clamp01(p.energy * 0.01f));
         if (p.energy > ENERGY_FULL)
             p.energy = ENERGY_FULL;
@@ -105,10 +131,10 @@ void STAMINA_periodRecovery(int player, int periodIndex)
 {
     if (!valid(player) || periodIndex < 1)
         return;
-    AIPlayer &p = AI_players[player];
-    float back = (100.0f - p.stamina) * 0.5f;
+    float stamina = staminaOf(player);
+    float back = (100.0f - stamina) * 0.5f;
     float cap = periodIndex == 1 ? 25.0f : 12.0f;
-    p.stamina += back < cap ? back : cap;
+    storeStamina(player, stamina + (back < cap ? back : cap));
 }
 
 void PLAYER_sprintPress(int player)
@@ -161,6 +187,7 @@ int PLAYER_placeAndReset(int player, const WorldPos *point, int restartType, int
                                  (1u << 15) | (1u << 18) | (1u << 19);
     p.flags = (p.flags & ~cleared) | (1u << 6) | (1u << 16);
     p.energy = ENERGY_FULL;
+    storeStamina(player, staminaOf(player)); // his own record's, after a change of player
     p.sprintBoost = 0;
     p.sprintBoostFrame = 0;
     if (clearInjury == 1) {

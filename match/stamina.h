@@ -21,7 +21,8 @@ void STAMINA_update(int player);
 // Stamina regained at the start of a period: period 1 (the second half)
 // gives back half of what was lost, at most 25; later periods at most 12.
 void STAMINA_periodRecovery(int player, int periodIndex);
-// Long-term stamina of a player (5..100), and setting it.
+// Long-term stamina of a player (5..100), kept in his squad match record,
+// and setting it.
 float STAMINA_get(int player);
 void STAMINA_set(int player, float stamina);
 

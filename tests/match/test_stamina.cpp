@@ -31,11 +31,15 @@ public:
         CONFIG_settext("STAMINA_DROP_MULTIPLIER", "0.5");
         std::memset(AI_players, 0, sizeof AI_players);
         std::memset(&AI_clock, 0, sizeof AI_clock);
-        for (AIPlayer &p : AI_players) {
+        std::memset(&STATS_match, 0, sizeof STATS_match);
+        for (int i = 0; i < AI_PLAYERS; i++) {
+            AIPlayer &p = AI_players[i];
+            p.team = i / AI_TEAM_PLAYERS;
+            p.index = i % AI_TEAM_PLAYERS;
             p.controller = -1;
             p.energy = 100.0f;
-            p.stamina = 100.0f;
             p.attribs[6] = 5; // d = 0.6
+            STAMINA_set(i, 100.0f);
         }
         OPTIONS_setFatigue(OPTIONS_getCurrent(), 1);
         OPTIONS_setHalfMinutes(OPTIONS_getCurrent(), 5);
@@ -112,7 +116,7 @@ TEST_F(Stamina, SprintingBurnsEnergyAndStaminaRestRefillsEnergy)
     // 26 frames after the last press the boost is gone and energy refills,
     // but never above stamina.
     AI_clock.frameCount += 26;
-    p.stamina = 98.0f;
+    STAMINA_set(4, 98.0f);
     for (int i = 0; i < 20; i++)
         STAMINA_update(4);
     EXPECT_EQ(p.sprintBoost, 0);
@@ -128,6 +132,47 @@ TEST_F(Stamina, SprintingBurnsEnergyAndStaminaRestRefillsEnergy)
     STAMINA_update(4);
     EXPECT_FLOAT_EQ(p.stamina, 5.0f);
     EXPECT_FLOAT_EQ(p.energy, 0.0f);
+}
+
+// Stamina is the squad player's own: it lives in his squad match record,
+// which his statistics and the match's readers see, and a player placed in
+// a slot takes his record's stamina, not what the slot's last player had.
+TEST_F(Stamina, KeptInTheSquadRecord)
+{
+    AIPlayer &p = AI_players[14]; // team 1, slot 3
+    SquadMatchRec &rec = STATS_match.teams[1].squad[3];
+    p.attribs[2] = 6;
+    STAMINA_initDropRate(14);
+    p.sprintBoost = fx(1.6f);
+    AI_clock.frameCount = p.sprintBoostFrame = 100;
+    STAMINA_update(14);
+    EXPECT_LT(rec.stamina, 100.0f);
+    EXPECT_FLOAT_EQ(rec.stamina, p.stamina);
+    EXPECT_FLOAT_EQ(STATS_match.teams[1].squad[4].stamina, 100.0f); // his neighbour's stays
+
+    // A tired player's record, a stale copy in the slot (a substitute came
+    // on): energy refills only up to the record's stamina.
+    rec.stamina = 30.0f;
+    p.stamina = 100.0f;
+    p.energy = 29.0f;
+    p.sprintBoost = 0;
+    AI_clock.frameCount += 100;
+    for (int i = 0; i < 20; i++)
+        STAMINA_update(14);
+    EXPECT_LT(p.energy, 30.5f);
+    EXPECT_FLOAT_EQ(STAMINA_get(14), 30.0f);
+
+    // Placed at the second half's start he recovers from his record's value.
+    p.dbId = 14;
+    p.actor = ACTOR_create();
+    ASSERT_GE(p.actor, 0);
+    rec.stamina = 60.0f;
+    p.stamina = 100.0f;
+    AI_clock.periodIndex = 1;
+    EXPECT_EQ(PLAYER_placeAndReset(14, nullptr, 0, 0), 1);
+    EXPECT_FLOAT_EQ(rec.stamina, 80.0f);
+    EXPECT_FLOAT_EQ(p.stamina, 80.0f);
+    ACTOR_destroy(p.actor);
 }
 
 TEST_F(Stamina, HalfLengthOfZeroOrLessGivesAFiniteDropRate)
@@ -153,7 +198,7 @@ TEST_F(Stamina, PeriodRecovery)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " period " << c.period);
-        AI_players[6].stamina = c.before;
+        STAMINA_set(6, c.before);
         STAMINA_periodRecovery(6, c.period);
         EXPECT_FLOAT_EQ(AI_players[6].stamina, c.after);
     }
@@ -168,7 +213,7 @@ TEST_F(Stamina, PlacementResetsAndRecovers)
     p.actor = ACTOR_create();
     ASSERT_GE(p.actor, 0);
     p.energy = 10.0f;
-    p.stamina = 40.0f;
+    STAMINA_set(7, 40.0f);
     p.sprintBoost = 1000;
     p.flags = PLAYERFLAG_INJURED | (1u << 19) | (1u << 2);
     p.injuryType = 2;
@@ -262,10 +307,12 @@ TEST(StaminaTuning, SprintingTiresOverAHalf)
     auto sprint = [](int grade, int minutes, float share) {
         std::memset(AI_players, 0, sizeof AI_players);
         std::memset(&AI_clock, 0, sizeof AI_clock);
+        std::memset(&STATS_match, 0, sizeof STATS_match);
         AIPlayer &p = AI_players[2];
+        p.index = 2;
         p.controller = -1;
         p.energy = 100.0f;
-        p.stamina = 100.0f;
+        STAMINA_set(2, 100.0f);
         p.attribs[2] = (uint8_t)grade;
         OPTIONS_setHalfMinutes(OPTIONS_getCurrent(), minutes);
         STAMINA_initDropRate(2);
