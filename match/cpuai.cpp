@@ -1,10 +1,19 @@
-// The computer tactics: the carrier's counters and the shooting-lane tests.
+// The computer tactics: the carrier's counters, the shooting-lane tests and
+// the runs of the carrier's team-mates.
 #include "match/cpuai.h"
 
+#include <cstdlib>
+
+#include "cmn/config.h"
 #include "match/actor.h"
+#include "match/aiattrib.h"
 #include "match/aimap.h"
+#include "match/ball.h"
 #include "match/pitch.h"
+#include "match/playeract.h"
 #include "match/records.h"
+#include "match/stamina.h"
+#include "match/team.h"
 
 namespace {
 CpuCarrierState carrier;
@@ -68,4 +77,257 @@ int CPUAI_isShotCorridorClear(int team, const WorldPos *point, int *keeperOut)
 int CPUAI_isShotLaneClear(int team, const WorldPos *point, int *keeperOut)
 {
     return isConeClear(team, point, keeperOut, 40 * FIXED_ONE);
+}
+
+// ---- runs ----
+
+namespace {
+
+constexpr int32_t RUN_SHORT_OF_LINE = 96;
+constexpr int32_t RUN_MIN_DISTANCE = 48;
+constexpr int32_t RUN_ARROW_MIN_DISTANCE = 240;
+constexpr int32_t LINE_MARGIN = 144;   // support points keep this far inside the lines
+constexpr float TIRED = 50.0f;
+constexpr int32_t CARRIER_MIN_DISTANCE = 480;
+constexpr int32_t CROSS_ARRIVED = 48;
+constexpr int32_t CROSS_FACE_HOLDER = 288;
+constexpr int32_t CROSS_SPRINT = 575;
+constexpr int32_t BEHIND_SPOT = 480;
+constexpr int CROSS_NEAR_PEEL_AFTER = 60;
+constexpr int CROSS_FAR_PEEL_FROM = 91;
+
+int signOf(int32_t v)
+{
+    return (v > 0) - (v < 0);
+}
+
+const WorldPos *posOf(int player)
+{
+    return ACTOR_getPosition(AI_players[player].actor);
+}
+
+int32_t exactDistance(const WorldPos *a, const WorldPos *b)
+{
+    GeomVector v;
+    return GEOM_vectorExact(a, b, &v);
+}
+
+// +1 for the team that attacks the positive-z goal (side 0), else -1.
+int attackDir(int team)
+{
+    return (AI_teams[team & 1].side & 1) == 0 ? 1 : -1;
+}
+
+int teamListSize(int team)
+{
+    int n = AI_teams[team].playerCount;
+    return n < 0 ? 0 : n > AI_TEAM_PLAYERS ? AI_TEAM_PLAYERS : n;
+}
+
+bool offsidePlaced(int32_t z, int32_t line)
+{
+    return std::abs(z) > std::abs(line) && signOf(z) == signOf(line);
+}
+
+// A team-mate the carrier's team may send on a support run.
+bool eligibleRunner(int r, int carrier, int32_t line)
+{
+    if (!validPlayer(r) || r == carrier)
+        return false;
+    const AIPlayer &R = AI_players[r];
+    if (R.team != AI_players[carrier].team || R.controller >= 0)
+        return false;
+    if (AI_teams[R.team & 1].humanControllers > 0 && R.stamina < TIRED)
+        return false;
+    const WorldPos *at = posOf(r);
+    if (!at || offsidePlaced(at->z, line))
+        return false;
+    return R.action != ACTION_LINE_RUN && R.runKind != 1;
+}
+
+// The last corner of the opponents' cells beyond the line that lies in an
+// eligible runner's own cell, ahead of him.
+int supportVertex(int carrier, int32_t line, WorldPos *out)
+{
+    const int team = AI_players[carrier].team & 1, dir = attackDir(team);
+    const RegionMap &opp = AIMAP_diagram[AIMAP_TEAM0 + (team ^ 1)];
+    const RegionMap &all = AIMAP_diagram[AIMAP_ALL];
+    const PitchGeometry &g = PITCH_geometry;
+    bool taken[256] = {};
+    int runner = AI_NONE;
+    for (int region = 0; region < opp.siteCount; region++) {
+        EdgeWalk walk;
+        for (int e = AIMAP_beginEdgeWalk(&walk, &opp, region); e != VORONOI_NONE; e = AIMAP_nextEdge(&walk)) {
+            int vi = opp.edges[e].start;
+            if (vi >= opp.vertexCount || taken[vi])
+                continue;
+            taken[vi] = true;
+            const VoronoiVertex &v = opp.vertices[vi];
+            if (g.halfWidth - std::abs(v.x) <= LINE_MARGIN || g.halfLength - std::abs(v.z) <= LINE_MARGIN)
+                continue;
+            if (std::abs(v.z) <= std::abs(line) || signOf(v.z) != dir)
+                continue;
+            Vec3 q{(float)v.x, 0.0f, (float)v.z};
+            int cell = AIMAP_findRegion(&q, &all);
+            if (cell == VORONOI_NONE || cell >= all.siteCount)
+                continue;
+            int r = all.sites[cell].owner;
+            if (!eligibleRunner(r, carrier, line) || std::abs(v.z) <= std::abs(all.sites[cell].z))
+                continue;
+            WorldPos V{v.x, 0, v.z};
+            if (PITCH_inPenaltyArea(posOf(r)) && !PITCH_inPenaltyArea(&V))
+                continue;
+            runner = r;
+            *out = V;
+        }
+    }
+    return runner;
+}
+
+// The last eligible team-mate for whom two thirds of the way from the
+// carrier to the farthest point of his cell lies beyond the line.
+int supportMate(int carrier, int32_t line, WorldPos *out)
+{
+    const int team = AI_players[carrier].team & 1, dir = attackDir(team);
+    const WorldPos *c = posOf(carrier);
+    if (!c || (int64_t)(line - c->z) * dir <= LINE_MARGIN)
+        return AI_NONE;
+    int runner = AI_NONE;
+    for (int i = 0; i < teamListSize(team); i++) {
+        int r = AI_teams[team].slots[i];
+        if (!eligibleRunner(r, carrier, line))
+            continue;
+        WorldPos f;
+        AIMAP_getCellForwardPoint(&f, r);
+        WorldPos v{c->x + (f.x - c->x) * 2 / 3, 0, c->z + (f.z - c->z) * 2 / 3};
+        if (std::abs(v.z) > std::abs(line) && signOf(v.z) == dir && exactDistance(c, &v) > CARRIER_MIN_DISTANCE) {
+            runner = r;
+            *out = v;
+        }
+    }
+    return runner;
+}
+
+// The holder is wide of the penalty area and level with it, at the end his
+// team attacks.
+bool holderOutWide(int holder, const WorldPos *at)
+{
+    const PitchGeometry &g = PITCH_geometry;
+    return std::abs(at->x) > g.boxHalfWidth && std::abs(at->z) > g.halfLength - g.boxDepth &&
+           signOf(at->z) == attackDir(AI_players[holder].team);
+}
+
+} // namespace
+
+void CPUAI_startRun(int player, const WorldPos *target, int showIndicator, int wait)
+{
+    if (!validPlayer(player) || !target)
+        return;
+    AIPlayer &p = AI_players[player];
+    if (!p.isOutfield)
+        return;
+    const WorldPos *at = posOf(player);
+    if (!at)
+        return;
+    WorldPos t{target->x, 0, target->z};
+    if (CONFIG_getint("CPURUNOFFSIDE") == 0) {
+        // A player holding his line is not sent beyond it.
+        int32_t offside = 0;
+        TEAM_getOffsideLineWithBall(p.team & 1, &offside);
+        int32_t line = (std::abs(offside) - RUN_SHORT_OF_LINE) * signOf(offside);
+        if (std::abs(t.z) >= std::abs(line) && signOf(t.z) == attackDir(p.team) && p.action == ACTION_LINE_WAIT)
+            t.z = line;
+    }
+    int32_t d = exactDistance(at, &t);
+    if (d < RUN_MIN_DISTANCE)
+        return;
+    if (showIndicator && d > RUN_ARROW_MIN_DISTANCE) {
+        AI_cancelIndicator(player, CPUAI_RUN_INDICATOR);
+        AI_postIndicator(player, CPUAI_RUN_INDICATOR, CPUAI_RUN_INDICATOR_FRAMES, at->x, at->z, t.x, t.z);
+    }
+    p.runActive = 1;
+    p.runKind = 2;
+    p.runPoint[0] = t.x;
+    p.runPoint[1] = t.y;
+    p.runPoint[2] = t.z;
+    p.runWait = wait;
+    ACTOR_dropTempTarget(p.actor);
+    ACTOR_moveTo(p.actor, &t);
+    PLAYER_setAction(player, ACTION_LINE_RUN, 0, 0, 0, 0);
+}
+
+int CPUAI_updateSupport(int carrier)
+{
+    if (!validPlayer(carrier))
+        return 0;
+    int32_t line = 0;
+    TEAM_getOffsideLine(AI_players[carrier].team & 1, &line);
+    WorldPos point{};
+    int runner = supportVertex(carrier, line, &point);
+    if (runner == AI_NONE)
+        runner = supportMate(carrier, line, &point);
+    if (runner == AI_NONE)
+        return 0;
+    CPUAI_startRun(runner, &point, 1, 1);
+    return 1;
+}
+
+int32_t CPUAI_actCrossRun(int player)
+{
+    if (!validPlayer(player))
+        return 0;
+    AIPlayer &p = AI_players[player];
+    const int actor = p.actor, team = p.team & 1;
+    // The run lasts while a team-mate holds the ball out wide by the box
+    // and the run target still lies in the runner's own cell.
+    int h = BALL_getHolder();
+    const WorldPos *hp = nullptr;
+    if (p.controller < 0 && validPlayer(h) && h != player && AI_players[h].team == p.team)
+        hp = posOf(h);
+    bool going = hp && holderOutWide(h, hp);
+    if (going) {
+        const RegionMap &own = AIMAP_diagram[AIMAP_TEAM0 + team];
+        Vec3 q{(float)p.actionParam1, 0.0f, (float)p.actionParam2};
+        int cell = AIMAP_findRegion(&q, &own);
+        going = cell != VORONOI_NONE && cell < own.siteCount && own.sites[cell].owner == player;
+    }
+    if (!going) {
+        PLAYER_setAction(player, ACTION_FORMATION, 1, 0, 0, 0);
+        return 0;
+    }
+
+    if (p.subStep == 0) {
+        // Running in.
+        ACTOR_setDesiredSpeed(actor, ACTOR_getRunSpeed(actor), 0);
+        int d = ACTOR_getTargetDistance(actor);
+        if (d < CROSS_ARRIVED) {
+            p.frames = 0;
+            p.subStep = 1;
+        } else if (d < CROSS_FACE_HOLDER) {
+            ACTOR_faceTowards(actor, hp);
+        } else {
+            ACTOR_faceTowards(actor, ACTOR_getOwnTarget(actor));
+            if (d > CROSS_SPRINT)
+                PLAYER_sprintPress(player);
+        }
+        return 0;
+    }
+
+    // Arrived: wait for the cross, then peel off toward a side of the box.
+    ACTOR_setDesiredSpeed(actor, 0, 0);
+    ACTOR_faceTowards(actor, hp);
+    if (p.frames <= CROSS_NEAR_PEEL_AFTER)
+        return 0;
+    const PitchGeometry &g = PITCH_geometry;
+    const int dir = attackDir(team), side = signOf(hp->x);
+    int32_t line = 0;
+    TEAM_getOffsideLineWithBall(team, &line);
+    if (p.actionParam2 == dir * (g.halfLength - g.spotDistance - BEHIND_SPOT)) {
+        WorldPos nearSide{side * g.boxHalfDepth, 0, line};
+        CPUAI_startRun(player, &nearSide, 1, 1);
+    } else if (p.frames >= CROSS_FAR_PEEL_FROM && p.actionParam1 != 0) {
+        WorldPos farSide{-side * g.boxHalfDepth, 0, line};
+        CPUAI_startRun(player, &farSide, 1, 1);
+    }
+    return 0;
 }

@@ -1,5 +1,6 @@
 // The computer tactics of the ball carrier and the team: the counters of
-// the carrier's move choice and the shooting-lane tests.
+// the carrier's move choice, the shooting-lane tests, and the runs of the
+// carrier's team-mates into space and into the box.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,24 @@ void CPUAI_resetCarrierState();
 int CPUAI_isShotCorridorClear(int team, const WorldPos *point, int *keeperOut);
 // The same test on the narrow lane.
 int CPUAI_isShotLaneClear(int team, const WorldPos *point, int *keeperOut);
+
+// ---- runs ----
+
+// The run arrow shown over a computer runner (indicator parameters: from x,
+// from z, to x, to z) and how long it stays.
+constexpr int CPUAI_RUN_INDICATOR = 4;
+constexpr int CPUAI_RUN_INDICATOR_FRAMES = 90;
+
+// Orders a run to the target: the run request is filled (run kind 2, wait
+// as given) and the player enters ACTION_LINE_RUN. Goalkeepers never run,
+// and a target within 48 orders nothing. A player holding his line is not
+// sent beyond it (96 short of the offside line) unless "CPURUNOFFSIDE" is
+// set. showIndicator posts a run arrow for runs longer than 240.
+void CPUAI_startRun(int player, const WorldPos *target, int showIndicator, int wait);
+// Sends one computer team-mate of the carrier on a forward run beyond the
+// opponents' offside line: to a corner of the opponents' cells inside his
+// own cell, else two thirds of the way from the carrier to the farthest
+// point of a runner's cell. Human-controlled players, players on a run or
+// standing offside, and (when a human plays in the team) players tired
+// below 50 are never sent. 1 when a run was ordered.
+int CPUAI_updateSupport(int carrier);

@@ -3,3 +3,9 @@
 
 void RESTART_positionTeams(int playState, int flag);
 void RESTART_reset();
+// The chaser of the team that wins the loose-ball race; -1 when there is no
+// winner or a tie.
+int RESTART_getRaceWinner();
+// Who the ball belongs to now: its holder; out of play the restart taker
+// when there is one; otherwise the loose-ball race winner. -1 for nobody.
+int RESTART_getBallClaimant();

@@ -13,12 +13,16 @@
 #include "match/aimap.h"
 #include "match/ball.h"
 #include "match/cpuai.h"
+#include "match/playeract.h"
 #include "presentation/camera.h"
+#include "shell/options.h"
 #include "shell/event.h"
 #include "match/pitch.h"
 #include "match/records.h"
 
 namespace {
+
+constexpr int32_t CROSS_BEHIND_SPOT = 480;
 
 bool validPlayer(int p)
 {
@@ -168,7 +172,51 @@ void AI_rebuildAllSpace()
     updateCombinedSpace(diagram(AIMAP_COPY_TEAM0_OUTFIELD), keepers);
 }
 
-void AI_updateCrossRuns() {}
+// ---- cross runs ----
+
+void AI_updateCrossRuns()
+{
+    int h = BALL_getHolder();
+    if (!validPlayer(h))
+        return;
+    const int team = AI_players[h].team & 1;
+    if (AI_teams[team].humanControllers > 0 && !OPTIONS_getCrossRuns(OPTIONS_getCurrent()))
+        return;
+    CPUAI_updateSupport(h);
+    if (!CONFIG_getint("USE_CROSS_RUNS"))
+        return;
+
+    // The holder out wide, level with the penalty area he attacks.
+    const PitchGeometry &g = PITCH_geometry;
+    const WorldPos *at = playerPos(h);
+    const int dir = (AI_teams[team].side & 1) == 0 ? 1 : -1;
+    if (!at || std::abs(at->x) <= g.boxHalfWidth || std::abs(at->z) <= g.halfLength - g.boxDepth ||
+        (at->z > 0 ? 1 : -1) != dir)
+        return;
+
+    // The far corner of the box, the penalty spot and the zone behind it:
+    // each goes to the team-mate whose cell holds it (a point in no cell
+    // tries the previous point's man again).
+    const int32_t away = at->x > 0 ? -1 : 1, spot = g.halfLength - g.spotDistance;
+    const WorldPos points[3] = {{away * g.boxHalfWidth, 0, dir * (g.halfLength - g.boxDepth)},
+                                {0, 0, dir * spot},
+                                {0, 0, dir * (spot - CROSS_BEHIND_SPOT)}};
+    const RegionMap &own = diagram(AIMAP_TEAM0 + team);
+    int candidate = AI_NONE;
+    for (const WorldPos &pt : points) {
+        Vec3 q{(float)pt.x, 0.0f, (float)pt.z};
+        int cell = AIMAP_findRegion(&q, &own);
+        if (cell != VORONOI_NONE && cell < own.siteCount)
+            candidate = own.sites[cell].owner;
+        if (!validPlayer(candidate) || candidate == h)
+            continue;
+        AIPlayer &c = AI_players[candidate];
+        if (c.action == ACTION_CROSS_RUN || c.runActive || c.controller >= 0 || c.runKind == 1)
+            continue;
+        ACTOR_moveTo(c.actor, &pt);
+        PLAYER_setAction(candidate, ACTION_CROSS_RUN, 1, 0, pt.x, pt.z);
+    }
+}
 
 // ---- the breakaway cue ----
 

@@ -26,6 +26,14 @@ void AI_updateTeam1Space();
 // All three parts in order, the combined part with the goalkeepers the team
 // parts found.
 void AI_rebuildAllSpace();
+// Once per AI frame in open play: the ball holder's team-mates' support
+// runs (match/cpuai.h), and with "USE_CROSS_RUNS" set, while the holder is
+// out wide level with the penalty area he attacks, up to three team-mates
+// sent into the box (ACTION_CROSS_RUN): to the far corner of the area, the
+// penalty spot and the zone 480 behind it, each the man whose cell holds
+// the point. Nobody who is on a run, human-controlled or called on a run is
+// sent. Nothing runs for a team with human controllers when the cross-runs
+// option is off.
 void AI_updateCrossRuns();
 // The breakaway cue's normal slow-motion rate (16.16 ticks): the tick rate x
 // 65536, set before every frame-loop run and when the simulation is released.

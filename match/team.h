@@ -1,6 +1,8 @@
 // Team records and team decisions.
 #pragma once
 
+#include <cstdint>
+
 #include "match/geom.h"
 
 void TEAM_updateMentality(int team);
@@ -33,3 +35,10 @@ void TEAM_updatePossessionFlag(int player, int gained);
 // Gives the player the human controller of his team (the team's human
 // player becomes him).
 void TEAM_takeHumanControl(int player);
+// The offside line for the team's attackers, a signed z: the opponents'
+// last defender's z, or 0 when he stands in the half the team defends
+// (result 1); with no last defender the team's own goal line (result 0).
+int TEAM_getOffsideLine(int team, int32_t *line);
+// The same, but while the team has a run player the ball's z counts when it
+// lies deeper in the opponents' half than the line.
+int TEAM_getOffsideLineWithBall(int team, int32_t *line);

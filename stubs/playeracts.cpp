@@ -5,11 +5,9 @@
 
 int32_t PLAYER_actTakePosition(int) { return 0; }
 int32_t PLAYER_actWatchBall(int) { return 0; }
-int32_t PLAYER_actLineRun(int) { return 0; }
 int32_t PLAYER_actDefendPosition(int) { return 0; }
 int32_t PLAYER_actFormation(int) { return 0; }
 int32_t PLAYER_actOneTwoRun(int) { return 0; }
-int32_t PLAYER_actLineWait(int) { return 0; }
 int32_t INJURY_actHurt(int) { return 0; }
 int32_t INJURY_actStumble(int) { return 0; }
 int32_t INJURY_actHold(int) { return 0; }
@@ -53,5 +51,4 @@ int32_t PLAYER_actDekeRun(int) { return 0; }
 int32_t TACKLE_actSlide(int) { return 0; }
 int32_t TACKLE_actContact(int) { return 0; }
 int32_t PLAYER_actDropBack(int) { return 0; }
-int32_t CPUAI_actCrossRun(int) { return 0; }
 int32_t PLAYER_actStopBall(int) { return 0; }

@@ -3,12 +3,18 @@
 // and gives each his figure (actor), which the shut-down frees;
 // the match start counts the players on the pitch and copies their
 // attribute grades, and the period start gives each team its side. There
-// are no decisions, roles or levels.
+// are no decisions, roles or levels; the offside line takes the opponents'
+// last defender from his role when one is set, else from where the players
+// stand.
 #include "match/team.h"
 
+#include <cstdlib>
+
 #include "match/actor.h"
+#include "match/ball.h"
 #include "match/playeract.h"
 #include "match/aiattrib.h"
+#include "match/pitch.h"
 #include "match/records.h"
 
 void TEAM_updateMentality(int) {}
@@ -75,4 +81,71 @@ void TEAM_takeHumanControl(int) {}
 void TEAM_updatePlayers(int team)
 {
     PLAYER_stepTeamActions(team);
+}
+
+namespace {
+
+bool onTeam(int player, int team)
+{
+    return player >= 0 && player < AI_PLAYERS && AI_players[player].team == team;
+}
+
+// The team's last defender: its role when set, else the outfield player on
+// the pitch, not skipped by searches, nearest his own goal line in depth.
+int lastDefender(int team)
+{
+    const AITeam &t = AI_teams[team];
+    if (onTeam(t.slots[ROLE_LAST_DEFENDER], team))
+        return t.slots[ROLE_LAST_DEFENDER];
+    const int32_t goalZ = PITCH_geometry.goalLineZ[t.side & 1];
+    int n = t.playerCount < 0 ? 0 : t.playerCount > AI_TEAM_PLAYERS ? AI_TEAM_PLAYERS : t.playerCount;
+    int best = AI_NONE;
+    int64_t bestDepth = INT64_MAX;
+    for (int i = 0; i < n; i++) {
+        int p = t.slots[i];
+        if (!onTeam(p, team) || !AI_players[p].isOutfield || (AI_players[p].flags & PLAYERFLAG_SKIP_SEARCH))
+            continue;
+        const WorldPos *at = ACTOR_getPosition(AI_players[p].actor);
+        if (!at)
+            continue;
+        int64_t depth = std::llabs((int64_t)at->z - goalZ);
+        if (depth < bestDepth) {
+            bestDepth = depth;
+            best = p;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+int TEAM_getOffsideLine(int team, int32_t *line)
+{
+    if (team != 0 && team != 1) {
+        *line = 0;
+        return 0;
+    }
+    const AITeam &t = AI_teams[team];
+    int d = lastDefender(t.opponent & 1);
+    const WorldPos *at = d == AI_NONE ? nullptr : ACTOR_getPosition(AI_players[d].actor);
+    if (!at) {
+        *line = PITCH_geometry.goalLineZ[t.side & 1];
+        return 0;
+    }
+    // The line never lies in the attackers' own half.
+    bool inOwnHalf = (t.side & 1) == 0 ? at->z < 0 : at->z > 0;
+    *line = inOwnHalf ? 0 : at->z;
+    return 1;
+}
+
+int TEAM_getOffsideLineWithBall(int team, int32_t *line)
+{
+    int found = TEAM_getOffsideLine(team, line);
+    if (!found || !onTeam(AI_teams[team].slots[ROLE_HUMAN_PLAYER], team))
+        return found;
+    const int32_t ballZ = BALL_state.pos.z;
+    const int32_t attacked = PITCH_geometry.goalLineZ[(AI_teams[team].side & 1) ^ 1];
+    if (ballZ != 0 && (ballZ > 0) == (attacked > 0) && std::abs(ballZ) > std::abs(*line))
+        *line = ballZ;
+    return found;
 }

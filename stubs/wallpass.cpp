@@ -2,3 +2,4 @@
 #include "match/wallpass.h"
 
 void WALLPASS_reset() {}
+void WALLPASS_setPlanWord(int) {}
