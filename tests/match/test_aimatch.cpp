@@ -3,6 +3,7 @@
 #include "match/aimatch.h"
 
 #include "cmn/config.h"
+#include "commentary/breakaway.h"
 #include "data/matchsetup.h"
 #include "match/actor.h"
 #include "match/control.h"
@@ -121,6 +122,19 @@ TEST_F(MatchSetup, PracticeFillsOneLongPeriodAtTheNextIndex)
     EXPECT_EQ(AI_clock.periods[1].length, 3000);
     EXPECT_EQ(AI_clock.periods[1].team0Side, 0);
     EXPECT_EQ(std::memcmp(&AI_clock.periods[2], &before, sizeof before), 0);
+}
+
+TEST_F(MatchSetup, MatchStartForgetsTheLastBreakaway)
+{
+    *AIAUD_getBreakawayState() = BreakawayState{1, 1, 1, 1, 7, 12};
+    AI_startMatch();
+    const BreakawayState *b = AIAUD_getBreakawayState();
+    EXPECT_EQ(AIAUD_isBreakaway(), 0);
+    EXPECT_EQ(b->ahead, 0);
+    EXPECT_EQ(b->button, 0);
+    EXPECT_EQ(b->team, -1);
+    EXPECT_EQ(b->player, -1);
+    EXPECT_EQ(b->hold, 0);
 }
 
 TEST_F(MatchSetup, PeriodsStartInTurnAndAShootOutStaysCurrent)
