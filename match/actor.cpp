@@ -859,6 +859,23 @@ int ACTOR_getRootHeight(int actor)
     return a ? MOTION_getRootHeight(a->motion) >> 16 : 0;
 }
 
+int ACTOR_getAnimRoot(int actor, WorldPos *out)
+{
+    AIActor *a = get(actor);
+    int height = a ? ACTOR_getRootHeight(actor) - 8 : 0;
+    if (out) {
+        const WorldPos *p = ACTOR_getPosition(actor);
+        *out = {p->x, height, p->z};
+    }
+    return height;
+}
+
+int ACTOR_inOneShot(int actor)
+{
+    AIActor *a = get(actor);
+    return a && a->animRow && !(a->animFlags & ACTORANIM_LOCO) ? 1 : 0;
+}
+
 int ACTOR_getAnimBallPoint(int actor, WorldPos *out)
 {
     AIActor *a = get(actor);

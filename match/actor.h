@@ -335,6 +335,12 @@ int ACTOR_isFree(int actor);
 int ACTOR_getAnim(int actor);
 int ACTOR_getAnimFrame(int actor);
 int ACTOR_getRootHeight(int actor);
+// The animated root in whole units: the actor's position, at the root's
+// height less 8. Returns the height.
+int ACTOR_getAnimRoot(int actor, WorldPos *out);
+// 1 while the actor plays an animation that is not a locomotion cycle (an
+// action, a kick, a gesture); 0 in locomotion or for no actor.
+int ACTOR_inOneShot(int actor);
 // Whole units, height above the ground; returns the height.
 int ACTOR_getAnimBallPoint(int actor, WorldPos *out);
 int ACTOR_getAnimBallStep(int actor, FixVec3 *out);

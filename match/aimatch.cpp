@@ -18,6 +18,7 @@
 #include "match/deke.h"
 #include "match/formation.h"
 #include "match/keeper.h"
+#include "match/kick.h"
 #include "match/kickreq.h"
 #include "match/linesman.h"
 #include "match/motion.h"
@@ -162,8 +163,7 @@ void AI_init(const void *motionArchive, const void *formationData, int actorOpti
     } else {
         ACTOR_initConstants();
     }
-    ACTOR_setCallbacks(nullptr, nullptr, AI_getTickFraction, AI_getTicksThisFrame, nullptr,
-                       [] { return (int)AI_getFrameCount(); }, nullptr);
+    AI_setActorCallbacks();
     CONTROL_init();
     KEEPER_init();
     PLAYER_buildDekeBallCoords();
@@ -559,4 +559,19 @@ int AI_onFatigueKeyChange(const char *name, const char *text)
         CONFIG_settext(name, text);
     readStaminaDrop();
     return 0;
+}
+
+void AI_setActorCallbacks()
+{
+    // The player whose frame runs (MatchState animBallPlayer) is the one the
+    // callbacks act on: his idle style, the ball his animation carries, and
+    // the kick launched when his animation's ball window closes.
+    ACTOR_setCallbacks(
+        PLAYER_idleStyle,
+        [](const Fixed point[3]) {
+            FixVec3 p{point[0], point[1], point[2]};
+            BALL_followAnimation(&p);
+        },
+        AI_getTickFraction, AI_getTicksThisFrame, KICK_isAnimBallActor, [] { return (int)AI_getFrameCount(); },
+        KICK_onContactFrame);
 }

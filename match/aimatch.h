@@ -31,6 +31,10 @@ enum { PERIODS_MATCH = 0, PERIODS_PRACTICE = 4 };
 // is the heap the actors' records come from. Without a bank the actors
 // stand in their default pose.
 void AI_init(const void *motionArchive, const void *formationData, int actorOption, size_t motionBytes = 0);
+// The actors' gameplay callbacks (AI start-up; tools that run the match
+// step without it): the idle style, the animated ball, the simulation's
+// clock, the ball-control link and the kick at the close of a ball window.
+void AI_setActorCallbacks();
 // AI shut-down at match leave.
 void AI_purge();
 // Reset for a new match or a restart of it; fills the period table.

@@ -33,6 +33,9 @@ void CONTROL_setRumbleCallback(ControlRumbleFn fn);
 // Shakes the pad of a slot through the installed routine; nothing before
 // one is installed.
 void CONTROL_rumble(int slot, int strength, int direction, int length);
+// The value of input n of the slot's current pad state (0 outside the
+// slot's inputs).
+int CONTROL_getButton(int slot, int n);
 // The player a slot drives (-1 none) and its change.
 int CONTROL_getSlotPlayer(int slot);
 void CONTROL_setSlotPlayer(int slot, int player);

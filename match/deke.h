@@ -4,3 +4,5 @@
 void PLAYER_buildDekeBallCoords();
 void PLAYER_freeDekeBallCoords();
 void PLAYER_checkKickAnims();
+// Switches the player to ACTION_DRIBBLE_RUN with the variant.
+void PLAYER_startDribbleRun(int player, int variant);

@@ -16,3 +16,5 @@ int KEEPER_mayAct(int keeper);
 // 1 when the player, a goalkeeper who may act, may handle the ball at the
 // point (inside his own penalty area).
 int KEEPER_mayHandleAt(int player, const WorldPos *point);
+// The goalkeeper's holding flag: he has the ball in his hands.
+void KEEPER_setHolding(int keeper, int on);

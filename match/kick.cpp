@@ -9,8 +9,10 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/ballkick.h"
+#include "match/contact.h"
 #include "match/kickreq.h"
 #include "match/pitch.h"
+#include "match/playeract.h"
 #include "match/playergeom.h"
 #include "match/rng.h"
 #include "shell/event.h"
@@ -29,11 +31,7 @@ void defPosition(int player, WorldPos *out)
     const WorldPos *p = ACTOR_getPosition(AI_players[player].actor);
     *out = p ? *p : WorldPos{0, 0, 0};
 }
-void defAnimRoot(int player, WorldPos *out)
-{
-    defPosition(player, out);
-    out->y = ACTOR_getRootHeight(AI_players[player].actor);
-}
+void defAnimRoot(int player, WorldPos *out) { ACTOR_getAnimRoot(AI_players[player].actor, out); }
 int defMeasureAnim(int anim, KickAnimInfo *out)
 {
     int first = ACTOR_getAnimEventStart(anim);
@@ -70,7 +68,7 @@ void defReaimAtReceiver(int) {}
 void defReaimFirstTime(int, int, int) {}
 int defWallPlayer() { return AI_NONE; }
 int defOneTwoRunner() { return AI_NONE; }
-void defBlockBallTouches(int, int) {}
+void defBlockBallTouches(int, int frames) { CONTACT_blockBallTouches(frames); }
 int defKeeperDeepInArea(int player)
 {
     WorldPos p;
@@ -88,14 +86,7 @@ int defKeeperDeepInArea(int player)
 }
 int defKeeperPressed(int) { return 0; }
 int defHeadingToBall(int player) { return PLAYER_headingToBall(player); }
-void defStartKickAction(int player)
-{
-    AIPlayer &p = AI_players[player];
-    p.prevAction = p.action;
-    p.action = 38; // the kicking action
-    p.subStep = 0;
-    p.frames = 0;
-}
+void defStartKickAction(int player) { PLAYER_setAction(player, ACTION_KICK, 0, 0, 0, 0); }
 
 const KickHooks defaults = {
     defPost,           defFacing,          defSpeed,          defPosition,         defAnimRoot,
@@ -819,7 +810,7 @@ int KICK_onContactFrame()
     // Kicker in word 0; word 6 names whose kick vector it was (an index).
     int32_t words[7] = {player, 0, 0, 0, 0, 0, player};
     hooks.post(EVENT_BALL_PLAYED, words, sizeof words);
-    if (pl.prevAction == 13 /* throw-in taker */ || pl.prevAction == 26 /* keeper holding */)
+    if (pl.prevAction == ACTION_THROWIN_TAKER || pl.prevAction == ACTION_KEEPER_HOLD)
         hooks.blockBallTouches(player, 30);
     AI_state.passReceiver = expectedReceiver(team);
     return 1;

@@ -51,6 +51,7 @@ void CONTROL_setSlotPlayer(int slot, int player)
     if (valid(slot))
         slotPlayer[slot] = player;
 }
+int CONTROL_getButton(int, int) { return 0; }
 void CONTROL_setContext(int, int) {}
 void CONTROL_initButtons(int) {}
 void CONTROL_clearPadBuffers(int) {}

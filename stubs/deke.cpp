@@ -1,6 +1,9 @@
 // Placeholder: deke runs. Not built yet; does nothing.
 #include "match/deke.h"
 
+#include "match/playeract.h"
+
 void PLAYER_buildDekeBallCoords() {}
 void PLAYER_freeDekeBallCoords() {}
 void PLAYER_checkKickAnims() {}
+void PLAYER_startDribbleRun(int player, int variant) { PLAYER_setAction(player, ACTION_DRIBBLE_RUN, 1, 0, variant, 0); }

@@ -6,3 +6,4 @@ void KEEPER_init() {}
 void KEEPER_initAnimDefaults() {}
 int KEEPER_mayAct(int) { return 0; }
 int KEEPER_mayHandleAt(int, const WorldPos *) { return 0; }
+void KEEPER_setHolding(int, int) {}

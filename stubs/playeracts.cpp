@@ -35,7 +35,6 @@ int32_t KEEPER_actDive(int) { return 0; }
 int32_t PLAYER_actPress(int) { return 0; }
 int32_t PLAYER_actMark(int) { return 0; }
 int32_t PLAYER_actBeatenDefender(int) { return 0; }
-int32_t PLAYER_actKick(int) { return 0; }
 int32_t PLAYER_actAerialChallenge(int) { return 0; }
 int32_t PLAYER_actIntercept(int) { return 0; }
 int32_t PLAYER_actControlBall(int) { return 0; }
