@@ -82,6 +82,7 @@ const KickActionHooks defaults = {
     defFrame,       defAnimRoot,
 };
 KickActionHooks hooks = defaults;
+KickStepTracer stepTracer = nullptr;
 
 // Animations that trap the ball before playing it: the player takes it at
 // the contact frame and the ball stays linked to him.
@@ -312,8 +313,9 @@ int afterKick(int player)
         pl.subStep = ACTKICK_FOLLOW_THROUGH;
         return 1;
     }
-    // A restart: nothing before the new flight has started.
-    if (BALL_state.flags & BALLFLAG_CARRIED)
+    // A restart: nothing before the new flight has started, and nothing more
+    // once the kick was found out of play (the rules restart from there).
+    if ((BALL_state.flags & BALLFLAG_CARRIED) || pl.scratch[0])
         return 0;
     const PitchGeometry &g = PITCH_geometry;
     const WorldPos &b = BALL_state.pos;
@@ -326,7 +328,7 @@ int afterKick(int player)
     }
     // The restart kick went straight out of play: judged once the ball has
     // made a step of its flight, and posted once.
-    if (BALL_state.flightTick <= 0 || pl.scratch[0])
+    if (BALL_state.flightTick <= 0)
         return 0;
     pl.scratch[0] = 1;
     const int team = pl.team & 1;
@@ -365,10 +367,40 @@ const char *PLAYER_kickSubStepName(int subStep)
     return subStep >= 0 && subStep < 8 ? names[subStep] : "?";
 }
 
+void PLAYER_setKickStepTracer(KickStepTracer tracer) { stepTracer = tracer; }
+
+namespace {
+int32_t actKick(int player, void (*note)(int player));
+int tracedStep[AI_PLAYERS];
+
+// Reports a change of sub-step since the last report.
+void noteStep(int player)
+{
+    const AIPlayer &pl = AI_players[player];
+    if (pl.action == ACTION_KICK && pl.subStep != tracedStep[player])
+        stepTracer(player, tracedStep[player], pl.subStep);
+    tracedStep[player] = pl.subStep;
+}
+void noNote(int) {}
+} // namespace
+
 int32_t PLAYER_actKick(int player)
 {
     if (!validPlayer(player))
         return 0;
+    if (!stepTracer)
+        return actKick(player, noNote);
+    // Every entry of the action starts at sub-step 0.
+    if (AI_players[player].subStep == ACTKICK_ENTRY)
+        tracedStep[player] = ACTKICK_ENTRY;
+    int32_t r = actKick(player, noteStep);
+    noteStep(player);
+    return r;
+}
+
+namespace {
+int32_t actKick(int player, void (*note)(int player))
+{
     AIPlayer &pl = AI_players[player];
     KickState *ks = &pl.kickState;
     WorldPos pos;
@@ -377,6 +409,7 @@ int32_t PLAYER_actKick(int player)
     // Sub-steps fall through to one another within the frame where a step
     // says so; "next frame" leaves the loop.
     for (;;) {
+        note(player);
         switch (pl.subStep) {
         case ACTKICK_ENTRY:
             pl.scratch[0] = 0;
@@ -445,3 +478,4 @@ int32_t PLAYER_actKick(int player)
     hooks.contest(player);
     return 0;
 }
+} // namespace

@@ -68,3 +68,8 @@ enum {
 };
 // The name of a sub-step ("run-up", ...), "?" outside 0..7.
 const char *PLAYER_kickSubStepName(int subStep);
+
+// Called at every change of sub-step the handler makes, also those that
+// fall through within a frame; null stops it. For tools.
+typedef void (*KickStepTracer)(int player, int from, int to);
+void PLAYER_setKickStepTracer(KickStepTracer tracer);

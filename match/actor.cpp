@@ -873,7 +873,7 @@ int ACTOR_getAnimRoot(int actor, WorldPos *out)
 int ACTOR_inOneShot(int actor)
 {
     AIActor *a = get(actor);
-    return a && a->animRow && !(a->animFlags & ACTORANIM_LOCO) ? 1 : 0;
+    return a && (!(a->animFlags & ACTORANIM_LOCO) || (a->animFlags & ACTORANIM_ROOT_FORCED)) ? 1 : 0;
 }
 
 int ACTOR_getAnimBallPoint(int actor, WorldPos *out)

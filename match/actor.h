@@ -339,7 +339,8 @@ int ACTOR_getRootHeight(int actor);
 // height less 8. Returns the height.
 int ACTOR_getAnimRoot(int actor, WorldPos *out);
 // 1 while the actor plays an animation that is not a locomotion cycle (an
-// action, a kick, a gesture); 0 in locomotion or for no actor.
+// action, a kick, a gesture) or one whose root motion was forced, so that
+// gameplay may restart his locomotion; 0 in locomotion or for no actor.
 int ACTOR_inOneShot(int actor);
 // Whole units, height above the ground; returns the height.
 int ACTOR_getAnimBallPoint(int actor, WorldPos *out);

@@ -728,7 +728,9 @@ int KICK_execute(KickState *ks)
         }
     }
 
-    // 9. Launch.
+    // 9. Launch. The ball leaves the foot: whatever his animation did with it
+    // this frame, the new flight is the kick's.
+    BALL_state.flags &= ~BALLFLAG_CARRIED;
     WorldPos t{ks->target[0], ks->target[1], ks->target[2]};
     const int cls = ks->kickClass;
     switch (ks->launchMethod) {

@@ -267,10 +267,12 @@ TEST_F(ActKick, AnOpenPlayPassRollsTheBallToTheSpotAndLaunchesAtTheWindowEnd)
     EXPECT_EQ(find(EVENT_KICK_MADE), nullptr);
 
     // The window end: the animation's callback for the player whose frame
-    // runs launches the ball.
+    // runs launches the ball, which his animation no longer carries.
     frameNow += 2;
+    BALL_state.flags |= BALLFLAG_CARRIED;
     AI_state.animBallPlayer = TAKER;
     EXPECT_EQ(KICK_onContactFrame(), 1);
+    EXPECT_EQ(BALL_state.flags & BALLFLAG_CARRIED, 0u);
     EXPECT_EQ(BALL_state.landingPoint.z, -20 + 600);
     const Post *made = find(EVENT_KICK_MADE);
     ASSERT_NE(made, nullptr);
@@ -415,7 +417,11 @@ TEST_F(ActKick, ARestartKickStraightOutOfPlayIsGivenToTheRightTeam)
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_EQ(posts[0].id, c.event);
         EXPECT_EQ(posts[0].words, (std::vector<int32_t>{0, 0, c.kind, 0, c.team, 0, 0}));
-        // Posted once; he waits for the rules.
+        // Posted once; he waits for the rules, even when the ball comes back.
+        PLAYER_actKick(TAKER);
+        WorldPos back{0, 0, 0};
+        BALL_place(&back, 0);
+        BALL_state.flightTick = 5;
         PLAYER_actKick(TAKER);
         EXPECT_EQ(posts.size(), 1u);
         EXPECT_EQ(AI_players[TAKER].subStep, ACTKICK_AFTER_WAIT);

@@ -394,6 +394,23 @@ TEST_F(Actor, PlayingSetsTheAnimationFlagsAndHeading)
     EXPECT_EQ(ACTOR_getMotion(a)->heading, 40 + 128);
 }
 
+TEST_F(Actor, OneShotAndTheAnimatedRoot)
+{
+    int a = make(100, 200);
+    EXPECT_FALSE(ACTOR_inOneShot(a)); // standing idle: locomotion
+    ACTOR_playAnim(a, 92, 0, nullptr, 0, 0);
+    EXPECT_TRUE(ACTOR_inOneShot(a));
+    WorldPos r{};
+    int h = ACTOR_getAnimRoot(a, &r);
+    EXPECT_EQ(h, ACTOR_getRootHeight(a) - 8);
+    EXPECT_EQ(r.x, 100);
+    EXPECT_EQ(r.y, h);
+    EXPECT_EQ(r.z, 200);
+    ACTOR_restartLoco(a);
+    EXPECT_FALSE(ACTOR_inOneShot(a));
+    EXPECT_FALSE(ACTOR_inOneShot(-1));
+}
+
 TEST_F(Actor, PlacementStandsTheActorAtThePoint)
 {
     int a = make(100, 200);
