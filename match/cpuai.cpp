@@ -137,7 +137,7 @@ bool eligibleRunner(int r, int carrier, int32_t line)
     const AIPlayer &R = AI_players[r];
     if (R.team != AI_players[carrier].team || R.controller >= 0)
         return false;
-    if (AI_teams[R.team & 1].humanControllers > 0 && R.stamina < TIRED)
+    if (AI_teams[R.team & 1].humanControllers > 0 && STAMINA_get(r) < TIRED)
         return false;
     const WorldPos *at = posOf(r);
     if (!at || offsidePlaced(at->z, line))

@@ -7,6 +7,7 @@
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/aicmd.h"
+#include "match/aimap.h"
 #include "match/ball.h"
 #include "match/ballflight.h"
 #include "match/pitch.h"
@@ -75,6 +76,26 @@ const BuiltinScenario builtins[] = {
      "at 40 suspend\n"
      "at 45 action 7 CHASE_BALL\n"
      "at 50 resume\n"},
+    {"cross-run",
+     "# Runs into the box: team 0's wide man (player 8) has the ball out on the\n"
+     "# right, level with the penalty area he attacks. At the next step the\n"
+     "# team-mates whose cells hold the far corner of the area (player 9), the\n"
+     "# penalty spot (10) and the zone in front of it (7) go on cross runs (the\n"
+     "# parameters are the point). They stand on their points already, so they\n"
+     "# wait for the cross at once: after 60 ticks the man in front of the spot\n"
+     "# peels off toward the near side of the box on a line run, from tick 91\n"
+     "# the man at the far corner toward the far side; beyond the offside line\n"
+     "# already, he holds there for the wait time and is then sent again. At\n"
+     "# tick 250 an opponent wins the ball and every run ends.\n"
+     "play IN_PLAY\n"
+     "ball at 1300 0 2000\n"
+     "all FORMATION\n"
+     "player 8 at 1300 2000\n"
+     "player 9 at -1056 1892\n"
+     "player 10 at 0 2180\n"
+     "player 7 at 0 1700\n"
+     "at 1 give 8\n"
+     "at 250 give 20\n"},
 };
 
 // ---- the scenario ----
@@ -549,6 +570,10 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     OPTIONS_init();
     PITCH_clear();
     PITCH_initFromConfig();
+    if (!AIMAP_init()) {
+        std::fprintf(stderr, "aibench: cannot make the space-control maps\n");
+        return false;
+    }
     std::memset(AI_players, 0, sizeof AI_players);
     std::memset(AI_teams, 0, sizeof AI_teams);
     std::memset(&AI_state, 0, sizeof AI_state);
@@ -807,5 +832,6 @@ int main(int argc, char **argv)
     for (AIPlayer &p : AI_players)
         ACTOR_destroy(p.actor);
     ACTOR_purgeAnims();
+    AIMAP_purge();
     return 0;
 }

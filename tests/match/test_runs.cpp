@@ -14,6 +14,7 @@
 #include "match/playeract.h"
 #include "match/records.h"
 #include "match/spacectl.h"
+#include "match/stamina.h"
 #include "match/team.h"
 #include "shell/options.h"
 
@@ -93,7 +94,7 @@ protected:
             pl.index = p % AI_TEAM_PLAYERS;
             pl.isOutfield = pl.index != 0;
             pl.controller = AI_NONE;
-            pl.stamina = 100.0f;
+            STAMINA_set(p, 100.0f);
             pl.actor = ACTOR_create();
             ASSERT_GE(pl.actor, 0);
             ACTOR_setRunSpeed(pl.actor, 6 * FIXED_ONE);
@@ -143,7 +144,7 @@ protected:
             pl.runKind = 0;
             pl.runWait = 0;
             pl.controller = AI_NONE;
-            pl.stamina = 100.0f;
+            STAMINA_set(p, 100.0f);
         }
         AI_teams[0].humanControllers = AI_teams[1].humanControllers = 0;
     }
@@ -384,9 +385,9 @@ TEST_F(SupportRuns, HumansTiredPlayersAndRunnersAlreadyGoingAreNotChosen)
     } cases[] = {
         {"a computer player", 0, [](int) {}, 1},
         {"human-controlled", 1, [](int p) { AI_players[p].controller = 0; }, 0},
-        {"tired, a human in the team", 1, [](int p) { AI_players[p].stamina = 49.9f; }, 0},
-        {"tired, no human in the team", 0, [](int p) { AI_players[p].stamina = 49.9f; }, 1},
-        {"at 50, a human in the team", 1, [](int p) { AI_players[p].stamina = 50.0f; }, 1},
+        {"tired, a human in the team", 1, [](int p) { STAMINA_set(p, 49.9f); }, 0},
+        {"tired, no human in the team", 0, [](int p) { STAMINA_set(p, 49.9f); }, 1},
+        {"at 50, a human in the team", 1, [](int p) { STAMINA_set(p, 50.0f); }, 1},
         {"on a called run", 0, [](int p) { AI_players[p].runKind = 1; }, 0},
         {"already on a line run", 0, [](int p) { AI_players[p].action = ACTION_LINE_RUN; }, 0},
     };

@@ -75,6 +75,27 @@ TEST(AiBench, TheHoldTimerKeepsAPlayerDown)
     EXPECT_TRUE(has(r.out, "    45  action  player  7 (team 0 slot  7)  ACTION_STUMBLE -> ACTION_CHASE_BALL"));
 }
 
+TEST(AiBench, AWideCarrierSendsRunnersIntoTheBox)
+{
+    ToolRun r = bench("--scenario cross-run --ticks 260 --trace actions");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *line : {
+             "     2  action  player  9 (team 0 slot  9)  ACTION_FORMATION -> ACTION_CROSS_RUN  params -1056 1892\n",
+             "     2  action  player 10 (team 0 slot 10)  ACTION_FORMATION -> ACTION_CROSS_RUN  params 0 2180\n",
+             "     2  action  player  7 (team 0 slot  7)  ACTION_FORMATION -> ACTION_CROSS_RUN  params 0 1700\n",
+             "action  player  7 (team 0 slot  7)  ACTION_CROSS_RUN -> ACTION_LINE_RUN",
+             "action  player  9 (team 0 slot  9)  ACTION_CROSS_RUN -> ACTION_LINE_RUN",
+             "action  player  9 (team 0 slot  9)  ACTION_LINE_RUN -> ACTION_LINE_WAIT",
+             "action  player 10 (team 0 slot 10)  ACTION_CROSS_RUN -> ACTION_FORMATION",
+         })
+        EXPECT_TRUE(has(r.out, line)) << line << r.out;
+    // The near-side peel comes first, and the man on the spot stays put until
+    // the ball is lost.
+    EXPECT_LT(r.out.find("player  7 (team 0 slot  7)  ACTION_CROSS_RUN -> ACTION_LINE_RUN"),
+              r.out.find("player  9 (team 0 slot  9)  ACTION_CROSS_RUN -> ACTION_LINE_RUN"));
+    EXPECT_FALSE(has(r.out, "player 10 (team 0 slot 10)  ACTION_CROSS_RUN -> ACTION_LINE_RUN"));
+}
+
 TEST(AiBench, RefusesBadScenariosAndArguments)
 {
     std::string path = std::string(KAVO_BUILD_DIR) + "/aibench-bad-" + std::to_string(getpid()) + ".txt";
