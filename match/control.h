@@ -43,3 +43,14 @@ void CONTROL_setSlotPlayer(int slot, int player);
 void CONTROL_setContext(int slot, int context);
 void CONTROL_initButtons(int slot);
 void CONTROL_clearPadBuffers(int slot);
+// An aim heading held on a slot for a number of frames (the human's stick
+// aim): 1 and the heading while the hold lasts; else the aim is cleared and
+// 0 returned.
+void CONTROL_setHeldAim(int slot, int heading, int frames);
+int CONTROL_getHeldAim(int slot, int *heading);
+// The stick-angle routine of the human control (slot, value, heading
+// relative to the player's facing); null is ignored. CONTROL_stickAngle
+// calls it; nothing before one is installed.
+typedef void (*ControlStickAngleFn)(int slot, int value, int heading);
+void CONTROL_setStickAngleCallback(ControlStickAngleFn fn);
+void CONTROL_stickAngle(int slot, int value, int heading);

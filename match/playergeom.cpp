@@ -6,6 +6,7 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/ballflight.h"
+#include "match/contact.h"
 #include "match/keeper.h"
 #include "match/pitch.h"
 #include "match/records.h"
@@ -209,6 +210,24 @@ int PLAYER_otherTakesBall(int player, int other)
     if (fold(a->travelHeading - a->facing) > 340)
         return 0;
     return fold(a->travelHeading - PLAYER_headingToBall(player)) <= 85 ? 1 : 0;
+}
+
+int PLAYER_collideOpponents(int player, int kind)
+{
+    if (!valid(player))
+        return 0;
+    int opp = opponentOf(teamOf(player));
+    for (int s = 0; s < AI_TEAM_PLAYERS; s++) {
+        int o = AI_teams[opp].slots[s];
+        if (!onPitch(o))
+            continue;
+        if (CONTACT_collidePlayers(player, o, kind == 0 ? 4 : 0, 4, nullptr, nullptr, 0, 0)) {
+            int32_t words[1] = {player};
+            EVENT_post(EVENT_TACKLE_HIT, words, (int)sizeof words);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // ---- where to stand for an animation ----

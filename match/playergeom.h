@@ -51,6 +51,11 @@ void PLAYER_polarClamped(int32_t length, int heading, GeomVector *out);
 // player (nearer the ball, within 48 of it, moving at it).
 int PLAYER_otherTakesBall(int player, int other);
 
+// The first opponent (in team order) the player collides with, knocked by
+// the impact (and the player too when kind is 0); posts EVENT_TACKLE_HIT
+// with the player. 1 on a collision.
+int PLAYER_collideOpponents(int player, int kind);
+
 // ---- where to stand for an animation ----
 
 // The point (y 0) from which an animation whose root travels `travel` units

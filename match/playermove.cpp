@@ -7,6 +7,7 @@
 #include "match/ai.h"
 #include "match/ball.h"
 #include "match/contact.h"
+#include "match/control.h"
 #include "match/pitch.h"
 #include "match/playergeom.h"
 #include "match/records.h"
@@ -336,4 +337,65 @@ int PLAYER_stepToward(int player, const WorldPos *from, const WorldPos *to, int3
     out->z = at.z + MATH_fixmul(e, v.dz);
     *outHeading = (out->x == to->x && out->z == to->z) ? 0 : MATH_atan2(to->x - out->x, to->z - out->z);
     return e > 64224 ? 1 : 0;
+}
+
+int PLAYER_rootNear(int player, const WorldPos *point, int32_t maxDistance, int32_t maxHeight)
+{
+    if (!valid(player) || !point)
+        return 0;
+    int actor = actorOf(player);
+    const WorldPos &at = *ACTOR_getPosition(actor);
+    int32_t rootHeight = ACTOR_getRootHeight(actor) - 8;
+    if (std::abs(rootHeight - point->y) > maxHeight)
+        return 0;
+    return GEOM_approxLength(point->x - at.x, point->z - at.z) <= maxDistance ? 1 : 0;
+}
+
+namespace {
+
+// The held aim of a human-controlled player, none for the computer's.
+bool heldAim(const AIPlayer &p, int *heading)
+{
+    return p.controller >= 0 && CONTROL_getHeldAim(p.controller, heading);
+}
+
+} // namespace
+
+void PLAYER_stickAimPoint(int player, WorldPos *out)
+{
+    if (!valid(player) || !out)
+        return;
+    AIPlayer &p = AI_players[player];
+    int h;
+    if (heldAim(p, &h)) {
+        p.aimX = MATH_fixmul(192, MATH_sin(h));
+        p.aimZ = MATH_fixmul(192, MATH_cos(h));
+    } else {
+        p.aimX = p.aimZ = 0;
+    }
+    const WorldPos &at = *ACTOR_getPosition(actorOf(player));
+    *out = WorldPos{at.x + 2 * p.aimX, 0, at.z + 2 * p.aimZ};
+    PITCH_clampToField(out);
+}
+
+void PLAYER_crossAimPoint(int player, WorldPos *out)
+{
+    if (!valid(player) || !out)
+        return;
+    const AIPlayer &p = AI_players[player];
+    int32_t depth = PITCH_geometry.halfLength - 480;
+    *out = WorldPos{0, 0, ACTOR_getPosition(actorOf(player))->z < 0 ? -depth : depth};
+    int h;
+    if (heldAim(p, &h)) {
+        out->x += MATH_fixmul(512, MATH_sin(h));
+        out->z += MATH_fixmul(320, MATH_cos(h));
+    }
+}
+
+void PLAYER_feedStickAngle(int player, int value, int heading)
+{
+    if (!valid(player) || AI_players[player].controller < 0)
+        return;
+    CONTROL_stickAngle(AI_players[player].controller, value,
+                       ACTOR_normHeading(heading - ACTOR_getFacing(actorOf(player))));
 }

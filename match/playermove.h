@@ -51,3 +51,16 @@ int PLAYER_stepToward(int player, const WorldPos *from, const WorldPos *to, int3
 int PLAYER_lookTarget(int player);
 // Below speed 4.0 he turns to the ball, else along his travel.
 void PLAYER_faceBall(int player);
+// 1 when the actor's animated root is within maxHeight of the point's
+// height and within maxDistance (approximate length) of it on the pitch.
+int PLAYER_rootNear(int player, const WorldPos *point, int32_t maxDistance, int32_t maxHeight);
+// The human's aim point: twice his stick offset (192 along a held aim, none
+// without one) from his position, kept 16 inside the lines; the offset is
+// kept in his record.
+void PLAYER_stickAimPoint(int player, WorldPos *out);
+// Where a cross from his wing aims: 480 short of the goal line at his end
+// of the pitch (by the sign of his z), moved by a human's held aim.
+void PLAYER_crossAimPoint(int player, WorldPos *out);
+// For a human-controlled player: the value and the heading relative to his
+// facing go to his controller's stick-angle routine.
+void PLAYER_feedStickAngle(int player, int value, int heading);

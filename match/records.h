@@ -169,6 +169,7 @@ struct AIPlayer {
     int32_t sprintBoostFrame;
     int32_t controller;      // controller slot of a human player, -1 for the computer
     int32_t dribbleInputX, dribbleInputZ;
+    int32_t aimX, aimZ;      // a human's stick aim offset: 192 along the held aim, 0 without one
     int32_t prevAction, action; // 0..55
     int32_t subStep;
     int32_t frames;

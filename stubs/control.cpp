@@ -2,6 +2,8 @@
 // control yet.
 #include "match/control.h"
 
+#include "match/ai.h"
+
 namespace {
 uint8_t storage[CONTROL_SLOTS][2][CONTROL_PAD_BYTES];
 int current[CONTROL_SLOTS];
@@ -55,3 +57,43 @@ int CONTROL_getButton(int, int) { return 0; }
 void CONTROL_setContext(int, int) {}
 void CONTROL_initButtons(int) {}
 void CONTROL_clearPadBuffers(int) {}
+
+namespace {
+int heldAim[CONTROL_SLOTS];
+uint32_t heldAimUntil[CONTROL_SLOTS];
+ControlStickAngleFn stickAngleFn = nullptr;
+} // namespace
+
+void CONTROL_setHeldAim(int slot, int heading, int frames)
+{
+    if (!valid(slot))
+        return;
+    heldAim[slot] = heading;
+    heldAimUntil[slot] = frames > 0 ? AI_getFrameCount() + (uint32_t)frames : 0;
+}
+
+int CONTROL_getHeldAim(int slot, int *heading)
+{
+    if (!valid(slot))
+        return 0;
+    if (AI_getFrameCount() >= heldAimUntil[slot]) {
+        heldAimUntil[slot] = 0;
+        heldAim[slot] = 0;
+        return 0;
+    }
+    if (heading)
+        *heading = heldAim[slot];
+    return 1;
+}
+
+void CONTROL_setStickAngleCallback(ControlStickAngleFn fn)
+{
+    if (fn)
+        stickAngleFn = fn;
+}
+
+void CONTROL_stickAngle(int slot, int value, int heading)
+{
+    if (valid(slot) && stickAngleFn)
+        stickAngleFn(slot, value, heading);
+}

@@ -6,6 +6,7 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/contact.h"
+#include "match/playergeom.h"
 #include "match/records.h"
 #include "shell/event.h"
 
@@ -467,3 +468,58 @@ TEST_F(Contact, PushHeadingKeptNearTheTravelOfALowFastPlayer)
 }
 
 } // namespace
+
+// A player running into the opponents: the first of them in team order that
+// he collides with is knocked over, the tackle hit is posted with him, and
+// with kind 0 he takes his share of the impact too.
+TEST_F(Contact, PlayerCollidesWithTheFirstOpponentInTeamOrder)
+{
+    actors({{0, 0, 0}});
+    const WorldPos spots[3] = {{500, 0, 0}, {10, 0, 0}, {12, 0, 0}};
+    for (int k = 0; k < 3; k++) {
+        int o = 11 + k;
+        AI_players[o].actor = ACTOR_create();
+        AI_players[o].dbId = 200 + k;
+        ACTOR_place(AI_players[o].actor, 1, &spots[k]);
+        AI_teams[1].slots[k] = o;
+    }
+    std::vector<int32_t> hits;
+    EVENT_reset();
+    static std::vector<int32_t> *s_hits;
+    s_hits = &hits;
+    EVENT_subscribe(EVENT_TACKLE_HIT, 4, [](int, const void *payload) {
+        int32_t w;
+        std::memcpy(&w, payload, sizeof w);
+        s_hits->push_back(w);
+    });
+    auto charge = [](double speed) {
+        ACTOR_get(AI_players[0].actor)->velocity.dx = (Fixed)(speed * 65536);
+        for (int o : {11, 12, 13}) {
+            ACTOR_get(AI_players[o].actor)->velocity.dx = (Fixed)(-speed * 65536);
+            AI_players[o].action = 0;
+        }
+        AI_players[0].action = 0;
+    };
+
+    charge(8.0);
+    EXPECT_EQ(PLAYER_collideOpponents(0, 1), 1);
+    EXPECT_EQ(AI_players[12].action, CONTACT_ACTION_STUMBLE);
+    EXPECT_EQ(AI_players[13].action, 0); // only the first
+    EXPECT_EQ(AI_players[11].action, 0); // too far
+    EXPECT_EQ(AI_players[0].action, 0);  // kind 1: he stays up
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0], 0);
+
+    charge(8.0);
+    EXPECT_EQ(PLAYER_collideOpponents(0, 0), 1);
+    EXPECT_EQ(AI_players[0].action, CONTACT_ACTION_STUMBLE);
+
+    // Nobody near: nothing happens, nothing is posted.
+    hits.clear();
+    const WorldPos away{-900, 0, 0};
+    ACTOR_place(AI_players[0].actor, 1, &away);
+    charge(-1.0);
+    EXPECT_EQ(PLAYER_collideOpponents(0, 0), 0);
+    EXPECT_TRUE(hits.empty());
+    EVENT_reset();
+}

@@ -8,6 +8,7 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/contact.h"
+#include "match/control.h"
 #include "match/pitch.h"
 #include "match/playermove.h"
 #include "match/records.h"
@@ -309,4 +310,89 @@ TEST_F(PlayerMove, WhomTheBallHolderLooksAt)
         ACTOR_get(actors[5])->facing = 0;
         EXPECT_EQ(PLAYER_lookTarget(5), c.expect);
     }
+}
+
+namespace {
+int g_stickSlot = -1, g_stickValue = 0, g_stickHeading = 0;
+void recordStick(int slot, int value, int heading)
+{
+    g_stickSlot = slot;
+    g_stickValue = value;
+    g_stickHeading = heading;
+}
+} // namespace
+
+TEST_F(PlayerMove, HumanAimPoints)
+{
+    const int32_t edge = PITCH_geometry.halfWidth, goal = PITCH_geometry.halfLength;
+    AIPlayer &p = AI_players[6];
+    AI_clock.frameCount = 100;
+    put(6, 0, 1000);
+
+    // No aim held, or a computer player: his own position, no offset.
+    WorldPos out;
+    p.controller = 2;
+    CONTROL_setHeldAim(2, 256, 0);
+    PLAYER_stickAimPoint(6, &out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.z, 1000);
+    EXPECT_EQ(p.aimX, 0);
+    // Aiming along +x: twice the 192 offset ahead, kept 16 inside the line.
+    CONTROL_setHeldAim(2, 256, 10);
+    PLAYER_stickAimPoint(6, &out);
+    EXPECT_EQ(p.aimX, 192);
+    EXPECT_EQ(p.aimZ, 0);
+    EXPECT_EQ(out.x, 384);
+    EXPECT_EQ(out.z, 1000);
+    put(6, edge - 100, 1000);
+    PLAYER_stickAimPoint(6, &out);
+    EXPECT_EQ(out.x, edge - 16);
+    // The hold runs out.
+    AI_clock.frameCount += 10;
+    PLAYER_stickAimPoint(6, &out);
+    EXPECT_EQ(out.x, edge - 100);
+
+    // A cross aims 480 short of the goal line at his end; a human's aim
+    // moves it 512 across and 320 along.
+    PLAYER_crossAimPoint(6, &out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.z, goal - 480);
+    put(6, -300, -1000);
+    PLAYER_crossAimPoint(6, &out);
+    EXPECT_EQ(out.z, -(goal - 480));
+    CONTROL_setHeldAim(2, 256, 10);
+    PLAYER_crossAimPoint(6, &out);
+    EXPECT_EQ(out.x, 512);
+    EXPECT_EQ(out.z, -(goal - 480));
+    CONTROL_setHeldAim(2, 512, 10);
+    PLAYER_crossAimPoint(6, &out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.z, -(goal - 480) - 320);
+    p.controller = -1; // the computer's crosses ignore any aim
+    PLAYER_crossAimPoint(6, &out);
+    EXPECT_EQ(out.z, -(goal - 480));
+
+    // The stick angle goes to the controller relative to his facing.
+    CONTROL_setStickAngleCallback(recordStick);
+    ACTOR_get(actors[6])->facing = 100;
+    PLAYER_feedStickAngle(6, 7, 356);
+    EXPECT_EQ(g_stickSlot, -1); // a computer player has no controller
+    p.controller = 3;
+    PLAYER_feedStickAngle(6, 7, -400);
+    EXPECT_EQ(g_stickSlot, 3);
+    EXPECT_EQ(g_stickValue, 7);
+    EXPECT_EQ(g_stickHeading, 524 - 1024);
+}
+
+TEST_F(PlayerMove, RootNearAPoint)
+{
+    put(8, 100, 100);
+    // The actor's root stands 8 below its pelvis height (0 with no motion).
+    WorldPos point{130, 0, 100};
+    EXPECT_EQ(PLAYER_rootNear(8, &point, 40, 10), 1);
+    EXPECT_EQ(PLAYER_rootNear(8, &point, 20, 10), 0);
+    EXPECT_EQ(PLAYER_rootNear(8, &point, 40, 5), 0);
+    point.y = 30;
+    EXPECT_EQ(PLAYER_rootNear(8, &point, 40, 10), 0);
+    EXPECT_EQ(PLAYER_rootNear(AI_NONE, &point, 40, 100), 0);
 }
