@@ -663,15 +663,22 @@ int BALL_getPathPosition(int n, int extend, WorldPos *point, uint32_t *flags)
 int BALL_getPathPeakHeight(int n, int extend, int32_t *height)
 {
     const BallState &b = BALL_state;
-    if (n == 0)
-        return 2;
-    FixVec3 v;
-    if (!BALL_getPathSample(n, extend, &v, nullptr, nullptr))
-        return 0;
-    const BallPathPoint *pt = pointAhead(b.path, n);
-    // Fly on from the point until the vertical velocity turns.
-    Fixed y = pt->y;
-    Fixed vy = v.y - MATH_fixmul(v.y, b.dragY) + b.gravityFixed;
+    // Fly on from the point until the vertical velocity turns. At n = 0 the
+    // point is where the ball is now: the caller always gets a height.
+    // At n = 0 the flight goes on from where the ball is, at its current
+    // velocity; from a path point, at the velocity its sample gives after
+    // one more tick of drag and gravity.
+    Fixed y, vy;
+    if (n == 0) {
+        y = b.fixPos.y;
+        vy = b.velocity.y;
+    } else {
+        FixVec3 v;
+        if (!BALL_getPathSample(n, extend, &v, nullptr, nullptr))
+            return 0;
+        y = pointAhead(b.path, n)->y;
+        vy = v.y - MATH_fixmul(v.y, b.dragY) + b.gravityFixed;
+    }
     for (int i = 0; i < 2 * N && vy > 0; i++) {
         y += vy;
         vy = vy - MATH_fixmul(vy, b.dragY) + b.gravityFixed;

@@ -726,6 +726,10 @@ TEST_F(Ball, PredictedPointsAndSearches)
     int32_t peak = 0;
     ASSERT_EQ(BALL_getPathPeakHeight(1, 0, &peak), 2);
     EXPECT_NEAR(peak, BALL_state.peakHeight, 1);
+    // From the point where the ball is now, too: the answer always has a height.
+    peak = -12345;
+    ASSERT_EQ(BALL_getPathPeakHeight(0, 0, &peak), 2);
+    EXPECT_NEAR(peak, BALL_state.peakHeight, 2);
 
     // Height search: up through 120, then down through it again.
     BALL_beginHeightSearch(120);
