@@ -19,7 +19,6 @@
 #include "match/setpiece.h"
 #include "match/setplay.h"
 #include "match/spacectl.h"
-#include "match/stamina.h"
 #include "match/stats.h"
 #include "match/team.h"
 #include "match/wallpass.h"
@@ -287,8 +286,8 @@ void AI_frame(int32_t a, int32_t fullLength)
     else
         ACTOR_advanceAll(a);
 
-    // 6: countdowns.
-    STAMINA_countDown(ticks);
+    // 6: countdowns. (Energy and stamina are updated at the end of each
+    // player's own frame.)
     AI_clock.restartCountdown =
         AI_clock.restartCountdown > (uint32_t)ticks ? AI_clock.restartCountdown - (uint32_t)ticks : 0;
 

@@ -18,3 +18,6 @@ int KEEPER_mayAct(int keeper);
 int KEEPER_mayHandleAt(int player, const WorldPos *point);
 // The goalkeeper's holding flag: he has the ball in his hands.
 void KEEPER_setHolding(int keeper, int on);
+// The goalkeeper's step in the team's player pass, in place of the
+// outfield frame.
+void KEEPER_frame(int keeper);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "match/geom.h"
+
 constexpr int AI_PLAYERS = 22;
 constexpr int AI_TEAM_PLAYERS = 11;
 constexpr int AI_NONE = -1;
@@ -61,7 +63,9 @@ enum : uint32_t {
 
 // MatchState flags.
 enum : uint32_t {
+    MATCHFLAG_RESTART_CLEARANCE = 1u << 1, // players of the other team are kept clear of the restart spot
     MATCHFLAG_CONTROLLERS_CHANGED = 1u << 3,
+    MATCHFLAG_RESTART_SETUP = 1u << 5,     // a restart is being set up: no avoidance, a wider clearance
     MATCHFLAG_FROZEN = 1u << 8,
     MATCHFLAG_ACTIONS_SUSPENDED = 1u << 14,
     MATCHFLAG_PLAY_RESUMED = 1u << 15,
@@ -194,6 +198,10 @@ struct AIPlayer {
     int32_t offsidePosition[3];
     int32_t actionScratch; // the current action's own value; 0 at each change
     int32_t holdTimer;     // ticks in which a stumble or hold may not be left in open play
+    // The team play's words read by the player's own step.
+    int32_t roleClass;     // line class of his place: 6 and 4 keep running flat out in some phases, below 4 in possession
+    int32_t setPieceSlot;  // his set-piece slot, -1 none
+    int32_t lineRunFlag;   // kept only while he is in the line run
 };
 
 struct AITeam {
@@ -223,6 +231,8 @@ struct AITeam {
     int32_t designatedKeeper; // 1 when the team has a designated goalkeeper
     int32_t attackLane;       // decays toward 0 in open play
     int32_t seekPlayer;       // the player who last entered the seek-ball action, -1 none
+    // Where the formation puts each formation slot now (x and z).
+    WorldPos formationTargets[AI_TEAM_PLAYERS];
 };
 
 struct MatchState {

@@ -9,3 +9,5 @@ int RESTART_getRaceWinner();
 // Who the ball belongs to now: its holder; out of play the restart taker
 // when there is one; otherwise the loose-ball race winner. -1 for nobody.
 int RESTART_getBallClaimant();
+// The team that counts as in possession for positioning (0 or 1), -1 none.
+int RESTART_getPossessionTeam();

@@ -118,15 +118,6 @@ void STAMINA_update(int player)
     }
 }
 
-void STAMINA_countDown(int ticks)
-{
-    if (ticks <= 0)
-        return;
-    for (int i = 0; i < AI_PLAYERS; i++)
-        if (AI_players[i].dbId != 0)
-            STAMINA_update(i);
-}
-
 void STAMINA_periodRecovery(int player, int periodIndex)
 {
     if (!valid(player) || periodIndex < 1)
@@ -179,6 +170,7 @@ int PLAYER_placeAndReset(int player, const WorldPos *point, int restartType, int
 
     p.dekeSide = 6;
     p.dekeAnim = -1;
+    p.setPieceSlot = -1;
     p.frames = 0;
     p.holdTimer = 0;
     p.shotChanceNear = 1;

@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-// The per-frame energy and stamina update of every player on the pitch
-// (ticks > 0: once per simulation frame).
-void STAMINA_countDown(int ticks);
 // A player's stamina drop rate from his grades and the match's half length.
 void STAMINA_initDropRate(int player);
 // The fatigue table of the match.

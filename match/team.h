@@ -7,6 +7,9 @@
 
 void TEAM_updateMentality(int team);
 void TEAM_decide(int team);
+// The player pass: every player's own step in slot order (the goalkeeper's
+// frame or the outfield frame), after a one-two runner who is free to go
+// has been sent on his run.
 void TEAM_updatePlayers(int team);
 void TEAM_substituteInjured();
 void TEAM_assignSetPieceControllers(int team);
@@ -42,3 +45,11 @@ int TEAM_getOffsideLine(int team, int32_t *line);
 // The same, but while the team has a run player the ball's z counts when it
 // lies deeper in the opponents' half than the line.
 int TEAM_getOffsideLineWithBall(int team, int32_t *line);
+// Role players of the team's decisions (-1 none): the outfield player who
+// engages the ball, and the team-mate clear on goal.
+int TEAM_getEngager(int team);
+int TEAM_getBreakawayPlayer(int team);
+// Marking links: the opponent the player marks (-1 none); ending the link
+// of the player who marks `target`.
+int TEAM_getMarkTarget(int player);
+void TEAM_unlinkMarked(int target);

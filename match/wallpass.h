@@ -2,6 +2,18 @@
 #pragma once
 
 void WALLPASS_reset();
-// The plan word: 1 once the runner has set off on the planned run, 0 to
-// call the run off.
+// The plan: the wall player who returns the pass, the runner who receives
+// it back at the return point, the plan word (1 while the runner is on
+// his way) and the stage.
+int WALLPASS_getWallPlayer();
+void WALLPASS_setWallPlayer(int player);
+int WALLPASS_getRunner();
+void WALLPASS_setRunner(int player);
+int WALLPASS_getPlanWord();
 void WALLPASS_setPlanWord(int word);
+int WALLPASS_getStage();
+void WALLPASS_setStage(int stage);
+int WALLPASS_getReturnX();
+int WALLPASS_getReturnZ();
+void WALLPASS_setReturnX(int x);
+void WALLPASS_setReturnZ(int z);

@@ -1,9 +1,49 @@
-// Placeholder: the goalkeeper. Not built yet; does nothing.
+// Placeholder: the goalkeeper. Not built yet: no keeper action does
+// anything; his frame runs the pieces of the outfield frame so that he
+// moves, faces, tires and shows his indicators like everybody else.
 #include "match/keeper.h"
+
+#include "match/playeract.h"
+#include "match/playerframe.h"
+#include "match/playermove.h"
+#include "match/records.h"
 
 void KEEPER_onRelease(int) {}
 void KEEPER_init() {}
 void KEEPER_initAnimDefaults() {}
-int KEEPER_mayAct(int) { return 0; }
+
 int KEEPER_mayHandleAt(int, const WorldPos *) { return 0; }
 void KEEPER_setHolding(int, int) {}
+
+int KEEPER_mayAct(int keeper)
+{
+    if (keeper < 0 || keeper >= AI_PLAYERS)
+        return 0;
+    return AI_teams[AI_players[keeper].team & 1].controlledPossession == 0 ? 1 : 0;
+}
+
+void KEEPER_frame(int keeper)
+{
+    if (keeper < 0 || keeper >= AI_PLAYERS || AI_players[keeper].dbId == 0)
+        return;
+    AIPlayer &p = AI_players[keeper];
+    PLAYER_beginFrame(keeper);
+    PLAYER_traceFrame(keeper, FRAMESTAGE_BEGIN);
+    // No steering round players in a shoot-out or on the first frame of an
+    // action (a dive or a rush goes straight).
+    int avoid = PLAYER_avoidsThisFrame(keeper) && AI_clock.periodKind != 3 &&
+                !(p.flags & PLAYERFLAG_ACTION_STARTED);
+    PLAYER_syncAnimation(keeper, p.actor, avoid);
+    PLAYER_traceFrame(keeper, FRAMESTAGE_MOVE);
+    PLAYER_faceStep(keeper);
+    PLAYER_traceFrame(keeper, FRAMESTAGE_FACE);
+    PLAYER_handlerStep(keeper);
+    PLAYER_endFrame(keeper);
+    // Team flag bit 0: the keeper is rushing out.
+    AITeam &t = AI_teams[p.team & 1];
+    if (p.action == ACTION_KEEPER_RUSH)
+        t.flags |= 1u;
+    else
+        t.flags &= ~1u;
+    PLAYER_traceFrame(keeper, FRAMESTAGE_END);
+}

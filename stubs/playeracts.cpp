@@ -3,10 +3,8 @@
 // that owns its behaviour defines its handler and drops it from here.
 #include "match/playeract.h"
 
-int32_t PLAYER_actTakePosition(int) { return 0; }
 int32_t PLAYER_actWatchBall(int) { return 0; }
 int32_t PLAYER_actDefendPosition(int) { return 0; }
-int32_t PLAYER_actFormation(int) { return 0; }
 int32_t PLAYER_actOneTwoRun(int) { return 0; }
 int32_t INJURY_actHurt(int) { return 0; }
 int32_t INJURY_actStumble(int) { return 0; }

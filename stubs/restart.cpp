@@ -24,3 +24,4 @@ int RESTART_getBallClaimant()
         return taker;
     return RESTART_getRaceWinner();
 }
+int RESTART_getPossessionTeam() { return -1; }

@@ -1,4 +1,7 @@
-// Placeholder: tackles. Not built yet; does nothing.
+// Placeholder: tackles. Not built yet: nobody tackles, so no tackle is a
+// slide.
 #include "match/tackle.h"
 
 void TACKLE_initAnimIds() {}
+int TACKLE_isSlideStartOutsideContact(int) { return 0; }
+int TACKLE_isBehindSlide(int) { return 0; }

@@ -2,23 +2,58 @@
 // links the 22 players to the two teams (team 0's eleven, then team 1's)
 // and gives each his figure (actor), which the shut-down frees;
 // the match start counts the players on the pitch and copies their
-// attribute grades, and the period start gives each team its side. There
-// are no decisions, roles or levels; the offside line takes the opponents'
-// last defender from his role when one is set, else from where the players
-// stand.
+// attribute grades, and the period start gives each team its side. Of the
+// decision pass only the players' part runs (their counters and their
+// open-play action choice); there are no role searches, marking links or
+// levels. The player pass runs every player's frame. The offside line takes
+// the opponents' last defender from his role when one is set, else from
+// where the players stand.
 #include "match/team.h"
 
 #include <cstdlib>
 
 #include "match/actor.h"
-#include "match/ball.h"
-#include "match/playeract.h"
 #include "match/aiattrib.h"
+#include "match/ai.h"
+#include "match/ball.h"
+#include "match/keeper.h"
 #include "match/pitch.h"
+#include "match/playeract.h"
+#include "match/playerframe.h"
+#include "match/playermove.h"
 #include "match/records.h"
+#include "match/wallpass.h"
+
+namespace {
+
+bool onPitch(int player) { return player >= 0 && player < AI_PLAYERS && AI_players[player].dbId != 0; }
+
+} // namespace
 
 void TEAM_updateMentality(int) {}
-void TEAM_decide(int) {}
+
+// The players' part of the decision pass: their action counters, then the
+// open-play action choice of the outfield players; a goalkeeper holding
+// the ball becomes the team's ball player.
+void TEAM_decide(int team)
+{
+    if ((team != 0 && team != 1) || AI_teams[team].playerCount <= 0)
+        return;
+    AITeam &t = AI_teams[team];
+    int ticks = AI_getTicksThisFrame();
+    for (int slot = 0; slot < AI_TEAM_PLAYERS; slot++) {
+        int player = t.slots[slot];
+        if (!onPitch(player))
+            continue;
+        PLAYER_countActionTicks(player, ticks);
+        if (!(AI_players[player].flags & PLAYERFLAG_OPEN_PLAY))
+            continue;
+        if (AI_players[player].isOutfield)
+            PLAYER_selectAction(player);
+        else if (BALL_getHolder() == player)
+            t.slots[ROLE_BALL_WINNER] = player;
+    }
+}
 void TEAM_substituteInjured() {}
 void TEAM_assignSetPieceControllers(int) {}
 void TEAM_setAiLevels(int) {}
@@ -48,6 +83,7 @@ void TEAM_init()
             p.team = t;
             p.isOutfield = k != 0;
             p.controller = AI_NONE;
+            p.setPieceSlot = AI_NONE;
             AI_teams[t].slots[k] = t * AI_TEAM_PLAYERS + k;
             p.actor = ACTOR_create();
             ownsActor[t * AI_TEAM_PLAYERS + k] = p.actor >= 0;
@@ -77,10 +113,29 @@ int TEAM_findNearestFree(const WorldPos *, int, int, int) { return -1; }
 void TEAM_updatePossessionFlag(int, int) {}
 void TEAM_takeHumanControl(int) {}
 
-// Of the team step, only the players' action step so far.
 void TEAM_updatePlayers(int team)
 {
-    PLAYER_stepTeamActions(team);
+    if (team != 0 && team != 1)
+        return;
+    for (int slot = 0; slot < AI_TEAM_PLAYERS; slot++) {
+        int player = AI_teams[team].slots[slot];
+        if (!onPitch(player))
+            continue;
+        AIPlayer &p = AI_players[player];
+        // The one-two runner sets off once his animation lets him.
+        if (BALL_getHolder() != player && WALLPASS_getRunner() == player && WALLPASS_getPlanWord() == 0 &&
+            ACTOR_isFree(p.actor)) {
+            WorldPos back{WALLPASS_getReturnX(), 0, WALLPASS_getReturnZ()};
+            PLAYER_runTo(player, &back);
+            ACTOR_restartLoco(p.actor);
+            PLAYER_setAction(player, ACTION_ONETWO_RUN, 0, 0, 0, 0);
+            WALLPASS_setPlanWord(1);
+        }
+        if (p.isOutfield)
+            PLAYER_frame(player);
+        else
+            KEEPER_frame(player);
+    }
 }
 
 namespace {
@@ -149,3 +204,8 @@ int TEAM_getOffsideLineWithBall(int team, int32_t *line)
         *line = ballZ;
     return found;
 }
+
+int TEAM_getEngager(int) { return AI_NONE; }
+int TEAM_getBreakawayPlayer(int) { return AI_NONE; }
+int TEAM_getMarkTarget(int) { return AI_NONE; }
+void TEAM_unlinkMarked(int) {}

@@ -14,6 +14,7 @@
 #include "match/playeract.h"
 #include "match/records.h"
 #include "match/rng.h"
+#include "match/stamina.h"
 #include "shell/event.h"
 #include "shell/options.h"
 
@@ -45,8 +46,10 @@ const BuiltinScenario builtins[] = {
      "# stand on the centre spot. The whistle at tick 20 puts the ball in play:\n"
      "# the taker rolls it to his partner, who collects it, and every other\n"
      "# player goes back to his default action (goalkeepers to their guard).\n"
+     "# Once in play the team sends everybody without the ball to his place.\n"
      "# The partner has it at tick 30 and lets it go to chase at tick 40; a\n"
-     "# defender of the other team chases it too.\n"
+     "# defender of the other team chases it too (asking twice is refused).\n"
+     "# Neither is his team's ball player, so the team sends them back.\n"
      "play KICK_OFF\n"
      "ball at 0 0 0\n"
      "all WAIT_KICKOFF\n"
@@ -59,7 +62,7 @@ const BuiltinScenario builtins[] = {
      "at 30 give 10\n"
      "at 40 action 10 CHASE_BALL run\n"
      "at 40 action 15 CHASE_BALL run\n"
-     "at 41 action 15 CHASE_BALL\n"},
+     "at 40 action 15 CHASE_BALL\n"},
     {"held-player",
      "# A player held by an opponent: in open play the hold time keeps him down\n"
      "# (a change to chase is refused) until it runs out at tick 31; a hold may\n"
@@ -96,6 +99,38 @@ const BuiltinScenario builtins[] = {
      "player 7 at 0 1700\n"
      "at 1 give 8\n"
      "at 250 give 20\n"},
+    {"formation-walk",
+     "# Twenty computer outfield players start 500 to 900 units away from their\n"
+     "# 4-4-2 places, with the ball at rest in play: each team\n"
+     "# sends them to their formation targets and they jog there. The report\n"
+     "# at the end gives each player's target, where he ended and whether he\n"
+     "# reached it.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 1 at -400 -1000\n"
+     "player 2 at -100 -1100\n"
+     "player 3 at 100 -1100\n"
+     "player 4 at 400 -1000\n"
+     "player 5 at -300 -400\n"
+     "player 6 at -150 -350\n"
+     "player 7 at 150 -350\n"
+     "player 8 at 300 -400\n"
+     "player 9 at -700 -700\n"
+     "player 10 at 700 -700\n"
+     "player 12 at 400 1000\n"
+     "player 13 at 100 1100\n"
+     "player 14 at -100 1100\n"
+     "player 15 at -400 1000\n"
+     "player 16 at 300 400\n"
+     "player 17 at 150 350\n"
+     "player 18 at -150 350\n"
+     "player 19 at -300 400\n"
+     "player 20 at 700 700\n"
+     "player 21 at -700 700\n"
+     "report targets\n"},
 };
 
 // ---- the scenario ----
@@ -107,6 +142,8 @@ struct PlayerSetup {
     int controller = AI_NONE;
     int action = -1;
     int32_t param1 = 0, param2 = 0;
+    bool hasTarget = false;
+    int targetX = 0, targetZ = 0;
 };
 
 enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE };
@@ -129,6 +166,7 @@ struct Scenario {
     bool ballLaunch = false;
     double ball[7] = {}; // x y z [vx vy vz spin]
     std::vector<Timed> timed;
+    bool reportTargets = false;
 };
 
 struct NamedValue {
@@ -329,6 +367,12 @@ struct Parser {
                         return fail("\"at\" takes X Z within 5000");
                     p.placed = true;
                     i += 3;
+                } else if (w[i] == "target") {
+                    if (i + 2 >= w.size() || !toInt(w[i + 1], -5000, 5000, &p.targetX) ||
+                        !toInt(w[i + 2], -5000, 5000, &p.targetZ))
+                        return fail("\"target\" takes X Z within 5000");
+                    p.hasTarget = true;
+                    i += 3;
                 } else if (w[i] == "grade" && i + 1 < w.size()) {
                     if (!toInt(w[i + 1], 0, 6, &p.grade))
                         return fail("a grade is 0..6");
@@ -343,6 +387,12 @@ struct Parser {
                     return fail("unexpected \"" + w[i] + "\"");
                 }
             }
+            return true;
+        }
+        if (k == "report") {
+            if (w.size() != 2 || w[1] != "targets")
+                return fail("\"report\" takes \"targets\"");
+            s->reportTargets = true;
             return true;
         }
         if (k == "at") {
@@ -624,6 +674,8 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         p.dekeSide = 6;
         p.dekeAnim = -1;
         p.stamina = 100.0f;
+        p.energy = 100.0f;
+        p.setPieceSlot = AI_NONE;
         p.actor = ACTOR_create();
         if (p.actor < 0) {
             std::fprintf(stderr, "aibench: cannot make the players' figures\n");
@@ -639,11 +691,43 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
             at.z = t == 0 ? formation[slot][1] : -formation[slot][1];
         }
         ACTOR_place(p.actor, 1, &at);
+        PLAYER_setActorMotion(i);
+        // The formation target of his slot: the one given, else his 4-4-2 place.
+        WorldPos &target = AI_teams[t].formationTargets[slot];
+        target.x = ps.hasTarget ? ps.targetX : (t == 0 ? formation[slot][0] : -formation[slot][0]);
+        target.y = 0;
+        target.z = ps.hasTarget ? ps.targetZ : (t == 0 ? formation[slot][1] : -formation[slot][1]);
     }
     BALL_state.holder = BALL_state.prevHolder = BALL_state.prevHolder2 = AI_NONE;
     BALL_state.carrier = AI_NONE;
     setBall(s.ball, s.ballLaunch);
     return true;
+}
+
+// A player stands on his target when he is this near it.
+constexpr int REACHED = 16;
+
+// Each outfield player's formation target, where he ended and how far from
+// it; 0 when every one of them reached his target.
+int reportTargets()
+{
+    std::printf("\nplayer  team slot  target (x, z)   position (x, z)  distance  \n");
+    int reached = 0, players = 0;
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const AIPlayer &p = AI_players[i];
+        if (!p.isOutfield)
+            continue;
+        const WorldPos &t = AI_teams[p.team].formationTargets[p.index];
+        const WorldPos &at = *ACTOR_getPosition(p.actor);
+        double d = std::hypot((double)at.x - t.x, (double)at.z - t.z);
+        bool ok = d <= REACHED;
+        players++;
+        reached += ok;
+        std::printf("%6d  %4d %4d  (%5d, %5d)  (%5d, %5d)  %8.0f  %s\n", i, p.team, p.index, t.x, t.z, at.x, at.z, d,
+                    ok ? "reached" : "not reached");
+    }
+    std::printf("%d of %d players reached their targets\n", reached, players);
+    return reached == players ? 0 : 1;
 }
 
 void listActions()
@@ -687,9 +771,13 @@ void usage(FILE *to)
                  "  ball at X Y Z                   the ball at rest\n"
                  "  ball launch X Y Z VX VY VZ [S]  the ball in flight (units a tick, spin S)\n"
                  "  all ACTION                      every player's action at the start\n"
-                 "  player N [at X Z] [grade G] [controller C] [action ACTION [P1 [P2]]]\n"
-                 "                                  a player's place (else a 4-4-2), grades 0..6,\n"
+                 "  player N [at X Z] [target X Z] [grade G] [controller C] [action ACTION [P1 [P2]]]\n"
+                 "                                  a player's place (else a 4-4-2), his formation\n"
+                 "                                  target (else his 4-4-2 place), grades 0..6,\n"
                  "                                  controller -1 computer or 0..19, first action\n"
+                 "  report targets                  at the end, each outfield player's target, final\n"
+                 "                                  place and distance; the status is 1 unless all\n"
+                 "                                  reached their targets (within 16 units)\n"
                  "  at T play STATE                 from tick T on, timed changes:\n"
                  "  at T action N|all ACTION [P1 [P2]] [run] [force]\n"
                  "  at T end N|all                  end the action\n"
@@ -828,10 +916,11 @@ int main(int argc, char **argv)
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);
+    int status = s.reportTargets ? reportTargets() : 0;
     AICMD_close();
     for (AIPlayer &p : AI_players)
         ACTOR_destroy(p.actor);
     ACTOR_purgeAnims();
     AIMAP_purge();
-    return 0;
+    return status;
 }

@@ -55,7 +55,11 @@ TEST(AiBench, TracesActionChangesAndEvents)
     EXPECT_TRUE(has(r.out, "    20  action  player  3 (team 0 slot  3)  ACTION_WAIT_KICKOFF -> ACTION_TAKE_POSITION"));
     EXPECT_TRUE(has(r.out, "    30  event    51 EVENT_POSSESSION_GAINED  10\n"));
     EXPECT_TRUE(has(r.out, "    40  event    52 EVENT_POSSESSION_LOST  10\n"));
-    EXPECT_TRUE(has(r.out, "    41  refused player 15  ACTION_CHASE_BALL -> ACTION_CHASE_BALL\n"));
+    EXPECT_TRUE(has(r.out, "    40  refused player 15  ACTION_CHASE_BALL -> ACTION_CHASE_BALL\n"));
+    // In play the team sends the players without the ball to their places;
+    // the two chasers are not their teams' ball players and go back too.
+    EXPECT_TRUE(has(r.out, "    21  action  player  3 (team 0 slot  3)  ACTION_TAKE_POSITION -> ACTION_FORMATION"));
+    EXPECT_TRUE(has(r.out, "    41  action  player 15 (team 1 slot  4)  ACTION_CHASE_BALL -> ACTION_FORMATION"));
 
     ToolRun actions = bench("--scenario kickoff-idle --ticks 45 --trace actions");
     EXPECT_FALSE(has(actions.out, "event"));
@@ -96,6 +100,23 @@ TEST(AiBench, AWideCarrierSendsRunnersIntoTheBox)
     EXPECT_FALSE(has(r.out, "player 10 (team 0 slot 10)  ACTION_CROSS_RUN -> ACTION_LINE_RUN"));
 }
 
+TEST(AiBench, FormationWalkBringsEveryPlayerToHisTarget)
+{
+    ToolRun r = bench("--scenario formation-walk --ticks 600 --trace actions");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "20 of 20 players reached their targets\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "not reached"));
+    // A report line: a back of team 1 on his 4-4-2 place.
+    EXPECT_TRUE(has(r.out, "    13     1    2  (  300,  1800)  (  300,  1800)         0  reached\n")) << r.out;
+
+    // Too short a run leaves the backs short of their places: the report
+    // says so and the status is 1.
+    ToolRun early = bench("--scenario formation-walk --ticks 100 --trace actions");
+    EXPECT_EQ(early.status, 1);
+    EXPECT_TRUE(has(early.out, "not reached"));
+    EXPECT_FALSE(has(early.out, "20 of 20"));
+}
+
 TEST(AiBench, RefusesBadScenariosAndArguments)
 {
     std::string path = std::string(KAVO_BUILD_DIR) + "/aibench-bad-" + std::to_string(getpid()) + ".txt";
@@ -111,6 +132,8 @@ TEST(AiBench, RefusesBadScenariosAndArguments)
         {"player 1 grade 9\n", "a grade is 0..6"},
         {"at x play IN_PLAY\n", "\"at\" needs a tick"},
         {"dance\n", "unknown statement \"dance\""},
+        {"player 3 target 0\n", "\"target\" takes X Z"},
+        {"report scores\n", "\"report\" takes \"targets\""},
     };
     for (const Case &c : cases) {
         std::ofstream(path) << c.text;
@@ -129,6 +152,7 @@ TEST(AiBench, RefusesBadScenariosAndArguments)
     ToolRun list = bench("--list-scenarios");
     EXPECT_TRUE(has(list.out, "kickoff-idle"));
     EXPECT_TRUE(has(list.out, "held-player"));
+    EXPECT_TRUE(has(list.out, "formation-walk"));
 }
 
 } // namespace
