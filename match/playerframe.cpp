@@ -401,11 +401,13 @@ void PLAYER_selectAction(int player)
         return;
 
     // Runs go on while the team keeps the ball.
+    bool leavesRun = false;
     if (isRunAction(action)) {
         if ((p.controller < 0 || action == ACTION_ONETWO_RUN) &&
             (teamOfOrNone(holder) == team || teamOfOrNone(BALL_state.prevHolder) == team ||
              RESTART_getPossessionTeam() == team))
             return;
+        leavesRun = true;
         if (action == ACTION_ONETWO_RUN) {
             WALLPASS_setPlanWord(0);
             WALLPASS_setRunner(AI_NONE);
@@ -440,6 +442,9 @@ void PLAYER_selectAction(int player)
     } else if (p.controller < 0) {
         result = ACTION_FORMATION;
     }
+    // A run that is over is never kept, whatever the choice would keep.
+    if (leavesRun && result == action)
+        result = ACTION_FORMATION;
     if (AI_state.playState == PLAYSTATE_KICK_OFF)
         result = ACTION_FORMATION;
     if (result != action)

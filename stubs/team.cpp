@@ -205,7 +205,8 @@ int TEAM_getOffsideLineWithBall(int team, int32_t *line)
     return found;
 }
 
-int TEAM_getEngager(int) { return AI_NONE; }
+// The engager is the team's presser role.
+int TEAM_getEngager(int team) { return team == 0 || team == 1 ? AI_teams[team].slots[ROLE_PRESSER] : AI_NONE; }
 int TEAM_getBreakawayPlayer(int) { return AI_NONE; }
 int TEAM_getMarkTarget(int) { return AI_NONE; }
 void TEAM_unlinkMarked(int) {}
