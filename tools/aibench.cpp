@@ -692,6 +692,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         }
         ACTOR_place(p.actor, 1, &at);
         PLAYER_setActorMotion(i);
+        STAMINA_set(i, 100.0f);
         // The formation target of his slot: the one given, else his 4-4-2 place.
         WorldPos &target = AI_teams[t].formationTargets[slot];
         target.x = ps.hasTarget ? ps.targetX : (t == 0 ? formation[slot][0] : -formation[slot][0]);

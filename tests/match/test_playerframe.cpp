@@ -19,6 +19,7 @@
 #include "match/playerframe.h"
 #include "match/playermove.h"
 #include "match/records.h"
+#include "match/stamina.h"
 #include "match/team.h"
 #include "match/wallpass.h"
 
@@ -142,6 +143,7 @@ TEST_F(PlayerFrame, PiecesRunInOrder)
     AIPlayer &p = AI_players[5];
     p.flags |= PLAYERFLAG_HOLD_SHORT | PLAYERFLAG_BALL_AT_FEET | PLAYERFLAG_SKIP_MOVE | PLAYERFLAG_DRIBBLE_CAP;
     p.energy = 50.0f;
+    STAMINA_set(5, 100.0f);
     ACTOR_setFlags(actors[5], 0x40);
     put(5, 100, 0); // near the ball: the end of the frame gives him actor flag 256 in play
 
