@@ -100,10 +100,27 @@ void TEAM_startMatch(int team, int onPitch)
     AI_teams[team].playerCount = onPitch < 0 ? 0 : onPitch > AI_TEAM_PLAYERS ? AI_TEAM_PLAYERS : onPitch;
     AI_copyAttributeGrades(team);
 }
+// With no formation tables, every slot's formation target is its place in
+// a plain 4-4-2 in the team's half, scaled to the pitch (x across, z from
+// the halfway line toward the team's own goal, on the standard pitch).
 void TEAM_startPeriod(int team, int side, int)
 {
-    if (team == 0 || team == 1)
-        AI_teams[team].side = side & 1;
+    if (team != 0 && team != 1)
+        return;
+    static const int32_t shape[AI_TEAM_PLAYERS][2] = {
+        {0, 2500}, {-900, 1700}, {-300, 1800}, {300, 1800}, {900, 1700}, {-900, 900},
+        {-300, 1000}, {300, 1000}, {900, 900}, {-200, 300}, {200, 300},
+    };
+    AITeam &t = AI_teams[team];
+    t.side = side & 1;
+    const int64_t halfWidth = PITCH_geometry.halfWidth > 0 ? PITCH_geometry.halfWidth : PITCH_STANDARD_WIDTH / 2;
+    const int64_t halfLength = PITCH_geometry.halfLength > 0 ? PITCH_geometry.halfLength : PITCH_STANDARD_LENGTH / 2;
+    const int sign = t.side == 0 ? -1 : 1; // side 0 defends negative z
+    for (int k = 0; k < AI_TEAM_PLAYERS; k++) {
+        int32_t x = (int32_t)(shape[k][0] * halfWidth / (PITCH_STANDARD_WIDTH / 2));
+        int32_t z = (int32_t)(shape[k][1] * halfLength / (PITCH_STANDARD_LENGTH / 2));
+        t.formationTargets[k] = WorldPos{-sign * x, 0, sign * z};
+    }
 }
 void TEAM_assignPhaseRoles(int, int) {}
 void TEAM_clearSetPieceRoles(int) {}

@@ -93,11 +93,12 @@ const BuiltinScenario builtins[] = {
      "play IN_PLAY\n"
      "ball at 1300 0 2000\n"
      "all FORMATION\n"
-     "player 8 at 1300 2000\n"
+     "player 8 at 1300 2000 target 1300 2000\n"
      "player 9 at -1056 1892\n"
      "player 10 at 0 2180\n"
      "player 7 at 0 1700\n"
      "at 1 give 8\n"
+     "at 1 action 8 BALL_CARRIER\n"
      "at 250 give 20\n"},
     {"formation-walk",
      "# Twenty computer outfield players start 500 to 900 units away from their\n"
