@@ -4,12 +4,16 @@
 // person can watch what the players decide without a renderer.
 #include "cmn/big.h"
 #include "cmn/config.h"
+#include "match/actkick.h"
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/aicmd.h"
 #include "match/aimap.h"
+#include "match/aimatch.h"
 #include "match/ball.h"
 #include "match/ballflight.h"
+#include "match/kick.h"
+#include "match/kickreq.h"
 #include "match/pitch.h"
 #include "match/playeract.h"
 #include "match/records.h"
@@ -132,6 +136,47 @@ const BuiltinScenario builtins[] = {
      "player 20 at 700 700\n"
      "player 21 at -700 700\n"
      "report targets\n"},
+    {"cpu-ground-pass",
+     "# A computer midfielder passes along the ground to a team-mate 600 ahead:\n"
+     "# the kicking action's run-up rolls the ball to where his foot will meet\n"
+     "# it and starts the kick, the foot is at the ball at the contact frame,\n"
+     "# the ball is launched when the kick's ball window closes (the kick and\n"
+     "# ball-played events), he follows through, and the ball reaches the\n"
+     "# receiver.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 -270\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at 0 -300 target 0 -300\n"
+     "player 6 at 0 300 target 0 300\n"
+     "at 0 give 7\n"
+     "at 1 kick 7 pass 6 ground ticks 30 class 1 family 0\n"},
+    {"corner-over-goal-line",
+     "# A corner kicked straight over the goal line: the taker goes to his\n"
+     "# place behind the ball, kicks, and the ball leaves the pitch before it\n"
+     "# is in play, so the defending team (team 1) gets a goal kick: restart\n"
+     "# kind 3 in word 2, the team in word 4.\n"
+     "play CORNER_KICK\n"
+     "ball at -1779 0 2750\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at -1740 2640 action CORNER_TAKER\n"
+     "at 0 give 9\n"
+     "at 1 kick 9 to -1500 3300 lob ticks 25 class 1 family 1\n"},
+    {"throw-in-out",
+     "# A throw-in thrown straight out of play: the ball never enters the\n"
+     "# pitch, so the throw goes back to the thrower's own team (team 0):\n"
+     "# restart kind 1 in word 2, the team in word 4.\n"
+     "play THROW_IN\n"
+     "ball at -1795 0 200\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 4 at -1830 170 action THROWIN_TAKER\n"
+     "at 0 give 4\n"
+     "at 1 kick 4 to -2300 250 lob ticks 20 class 1 family 1\n"},
 };
 
 // ---- the scenario ----
@@ -147,7 +192,19 @@ struct PlayerSetup {
     int targetX = 0, targetZ = 0;
 };
 
-enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE };
+enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK };
+
+// A kick request: "kick N to X Z|pass M [METHOD] [ticks K] [speed V] [class C]
+// [family F] [spin S]".
+struct KickOrder {
+    int receiver = -1;     // pass M: the target is M's place, M the receiver
+    int x = 0, z = 0;      // to X Z
+    int method = KICK_LAUNCH_GROUND;
+    bool hasTicks = false, hasSpeed = false;
+    int ticks = 0;
+    double speed = 0;
+    int kickClass = 1, family = KICK_FAMILY_GROUND_PASS, spin = 0;
+};
 
 struct Timed {
     int tick;
@@ -157,6 +214,7 @@ struct Timed {
     bool runNow = false, force = false;
     int32_t param1 = 0, param2 = 0;
     double ball[7] = {};
+    KickOrder kick;
 };
 
 struct Scenario {
@@ -299,6 +357,58 @@ struct Parser {
         return true;
     }
 
+    // "to X Z|pass M [METHOD] [ticks K] [speed V] [class C] [family F] [spin S]" from word i on.
+    bool kickArgs(const std::vector<std::string> &w, size_t i, KickOrder *k)
+    {
+        if (i + 1 < w.size() && w[i] == "pass") {
+            if (!toInt(w[i + 1], 0, AI_PLAYERS - 1, &k->receiver))
+                return fail("\"pass\" takes the receiver 0..21");
+            i += 2;
+        } else if (i + 2 < w.size() && w[i] == "to") {
+            if (!toInt(w[i + 1], -5000, 5000, &k->x) || !toInt(w[i + 2], -5000, 5000, &k->z))
+                return fail("\"to\" takes X Z within 5000");
+            i += 3;
+        } else {
+            return fail("\"kick\" needs \"to X Z\" or \"pass M\"");
+        }
+        static const char *const methods[] = {"lofted", "velocity", "ground", "lob",   "height",
+                                              "speed",  "shot",     "bounce", "table"};
+        for (; i < w.size(); i++) {
+            bool named = false;
+            for (int m = 0; m < KICK_LAUNCH_METHODS; m++)
+                if (w[i] == methods[m]) {
+                    k->method = m;
+                    named = true;
+                }
+            if (named)
+                continue;
+            if (i + 1 >= w.size())
+                return fail("unexpected \"" + w[i] + "\"");
+            const std::string &key = w[i], &v = w[++i];
+            if (key == "ticks") {
+                if (!toInt(v, 1, 600, &k->ticks))
+                    return fail("\"ticks\" is 1..600");
+                k->hasTicks = true;
+            } else if (key == "speed") {
+                if (!toNumber(v, &k->speed) || k->speed <= 0 || k->speed > 60)
+                    return fail("\"speed\" is above 0 and at most 60 units a tick");
+                k->hasSpeed = true;
+            } else if (key == "class") {
+                if (!toInt(v, 0, 255, &k->kickClass))
+                    return fail("a kick class is 0..255");
+            } else if (key == "family") {
+                if (!toInt(v, 0, KICK_FAMILIES - 1, &k->family))
+                    return fail("a kick family is 0..13");
+            } else if (key == "spin") {
+                if (!toInt(v, -30000, 30000, &k->spin))
+                    return fail("a spin is -30000..30000");
+            } else {
+                return fail("unexpected \"" + key + "\"");
+            }
+        }
+        return true;
+    }
+
     bool ballArgs(const std::vector<std::string> &w, size_t i, bool *launch, double *ball)
     {
         if (i >= w.size())
@@ -430,6 +540,12 @@ struct Parser {
                 t.cmd = Cmd::GIVE;
                 if (w.size() != 4 || !who(3) || t.player < 0)
                     return fail("\"give\" takes a player 0..21");
+            } else if (c == "kick") {
+                t.cmd = Cmd::KICK;
+                if (w.size() < 4 || !who(3) || t.player < 0)
+                    return fail("\"kick\" takes a player 0..21");
+                if (!kickArgs(w, 4, &t.kick))
+                    return false;
             } else if (c == "suspend" || c == "resume") {
                 t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
                 if (w.size() != 3)
@@ -521,6 +637,82 @@ void onEvent(int id, const void *payload, int bytes)
     std::printf("\n");
 }
 
+void onKickStep(int player, int from, int to)
+{
+    if (!traceActions)
+        return;
+    std::printf("%6u  step    player %2d  ACTION_KICK %d %s -> %d %s\n", AI_getFrameCount(), player, from,
+                PLAYER_kickSubStepName(from), to, PLAYER_kickSubStepName(to));
+}
+
+// The pass being watched: the receiver and the flight that carries the ball
+// to him.
+int watchedReceiver = AI_NONE;
+uint32_t watchedFlight = 0, reportedFlight = 0;
+
+// After every tick: once a kick has named a receiver, the first tick on
+// which the ball comes within reach of him (32 units on the pitch plane,
+// below 48 high) gets its own line.
+void watchPass()
+{
+    int r = AI_state.passReceiver;
+    uint32_t flight = BALL_getKickCount();
+    if (r >= 0 && r < AI_PLAYERS && (r != watchedReceiver || flight != watchedFlight) && flight != reportedFlight &&
+        BALL_state.lastKicker >= 0 && BALL_state.lastKicker != r) {
+        watchedReceiver = r;
+        watchedFlight = flight;
+    }
+    if (watchedReceiver < 0 || flight != watchedFlight)
+        return;
+    const WorldPos &at = *ACTOR_getPosition(AI_players[watchedReceiver].actor);
+    const WorldPos &b = BALL_state.pos;
+    double d = std::hypot((double)b.x - at.x, (double)b.z - at.z);
+    if (d > 32 || b.y >= 48)
+        return;
+    std::printf("%6u  ball    reached player %2d (team %d slot %2d) at (%d, %d, %d), %.0f from him, passed by %d\n",
+                AI_getFrameCount(), watchedReceiver, watchedReceiver / AI_TEAM_PLAYERS,
+                watchedReceiver % AI_TEAM_PLAYERS, b.x, b.y, b.z, d, BALL_state.lastKicker);
+    watchedReceiver = AI_NONE;
+    reportedFlight = flight;
+}
+
+// A kick order: the request built field by field as the computer's kicks
+// are, committed, and the player sent to the kicking action.
+void orderKick(int player, const KickOrder &k)
+{
+    AIPlayer &p = AI_players[player];
+    const WorldPos &from = *ACTOR_getPosition(p.actor);
+    WorldPos target{k.x, 0, k.z};
+    if (k.receiver >= 0) {
+        target = *ACTOR_getPosition(AI_players[k.receiver].actor);
+        target.y = 0;
+        AI_teams[p.team & 1].slots[ROLE_PASS_RECEIVER] = k.receiver;
+    }
+    int32_t dx = target.x - from.x, dz = target.z - from.z;
+    KickVector v{MATH_fixlength(dx, dz), dx, dz, MATH_atan2(dx, dz)};
+    KickRequest *r = KICK_beginRequest(player, k.method);
+    KICK_requestSetVector(r, &v);
+    KICK_requestSetTarget(r, &target);
+    KICK_requestSetClass(r, k.kickClass);
+    KICK_requestSetFamily(r, k.family);
+    KICK_requestSetSpin(r, k.spin);
+    if (k.hasTicks)
+        KICK_requestSetLaunchA(r, k.ticks);
+    if (k.hasSpeed)
+        KICK_requestSetSpeed(r, (Fixed)std::lround(k.speed * 65536.0));
+    uint32_t missing = r->missing;
+    if (!KICK_commitRequest(r)) {
+        std::printf("%6u  kick    player %2d  refused: missing fields 0x%x\n", AI_getFrameCount(), player, missing);
+        return;
+    }
+    const KickState &ks = p.kickState;
+    std::printf("%6u  kick    player %2d  prepared to (%d, %d), receiver %d: animation %d, contact in %d, "
+                "touch spot %d at %d\n",
+                AI_getFrameCount(), player, target.x, target.z, ks.receiver, ks.anim, ks.contactFrame, ks.travel,
+                ks.travelHeading);
+    PLAYER_setAction(player, ACTION_KICK, 0, 1, 0, 0);
+}
+
 void setBall(const double *ball, bool launch)
 {
     FixVec3 at{(Fixed)std::lround(ball[0] * 65536.0), (Fixed)std::lround(ball[1] * 65536.0),
@@ -580,6 +772,9 @@ void runTimed(const Timed &t)
     case Cmd::GIVE:
         BALL_givePossession(t.player, 1);
         break;
+    case Cmd::KICK:
+        orderKick(t.player, t.kick);
+        break;
     case Cmd::SUSPEND:
         std::printf("%6u  actions suspended\n", AI_getFrameCount());
         AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
@@ -618,6 +813,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         std::fprintf(stderr, "aibench: cannot start the animations from %s (use --data DIR)\n", bank.c_str());
         return false;
     }
+    AI_setActorCallbacks();
     OPTIONS_init();
     PITCH_clear();
     PITCH_initFromConfig();
@@ -786,7 +982,18 @@ void usage(FILE *to)
                  "  at T hold N TICKS               set the hold timer\n"
                  "  at T suspend | at T resume      suspend or resume the action handlers\n"
                  "  at T ball at|launch ...         place or launch the ball\n"
-                 "  at T give N                     give the ball to the player at his feet\n");
+                 "  at T give N                     give the ball to the player at his feet\n"
+                 "  at T kick N to X Z|pass M [METHOD] [ticks K] [speed V] [class C] [family F] [spin S]\n"
+                 "                                  a kick request committed and the kicking action\n"
+                 "                                  set: to a point, or a pass to player M (his place,\n"
+                 "                                  and he becomes the receiver); METHOD is lofted,\n"
+                 "                                  velocity, ground (the default), lob, height, speed,\n"
+                 "                                  shot, bounce or table; ticks is the launch\n"
+                 "                                  parameter, speed the launch speed a tick\n"
+                 "\n"
+                 "Besides action changes and events, the trace shows the sub-steps of\n"
+                 "ACTION_KICK (\"step\"), each kick prepared or refused (\"kick\"), and the tick\n"
+                 "at which a passed ball comes within 32 units of its receiver (\"ball\").\n");
 }
 
 const BuiltinScenario *findBuiltin(const std::string &name)
@@ -900,6 +1107,7 @@ int main(int argc, char **argv)
         return 1;
     std::printf("scenario %s: %d ticks\n", s.name.c_str(), ticks);
     PLAYER_setActionTracer(onActionChange);
+    PLAYER_setKickStepTracer(onKickStep);
     EVENT_setTracer(onEvent);
     // The first actions.
     for (int i = 0; i < AI_PLAYERS; i++) {
@@ -912,8 +1120,10 @@ int main(int argc, char **argv)
             if ((uint32_t)t.tick == AI_getFrameCount())
                 runTimed(t);
         AI_tick(1 << 16, 1 << 16);
+        watchPass();
     }
     PLAYER_setActionTracer(nullptr);
+    PLAYER_setKickStepTracer(nullptr);
     EVENT_setTracer(nullptr);
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
