@@ -255,9 +255,10 @@ int contact(int player, KickState *ks)
     AIPlayer &pl = AI_players[player];
     const int32_t now = (int32_t)hooks.frame();
     const int32_t at = ks->timerA;
-    if (!heldInHands() && pl.controller >= 0 && hooks.button(player, 12) && hooks.button(player, 13) &&
-        now + 1 >= at && AI_state.playState == PLAYSTATE_IN_PLAY) {
-        // The human holds the two skill buttons: no kick, a dribble run.
+    if ((ks->flags & KICKFLAG_STARTED) && !heldInHands() && pl.controller >= 0 && hooks.button(player, 12) &&
+        hooks.button(player, 13) && now + 1 >= at && AI_state.playState == PLAYSTATE_IN_PLAY) {
+        // The human holds the two skill buttons: no kick, a dribble run. Only
+        // while the kick is still to come: once launched it stands.
         KICK_resetState(ks);
         hooks.startDribbleRun(player, 1);
         return 0;

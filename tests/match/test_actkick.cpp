@@ -60,7 +60,12 @@ void fakePost(int id, const void *payload, int bytes)
 void noFace(int, int) {}
 void fakeRunTo(int, const WorldPos *p) { lastRunTarget = *p; }
 void fakePosition(int player, WorldPos *out) { *out = positions[player]; }
-void noOffset(int, Fixed *dx, Fixed *dz) { *dx = *dz = 0; }
+Fixed offsetX = 0, offsetZ = 0;
+void fakeOffset(int, Fixed *dx, Fixed *dz)
+{
+    *dx = offsetX;
+    *dz = offsetZ;
+}
 int fakeMovingAway(int) { return movingAway; }
 int fakeClaimant(int) { return claimant; }
 int fakeHoldTicks(int) { return 17; }
@@ -168,7 +173,7 @@ protected:
         kh.playAnim = kPlay;
         kh.blockBallTouches = kBlock;
         KICK_setHooks(&kh);
-        KickActionHooks ah{fakePost,    noFace,         fakeRunTo,  fakePosition, noOffset,     fakeMovingAway,
+        KickActionHooks ah{fakePost,    noFace,         fakeRunTo,  fakePosition, fakeOffset,   fakeMovingAway,
                            fakeClaimant, fakeHoldTicks, noSnapshot, noContest,    fakeOneShot,  fakeLoco,
                            fakeDrift,   fakeButton,     fakeDribble, noHolding,   fakeAnim,     fakeSchedule,
                            fakeFrame,   fakeRoot};
@@ -184,6 +189,7 @@ protected:
         oneShot = false;
         movingAway = claimant = skillButtons = false;
         dribbleRuns = 0;
+        offsetX = offsetZ = 0;
     }
     void TearDown() override
     {
@@ -368,6 +374,53 @@ TEST_F(ActKick, HoldingBothSkillButtonsBeforeContactStartsADribbleRun)
     PLAYER_actKick(TAKER);
     EXPECT_EQ(dribbleRuns, 1);
     EXPECT_EQ(AI_players[TAKER].kickState.flags & KICKFLAG_STARTED, 0u);
+}
+
+TEST_F(ActKick, AGoalkeeperKicksFromHisHandsWithoutARunUp)
+{
+    constexpr int KEEPER = 0;
+    WorldPos b{0, 0, -2300};
+    BALL_place(&b, 0);
+    BALL_givePossession(KEEPER, 1); // held in his hands
+    AIPlayer &k = AI_players[KEEPER];
+    k.controller = 1;
+    positions[KEEPER] = {0, 0, -2320};
+    KickVector v{1500, 0, 1500, 0};
+    WorldPos t{0, 0, -800};
+    ASSERT_EQ(KICK_prepare(KEEPER, &v, KICK_LAUNCH_LOB, 1, &t, 50, 0, 0, 1, KICK_FAMILY_KEEPER_KICK), 1);
+    k.prevAction = ACTION_KEEPER_HOLD;
+    k.action = ACTION_KICK;
+    k.subStep = ACTKICK_ENTRY;
+    // The kick starts at once; he drifts to his run target meanwhile.
+    offsetX = 5 * 65536;
+    offsetZ = 12 * 65536;
+    PLAYER_actKick(KEEPER);
+    EXPECT_EQ(k.subStep, ACTKICK_CONTACT);
+    EXPECT_EQ(animNow, k.kickState.anim);
+    ASSERT_EQ(drifts.size(), 1u);
+    EXPECT_EQ(drifts[0].dx, offsetX);
+    EXPECT_EQ(drifts[0].dz, offsetZ);
+    EXPECT_EQ(drifts[0].ticks, CONTACT);
+    EXPECT_EQ(scheduled, std::vector<int>{CONTACT});
+    // The skill buttons do nothing with the ball in his hands.
+    skillButtons = true;
+    frameNow += CONTACT;
+    root = {0, -8, -2310};
+    PLAYER_actKick(KEEPER);
+    EXPECT_EQ(dribbleRuns, 0);
+    EXPECT_EQ(k.subStep, ACTKICK_CONTACT);
+    AI_state.animBallPlayer = KEEPER;
+    ASSERT_EQ(KICK_onContactFrame(), 1);
+    ASSERT_NE(find(EVENT_KICK_MADE), nullptr);
+    // Nor once the ball has gone.
+    PLAYER_actKick(KEEPER);
+    EXPECT_EQ(dribbleRuns, 0);
+    EXPECT_EQ(k.subStep, ACTKICK_AFTER);
+    // His distribution counts as a restart taken.
+    PLAYER_actKick(KEEPER);
+    EXPECT_NE(find(EVENT_RESTART_TAKEN), nullptr);
+    EXPECT_EQ(BALL_state.holder, AI_NONE);
+    EXPECT_EQ(k.subStep, ACTKICK_FOLLOW_THROUGH);
 }
 
 TEST_F(ActKick, ARestartKickStartsFromTheStandPointBehindTheBall)
