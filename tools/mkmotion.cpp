@@ -737,14 +737,16 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
             f.traj = {0, 0, v * t};
             f.flags = t > contact - 6 && t < contact + 4 ? 0x2 : 0x6;
         }
-        // the ball waits where the foot meets it, then leaves or stays
+        // the ball waits where the foot meets it, then leaves or stays; a kick
+        // pushes it along the ground through the contact window (the launch at
+        // the window's close gives it any lift, so a ground pass stays rolling)
         Frame &c = b.frames[contact];
         V3 foot = tipOf(c, 17, 3) + flat(c.traj);
         foot.y = 8;
         for (int t = 0; t <= len; t++) {
             Frame &f = b.frames[t];
             if (kick)
-                ballAt(f, t <= contact ? foot : foot + V3{0, 1.5f * (t - contact), 12.0f * (t - contact)});
+                ballAt(f, t <= contact ? foot : foot + V3{0, 0, 12.0f * (t - contact)});
             else if (t <= contact)
                 ballAt(f, foot + V3{0, 2.0f * (contact - t), 6.0f * (contact - t)});
             else
