@@ -274,8 +274,10 @@ int contact(int player, KickState *ks)
         hooks.animRoot(player, &root);
         const WorldPos &b = BALL_state.pos;
         if (std::abs(b.y - root.y) > 24 || distanceTo(root, b) > 48 || !holds(player)) {
-            if (pl.keeperKickStamp == -1)
-                pl.keeperKickStamp = (int32_t)BALL_getKickCount();
+            // No touch of his in this flight (a goalkeeper's touches honour
+            // the mark). A mark of an earlier flight no longer counts, so it
+            // is simply replaced.
+            pl.keeperKickStamp = (int32_t)BALL_getKickCount();
             KICK_resetState(ks);
             if (hooks.inOneShot(player))
                 hooks.restartLoco(player);

@@ -131,7 +131,7 @@ protected:
             p.isOutfield = p.index != 0;
             p.controller = -1;
             p.actor = -1;
-            p.keeperKickStamp = -1;
+            p.keeperKickStamp = 0; // as the match start leaves it
             KICK_initState(&p.kickState, i);
             p.kickState.receiver = AI_NONE;
             positions[i] = {0, 0, 0};
