@@ -1033,7 +1033,7 @@ int main(int argc, char **argv)
                 first = first.substr(0, first.find('\n'));
                 if (first.rfind("# ", 0) == 0)
                     first = first.substr(2);
-                std::printf("%-16s %s\n", b.name, first.c_str());
+                std::printf("%-22s %s\n", b.name, first.c_str());
             }
             return 0;
         } else if (a == "--show") {
