@@ -346,7 +346,7 @@ void PLAYER_postIndicators(int player)
         int kind = holder == player || SEEK_isClaiming(player) ? FRAMEINDICATOR_HUMAN_BALL : FRAMEINDICATOR_HUMAN;
         AI_postIndicator(player, kind, frames, p.controller);
         AI_postIndicator(player, FRAMEINDICATOR_ENERGY, frames, std::bit_cast<int32_t>(p.energy),
-                         std::bit_cast<int32_t>(p.stamina));
+                         std::bit_cast<int32_t>(STAMINA_get(player)));
         for (int a = 0; a < AI_GRADES; a++)
             if (p.attribs[a] == AI_MAX_GRADE)
                 AI_postIndicator(player, FRAMEINDICATOR_TOP_GRADE, frames, a);

@@ -3,6 +3,7 @@
 // action choice and the loose-ball chase.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -356,7 +357,17 @@ TEST_F(PlayerFrame, ActorFlagsAndIndicators)
     PLAYER_postIndicators(6);
     EXPECT_TRUE(AI_hasIndicator(6, FRAMEINDICATOR_HUMAN));
     EXPECT_FALSE(AI_hasIndicator(6, FRAMEINDICATOR_HUMAN_BALL));
-    EXPECT_TRUE(AI_hasIndicator(6, FRAMEINDICATOR_ENERGY));
+    AI_clearIndicators();
+    AI_players[6].energy = 70.0f;
+    STAMINA_set(6, 80.0f);
+    PLAYER_postIndicators(6);
+    const PitchIndicator *energy = nullptr;
+    for (const PitchIndicator &d : AI_indicators)
+        if (d.frames > 0 && d.player == 6 && d.kind == FRAMEINDICATOR_ENERGY)
+            energy = &d;
+    ASSERT_NE(energy, nullptr);
+    EXPECT_EQ(energy->params[0], std::bit_cast<int32_t>(70.0f));
+    EXPECT_EQ(energy->params[1], std::bit_cast<int32_t>(80.0f));
     int grades = 0;
     for (const PitchIndicator &d : AI_indicators)
         if (d.frames > 0 && d.player == 6 && d.kind == FRAMEINDICATOR_TOP_GRADE)
