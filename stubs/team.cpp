@@ -1,8 +1,11 @@
 // Placeholder: team records and team decisions. Not built yet: the start-up
 // links the 22 players to the two teams (team 0's eleven, then team 1's)
 // and gives each his figure (actor), which the shut-down frees;
-// the match start counts the players on the pitch and copies their
-// attribute grades, and the period start gives each team its side. Of the
+// the match start binds the side's starters to the players, brings them
+// out at the side's entry point and copies their attribute grades; the
+// period start gives each team its side and formation places and puts the
+// players on the pitch; the AI levels follow the controllers and the
+// difficulty. Of the
 // decision pass only the players' part runs (their counters and their
 // open-play action choice); there are no role searches, marking links or
 // levels. The player pass runs every player's frame. The offside line takes
@@ -23,6 +26,9 @@
 #include "match/playermove.h"
 #include "match/records.h"
 #include "match/wallpass.h"
+#include "match/stamina.h"
+#include "data/matchsetup.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -56,7 +62,23 @@ void TEAM_decide(int team)
 }
 void TEAM_substituteInjured() {}
 void TEAM_assignSetPieceControllers(int) {}
-void TEAM_setAiLevels(int) {}
+// Level 1 when both teams or neither have human players; otherwise the
+// difficulty decides for the human's side and against it. Every player's
+// speeds are taken again from his grades.
+void TEAM_setAiLevels(int team)
+{
+    if (team != 0 && team != 1)
+        return;
+    const int h = AI_teams[team].humanControllers, o = AI_teams[team ^ 1].humanControllers;
+    int difficulty = OPTIONS_getDifficulty(OPTIONS_getCurrent());
+    difficulty = difficulty < 0 ? 0 : difficulty > 2 ? 2 : difficulty;
+    if ((h > 0) == (o > 0))
+        AI_teams[team].aiLevel = 1;
+    else
+        AI_teams[team].aiLevel = h > 0 ? 2 - difficulty : difficulty;
+    for (int k = 0; k < AI_TEAM_PLAYERS; k++)
+        PLAYER_setActorMotion(team * AI_TEAM_PLAYERS + k);
+}
 namespace {
 bool ownsActor[AI_PLAYERS];
 
@@ -93,12 +115,46 @@ void TEAM_init()
     }
 }
 void TEAM_purge() { freeActors(); }
+namespace {
+
+// Where a side's players come out: beside the halfway line, off the touch
+// line at negative x.
+WorldPos entryPoint(int team)
+{
+    const int32_t halfWidth = PITCH_geometry.halfWidth > 0 ? PITCH_geometry.halfWidth : PITCH_STANDARD_WIDTH / 2;
+    return WorldPos{-(halfWidth + 96), 0, team == 0 ? -96 : 96};
+}
+
+} // namespace
+
+// The side's first playerCount squad members (the starters) become the
+// team's players in slot order and come out at the entry point.
 void TEAM_startMatch(int team, int onPitch)
 {
     if (team != 0 && team != 1)
         return;
-    AI_teams[team].playerCount = onPitch < 0 ? 0 : onPitch > AI_TEAM_PLAYERS ? AI_TEAM_PLAYERS : onPitch;
+    AITeam &t = AI_teams[team];
+    const MatchTeam &side = MATCHSETUP_sides[team];
+    t.index = team;
+    t.dbId = side.teamId;
+    t.opponent = team ^ 1;
+    t.playerCount = onPitch < 0 ? 0 : onPitch > AI_TEAM_PLAYERS ? AI_TEAM_PLAYERS : onPitch;
+    const WorldPos entry = entryPoint(team);
+    for (int k = 0; k < AI_TEAM_PLAYERS; k++) {
+        const int player = team * AI_TEAM_PLAYERS + k;
+        AIPlayer &p = AI_players[player];
+        p.index = k;
+        p.team = team;
+        p.dbId = k < t.playerCount && k < MATCHTEAM_MAX_SQUAD ? side.squad[k].id : 0;
+        if (p.dbId == 0)
+            continue;
+        ACTOR_place(p.actor, 1, &entry);
+        PLAYER_placeAndReset(player, &entry, 8, 0);
+        PLAYER_setAction(player, ACTION_FORMATION, 0, 0, 0, 0);
+    }
     AI_copyAttributeGrades(team);
+    for (int k = 0; k < t.playerCount; k++)
+        PLAYER_setActorMotion(team * AI_TEAM_PLAYERS + k);
 }
 // With no formation tables, every slot's formation target is its place in
 // a plain 4-4-2 in the team's half, scaled to the pitch (x across, z from
@@ -120,6 +176,23 @@ void TEAM_startPeriod(int team, int side, int)
         int32_t x = (int32_t)(shape[k][0] * halfWidth / (PITCH_STANDARD_WIDTH / 2));
         int32_t z = (int32_t)(shape[k][1] * halfLength / (PITCH_STANDARD_LENGTH / 2));
         t.formationTargets[k] = WorldPos{-sign * x, 0, sign * z};
+    }
+    // Practice keeps its own set-up. The players come out at the entry
+    // point for the first half and after the interval, else they start from
+    // their places (here their formation places).
+    const int modeClass = OPTIONS_getModeClass(OPTIONS_getCurrent());
+    if (modeClass == 1)
+        return;
+    const bool fromEntry = AI_clock.periodIndex == 0 || (AI_clock.periodIndex == 1 && AI_clock.periodKind <= 1);
+    const WorldPos entry = entryPoint(team), origin{};
+    for (int k = 0; k < AI_TEAM_PLAYERS; k++) {
+        const int player = team * AI_TEAM_PLAYERS + k;
+        if (modeClass == 3)
+            PLAYER_placeAndReset(player, &origin, 6, 0);
+        else if (fromEntry)
+            PLAYER_placeAndReset(player, &entry, 8, 0);
+        else
+            PLAYER_placeAndReset(player, &t.formationTargets[k], 0, 0);
     }
 }
 void TEAM_assignPhaseRoles(int, int) {}

@@ -7,6 +7,8 @@
 #include "data/matchsetup.h"
 #include "match/actor.h"
 #include "match/control.h"
+#include "match/pitch.h"
+#include "match/ai.h"
 #include "match/kickreq.h"
 #include "match/playeract.h"
 #include "match/records.h"
@@ -20,6 +22,9 @@
 #include "../inisources.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -350,4 +355,54 @@ TEST_F(MatchSetup, PlayersHaveFiguresAndNothingOfTheLastMatchActs)
     AI_purge();
     EXPECT_EQ(ACTOR_get(first), nullptr);
     AI_init(nullptr, nullptr, 0); // for the fixture's shut-down
+}
+
+namespace {
+std::vector<uint8_t> motionBank()
+{
+    std::vector<uint8_t> bank;
+    if (FILE *f = std::fopen((std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv").c_str(), "rb")) {
+        uint8_t buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            bank.insert(bank.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return bank;
+}
+} // namespace
+
+// A match start with two squads: the starters become the players, come out
+// at their side's entry point and, once the period runs, walk to their
+// places on the pitch at their own pace.
+TEST_F(MatchSetup, StartersComeOutAndWalkToTheirPlaces)
+{
+    std::vector<uint8_t> bank = motionBank();
+    ASSERT_GT(bank.size(), 16u) << "the motion bank is built with the game's data";
+    AI_purge();
+    for (int t = 0; t < 2; t++)
+        for (int i = 0; i < MATCHTEAM_MAX_SQUAD; i++)
+            MATCHSETUP_sides[t].squad[i].id = (uint16_t)(100 * (t + 1) + i + 1);
+    AI_init(bank.data(), nullptr, 0, bank.size());
+    AI_startMatch();
+    AI_startPeriod();
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        EXPECT_EQ(AI_players[i].dbId, 100 * (i / AI_TEAM_PLAYERS + 1) + i % AI_TEAM_PLAYERS + 1) << i;
+        EXPECT_GT(ACTOR_getRunSpeed(AI_players[i].actor), 0) << i;
+        EXPECT_LT(std::abs(ACTOR_getPosition(AI_players[i].actor)->x), PITCH_geometry.halfWidth + 200) << i;
+    }
+    const WorldPos entry = *ACTOR_getPosition(AI_players[5].actor);
+    EXPECT_GT(std::abs(entry.x), PITCH_geometry.halfWidth); // off the pitch, beside it
+    for (int tick = 0; tick < 900; tick++)
+        AI_tick(1 << 16, 1 << 16);
+    int arrived = 0;
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        if (!AI_players[i].isOutfield)
+            continue;
+        const WorldPos *at = ACTOR_getPosition(AI_players[i].actor);
+        const WorldPos &target = AI_teams[AI_players[i].team].formationTargets[AI_players[i].index];
+        int64_t dx = at->x - target.x, dz = at->z - target.z;
+        arrived += dx * dx + dz * dz < 200 * 200;
+    }
+    EXPECT_GE(arrived, 15) << "of 20 outfield players";
 }
