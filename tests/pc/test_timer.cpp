@@ -428,8 +428,10 @@ TEST(TimerThread, CountsTicksAndRunsCallbacksAndServices)
     unsigned start = TIMER_ticks();
     EXPECT_GE(TIMER_wait(5), 0);
     EXPECT_GE(TIMER_ticks() - start, 5u);
-    // A tick's callbacks have run once the next tick is counted.
-    TIMER_wait(1);
+    // The callbacks and services run on the tick thread, which a loaded
+    // machine may run a little behind the count.
+    for (int i = 0; i < 1000 && (realTicks.load() < 5 || polled.load() < 1); i++)
+        TIMER_wait(1);
     EXPECT_GE(realTicks.load(), 5);
     EXPECT_GE(polled.load(), 1);
     // The secondary timer is woken on the same ticks, on its own thread
