@@ -214,7 +214,7 @@ void TEAM_updatePlayers(int team)
         AIPlayer &p = AI_players[player];
         // The one-two runner sets off once his animation lets him.
         if (BALL_getHolder() != player && WALLPASS_getRunner() == player && WALLPASS_getPlanWord() == 0 &&
-            ACTOR_isFree(p.actor)) {
+            ACTOR_inOneShot(p.actor)) {
             WorldPos back{WALLPASS_getReturnX(), 0, WALLPASS_getReturnZ()};
             PLAYER_runTo(player, &back);
             ACTOR_restartLoco(p.actor);
