@@ -5,6 +5,7 @@
 
 #include "match/actor.h"
 #include "match/rng.h"
+#include "tests/match/banks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,35 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string &path)
-{
-    std::vector<uint8_t> out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
-
-// The actor test bank, written by mkmotion once per test process.
-const std::vector<uint8_t> &actorBank()
-{
-    static std::vector<uint8_t> bank;
-    if (bank.empty()) {
-        std::string out = std::string(KAVO_BUILD_DIR) + "/tests-actorbank-" + std::to_string(getpid()) + ".viv";
-        std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/mkmotion " + out + " " + KAVO_SOURCE_DIR +
-                          "/tests/match/data/actorbank.txt >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0)
-            bank = readFile(out);
-        std::remove(out.c_str());
-    }
-    return bank;
-}
 
 int countFlag(uint32_t flag)
 {
@@ -194,7 +166,7 @@ public:
 
     void SetUp() override
     {
-        bank = actorBank();
+        bank = testbanks::actorBank();
         ASSERT_GT(bank.size(), 16u);
         ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
         RNG_seed(1234);
@@ -754,7 +726,7 @@ TEST_F(Actor, FollowRestriction)
 
 TEST(ActorDemoBank, EveryRowLinksAndItsOffsetsHold)
 {
-    std::vector<uint8_t> bank = readFile(std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv");
+    std::vector<uint8_t> bank = testbanks::gameBank();
     ASSERT_GT(bank.size(), 16u);
     ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
     int travelling = 0, events = 0;

@@ -6,28 +6,13 @@
 
 #include "match/actor.h"
 #include "match/rng.h"
+#include "tests/match/banks.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-
-const std::vector<uint8_t> &demoBank()
-{
-    static std::vector<uint8_t> bank;
-    if (bank.empty()) {
-        std::string path = std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv";
-        if (FILE *f = std::fopen(path.c_str(), "rb")) {
-            uint8_t buf[65536];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                bank.insert(bank.end(), buf, buf + n);
-            std::fclose(f);
-        }
-    }
-    return bank;
-}
 
 constexpr Fixed F(double v) { return (Fixed)(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
 
@@ -39,7 +24,7 @@ public:
 
     void SetUp() override
     {
-        bank = demoBank();
+        bank = testbanks::gameBank();
         ASSERT_GT(bank.size(), 16u);
         ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
         RNG_seed(99);

@@ -15,6 +15,7 @@
 #include "cmn/bytes.h"
 #include "cmn/config.h"
 #include "match/pitch.h"
+#include "tests/match/banks.h"
 
 namespace {
 
@@ -56,12 +57,6 @@ Polygon polygon(std::initializer_list<std::pair<int, int>> corners)
     p.map.siteCount = 1;
     p.map.state = VORONOI_READY;
     return p;
-}
-
-std::vector<uint8_t> readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 Vec3 at(float x, float z) { return Vec3{x, 0.0f, z}; }
@@ -264,7 +259,7 @@ std::string dataFile(const char *name) { return std::string(KAVO_BUILD_DIR) + "/
 
 TEST(AiMapFiles, ShippedScenarioLoadsAndRoundTrips)
 {
-    std::vector<uint8_t> bytes = readFile(dataFile("scenario.bin"));
+    std::vector<uint8_t> bytes = testbanks::readFile(dataFile("scenario.bin"));
     ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(AIMAP_parseScenarios(bytes.data(), (int)bytes.size()), 1);
     ASSERT_EQ(AIMAP_scenarioCount, 1);
@@ -310,7 +305,7 @@ TEST(AiMapFiles, ShippedScenarioLoadsAndRoundTrips)
 
 TEST(AiMapFiles, RunsRoundTrip)
 {
-    std::vector<uint8_t> shipped = readFile(dataFile("default.run"));
+    std::vector<uint8_t> shipped = testbanks::readFile(dataFile("default.run"));
     AIMapRun table[AIMAP_MAX_RUNS];
     int count = -1;
     AIMAP_resetRunPoints();
@@ -360,7 +355,7 @@ TEST(AiMapFiles, RunsRoundTrip)
 
 TEST(AiMapFiles, CorruptScenarioFilesAreRejectedWhole)
 {
-    std::vector<uint8_t> good = readFile(dataFile("scenario.bin"));
+    std::vector<uint8_t> good = testbanks::readFile(dataFile("scenario.bin"));
     ASSERT_GT(good.size(), 200u);
     // Two maps: a bad second map must not leave the first loaded.
     std::vector<uint8_t> two = good;

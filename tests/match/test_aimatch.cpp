@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "../inisources.h"
+#include "tests/match/banks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -357,27 +358,13 @@ TEST_F(MatchSetup, PlayersHaveFiguresAndNothingOfTheLastMatchActs)
     AI_init(nullptr, nullptr, 0); // for the fixture's shut-down
 }
 
-namespace {
-std::vector<uint8_t> motionBank()
-{
-    std::vector<uint8_t> bank;
-    if (FILE *f = std::fopen((std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv").c_str(), "rb")) {
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bank.insert(bank.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    return bank;
-}
-} // namespace
 
 // A match start with two squads: the starters become the players, come out
 // at their side's entry point and, once the period runs, walk to their
 // places on the pitch at their own pace.
 TEST_F(MatchSetup, StartersComeOutAndWalkToTheirPlaces)
 {
-    std::vector<uint8_t> bank = motionBank();
+    std::vector<uint8_t> bank = testbanks::gameBank();
     ASSERT_GT(bank.size(), 16u) << "the motion bank is built with the game's data";
     AI_purge();
     for (int t = 0; t < 2; t++)

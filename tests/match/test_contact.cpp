@@ -9,6 +9,7 @@
 #include "match/playergeom.h"
 #include "match/records.h"
 #include "shell/event.h"
+#include "tests/match/banks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,20 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string &path)
-{
-    std::vector<uint8_t> out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
 
 std::vector<int> g_events;
 int g_pelvis[AI_PLAYERS];
@@ -127,7 +114,7 @@ protected:
     // Actors for the first n players, placed at the points given.
     void actors(std::initializer_list<WorldPos> points)
     {
-        bank = readFile(std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv");
+        bank = testbanks::gameBank();
         ASSERT_GT(bank.size(), 16u);
         ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
         int i = 0;

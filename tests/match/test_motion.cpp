@@ -6,6 +6,7 @@
 #include "cmn/bytes.h"
 #include "match/motion.h"
 #include "match/pose.h"
+#include "tests/match/banks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,20 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string &path)
-{
-    std::vector<uint8_t> out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
 
 int runTool(const std::string &cmd, std::string *out = nullptr)
 {
@@ -73,7 +60,7 @@ std::string tinyBank()
         std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/mkmotion " + out + " " + KAVO_SOURCE_DIR +
                           "/tests/match/data/tinybank.txt";
         if (runTool(cmd) == 0) {
-            g_tiny = readFile(out);
+            g_tiny = testbanks::readFile(out);
             path = out;
             std::atexit([] { std::remove(path.c_str()); });
         }
@@ -522,7 +509,7 @@ public:
     std::vector<uint8_t> bank;
     void SetUp() override
     {
-        bank = readFile(std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv");
+        bank = testbanks::gameBank();
         ASSERT_GT(bank.size(), 16u);
         MOTION_purge();
         ASSERT_TRUE(MOTION_init(4, 0));
@@ -670,7 +657,7 @@ TEST(MotionBank, WriterRefusesBadDescriptions)
         EXPECT_NE(out.find(".txt:"), std::string::npos) << out; // says where
         std::remove(txt.c_str());
     }
-    EXPECT_EQ(readFile(dir + ".viv").size(), 0u); // nothing written
+    EXPECT_EQ(testbanks::readFile(dir + ".viv").size(), 0u); // nothing written
 }
 
 TEST(MotionBank, ViewerDrawsAClip)
@@ -680,7 +667,7 @@ TEST(MotionBank, ViewerDrawsAClip)
     std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/motionview " + KAVO_BUILD_DIR +
                       "/data/cmn/be/moai.viv FLRUNA1 " + png + " --frames 4";
     ASSERT_EQ(runTool(cmd), 0);
-    std::vector<uint8_t> img = readFile(png);
+    std::vector<uint8_t> img = testbanks::readFile(png);
     ASSERT_GT(img.size(), 8u);
     EXPECT_EQ(std::memcmp(img.data(), "\x89PNG", 4), 0);
     std::remove(png.c_str());

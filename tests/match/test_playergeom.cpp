@@ -17,6 +17,7 @@
 #include "match/records.h"
 #include "shell/event.h"
 #include "shell/options.h"
+#include "tests/match/banks.h"
 
 namespace {
 
@@ -332,42 +333,13 @@ TEST_F(PlayerGeom, StandPointForAnAnimation)
 
 namespace {
 
-std::vector<uint8_t> readBank(const std::string &path)
-{
-    std::vector<uint8_t> out;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.insert(out.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    return out;
-}
-
-// The actor tests' motion bank: row 93 meets the ball on the ground at its
-// first event (frame 5); row 92 has no event or key frame.
-const std::vector<uint8_t> &reachBank()
-{
-    static std::vector<uint8_t> bank;
-    if (bank.empty()) {
-        std::string out = std::string(KAVO_BUILD_DIR) + "/tests-reachbank-" + std::to_string(getpid()) + ".viv";
-        std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/mkmotion " + out + " " + KAVO_SOURCE_DIR +
-                          "/tests/match/data/actorbank.txt >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0)
-            bank = readBank(out);
-        std::remove(out.c_str());
-    }
-    return bank;
-}
-
 class PlayerReach : public PlayerGeom {
 public:
     std::vector<uint8_t> bank;
 
     void SetUp() override
     {
-        bank = reachBank();
+        bank = testbanks::actorBank();
         ASSERT_GT(bank.size(), 16u);
         ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
         PlayerGeom::SetUp();

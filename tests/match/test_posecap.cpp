@@ -8,6 +8,7 @@
 #include "match/records.h"
 #include "presentation/camera.h"
 #include "shell/event.h"
+#include "tests/match/banks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,20 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string &path)
-{
-    std::vector<uint8_t> out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
 
 bool samePose(const MotionPose &a, const MotionPose &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -49,7 +36,7 @@ protected:
 
     void SetUp() override
     {
-        bank = readFile(std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv");
+        bank = testbanks::gameBank();
         ASSERT_GT(bank.size(), 16u);
         ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
         std::memset(AI_players, 0, sizeof AI_players);

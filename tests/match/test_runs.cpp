@@ -17,6 +17,7 @@
 #include "match/stamina.h"
 #include "match/team.h"
 #include "shell/options.h"
+#include "tests/match/banks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,22 +27,6 @@
 #include <vector>
 
 namespace {
-
-const std::vector<uint8_t> &demoBank()
-{
-    static std::vector<uint8_t> bank;
-    if (bank.empty()) {
-        std::string path = std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv";
-        if (FILE *f = std::fopen(path.c_str(), "rb")) {
-            uint8_t buf[65536];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                bank.insert(bank.end(), buf, buf + n);
-            std::fclose(f);
-        }
-    }
-    return bank;
-}
 
 // Players sent on a cross run, as the action machine records the changes.
 std::vector<int> crossRunners;
@@ -68,7 +53,7 @@ protected:
         CONFIG_setint("AFTER_RUN_WAIT_TIME", 120);
         PITCH_init(3570, 5512);
         ASSERT_EQ(AIMAP_init(), 1);
-        bank = demoBank();
+        bank = testbanks::gameBank();
         ASSERT_GT(bank.size(), 16u);
         ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
         std::memset(AI_players, 0, sizeof AI_players);

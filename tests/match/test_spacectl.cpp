@@ -14,6 +14,7 @@
 #include "match/pitch.h"
 #include "match/records.h"
 #include "match/spacectl.h"
+#include "tests/match/banks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,22 +22,6 @@
 #include <vector>
 
 namespace {
-
-const std::vector<uint8_t> &demoBank()
-{
-    static std::vector<uint8_t> bank;
-    if (bank.empty()) {
-        std::string path = std::string(KAVO_BUILD_DIR) + "/data/cmn/be/moai.viv";
-        if (FILE *f = std::fopen(path.c_str(), "rb")) {
-            uint8_t buf[65536];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                bank.insert(bank.end(), buf, buf + n);
-            std::fclose(f);
-        }
-    }
-    return bank;
-}
 
 // Two full teams on a standard pitch: player 0 and 11 keep goal; team 0
 // defends the negative-z end.
@@ -50,7 +35,7 @@ protected:
         ASSERT_EQ(CONFIG_init(256, block, sizeof block), 1);
         PITCH_init(3570, 5512);
         ASSERT_EQ(AIMAP_init(), 1);
-        bank = demoBank();
+        bank = testbanks::gameBank();
         ASSERT_GT(bank.size(), 16u);
         ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
         std::memset(AI_players, 0, sizeof AI_players);
