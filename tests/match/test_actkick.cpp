@@ -12,6 +12,7 @@
 #include "cmn/config.h"
 #include "shell/event.h"
 #include "shell/options.h"
+#include "tests/match/kickworld.h"
 
 #include <gtest/gtest.h>
 
@@ -100,69 +101,18 @@ void kPlay(int, int anim, int)
 }
 void kBlock(int, int) {}
 
-void noPost(int, const void *, int) {}
-int32_t noDistance(int) { return 0; }
-void noKeeper(int) {}
-void noFlag(int, int) {}
-void noTouches() {}
-void noRace() {}
-int noRaceUpdate() { return 0; }
-void noShot(int) {}
-void noRestart(int) {}
-void noIndicator(int, int) {}
-int noPower(int, Fixed *) { return 0; }
-void noForget(int) {}
-int noAnim(int) { return 0; }
-void noPostIndicator(int, int, int) {}
-
 class ActKick : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(CONFIG_init(256, configBlock, sizeof configBlock), 1);
-        std::memset(AI_players, 0, sizeof AI_players);
-        std::memset(AI_teams, 0, sizeof AI_teams);
-        std::memset(&AI_state, 0, sizeof AI_state);
+        kickworld::setUp();
         for (int i = 0; i < AI_PLAYERS; i++) {
-            AIPlayer &p = AI_players[i];
-            p.team = i / AI_TEAM_PLAYERS;
-            p.index = i % AI_TEAM_PLAYERS;
-            p.dbId = 100 + i;
-            p.isOutfield = p.index != 0;
-            p.controller = -1;
-            p.actor = -1;
-            p.keeperKickStamp = 0; // as the match start leaves it
-            KICK_initState(&p.kickState, i);
-            p.kickState.receiver = AI_NONE;
+            AI_players[i].actor = -1;
+            AI_players[i].keeperKickStamp = 0; // as the match start leaves it
             positions[i] = {0, 0, 0};
         }
-        for (int t = 0; t < 2; t++) {
-            AI_teams[t].index = t;
-            AI_teams[t].side = t;
-            AI_teams[t].opponent = t ^ 1;
-            AI_teams[t].playerCount = 11;
-            for (int &s : AI_teams[t].slots)
-                s = AI_NONE;
-        }
-        AI_state.playState = PLAYSTATE_IN_PLAY;
-        AI_state.passReceiver = AI_NONE;
-        AI_state.animBallPlayer = AI_NONE;
-        OPTIONS_setMatchWeather(OPTIONS_getCurrent(), 0);
-        PITCH_clear();
-        PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
-        std::memset(&BALL_state, 0, sizeof BALL_state);
-        BALL_state.airDragXZ = 0.004f;
-        BALL_state.airDragY = 0.004f;
-        BALL_state.gravity = -0.143f;
-        BALL_state.maxSpeedXZ = 32 * 65536;
-        BALL_state.maxSpeedY = 18 * 65536;
-        BALL_setWeatherSet(0, 0.75f, 0.6f, 0.99f);
-        BallHooks bh{noPost, noDistance, noKeeper, noFlag, noTouches, noRace, noRaceUpdate,
-                     noShot, noRestart, noIndicator};
-        BALL_setHooks(&bh);
-        BallKickHooks bk{noPower, noForget, noAnim, noPostIndicator};
-        BALL_setKickHooks(&bk);
-        BALL_init();
+        AI_teams[0].playerCount = AI_teams[1].playerCount = 11;
         KickHooks kh{};
         kh.post = fakePost;
         kh.facing = kFacing;
@@ -195,8 +145,7 @@ protected:
     {
         PLAYER_setKickActionHooks(nullptr);
         KICK_setHooks(nullptr);
-        BALL_setKickHooks(nullptr);
-        BALL_setHooks(nullptr);
+        kickworld::tearDown();
         CONFIG_shutdown();
     }
     static const Post *find(int id)

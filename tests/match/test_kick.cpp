@@ -11,6 +11,7 @@
 #include "cmn/config.h"
 #include "shell/event.h"
 #include "shell/options.h"
+#include "tests/match/kickworld.h"
 
 #include <gtest/gtest.h>
 
@@ -62,66 +63,14 @@ int fakeCallback(int32_t value)
     return value;
 }
 
-void noPost(int, const void *, int) {}
-int32_t noDistance(int) { return 0; }
-void noKeeper(int) {}
-void noFlag(int, int) {}
-void noTouches() {}
-void noRace() {}
-int noRaceUpdate() { return 0; }
-void noShot(int) {}
-void noRestart(int) {}
-void noIndicator(int, int) {}
-int noPower(int, Fixed *) { return 0; }
-void noForget(int) {}
-int noAnim(int) { return 0; }
-void noPostIndicator(int, int, int) {}
-
 class Kick : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(CONFIG_init(256, configBlock, sizeof configBlock), 1);
-        std::memset(AI_players, 0, sizeof AI_players);
-        std::memset(AI_teams, 0, sizeof AI_teams);
-        std::memset(&AI_state, 0, sizeof AI_state);
-        for (int i = 0; i < AI_PLAYERS; i++) {
-            AI_players[i].team = i / AI_TEAM_PLAYERS;
-            AI_players[i].index = i % AI_TEAM_PLAYERS;
-            AI_players[i].dbId = 100 + i;
-            AI_players[i].isOutfield = AI_players[i].index != 0;
-            AI_players[i].controller = -1;
-            KICK_initState(&AI_players[i].kickState, i);
-            AI_players[i].kickState.receiver = AI_NONE;
-            positions[i] = {0, 0, 0};
-        }
-        for (int t = 0; t < 2; t++) {
-            AI_teams[t].index = t;
-            AI_teams[t].side = t;
-            AI_teams[t].opponent = t ^ 1;
-            for (int &s : AI_teams[t].slots)
-                s = AI_NONE;
-        }
-        AI_state.playState = PLAYSTATE_IN_PLAY;
-        AI_state.passReceiver = AI_NONE;
-        AI_state.animBallPlayer = AI_NONE;
-        GameOptions *o = OPTIONS_getCurrent();
-        OPTIONS_setMatchWeather(o, 0);
-        PITCH_clear();
-        PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
-        std::memset(&BALL_state, 0, sizeof BALL_state);
-        BALL_state.airDragXZ = 0.004f;
-        BALL_state.airDragY = 0.004f;
-        BALL_state.gravity = -0.143f;
-        BALL_state.maxSpeedXZ = 32 * 65536;
-        BALL_state.maxSpeedY = 18 * 65536;
-        BALL_setWeatherSet(0, 0.75f, 0.6f, 0.99f);
-        BallHooks bh{noPost, noDistance, noKeeper, noFlag, noTouches, noRace, noRaceUpdate,
-                     noShot, noRestart, noIndicator};
-        BALL_setHooks(&bh);
-        BallKickHooks kh{noPower, noForget, noAnim, noPostIndicator};
-        BALL_setKickHooks(&kh);
-        BALL_init();
+        kickworld::setUp();
+        for (WorldPos &at : positions)
+            at = {0, 0, 0};
         WorldPos p{0, 0, 0};
         BALL_place(&p, 0);
         BALL_state.holder = AI_NONE;
@@ -147,8 +96,7 @@ protected:
     void TearDown() override
     {
         KICK_setHooks(nullptr);
-        BALL_setKickHooks(nullptr);
-        BALL_setHooks(nullptr);
+        kickworld::tearDown();
         CONFIG_shutdown();
     }
     static KickVector vec(int dx, int dz)
