@@ -251,10 +251,10 @@ TEST(XWindow, TheGameOpensItsWindowAndEndsWhenAsked)
         kill(game, SIGKILL);
         waitpid(game, &status, 0);
     }
-    ASSERT_EQ(taken, 0) << "xwd found no window named KAVO 2002";
-    EXPECT_EQ(dumpsize(shot), (std::pair<uint32_t, uint32_t>{640, 480}));
     std::ifstream in(log);
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(taken, 0) << "xwd found no window named KAVO 2002; the game said:\n" << said;
+    EXPECT_EQ(dumpsize(shot), (std::pair<uint32_t, uint32_t>{640, 480}));
     EXPECT_TRUE(ended) << "the game did not end when asked";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
     std::remove(shot.c_str());
