@@ -219,6 +219,23 @@ Fixed MATH_fixsqrt(Fixed a)
     return MATH_fixmul(a, sqrtslope[i]) + sqrtoffset[i];
 }
 
+uint64_t MATH_isqrt64(uint64_t v)
+{
+    uint64_t r = 0, bit = (uint64_t)1 << 62;
+    while (bit > v)
+        bit >>= 2;
+    while (bit) {
+        if (v >= r + bit) {
+            v -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+        bit >>= 2;
+    }
+    return r;
+}
+
 uint32_t MATH_isqrt(uint32_t x)
 {
     if (x < 256)

@@ -50,6 +50,8 @@ int32_t MATH_fixlerp(int32_t a, int32_t b, Fixed t);
 Fixed MATH_fixsqrt(Fixed a);
 // floor(√x), exact for every unsigned 32-bit x.
 uint32_t MATH_isqrt(uint32_t x);
+// floor(√v), exact for every unsigned 64-bit v.
+uint64_t MATH_isqrt64(uint64_t v);
 // v raised to low, then lowered to high (so high wins when low > high).
 int32_t MATH_clamp(int32_t v, int32_t low, int32_t high);
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "cmn/math.h"
+#include "match/ballmath.h"
 #include "match/pitch.h"
 #include "match/records.h"
 #include "shell/options.h"
@@ -44,31 +46,7 @@ int sgn(Fixed v)
     return v < 0 ? -1 : 1;
 }
 
-uint64_t isqrt64(uint64_t v)
-{
-    uint64_t r = 0;
-    uint64_t bit = (uint64_t)1 << 62;
-    while (bit > v)
-        bit >>= 2;
-    while (bit) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
-}
 
-// Exact length of a 16.16 pair.
-Fixed length2(Fixed a, Fixed b)
-{
-    uint64_t s = (uint64_t)((int64_t)a * a) + (uint64_t)((int64_t)b * b);
-    uint64_t r = isqrt64(s);
-    return r > 0x7FFFFFFF ? 0x7FFFFFFF : (Fixed)r;
-}
 
 // The fraction of the tick (16.16) at which a coordinate moving from a to b
 // reaches the plane p, or -1 when it does not get there this tick or does
@@ -255,7 +233,7 @@ void mirror(Fixed *u, Fixed *w, Fixed nu, Fixed nw, Fixed speedScale)
     int32_t normal = MATH_atan2fine(nu, nw);
     int32_t reversed = MATH_atan2fine(*u, *w) + FINE_TURN / 2;
     int32_t out = (2 * normal - reversed) & (FINE_TURN - 1);
-    Fixed speed = MATH_fixmul(speedScale, length2(*u, *w));
+    Fixed speed = MATH_fixmul(speedScale, BALL_fixLength2(*u, *w));
     Fixed s, c;
     MATH_sincosfine(out, &s, &c);
     *u = MATH_fixmul(speed, s);
@@ -527,7 +505,7 @@ Fixed BALL_circleHit(Fixed dx, Fixed dy, Fixed cx, Fixed cy, Fixed r)
     int64_t disc = ((dd * r) >> 16) * r / ONE - ((cross * cross) >> 16);
     if (disc < 0)
         return -1;
-    int64_t root = (int64_t)isqrt64((uint64_t)disc << 16);
+    int64_t root = (int64_t)MATH_isqrt64((uint64_t)disc << 16);
     int64_t t = ((dc - root) << 16) / dd;
     if (t < 0 || t > 0x7FFFFFFF)
         return -1;
@@ -732,7 +710,7 @@ void BALL_netHold(BallState *b, BallPath *p)
             Fixed backZ = sz * planes.backOutTop, frontZ = sz * hl;
             Fixed d1y = roofOut - p->pos.y, d1z = backZ - p->pos.z;
             Fixed d2y = roofOut - p->pos.y, d2z = frontZ - p->pos.z;
-            Fixed d1 = length2(d1y, d1z), d2 = length2(d2y, d2z);
+            Fixed d1 = BALL_fixLength2(d1y, d1z), d2 = BALL_fixLength2(d2y, d2z);
             Fixed len = planes.backOutTop - hl;
             if ((int64_t)d1 + d2 > (int64_t)len + len / 10) {
                 int32_t a = MATH_atan2(d1z, d1y) + MATH_atan2(d2z, d2y);
@@ -766,7 +744,7 @@ void BALL_netHold(BallState *b, BallPath *p)
     v.z = MATH_fixmul(v.z, 49152);
     Fixed oldSpeed = GEOM_approxLength(v.x, v.z);
     FixVec3 d{p->netTarget.x - p->pos.x, p->netTarget.y - p->pos.y, p->netTarget.z - p->pos.z};
-    int32_t dist = (int32_t)(isqrt64((uint64_t)((int64_t)d.x * d.x + (int64_t)d.y * d.y + (int64_t)d.z * d.z)) >> 16);
+    int32_t dist = (int32_t)(MATH_isqrt64((uint64_t)((int64_t)d.x * d.x + (int64_t)d.y * d.y + (int64_t)d.z * d.z)) >> 16);
     if (dist < 5)
         dist = 5;
     Fixed f = 52428 / dist; // 0.8 / D

@@ -88,31 +88,7 @@ FixVec3 fixedPoint(const WorldPos &p)
     return FixVec3{toFixed(p.x), toFixed(p.y), toFixed(p.z)};
 }
 
-// floor(sqrt(v)) of a 64-bit value.
-uint64_t isqrt64(uint64_t v)
-{
-    uint64_t r = 0, bit = (uint64_t)1 << 62;
-    while (bit > v)
-        bit >>= 2;
-    while (bit) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return r;
-}
 
-// |(a, b)| of two Fixed values.
-Fixed length2(Fixed a, Fixed b)
-{
-    uint64_t s = (uint64_t)((int64_t)a * a) + (uint64_t)((int64_t)b * b);
-    uint64_t r = isqrt64(s);
-    return r > INT32_MAX ? INT32_MAX : (Fixed)r;
-}
 
 // Horizontal offset from `from` to `to`: the whole-unit distance times
 // 65536 and the fine heading.
@@ -359,7 +335,7 @@ int BALL_solveToHeight(const FixVec3 *from, const FixVec3 *to, Fixed spin, Fixed
     if (wanted > allowed && wanted > 0) {
         // sqrt(allowed / wanted) in 16.16.
         int64_t ratio = (allowed << 16) / wanted; // below 1.0
-        Fixed scale = (Fixed)isqrt64((uint64_t)ratio << 16);
+        Fixed scale = (Fixed)MATH_isqrt64((uint64_t)ratio << 16);
         h = MATH_fixmul(h, scale);
         v = MATH_fixmul(v, scale);
         flags |= BALLKICK_LIMITED;
@@ -387,7 +363,7 @@ int BALL_solveGround(const FixVec3 *from, const FixVec3 *to, Fixed n, Fixed cap,
 void BALL_chipLimits(int kicker, Fixed *maxH, Fixed *maxV)
 {
     const BallState &b = BALL_state;
-    Fixed s = length2(b.groundSpeed, b.velocity.y);
+    Fixed s = BALL_fixLength2(b.groundSpeed, b.velocity.y);
     Fixed h = MATH_fixmul(52429, s) + 9 * ONE;
     Fixed v;
     bool volley = false;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cmn/abort.h"
+#include "cmn/math.h"
 
 namespace {
 
@@ -298,6 +299,12 @@ Fixed BALL_fixLog(Fixed a)
             a = MATH_fixdiv(a, entry[lo]);
     }
     return below ? -result : result;
+}
+
+Fixed BALL_fixLength2(Fixed a, Fixed b)
+{
+    uint64_t r = MATH_isqrt64((uint64_t)((int64_t)a * a) + (uint64_t)((int64_t)b * b));
+    return r > 0x7FFFFFFF ? 0x7FFFFFFF : (Fixed)r;
 }
 
 Fixed BALL_fixExp(Fixed x)

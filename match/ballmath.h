@@ -69,6 +69,8 @@ Fixed BALL_fixLog(Fixed a);
 // e^x; 1.0 for x = 0, 0 below -10.397 (-681391), and the largest Fixed
 // above 10.397, where e^x no longer fits 16.16.
 Fixed BALL_fixExp(Fixed x);
+// Exact |(a, b)| of two 16.16 values, at most the largest Fixed.
+Fixed BALL_fixLength2(Fixed a, Fixed b);
 // Both real branches of the Lambert W function for -1/e <= x <= -0.1843,
 // interpolated in tables; x outside that is held to the nearer end (below
 // -1/e both branches are -1). Returns 0 without output for x > 0, else 1.

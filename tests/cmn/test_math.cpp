@@ -125,6 +125,18 @@ TEST(MathFixed, LerpClampCross)
     EXPECT_EQ(MATH_cross2d(&q, &o, &p), -6);
 }
 
+TEST(MathFixed, SquareRootOf64Bits)
+{
+    EXPECT_EQ(MATH_isqrt64(0), 0u);
+    EXPECT_EQ(MATH_isqrt64(3), 1u);
+    EXPECT_EQ(MATH_isqrt64(UINT64_MAX), 0xFFFFFFFFu);
+    for (uint64_t r : {2ull, 65535ull, 65536ull, 3037000499ull, 0xFFFFFFFFull}) {
+        EXPECT_EQ(MATH_isqrt64(r * r), r);
+        EXPECT_EQ(MATH_isqrt64(r * r - 1), r - 1);
+        EXPECT_EQ(MATH_isqrt64(r * r + 2 * r), r) << "(r+1)^2 - 1 for r = " << r;
+    }
+}
+
 TEST(MathFixed, SquareRoots)
 {
     EXPECT_EQ(MATH_fixsqrt(0), 0);
