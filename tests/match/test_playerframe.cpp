@@ -23,6 +23,7 @@
 #include "match/stamina.h"
 #include "match/team.h"
 #include "match/wallpass.h"
+#include "tests/match/twoteams.h"
 
 namespace {
 
@@ -42,11 +43,7 @@ public:
         ASSERT_EQ(CONFIG_init(2000, g_config, sizeof g_config), 1);
         ASSERT_GT(loadIniSources(), 0);
         AI_readDifficultyTable();
-        std::memset(AI_players, 0, sizeof AI_players);
-        std::memset(AI_teams, 0, sizeof AI_teams);
-        std::memset(&AI_state, 0, sizeof AI_state);
-        std::memset(&AI_clock, 0, sizeof AI_clock);
-        std::memset(&BALL_state, 0, sizeof BALL_state);
+        ASSERT_TRUE(twoteams::setUp(actors));
         BALL_state.holder = BALL_state.prevHolder = BALL_state.prevHolder2 = BALL_state.carrier = AI_NONE;
         BALL_state.lastKicker = AI_NONE;
         AI_state.restartTaker = AI_state.passReceiver = AI_state.frameTargetPlayer = AI_NONE;
@@ -54,33 +51,15 @@ public:
         AI_state.playState = PLAYSTATE_IN_PLAY;
         AI_clock.ticksThisFrame = 1;
         AI_clock.frameCount = 1000;
-        PITCH_clear();
-        PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
         AI_clearIndicators();
         PLAYER_resetActions();
         BALLRACE_reset();
         WALLPASS_reset();
-        for (int t = 0; t < 2; t++) {
-            AI_teams[t].index = t;
-            AI_teams[t].side = t;
-            AI_teams[t].opponent = t ^ 1;
-            AI_teams[t].playerCount = AI_TEAM_PLAYERS;
-            for (int &s : AI_teams[t].slots)
-                s = AI_NONE;
-        }
+        AI_teams[0].playerCount = AI_teams[1].playerCount = AI_TEAM_PLAYERS;
         for (int i = 0; i < AI_PLAYERS; i++) {
-            actors[i] = ACTOR_create();
-            ASSERT_GE(actors[i], 0);
             AIPlayer &p = AI_players[i];
-            p.index = i % AI_TEAM_PLAYERS;
-            p.team = i / AI_TEAM_PLAYERS;
-            p.dbId = 1 + i;
-            p.isOutfield = p.index != 0;
-            p.controller = AI_NONE;
             p.setPieceSlot = AI_NONE;
             p.energy = p.stamina = 100.0f;
-            p.actor = actors[i];
-            AI_teams[p.team].slots[p.index] = i;
             put(i, -1000 + 150 * p.index, p.team == 0 ? -500 : 500);
             ACTOR_setRunSpeed(actors[i], 5 * ONE);
             ACTOR_setSprintSpeed(actors[i], 7 * ONE);
@@ -92,8 +71,7 @@ public:
     void TearDown() override
     {
         PLAYER_setFrameTracer(nullptr);
-        for (int a : actors)
-            ACTOR_destroy(a);
+        twoteams::tearDown(actors);
     }
     void put(int player, int x, int z)
     {

@@ -18,6 +18,7 @@
 #include "shell/event.h"
 #include "shell/options.h"
 #include "tests/match/banks.h"
+#include "tests/match/twoteams.h"
 
 namespace {
 
@@ -32,31 +33,9 @@ public:
 
     void SetUp() override
     {
-        std::memset(AI_players, 0, sizeof AI_players);
-        std::memset(AI_teams, 0, sizeof AI_teams);
-        std::memset(&AI_state, 0, sizeof AI_state);
-        std::memset(&AI_clock, 0, sizeof AI_clock);
-        std::memset(&BALL_state, 0, sizeof BALL_state);
-        BALL_state.holder = AI_NONE;
-        PITCH_clear();
-        PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
-        for (int t = 0; t < 2; t++) {
-            AI_teams[t].index = t;
-            AI_teams[t].side = t;
-            AI_teams[t].opponent = t ^ 1;
-            for (int &s : AI_teams[t].slots)
-                s = AI_NONE;
-        }
+        ASSERT_TRUE(twoteams::setUp(actors));
         for (int i = 0; i < AI_PLAYERS; i++) {
-            actors[i] = ACTOR_create();
-            ASSERT_GE(actors[i], 0);
-            AIPlayer &p = AI_players[i];
-            p.index = i % AI_TEAM_PLAYERS;
-            p.team = i / AI_TEAM_PLAYERS;
-            p.dbId = 100 + i;
-            p.isOutfield = p.index != 0;
-            p.actor = actors[i];
-            AI_teams[p.team].slots[p.index] = i;
+            const AIPlayer &p = AI_players[i];
             // Everybody waits by the halfway line in his own half until a
             // test moves him.
             put(i, -1000 + 100 * p.index, p.team == 0 ? -10 : 10);
@@ -72,8 +51,7 @@ public:
     void TearDown() override
     {
         EVENT_reset();
-        for (int a : actors)
-            ACTOR_destroy(a);
+        twoteams::tearDown(actors);
     }
     void put(int player, int x, int z, int facing = 0)
     {
