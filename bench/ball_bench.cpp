@@ -9,32 +9,12 @@
 #include "match/pitch.h"
 #include "match/records.h"
 
-namespace {
-
-void quietPost(int, const void *, int) {}
-
-void setUpBall()
-{
-    std::memset(&AI_state, 0, sizeof AI_state);
-    std::memset(&AI_clock, 0, sizeof AI_clock);
-    AI_state.playState = PLAYSTATE_STOPPED;
-    PITCH_clear();
-    PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
-    BallHooks h{};
-    h.post = quietPost;
-    BALL_setHooks(&h);
-    BALL_state.airDragXZ = BALL_state.airDragY = 0.004f;
-    BALL_state.gravity = -0.143f;
-    BALL_setWeatherSet(0, 0.75f, 0.6f, 0.99f);
-    BALL_init();
-}
-
-} // namespace
+#include "bench/benchball.h"
 
 // A shot from the penalty spot into the net, predicted 300 ticks ahead.
 static void BM_PredictShotIntoTheNet(benchmark::State &state)
 {
-    setUpBall();
+    benchball::setUp();
     WorldPos spot{0, 0, PITCH_geometry.halfLength - PITCH_geometry.spotDistance};
     for (auto _ : state) {
         BALL_place(&spot, 0);
@@ -49,7 +29,7 @@ BENCHMARK(BM_PredictShotIntoTheNet);
 // One step of two ticks of a lofted ball in flight: 16 ticks predicted, 2 played.
 static void BM_StepTwoTicks(benchmark::State &state)
 {
-    setUpBall();
+    benchball::setUp();
     WorldPos start{0, 0, -2000};
     BALL_place(&start, 0);
     BALL_startFlight(&BALL_state.path, 0, 12 << 16, 16 << 16, 0, 300);

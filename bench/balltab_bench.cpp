@@ -11,34 +11,12 @@
 #include "match/pitch.h"
 #include "match/records.h"
 
-namespace {
-
-void quietPost(int, const void *, int) {}
-
-void setUpBall()
-{
-    std::memset(&AI_state, 0, sizeof AI_state);
-    std::memset(&AI_clock, 0, sizeof AI_clock);
-    AI_state.playState = PLAYSTATE_STOPPED;
-    PITCH_clear();
-    PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
-    BallHooks h{};
-    h.post = quietPost;
-    BALL_setHooks(&h);
-    BALL_state.airDragXZ = BALL_state.airDragY = 0.004f;
-    BALL_state.gravity = -0.143f;
-    BALL_state.maxSpeedXZ = 32 << 16;
-    BALL_state.maxSpeedY = 18 << 16;
-    BALL_setWeatherSet(0, 0.75f, 0.6f, 0.99f);
-    BALL_init();
-}
-
-} // namespace
+#include "bench/benchball.h"
 
 // Every table: flight time, curl, the roll table and four bounce tables.
 static void BM_BuildBallTables(benchmark::State &state)
 {
-    setUpBall();
+    benchball::setUp();
     for (auto _ : state) {
         BALL_buildTables();
         benchmark::DoNotOptimize(BALL_tables.launch[0][100].plainX);
@@ -50,7 +28,7 @@ BENCHMARK(BM_BuildBallTables)->Unit(benchmark::kMillisecond);
 // The closed forms a kick solver evaluates: rise, apex speed, both crossings.
 static void BM_SolveOverAPeak(benchmark::State &state)
 {
-    setUpBall();
+    benchball::setUp();
     FixVec3 from{0, 0, 0}, to{0, 40 << 16, 1400 << 16}, v;
     for (auto _ : state) {
         int flags = BALL_solveToHeight(&from, &to, 9000, 200 << 16, 0, 32 << 16, 18 << 16, &v);
