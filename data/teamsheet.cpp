@@ -8,7 +8,7 @@
 #include "data/dbstats.h"
 #include "data/dbteam.h"
 #include "data/lineuptables.h"
-#include "match/tactics.h"
+#include "match/rules/tactics.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "match/ball.h"
 #include "match/pitch.h"
 #include "match/records.h"
-#include "match/tactics.h"
+#include "match/rules/tactics.h"
 #include "render/ber.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "cmn/bytes.h"
 #include "cmn/mem.h"
-#include "match/control.h"
+#include "match/player/control.h"
 #include "match/rng.h"
 #include "data/teamsheet.h"
 #include "match/aimatch.h"

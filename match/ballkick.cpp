@@ -9,7 +9,7 @@
 #include "match/ballflight.h"
 #include "match/ballmath.h"
 #include "match/balltab.h"
-#include "match/control.h"
+#include "match/player/control.h"
 #include "match/pitch.h"
 #include "match/records.h"
 #include "match/rng.h"

@@ -4,7 +4,7 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/ballkick.h"
-#include "match/player.h"
+#include "match/player/player.h"
 #include "match/records.h"
 #include "match/stats.h"
 #include "shell/event.h"

@@ -2,11 +2,11 @@
 
 #include "match/actor.h"
 #include "match/ball.h"
-#include "match/cutscene.h"
-#include "match/linesman.h"
+#include "match/rules/cutscene.h"
+#include "match/rules/linesman.h"
 #include "match/pose.h"
 #include "match/records.h"
-#include "match/referee.h"
+#include "match/rules/referee.h"
 #include "presentation/camera.h"
 #include "shell/event.h"
 

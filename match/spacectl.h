@@ -27,7 +27,7 @@ void AI_updateTeam1Space();
 // parts found.
 void AI_rebuildAllSpace();
 // Once per AI frame in open play: the ball holder's team-mates' support
-// runs (match/cpuai.h), and with "USE_CROSS_RUNS" set, while the holder is
+// runs (match/player/cpuai.h), and with "USE_CROSS_RUNS" set, while the holder is
 // out wide level with the penalty area he attacks, up to three team-mates
 // sent into the box (ACTION_CROSS_RUN): to the far corner of the area, the
 // penalty spot and the zone 480 behind it, each the man whose cell holds

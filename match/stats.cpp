@@ -4,7 +4,7 @@
 #include "match/ball.h"
 #include "match/pitch.h"
 #include "match/records.h"
-#include "match/tactics.h"
+#include "match/rules/tactics.h"
 #include "shell/options.h"
 
 #include <cstring>

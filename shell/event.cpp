@@ -5,9 +5,9 @@
 
 #include "cmn/print.h"
 #include "commentary/aiaud.h"
-#include "match/linesman.h"
-#include "match/narr.h"
-#include "match/rules.h"
+#include "match/rules/linesman.h"
+#include "match/rules/narr.h"
+#include "match/rules/rules.h"
 #include "presentation/chore.h"
 
 #include <cstdint>

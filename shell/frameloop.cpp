@@ -12,7 +12,7 @@
 #include "match/records.h"
 #include "match/spacectl.h"
 #include "match/stats.h"
-#include "match/cutscene.h"
+#include "match/rules/cutscene.h"
 #include "match/posecap.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"

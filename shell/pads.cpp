@@ -5,7 +5,7 @@
 #include "data/text.h"
 #include "frontend/fe.h"
 #include "match/aicmd.h"
-#include "match/control.h"
+#include "match/player/control.h"
 #include "netplay/fenet.h"
 #include "netplay/netplay.h"
 #include "pc/key.h"

@@ -4,7 +4,7 @@
 // match enter, start and leave call. The frame loop (shell/frameloop.cpp)
 // owns the step itself and the exit code.
 #include "shell/session.h"
-#include "match/control.h"
+#include "match/player/control.h"
 #include "shell/sysdevice.h"
 
 #include "cmn/big.h"
@@ -19,12 +19,12 @@
 #include "match/ai.h"
 #include "match/aicmd.h"
 #include "match/aimatch.h"
-#include "match/cutscene.h"
+#include "match/rules/cutscene.h"
 #include "match/posecap.h"
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/spacectl.h"
-#include "match/tactics.h"
+#include "match/rules/tactics.h"
 #include "netplay/fenet.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"

@@ -1,6 +1,6 @@
 // Placeholder: the loose-ball race. Not built yet: the scan never runs; the
 // two rows only hold what BALLRACE_setChaser writes.
-#include "match/ballrace.h"
+#include "match/player/ballrace.h"
 
 #include "match/records.h"
 

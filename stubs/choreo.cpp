@@ -1,5 +1,5 @@
 // Placeholder: player choreography at stoppages. Not built yet; does nothing.
-#include "match/choreo.h"
+#include "match/rules/choreo.h"
 
 void CHOREO_update() {}
 void CHOREO_init() {}

@@ -1,4 +1,4 @@
 // Placeholder: the contest for the ball. Not built yet; nobody is contested.
-#include "match/contest.h"
+#include "match/player/contest.h"
 
 void PLAYER_contestBall(int) {}

@@ -1,6 +1,6 @@
 // Placeholder: controller slots keep their pad buffers; there is no human
 // control yet.
-#include "match/control.h"
+#include "match/player/control.h"
 
 #include "match/ai.h"
 

@@ -1,5 +1,5 @@
 // Placeholder: in-game cut-scenes at stoppages. Not built yet; does nothing.
-#include "match/cutscene.h"
+#include "match/rules/cutscene.h"
 
 int CUTSCENE_getState() { return 0; }
 void CUTSCENE_advance(int) {}

@@ -1,7 +1,7 @@
 // Placeholder: deke runs. Not built yet; does nothing.
-#include "match/deke.h"
+#include "match/player/deke.h"
 
-#include "match/playeract.h"
+#include "match/player/playeract.h"
 
 void PLAYER_buildDekeBallCoords() {}
 void PLAYER_freeDekeBallCoords() {}

@@ -1,7 +1,7 @@
 // Placeholder: team formations. Not built yet: no formation tables are
 // loaded; a player's formation target is the team record's target of his
 // slot, as the set-up (or a tool) wrote it.
-#include "match/formation.h"
+#include "match/rules/formation.h"
 
 #include "match/geom.h"
 #include "match/records.h"

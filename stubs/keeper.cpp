@@ -1,11 +1,11 @@
 // Placeholder: the goalkeeper. Not built yet: no keeper action does
 // anything; his frame runs the pieces of the outfield frame so that he
 // moves, faces, tires and shows his indicators like everybody else.
-#include "match/keeper.h"
+#include "match/player/keeper.h"
 
-#include "match/playeract.h"
-#include "match/playerframe.h"
-#include "match/playermove.h"
+#include "match/player/playeract.h"
+#include "match/player/playerframe.h"
+#include "match/player/playermove.h"
 #include "match/records.h"
 
 void KEEPER_onRelease(int) {}

@@ -1,6 +1,6 @@
 // Placeholder: the linesmen. Not built yet: their listener takes its
 // subscriptions and does nothing.
-#include "match/linesman.h"
+#include "match/rules/linesman.h"
 
 #include "shell/event.h"
 

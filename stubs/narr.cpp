@@ -1,6 +1,6 @@
 // Placeholder: the narrative tracker. Not built yet: its listeners take
 // their subscriptions with their payload sizes and do nothing.
-#include "match/narr.h"
+#include "match/rules/narr.h"
 
 #include "shell/event.h"
 

@@ -1,7 +1,7 @@
 // Placeholder: the action handlers of player behaviour that are not built
 // yet. Each action of the table is legal and does nothing until the module
 // that owns its behaviour defines its handler and drops it from here.
-#include "match/playeract.h"
+#include "match/player/playeract.h"
 
 int32_t PLAYER_actWatchBall(int) { return 0; }
 int32_t PLAYER_actDefendPosition(int) { return 0; }

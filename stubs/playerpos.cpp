@@ -4,12 +4,12 @@
 // formation speed. No human steering, swerving round opponents, defending
 // of the position or restart holding yet.
 #include "match/actor.h"
-#include "match/formation.h"
+#include "match/rules/formation.h"
 #include "match/geom.h"
 #include "match/pitch.h"
-#include "match/playeract.h"
-#include "match/playergeom.h"
-#include "match/playermove.h"
+#include "match/player/playeract.h"
+#include "match/player/playergeom.h"
+#include "match/player/playermove.h"
 #include "match/records.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Placeholder: the referee. Not built yet; does nothing.
-#include "match/referee.h"
+#include "match/rules/referee.h"
 
 void REFEREE_findRestartPosition(int) {}
 

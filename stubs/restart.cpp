@@ -1,7 +1,7 @@
 // Placeholder: restart positioning and walls. Not built yet: positioning
 // does nothing, and with no loose-ball race there is no race winner, so the
 // ball's claimant is its holder or, out of play, the restart taker.
-#include "match/restart.h"
+#include "match/rules/restart.h"
 
 #include "match/ball.h"
 #include "match/records.h"

@@ -8,7 +8,7 @@
 // period, the extra periods after it) ends the match unless the tie needs a
 // winner and the score is level; a shoot-out, which nobody takes yet, ends
 // it at once.
-#include "match/rules.h"
+#include "match/rules/rules.h"
 
 #include "match/aimatch.h"
 #include "match/records.h"

@@ -1,5 +1,5 @@
 // Placeholder: seeking the ball. Not built yet: only the holder claims it.
-#include "match/seek.h"
+#include "match/player/seek.h"
 
 #include "match/ball.h"
 

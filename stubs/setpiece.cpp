@@ -1,5 +1,5 @@
 // Placeholder: set-piece taking: the aim cursor. Not built yet; does nothing.
-#include "match/setpiece.h"
+#include "match/player/setpiece.h"
 
 void SETPIECE_updateCursor() {}
 void SETPIECE_clearTaker() {}

@@ -1,5 +1,5 @@
 // Placeholder: set-piece plays. Not built yet; does nothing.
-#include "match/setplay.h"
+#include "match/rules/setplay.h"
 
 void SETPLAY_update() {}
 void SETPLAY_reset() {}

@@ -1,6 +1,6 @@
 // Placeholder: tackles. Not built yet: nobody tackles, so no tackle is a
 // slide.
-#include "match/tackle.h"
+#include "match/player/tackle.h"
 
 void TACKLE_initAnimIds() {}
 int TACKLE_isSlideStartOutsideContact(int) { return 0; }

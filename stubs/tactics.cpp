@@ -2,7 +2,7 @@
 // no formation blocks, the players on the pitch are the first squad players
 // in order (no substitution is tracked), and nothing is stored in the
 // database.
-#include "match/tactics.h"
+#include "match/rules/tactics.h"
 
 #include "data/teamsheet.h"
 #include "match/records.h"

@@ -11,7 +11,7 @@
 // levels. The player pass runs every player's frame. The offside line takes
 // the opponents' last defender from his role when one is set, else from
 // where the players stand.
-#include "match/team.h"
+#include "match/rules/team.h"
 
 #include <cstdlib>
 
@@ -19,14 +19,14 @@
 #include "match/aiattrib.h"
 #include "match/ai.h"
 #include "match/ball.h"
-#include "match/keeper.h"
+#include "match/player/keeper.h"
 #include "match/pitch.h"
-#include "match/playeract.h"
-#include "match/playerframe.h"
-#include "match/playermove.h"
+#include "match/player/playeract.h"
+#include "match/player/playerframe.h"
+#include "match/player/playermove.h"
 #include "match/records.h"
-#include "match/wallpass.h"
-#include "match/stamina.h"
+#include "match/player/wallpass.h"
+#include "match/player/stamina.h"
 #include "data/matchsetup.h"
 #include "shell/options.h"
 

@@ -1,6 +1,6 @@
 // Placeholder: the one-two plan. Not built yet: nobody plans one-twos; the
 // plan only holds what its setters write.
-#include "match/wallpass.h"
+#include "match/player/wallpass.h"
 
 #include "match/records.h"
 

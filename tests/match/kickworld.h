@@ -7,7 +7,7 @@
 
 #include "match/ball.h"
 #include "match/ballkick.h"
-#include "match/kick.h"
+#include "match/player/kick.h"
 #include "match/pitch.h"
 #include "match/records.h"
 #include "shell/options.h"

@@ -3,7 +3,7 @@
 #include "match/ai.h"
 #include "match/aicmd.h"
 #include "match/ball.h"
-#include "match/control.h"
+#include "match/player/control.h"
 #include "match/records.h"
 #include "match/rng.h"
 

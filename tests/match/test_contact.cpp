@@ -6,7 +6,7 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/contact.h"
-#include "match/playergeom.h"
+#include "match/player/playergeom.h"
 #include "match/records.h"
 #include "shell/event.h"
 #include "tests/match/banks.h"

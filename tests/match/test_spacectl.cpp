@@ -7,7 +7,7 @@
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/ball.h"
-#include "match/cpuai.h"
+#include "match/player/cpuai.h"
 #include "presentation/camera.h"
 #include "shell/event.h"
 #include "match/aimap.h"

@@ -5,7 +5,7 @@
 #include "cmn/bytes.h"
 #include "match/aicmd.h"
 #include "match/aimatch.h"
-#include "match/control.h"
+#include "match/player/control.h"
 #include "match/rng.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"

@@ -1,5 +1,5 @@
 // Kick requests and the per-team parked request.
-#include "match/kickreq.h"
+#include "match/player/kickreq.h"
 
 #include <cstring>
 

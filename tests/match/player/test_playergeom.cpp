@@ -13,7 +13,7 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/pitch.h"
-#include "match/playergeom.h"
+#include "match/player/playergeom.h"
 #include "match/records.h"
 #include "shell/event.h"
 #include "shell/options.h"

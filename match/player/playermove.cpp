@@ -1,5 +1,5 @@
 // Run targets and the formation running speeds.
-#include "match/playermove.h"
+#include "match/player/playermove.h"
 
 #include <cstdlib>
 
@@ -7,9 +7,9 @@
 #include "match/ai.h"
 #include "match/ball.h"
 #include "match/contact.h"
-#include "match/control.h"
+#include "match/player/control.h"
 #include "match/pitch.h"
-#include "match/playergeom.h"
+#include "match/player/playergeom.h"
 #include "match/records.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Kick requests and the kick state: which requests are accepted, the parked
 // request of each team, the animation choice of a few families, and the
 // launch at contact with its spin, its events and its abandon path.
-#include "match/kick.h"
-#include "match/kickreq.h"
+#include "match/player/kick.h"
+#include "match/player/kickreq.h"
 #include "match/ball.h"
 #include "match/ballkick.h"
 #include "match/pitch.h"

@@ -1,5 +1,5 @@
 // The forward run to the offside line and the wait there.
-#include "match/linerun.h"
+#include "match/player/linerun.h"
 
 #include <cstdlib>
 
@@ -8,14 +8,14 @@
 #include "match/ai.h"
 #include "match/ball.h"
 #include "match/pitch.h"
-#include "match/player.h"
-#include "match/playeract.h"
-#include "match/playergeom.h"
+#include "match/player/player.h"
+#include "match/player/playeract.h"
+#include "match/player/playergeom.h"
 #include "match/records.h"
-#include "match/restart.h"
-#include "match/stamina.h"
-#include "match/team.h"
-#include "match/wallpass.h"
+#include "match/rules/restart.h"
+#include "match/player/stamina.h"
+#include "match/rules/team.h"
+#include "match/player/wallpass.h"
 
 namespace {
 

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "../inisources.h"
+#include "tests/inisources.h"
 #include "cmn/config.h"
 #include "match/actor.h"
 #include "match/aiattrib.h"
 #include "match/ball.h"
-#include "match/ballrace.h"
-#include "match/keeper.h"
+#include "match/player/ballrace.h"
+#include "match/player/keeper.h"
 #include "match/pitch.h"
-#include "match/playeract.h"
-#include "match/playerframe.h"
-#include "match/playermove.h"
+#include "match/player/playeract.h"
+#include "match/player/playerframe.h"
+#include "match/player/playermove.h"
 #include "match/records.h"
-#include "match/stamina.h"
-#include "match/team.h"
-#include "match/wallpass.h"
+#include "match/player/stamina.h"
+#include "match/rules/team.h"
+#include "match/player/wallpass.h"
 #include "tests/match/twoteams.h"
 
 namespace {

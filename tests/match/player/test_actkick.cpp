@@ -2,12 +2,12 @@
 // the ball window, the foot test at contact, the ways the ball can be lost
 // before the kick, the restart kick from its stand point, and the decisions
 // after a restart kick (taken, or straight out of play and for whom).
-#include "match/actkick.h"
+#include "match/player/actkick.h"
 #include "match/ball.h"
 #include "match/ballkick.h"
-#include "match/kick.h"
+#include "match/player/kick.h"
 #include "match/pitch.h"
-#include "match/playeract.h"
+#include "match/player/playeract.h"
 #include "match/records.h"
 #include "cmn/config.h"
 #include "shell/event.h"

@@ -2,7 +2,7 @@
 // kick's animation so that its contact frame meets the ball, tests the foot
 // at contact, and after the kick decides whether a restart was taken or
 // sent the ball straight out of play.
-#include "match/actkick.h"
+#include "match/player/actkick.h"
 
 #include <cstdlib>
 
@@ -11,15 +11,15 @@
 #include "match/aiattrib.h"
 #include "match/ball.h"
 #include "match/ballkick.h"
-#include "match/contest.h"
-#include "match/control.h"
-#include "match/deke.h"
-#include "match/keeper.h"
-#include "match/kick.h"
+#include "match/player/contest.h"
+#include "match/player/control.h"
+#include "match/player/deke.h"
+#include "match/player/keeper.h"
+#include "match/player/kick.h"
 #include "match/pitch.h"
-#include "match/playeract.h"
-#include "match/playergeom.h"
-#include "match/playermove.h"
+#include "match/player/playeract.h"
+#include "match/player/playergeom.h"
+#include "match/player/playermove.h"
 #include "shell/event.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The computer tactics: the carrier's counters, the shooting-lane tests and
 // the runs of the carrier's team-mates.
-#include "match/cpuai.h"
+#include "match/player/cpuai.h"
 
 #include <cstdlib>
 
@@ -10,10 +10,10 @@
 #include "match/aimap.h"
 #include "match/ball.h"
 #include "match/pitch.h"
-#include "match/playeract.h"
+#include "match/player/playeract.h"
 #include "match/records.h"
-#include "match/stamina.h"
-#include "match/team.h"
+#include "match/player/stamina.h"
+#include "match/rules/team.h"
 
 namespace {
 CpuCarrierState carrier;

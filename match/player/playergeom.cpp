@@ -1,5 +1,5 @@
 // Player geometry, meeting moving points and the offside line.
-#include "match/playergeom.h"
+#include "match/player/playergeom.h"
 
 #include <cstdlib>
 
@@ -7,7 +7,7 @@
 #include "match/ball.h"
 #include "match/ballflight.h"
 #include "match/contact.h"
-#include "match/keeper.h"
+#include "match/player/keeper.h"
 #include "match/pitch.h"
 #include "match/records.h"
 #include "shell/event.h"

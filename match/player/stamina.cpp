@@ -1,5 +1,5 @@
 // Energy, stamina and the sprint boost.
-#include "match/stamina.h"
+#include "match/player/stamina.h"
 
 #include "cmn/config.h"
 #include "match/actor.h"
@@ -7,11 +7,11 @@
 #include "match/aiattrib.h"
 #include "match/ball.h"
 #include "match/curve.h"
-#include "match/kick.h"
-#include "match/playeract.h"
+#include "match/player/kick.h"
+#include "match/player/playeract.h"
 #include "match/records.h"
 #include "match/stats.h"
-#include "match/tactics.h"
+#include "match/rules/tactics.h"
 #include "shell/options.h"
 
 namespace {

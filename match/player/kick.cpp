@@ -1,7 +1,7 @@
 // Kick state and kick execution: preparing a kick (vector, launcher and the
 // animation that fits the kick and the player's situation), starting it, and
 // launching the ball at the animation's contact frame.
-#include "match/kick.h"
+#include "match/player/kick.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "match/ball.h"
 #include "match/ballkick.h"
 #include "match/contact.h"
-#include "match/kickreq.h"
+#include "match/player/kickreq.h"
 #include "match/pitch.h"
-#include "match/playeract.h"
-#include "match/playergeom.h"
+#include "match/player/playeract.h"
+#include "match/player/playergeom.h"
 #include "match/rng.h"
 #include "shell/event.h"
 

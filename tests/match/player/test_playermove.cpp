@@ -8,9 +8,9 @@
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/contact.h"
-#include "match/control.h"
+#include "match/player/control.h"
 #include "match/pitch.h"
-#include "match/playermove.h"
+#include "match/player/playermove.h"
 #include "match/records.h"
 #include "tests/match/twoteams.h"
 

@@ -1,5 +1,5 @@
 // The outfield player's step and his open-play action choice.
-#include "match/playerframe.h"
+#include "match/player/playerframe.h"
 
 #include <bit>
 #include <cstdlib>
@@ -7,22 +7,22 @@
 #include "match/actor.h"
 #include "match/aiattrib.h"
 #include "match/ball.h"
-#include "match/ballrace.h"
+#include "match/player/ballrace.h"
 #include "match/contact.h"
 #include "match/geom.h"
-#include "match/keeper.h"
-#include "match/mark.h"
+#include "match/player/keeper.h"
+#include "match/rules/mark.h"
 #include "match/pitch.h"
-#include "match/player.h"
-#include "match/playeract.h"
-#include "match/playermove.h"
+#include "match/player/player.h"
+#include "match/player/playeract.h"
+#include "match/player/playermove.h"
 #include "match/records.h"
-#include "match/restart.h"
-#include "match/seek.h"
-#include "match/stamina.h"
-#include "match/tackle.h"
-#include "match/team.h"
-#include "match/wallpass.h"
+#include "match/rules/restart.h"
+#include "match/player/seek.h"
+#include "match/player/stamina.h"
+#include "match/player/tackle.h"
+#include "match/rules/team.h"
+#include "match/player/wallpass.h"
 
 namespace {
 

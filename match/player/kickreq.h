@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "match/kick.h"
+#include "match/player/kick.h"
 
 // KickRequest missing bits.
 enum : uint32_t {

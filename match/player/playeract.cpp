@@ -1,13 +1,13 @@
-#include "match/playeract.h"
+#include "match/player/playeract.h"
 
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/ball.h"
-#include "match/cpuai.h"
+#include "match/player/cpuai.h"
 #include "match/geom.h"
 #include "match/pitch.h"
 #include "match/records.h"
-#include "match/team.h"
+#include "match/rules/team.h"
 
 #include <cstddef>
 

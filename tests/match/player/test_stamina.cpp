@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "../inisources.h"
+#include "tests/inisources.h"
 #include "cmn/config.h"
 #include "match/actor.h"
 #include "match/aiattrib.h"
 #include "match/records.h"
-#include "match/stamina.h"
+#include "match/player/stamina.h"
 #include "match/stats.h"
 #include "shell/options.h"
 

@@ -1,6 +1,6 @@
 // The player action state machine: the table, action changes and their
 // guards, the per-step dispatch and the run-script hooks.
-#include "match/playeract.h"
+#include "match/player/playeract.h"
 
 #include "match/ball.h"
 #include "match/records.h"

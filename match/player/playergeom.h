@@ -10,7 +10,7 @@
 
 #include "cmn/math.h"
 #include "match/geom.h"
-#include "match/player.h"
+#include "match/player/player.h"
 
 // No heading given (PLAYER_relativeSide).
 constexpr int PLAYER_NO_HEADING = -99999;

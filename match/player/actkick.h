@@ -1,9 +1,9 @@
 // The kicking action (ACTION_KICK): the handler PLAYER_actKick, declared
-// with the other handlers in match/playeract.h, carries out every prepared
+// with the other handlers in match/player/playeract.h, carries out every prepared
 // kick: passes, shots, clearances, crosses, restart kicks, throws and the
 // goalkeeper's distribution.
 //
-// The kick state (match/kick.h) holds what the handler reads: the animation
+// The kick state (match/player/kick.h) holds what the handler reads: the animation
 // (KICK_NO_ANIM none), the heading to face, the touch spot (travel and
 // travelHeading: where the ball must lie when the kick starts, from the
 // player in open play or from the ball at a restart), the touch ticks
