@@ -268,19 +268,23 @@ int64_t CPU_detect()
             uint32_t family = (r[0] >> 8) & 15;
             CPU_features.pentium = family >= 5;
             CPU_features.p6 = family >= 6;
+            // MMX, SSE and the time-stamp counter come from the standard
+            // feature word on every maker's processors.
             uint32_t features = r[2];
+            CPU_features.mmx = (features >> 23) & 1;
+            CPU_features.sse = (features >> 25) & 1;
+            CPU_features.tsc = (features >> 4) & 1;
+            // The non-temporal 8-byte store came with SSE; AMD processors
+            // before SSE had it in their MMX extensions, a flag only the
+            // extended feature word holds.
+            CPU_features.movnt = CPU_features.sse;
             if (CPU_features.amd) {
                 CPU_cpuid(0x80000000u, r);
                 if (r[0] > 0x80000000u) {
                     CPU_cpuid(0x80000001u, r);
-                    features = r[2];
+                    CPU_features.movnt |= (r[2] >> 22) & 1;
                 }
             }
-            CPU_features.mmx = (features >> 23) & 1;
-            CPU_features.tsc = (features >> 4) & 1;
-            CPU_features.sse = (features >> 25) & 1;
-            CPU_features.movnt = CPU_features.amd ? ((features >> 22) & 1) | ((features >> 25) & 1)
-                                                   : (features >> 25) & 1;
             if (const char *v = std::getenv("ISMMX"))
                 CPU_features.mmx = std::atoi(v);
             if (const char *v = std::getenv("ISSSE"))

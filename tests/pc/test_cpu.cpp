@@ -75,6 +75,13 @@ TEST_F(CpuDetect, FlagsReadZeroUntilDetectedThenOnce)
     vendor[12] = 0;
     EXPECT_EQ(CPU_features.intel, std::strcmp(vendor, "GenuineIntel") == 0 ? 1 : 0);
     EXPECT_EQ(CPU_features.amd, std::strcmp(vendor, "AuthenticAMD") == 0 ? 1 : 0);
+    // Whatever the maker, the flags are the standard feature word's bits,
+    // and the streaming store comes with SSE.
+    CPU_cpuid(1, r);
+    EXPECT_EQ(CPU_features.mmx, (int)((r[2] >> 23) & 1));
+    EXPECT_EQ(CPU_features.sse, (int)((r[2] >> 25) & 1));
+    EXPECT_EQ(CPU_features.tsc, (int)((r[2] >> 4) & 1));
+    EXPECT_EQ(CPU_features.movnt, 1);
 #endif
 
     // Later calls change nothing.
