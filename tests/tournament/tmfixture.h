@@ -1,0 +1,133 @@
+// What the tournament tests share: a cleared context, the tournament heap,
+// script files made in memory and a file hook that serves them by name.
+#pragma once
+
+#include "tournament/tm.h"
+#include "tournament/tminterp.h"
+#include "tournament/tmscript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tmtest {
+
+// A schedule block: 7-byte records and the end byte.
+inline std::vector<uint8_t> block(const std::vector<std::vector<uint8_t>> &records)
+{
+    std::vector<uint8_t> b;
+    for (const auto &r : records)
+        b.insert(b.end(), r.begin(), r.end());
+    b.push_back(TMSCRIPT_BLOCK_END);
+    return b;
+}
+
+// A script file of the script bytes (the end word is added) and blocks.
+inline std::vector<uint8_t> image(std::vector<uint8_t> script, const std::vector<std::vector<uint8_t>> &blocks = {})
+{
+    script.push_back(TMSCRIPT_WORD_END);
+    std::vector<const uint8_t *> ptrs;
+    std::vector<int> lengths;
+    for (const auto &b : blocks) {
+        ptrs.push_back(b.data());
+        lengths.push_back((int)b.size());
+    }
+    std::vector<uint8_t> out((size_t)TM_imageSize((int)script.size(), lengths.data(), (int)lengths.size()));
+    const uint8_t version[4] = {1, 1, 23, 1};
+    const char *why = nullptr;
+    const int n = TM_writeImage(out.data(), (int)out.size(), "TEST", version, 0, script.data(), (int)script.size(),
+                                ptrs.data(), lengths.data(), (int)ptrs.size(), &why);
+    EXPECT_GT(n, 0) << why;
+    return out;
+}
+
+// Files served to the loader by data path; counts what it loads and frees.
+struct Files {
+    static std::map<std::string, std::vector<uint8_t>> &all()
+    {
+        static std::map<std::string, std::vector<uint8_t>> files;
+        return files;
+    }
+    static int &loads()
+    {
+        static int n = 0;
+        return n;
+    }
+    static int &frees()
+    {
+        static int n = 0;
+        return n;
+    }
+    static void *load(const char *name, int *size)
+    {
+        auto it = all().find(name);
+        if (it == all().end())
+            return nullptr;
+        void *p = std::malloc(it->second.size() + 1);
+        std::memcpy(p, it->second.data(), it->second.size());
+        *size = (int)it->second.size();
+        loads()++;
+        return p;
+    }
+    static void release(void *p)
+    {
+        frees()++;
+        std::free(p);
+    }
+    static void put(const std::string &file, const std::vector<uint8_t> &bytes)
+    {
+        all()["data\\cmn\\fe\\tmdata\\" + file] = bytes;
+    }
+};
+
+// Every test: a fresh heap, no scripts loaded, the file hook, a cleared
+// context with its three competitions stamped.
+class TmFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TM_purgeHeap();
+        TM_initHeap();
+        ASSERT_GE(TM_getHeap(), 0);
+        Files::all().clear();
+        Files::loads() = 0;
+        Files::frees() = 0;
+        TM_setScriptFileHooks(Files::load, Files::release);
+        TM_setCustomScript(nullptr, 0);
+        TM_setContinentalStatus(0);
+        cup_ = std::make_unique<ZDTM_CUP>();
+        std::memset(cup_.get(), 0, sizeof(ZDTM_CUP));
+        for (int c = 0; c < TM_COMPS; c++)
+            TM_getComp(cup_.get(), c);
+        cup_->compCount = 1;
+    }
+    void TearDown() override
+    {
+        TM_freeScripts();
+        TM_setScriptFileHooks(nullptr, nullptr);
+        TM_setCustomScript(nullptr, 0);
+        TM_purgeHeap();
+    }
+
+    ZDTM_CUP *cup() { return cup_.get(); }
+    ZDTM_COMP *comp(int n = 0) { return &cup_->comps[n]; }
+
+    // Loads script bytes as the custom script (part 0) through the loader.
+    void loadWords(const std::vector<uint8_t> &script, const std::vector<std::vector<uint8_t>> &blocks = {})
+    {
+        custom_ = image(script, blocks);
+        TM_setCustomScript(custom_.data(), (int)custom_.size());
+        ASSERT_EQ(TM_loadScripts(cup(), 47), 1) << TM_scriptError();
+        comp()->scriptSource = TM_SOURCE_PART0;
+    }
+
+    std::unique_ptr<ZDTM_CUP> cup_;
+    std::vector<uint8_t> custom_;
+};
+
+} // namespace tmtest

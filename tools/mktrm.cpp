@@ -1,0 +1,714 @@
+// mktrm: compiles a competition script source into a script file (.trm), and
+// prints a script file back as source.
+//
+//   mktrm SOURCE -o FILE
+//   mktrm --dump FILE
+//
+// A source holds a statement a line ('#' starts a comment):
+//   NAME "text"             the name in the file's header (at most 22 characters)
+//   VERSION a b c d         the header's four version bytes (default 1 1 0 0)
+//   CUSTOM n                the header's custom word (default 0)
+//   OPCODE args...          a script opcode by its name ("SEED QUALIFIER" is
+//                           written SEED_QUALIFIER and so on), its arguments as
+//                           numbers or in symbolic forms:
+//                             stage N, group N (CREATE), place N (1 first),
+//                             to group N, to pool (advance destinations),
+//                             store in competition N (TEAM_SET_STORAGE),
+//                             tie tree4 tree8 tree16 tree32 (tree sizes),
+//                             round32 round16 quarter semi final (rounds),
+//                             blocks roundrobin (schedule types), play (42)
+//   WORD n                  a bare script word
+//   SCHEDULE [number n]     a schedule block of the current group, record by
+//     match H A Y-MM-DD slot K [weekday W]
+//   end
+//   SCHEDULE [number n] roundrobin N legs L from Y-MM-DD gaps G,.. slots K,..
+//   SCHEDULE [number n] tie legs L from Y-MM-DD gap G slot K
+//   BLOCK ... end           a block no marker takes (after the script)
+//   END                     the end of the script
+// Dates are a year index (0 or 1), a month 1-12 and a day; the weekday comes
+// from the competition calendar. A kick-off slot k is 10:00 + 15 minutes k.
+#include "tools/toolfile.h"
+#include "tournament/tmcalendar.h"
+#include "tournament/tminterp.h"
+#include "tournament/tmscript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: mktrm SOURCE -o FILE    compile a competition script source\n"
+                 "       mktrm --dump FILE       print a script file as source\n"
+                 "\n"
+                 "A source has a statement a line: NAME, VERSION, CUSTOM, the script's\n"
+                 "opcodes with their arguments (numbers or symbolic forms such as stage 0,\n"
+                 "group 3, place 1 to pool, store in competition 1 place 2, final, tree8),\n"
+                 "SCHEDULE blocks (record by record, or a generated round robin or tie)\n"
+                 "and END. The head of tools/mktrm.cpp describes the language.\n");
+}
+
+struct Symbol {
+    const char *name;
+    int value;
+};
+const Symbol kTrees[] = {{"tie", 60}, {"tree4", 61}, {"tree8", 62}, {"tree16", 63}, {"tree32", 64}};
+const Symbol kRounds[] = {{"round32", 54}, {"round16", 55}, {"quarter", 56}, {"semi", 57}, {"final", 59}};
+const Symbol kPlain[] = {{"blocks", 50}, {"roundrobin", 51}, {"play", 42}};
+
+struct Block {
+    std::vector<uint8_t> bytes; // records and the end byte
+};
+
+struct Compiler {
+    std::string file;
+    int line = 0;
+    std::string error;
+    std::string name;
+    uint8_t version[4] = {1, 1, 0, 0};
+    int custom = 0;
+    std::vector<uint8_t> script;
+    std::vector<Block> blocks;
+    bool ended = false;
+    // The group being described, for the checks of places.
+    int groupTeams = 0;
+    std::vector<int> advancePlaces;
+
+    bool fail(const std::string &why)
+    {
+        if (error.empty())
+            error = file + ":" + std::to_string(line) + ": " + why;
+        return false;
+    }
+};
+
+// A line's words; a quoted text stays one word (without its quotes).
+std::vector<std::string> split(const std::string &s)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == '#')
+            break;
+        if (isspace((unsigned char)s[i]) || s[i] == ',') {
+            if (s[i] == ',')
+                out.push_back(",");
+            i++;
+            continue;
+        }
+        if (s[i] == '"') {
+            size_t e = s.find('"', i + 1);
+            if (e == std::string::npos)
+                e = s.size();
+            out.push_back("\"" + s.substr(i + 1, e - i - 1));
+            i = e + 1;
+            continue;
+        }
+        size_t e = i;
+        while (e < s.size() && !isspace((unsigned char)s[e]) && s[e] != ',' && s[e] != '#')
+            e++;
+        out.push_back(s.substr(i, e - i));
+        i = e;
+    }
+    return out;
+}
+
+bool number(const std::string &s, long &v)
+{
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    v = std::strtol(s.c_str(), &end, 10);
+    return end && *end == 0;
+}
+
+struct Tokens {
+    std::vector<std::string> w;
+    size_t i = 0;
+    bool more() const { return i < w.size(); }
+    const std::string &peek() const
+    {
+        static const std::string none;
+        return i < w.size() ? w[i] : none;
+    }
+    bool take(const char *word)
+    {
+        if (peek() == word) {
+            i++;
+            return true;
+        }
+        return false;
+    }
+};
+
+bool takeNumber(Compiler &c, Tokens &t, long lo, long hi, long &v, const char *what)
+{
+    if (!t.more() || !number(t.peek(), v))
+        return c.fail(std::string("expected ") + what);
+    t.i++;
+    if (v < lo || v > hi)
+        return c.fail(std::string(what) + " out of range " + std::to_string(lo) + "-" + std::to_string(hi));
+    return true;
+}
+
+// One argument word in any of its forms.
+bool argument(Compiler &c, Tokens &t, long &v)
+{
+    long n = 0;
+    if (t.take("stage")) {
+        if (!takeNumber(c, t, 0, 20, n, "a stage number"))
+            return false;
+        v = 69 + n;
+    } else if (t.take("group")) {
+        if (!takeNumber(c, t, 0, 48, n, "a group number"))
+            return false;
+        v = 90 + n;
+    } else if (t.take("place")) {
+        if (!takeNumber(c, t, 1, 32, n, "a place"))
+            return false;
+        v = 13 + n;
+    } else if (t.take("to")) {
+        if (t.take("pool"))
+            v = 49;
+        else if (t.take("group")) {
+            if (!takeNumber(c, t, 0, 48, n, "a group number"))
+                return false;
+            v = 90 + n;
+        } else
+            return c.fail("expected 'to pool' or 'to group N'");
+    } else if (t.take("store")) {
+        if (!t.take("in") || !t.take("competition") || !takeNumber(c, t, 0, 2, n, "a competition number"))
+            return c.fail("expected 'store in competition N'");
+        v = 139 + n;
+    } else {
+        for (const auto *table : {kTrees, kRounds, kPlain}) {
+            const int size = table == kPlain ? 3 : 5;
+            for (int k = 0; k < size; k++) {
+                if (t.take(table[k].name)) {
+                    v = table[k].value;
+                    return true;
+                }
+            }
+        }
+        if (!takeNumber(c, t, 0, 255, v, "an argument"))
+            return false;
+    }
+    if (v == TMSCRIPT_WORD_END || v == TMSCRIPT_WORD_MARKER)
+        return c.fail("the argument " + std::to_string(v) + " would be read as the end or a schedule marker");
+    return true;
+}
+
+int opcodeOf(const std::string &word)
+{
+    for (uint32_t op = 0; op < TMOP_COUNT; op++) {
+        std::string name = TM_opcodeName(op);
+        for (char &ch : name)
+            if (ch == ' ')
+                ch = '_';
+        if (name == word)
+            return (int)op;
+    }
+    return -1;
+}
+
+struct Date {
+    int year, month, day; // month 0-11
+};
+
+bool date(Compiler &c, Tokens &t, Date &d)
+{
+    if (!t.more())
+        return c.fail("expected a date Y-MM-DD");
+    int y, m, day;
+    char extra;
+    if (std::sscanf(t.peek().c_str(), "%d-%d-%d%c", &y, &m, &day, &extra) != 3)
+        return c.fail("expected a date Y-MM-DD, not '" + t.peek() + "'");
+    t.i++;
+    if (y < 0 || y > 1)
+        return c.fail("a year index is 0 or 1");
+    if (m < 1 || m > 12)
+        return c.fail("a month is 1-12");
+    if (day < 1 || day > TM_monthLength(m - 1))
+        return c.fail("no such day in that month");
+    d = {y, m - 1, day};
+    return true;
+}
+
+bool advance(Compiler &c, Date &d, int gap)
+{
+    d.day += gap;
+    while (d.day > TM_monthLength(d.month)) {
+        d.day -= TM_monthLength(d.month);
+        if (++d.month == 12) {
+            d.month = 0;
+            d.year++;
+        }
+    }
+    if (d.year > 1)
+        return c.fail("the schedule runs past year index 1");
+    return true;
+}
+
+bool numberList(Compiler &c, Tokens &t, long lo, long hi, std::vector<int> &out, const char *what)
+{
+    long v = 0;
+    do {
+        if (!takeNumber(c, t, lo, hi, v, what))
+            return false;
+        out.push_back((int)v);
+    } while (t.take(","));
+    return true;
+}
+
+bool record(Compiler &c, Block &b, int home, int away, const Date &d, int slot, int weekday = -1)
+{
+    // Blocks after the script belong to no group: their places are not checked.
+    if (!c.ended) {
+        if (c.groupTeams <= 0)
+            return c.fail("a schedule needs the group's GROUP_TEAM_AMNT first");
+        const int awaySlot = (away & 0x20) ? (away & 0x1F) : away;
+        if (home >= c.groupTeams || awaySlot >= c.groupTeams)
+            return c.fail("a place past the group's " + std::to_string(c.groupTeams) + " teams");
+    }
+    if (slot > 55)
+        return c.fail("a kick-off slot above 55");
+    const uint8_t rec[TMSCRIPT_RECORD] = {(uint8_t)home,    (uint8_t)away, (uint8_t)(weekday >= 0 ? weekday : TM_weekdayOf(d.year, d.month, d.day)),
+                                          (uint8_t)d.month, (uint8_t)d.day, (uint8_t)slot, (uint8_t)d.year};
+    b.bytes.insert(b.bytes.end(), rec, rec + TMSCRIPT_RECORD);
+    return true;
+}
+
+// The records of a block, up to its "end" line.
+bool recordLines(Compiler &c, std::istream &in, Block &b)
+{
+    std::string text;
+    while (std::getline(in, text)) {
+        c.line++;
+        Tokens t{split(text)};
+        if (!t.more())
+            continue;
+        if (t.take("end"))
+            return !t.more() || c.fail("unexpected words after end");
+        if (!t.take("match"))
+            return c.fail("expected 'match H A Y-MM-DD slot K' or 'end'");
+        long home, away = 0, slot, weekday = -1;
+        Date d;
+        if (!takeNumber(c, t, 0, 31, home, "a home place"))
+            return false;
+        if (t.take("from")) {
+            // An away team of another group: slot, then its group (0-3).
+            long g;
+            if (!takeNumber(c, t, 0, 31, away, "an away place") || !t.take("group") ||
+                !takeNumber(c, t, 0, 3, g, "a group 0-3"))
+                return c.fail("expected 'from P group G'");
+            away = 0x20 | (away & 0x1F) | (g << 6);
+        } else if (!takeNumber(c, t, 0, 31, away, "an away place"))
+            return false;
+        if (!date(c, t, d) || !t.take("slot") || !takeNumber(c, t, 0, 255, slot, "a kick-off slot"))
+            return c.fail("expected 'match H A Y-MM-DD slot K'");
+        if (t.take("weekday") && !takeNumber(c, t, 0, 7, weekday, "a weekday"))
+            return false;
+        if (t.more())
+            return c.fail("unexpected '" + t.peek() + "'");
+        if (!record(c, b, (int)home, (int)away, d, (int)slot, (int)weekday))
+            return false;
+    }
+    return c.fail("a block without its 'end'");
+}
+
+// A round robin by the circle method: places N (a bye when N is odd), L
+// legs, the later legs with home and away swapped; a gap from the pattern
+// between rounds, the round's kick-off slots in turn.
+bool roundRobin(Compiler &c, Tokens &t, Block &b)
+{
+    long places, legs;
+    Date d;
+    std::vector<int> gaps, slots;
+    if (!takeNumber(c, t, 2, 32, places, "a number of places") || !t.take("legs") ||
+        !takeNumber(c, t, 1, 4, legs, "legs 1-4") || !t.take("from") || !date(c, t, d) || !t.take("gaps") ||
+        !numberList(c, t, 1, 60, gaps, "a gap") || !t.take("slots") || !numberList(c, t, 0, 255, slots, "a slot"))
+        return c.fail("expected 'roundrobin N legs L from Y-MM-DD gaps G,.. slots K,..'");
+    if (places > c.groupTeams && c.groupTeams > 0)
+        return c.fail("a place past the group's " + std::to_string(c.groupTeams) + " teams");
+    const int n = (int)(places + (places & 1));
+    int gapAt = 0;
+    bool first = true;
+    for (int leg = 0; leg < legs; leg++) {
+        for (int r = 0; r < n - 1; r++) {
+            if (!first && !advance(c, d, gaps[gapAt++ % gaps.size()]))
+                return false;
+            first = false;
+            // Slot n-1 stays; the others turn round it.
+            std::vector<int> ring(n);
+            ring[0] = n - 1;
+            for (int i = 1; i < n; i++)
+                ring[i] = (r + i - 1) % (n - 1);
+            int k = 0;
+            for (int i = 0; i < n / 2; i++) {
+                int home = ring[i], away = ring[n - 1 - i];
+                if ((i == 0 && (r & 1)) || (i > 0 && (i & 1)))
+                    std::swap(home, away);
+                if (leg & 1)
+                    std::swap(home, away);
+                if (home >= places || away >= places)
+                    continue;
+                if (!record(c, b, home, away, d, slots[k++ % slots.size()]))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool tie(Compiler &c, Tokens &t, Block &b)
+{
+    long legs, gap, slot;
+    Date d;
+    if (!t.take("legs") || !takeNumber(c, t, 1, 3, legs, "legs 1-3") || !t.take("from") || !date(c, t, d) ||
+        !t.take("gap") || !takeNumber(c, t, 1, 60, gap, "a gap") || !t.take("slot") ||
+        !takeNumber(c, t, 0, 255, slot, "a kick-off slot"))
+        return c.fail("expected 'tie legs L from Y-MM-DD gap G slot K'");
+    for (int leg = 0; leg < legs; leg++) {
+        if (leg > 0 && !advance(c, d, (int)gap))
+            return false;
+        if (!record(c, b, leg & 1, (leg & 1) ^ 1, d, (int)slot))
+            return false;
+    }
+    return true;
+}
+
+bool checkAdvancePlaces(Compiler &c)
+{
+    for (int p : c.advancePlaces)
+        if (c.groupTeams > 0 && p - 13 > c.groupTeams)
+            return c.fail("an advance rule names place " + std::to_string(p - 13) + " of a group of " +
+                          std::to_string(c.groupTeams));
+    c.advancePlaces.clear();
+    return true;
+}
+
+bool compile(Compiler &c, std::istream &in)
+{
+    std::string text;
+    while (std::getline(in, text)) {
+        c.line++;
+        Tokens t{split(text)};
+        if (!t.more())
+            continue;
+        const std::string head = t.w[t.i++];
+        if (head == "BLOCK") {
+            if (!c.ended)
+                return c.fail("BLOCK comes after END");
+            Block b;
+            if (!recordLines(c, in, b))
+                return false;
+            b.bytes.push_back(TMSCRIPT_BLOCK_END);
+            c.blocks.push_back(b);
+            continue;
+        }
+        if (c.ended)
+            return c.fail("only BLOCK may follow END");
+        if (head == "NAME") {
+            if (!t.more() || t.peek()[0] != '"')
+                return c.fail("expected NAME \"text\"");
+            c.name = t.peek().substr(1);
+            if (c.name.size() > TMSCRIPT_NAME_BYTES)
+                return c.fail("a name of more than 22 characters");
+            continue;
+        }
+        if (head == "VERSION") {
+            for (int k = 0; k < 4; k++) {
+                long v;
+                if (!takeNumber(c, t, 0, 255, v, "a version byte"))
+                    return false;
+                c.version[k] = (uint8_t)v;
+            }
+            continue;
+        }
+        if (head == "CUSTOM") {
+            long v;
+            if (!takeNumber(c, t, 0, 0xFFFF, v, "a custom word"))
+                return false;
+            c.custom = (int)v;
+            continue;
+        }
+        if (head == "END") {
+            if (!checkAdvancePlaces(c))
+                return false;
+            c.script.push_back(TMSCRIPT_WORD_END);
+            c.ended = true;
+            continue;
+        }
+        if (head == "WORD") {
+            long v;
+            if (!takeNumber(c, t, 0, 255, v, "a word"))
+                return false;
+            if (v == TMSCRIPT_WORD_END || v == TMSCRIPT_WORD_MARKER)
+                return c.fail("the end word is written END, a schedule marker SCHEDULE");
+            c.script.push_back((uint8_t)v);
+            continue;
+        }
+        if (head == "SCHEDULE") {
+            long number = (long)c.blocks.size() + 1;
+            if (t.take("number") && !takeNumber(c, t, 0, 255, number, "a block number"))
+                return false;
+            if (number == TMSCRIPT_WORD_END)
+                return c.fail("a block number of 254 would end the script");
+            Block b;
+            if (t.take("roundrobin")) {
+                if (!roundRobin(c, t, b))
+                    return false;
+            } else if (t.take("tie")) {
+                if (!tie(c, t, b))
+                    return false;
+            } else if (!t.more()) {
+                if (!recordLines(c, in, b))
+                    return false;
+            } else
+                return c.fail("expected SCHEDULE, SCHEDULE roundrobin ... or SCHEDULE tie ...");
+            if (t.more())
+                return c.fail("unexpected '" + t.peek() + "'");
+            b.bytes.push_back(TMSCRIPT_BLOCK_END);
+            c.blocks.push_back(b);
+            c.script.push_back(TMSCRIPT_WORD_MARKER);
+            c.script.push_back((uint8_t)number);
+            continue;
+        }
+        const int op = opcodeOf(head);
+        if (op < 0 || op == TMOP_SCHEDULE)
+            return c.fail("unknown statement '" + head + "'");
+        if (op == TMOP_CREATE || op == TMOP_STAGE_END) {
+            if (!checkAdvancePlaces(c))
+                return false;
+        }
+        c.script.push_back((uint8_t)op);
+        std::vector<long> args;
+        for (int k = 0; k < TM_opcodeArgs((uint32_t)op); k++) {
+            long v;
+            if (!argument(c, t, v))
+                return false;
+            args.push_back(v);
+            c.script.push_back((uint8_t)v);
+        }
+        if (t.more())
+            return c.fail("unexpected '" + t.peek() + "' after " + head);
+        if (op == TMOP_CREATE && args[0] >= 90 && args[0] <= 138)
+            c.groupTeams = 0;
+        if (op == TMOP_GROUP_TEAM_AMNT)
+            c.groupTeams = (int)args[0];
+        if (op >= TMOP_ADVANCE_RULE1 && op < TMOP_ADVANCE_RULE1 + 8 && args[0] >= 14 && args[0] <= 45)
+            c.advancePlaces.push_back((int)args[0]);
+    }
+    if (!c.ended)
+        return c.fail("the script has no END");
+    if (c.blocks.size() > TMSCRIPT_BLOCKS)
+        return c.fail("more than 48 schedule blocks");
+    if (c.script.size() > TMSCRIPT_MAX_WORDS)
+        return c.fail("the script is longer than 4096 bytes");
+    return true;
+}
+
+std::string nameOf(const Symbol *table, int size, int v)
+{
+    for (int k = 0; k < size; k++)
+        if (table[k].value == v)
+            return table[k].name;
+    return std::to_string(v);
+}
+
+std::string dateText(int year, int month, int day)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d-%02d-%02d", year, month + 1, day);
+    return buf;
+}
+
+// Prints records; false when a record cannot be written as source (the
+// caller then prints the block's bytes as a comment and fails).
+void dumpRecords(const uint8_t *b, int length, std::string &out)
+{
+    for (int i = 0; i + TMSCRIPT_RECORD < length; i += TMSCRIPT_RECORD) {
+        const uint8_t *r = b + i;
+        std::string away = std::to_string(r[TMREC_AWAY]);
+        if (r[TMREC_AWAY] & 0x20)
+            away = "from " + std::to_string(r[TMREC_AWAY] & 0x1F) + " group " + std::to_string(r[TMREC_AWAY] >> 6);
+        out += "  match " + std::to_string(r[TMREC_HOME]) + " " + away + " " +
+               dateText(r[TMREC_YEAR], r[TMREC_MONTH], r[TMREC_DAY]) + " slot " + std::to_string(r[TMREC_SLOT]);
+        if (r[TMREC_WEEKDAY] != TM_weekdayOf(r[TMREC_YEAR], r[TMREC_MONTH], r[TMREC_DAY]))
+            out += " weekday " + std::to_string(r[TMREC_WEEKDAY]);
+        out += "\n";
+    }
+    out += "end\n";
+}
+
+std::string argText(int op, int k, uint32_t v)
+{
+    if (op == TMOP_CREATE) {
+        if (v >= 69 && v <= 89)
+            return "stage " + std::to_string(v - 69);
+        if (v >= 90 && v <= 138)
+            return "group " + std::to_string(v - 90);
+    }
+    if (op >= TMOP_ADVANCE_RULE1 && op < TMOP_ADVANCE_RULE1 + 8) {
+        if (k == 0 && v >= 14 && v <= 45)
+            return "place " + std::to_string(v - 13);
+        if (k == 1 && v == 49)
+            return "to pool";
+        if (k == 1 && v >= 90 && v <= 138)
+            return "to group " + std::to_string(v - 90);
+    }
+    if (op == TMOP_TEAM_SET_STORAGE) {
+        if (k == 0 && v >= 139 && v <= 141)
+            return "store in competition " + std::to_string(v - 139);
+        if (k == 1 && v >= 14 && v <= 45)
+            return "place " + std::to_string(v - 13);
+    }
+    if (op == TMOP_PLAYOFF_TREE_SIZE)
+        return nameOf(kTrees, 5, (int)v);
+    if (op == TMOP_PLAYOFF_ROUND)
+        return nameOf(kRounds, 5, (int)v);
+    if (op == TMOP_SCHEDULE_TYPE && (v == 50 || v == 51))
+        return nameOf(kPlain, 2, (int)v);
+    return std::to_string(v);
+}
+
+int dump(const std::string &path)
+{
+    std::vector<uint8_t> file;
+    if (!TOOL_readFile(path, file)) {
+        std::fprintf(stderr, "mktrm: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    TMScriptImage img;
+    const char *why = nullptr;
+    if (!TM_checkImage(file.data(), (int)file.size(), &img, &why)) {
+        std::fprintf(stderr, "mktrm: %s: %s\n", path.c_str(), why);
+        return 1;
+    }
+    std::string out;
+    out += "# " + path + ": " + std::to_string(file.size()) + " bytes, " + std::to_string(img.scriptLength) +
+           " script words, " + std::to_string(img.blockCount) + " schedule blocks\n";
+    std::string name(img.name);
+    for (char &ch : name)
+        if (ch == '"' || ch == '#' || (unsigned char)ch < 32)
+            ch = '?';
+    out += "NAME \"" + name + "\"\n";
+    out += "VERSION " + std::to_string(img.version[0]) + " " + std::to_string(img.version[1]) + " " +
+           std::to_string(img.version[2]) + " " + std::to_string(img.version[3]) + "\n";
+    if (img.custom)
+        out += "CUSTOM " + std::to_string(img.custom) + "\n";
+    const uint8_t *s = file.data() + TMSCRIPT_HEADER;
+    const int n = img.scriptLength - 1;
+    int block = 0;
+    for (int i = 0; i < n;) {
+        const uint32_t w = s[i];
+        if (w == TMSCRIPT_WORD_MARKER) {
+            out += "SCHEDULE number " + std::to_string(s[i + 1]) + "\n";
+            dumpRecords(file.data() + img.blockOffset[block], img.blockLength[block], out);
+            block++;
+            i += 2;
+            continue;
+        }
+        const int args = TM_opcodeArgs(w);
+        if (args < 0 || w == TMOP_SCHEDULE || i + args >= n) {
+            out += "WORD " + std::to_string(w) + "\n";
+            i++;
+            continue;
+        }
+        std::string name = TM_opcodeName(w);
+        for (char &ch : name)
+            if (ch == ' ')
+                ch = '_';
+        std::string line = name;
+        bool plain = false;
+        for (int k = 0; k < args; k++) {
+            const uint32_t v = s[i + 1 + k];
+            if (v == TMSCRIPT_WORD_MARKER)
+                plain = true; // the compiler refuses it as an argument
+            line += " " + argText((int)w, k, v);
+        }
+        if (plain) {
+            out += "WORD " + std::to_string(w) + "\n";
+            i++;
+            continue;
+        }
+        out += line + "\n";
+        i += 1 + args;
+    }
+    out += "END\n";
+    for (; block < img.blockCount; block++) {
+        out += "BLOCK\n";
+        dumpRecords(file.data() + img.blockOffset[block], img.blockLength[block], out);
+    }
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string source, output, dumpFile;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (a == "-o" && i + 1 < argc)
+            output = argv[++i];
+        else if (a == "--dump" && i + 1 < argc)
+            dumpFile = argv[++i];
+        else if (!a.empty() && a[0] != '-' && source.empty())
+            source = a;
+        else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (!dumpFile.empty())
+        return dump(dumpFile);
+    if (source.empty() || output.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    std::vector<uint8_t> text;
+    if (!TOOL_readFile(source, text)) {
+        std::fprintf(stderr, "mktrm: cannot read %s\n", source.c_str());
+        return 1;
+    }
+    Compiler c;
+    c.file = source;
+    std::istringstream in(std::string(text.begin(), text.end()));
+    if (!compile(c, in)) {
+        std::fprintf(stderr, "mktrm: %s\n", c.error.c_str());
+        return 1;
+    }
+    std::vector<const uint8_t *> blocks;
+    std::vector<int> lengths;
+    for (const Block &b : c.blocks) {
+        blocks.push_back(b.bytes.data());
+        lengths.push_back((int)b.bytes.size());
+    }
+    std::vector<uint8_t> image(
+        (size_t)TM_imageSize((int)c.script.size(), lengths.data(), (int)lengths.size()));
+    const char *why = nullptr;
+    const int size = TM_writeImage(image.data(), (int)image.size(), c.name.c_str(), c.version, (uint16_t)c.custom,
+                                   c.script.data(), (int)c.script.size(), blocks.data(), lengths.data(),
+                                   (int)blocks.size(), &why);
+    if (!size) {
+        std::fprintf(stderr, "mktrm: %s: %s\n", source.c_str(), why);
+        return 1;
+    }
+    if (!TOOL_writeFile(output, image)) {
+        std::fprintf(stderr, "mktrm: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
