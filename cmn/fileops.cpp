@@ -125,7 +125,7 @@ int FILE_save(int priority, void *a)
 struct IntoArgs {
     const char *name;
     void *buffer;
-    int capacity;
+    int maximum; // 0 or less: the whole file
 };
 
 int FILE_loadintoworker(int priority, void *a)
@@ -135,8 +135,10 @@ int FILE_loadintoworker(int priority, void *a)
     if (!FILESYS_open(args->name, FILE_MODE_READ, priority, &file))
         return 0;
     int size = FILESYS_size(file, inner(priority));
+    if (args->maximum > 0 && size > args->maximum)
+        size = args->maximum;
     int got = 0;
-    if (size > 0 && size <= args->capacity)
+    if (size > 0)
         got = FILESYS_read(file, 0, args->buffer, size, inner(priority));
     FILESYS_close(file, inner(priority));
     return got;
@@ -297,9 +299,9 @@ void *loadpackdata(const char *name, int flags, bool reporting)
     return out;
 }
 
-int loadpackinto(const char *name, void *buffer, int capacity, bool reporting)
+int loadpackinto(const char *name, void *buffer, int maximum, bool reporting)
 {
-    if (!buffer || capacity <= 0)
+    if (!buffer)
         return 0;
     int size = 0;
     void *loaded = loadallocsize(name, &size, MEM_FLAG_HIGH, false);
@@ -307,7 +309,7 @@ int loadpackinto(const char *name, void *buffer, int capacity, bool reporting)
         return 0;
     size_t unpacked = size > 0 ? UNPACK_size(loaded, (size_t)size) : 0;
     if (unpacked > 0) {
-        void *out = unpacked <= (size_t)capacity ? g_allocate(name, (int)unpacked, MEM_FLAG_HIGH) : nullptr;
+        void *out = unpacked <= (size_t)INT32_MAX ? g_allocate(name, (int)unpacked, MEM_FLAG_HIGH) : nullptr;
         if (!out || UNPACK_data(loaded, (size_t)size, out, unpacked) == 0) {
             release(out);
             release(loaded);
@@ -318,13 +320,10 @@ int loadpackinto(const char *name, void *buffer, int capacity, bool reporting)
         loaded = out;
         size = (int)unpacked;
     }
-    int count = 0;
-    if (size <= capacity) {
-        std::memcpy(buffer, loaded, (size_t)size);
-        count = size;
-    } else {
-        report(reporting, "FILE_loadpackat - unable to unpack file %s\n", name);
-    }
+    // Cut to the maximum; nothing is written past it.
+    const int count = maximum > 0 && size > maximum ? maximum : size;
+    if (count > 0)
+        std::memcpy(buffer, loaded, (size_t)count);
     release(loaded);
     return count;
 }
@@ -389,26 +388,26 @@ int FILE_trysavebuffer(const char *name, const void *buffer, int size)
 void *FILE_loadpack(const char *name, int flags) { return loadpackdata(name, flags, true); }
 void *FILE_loadpackdata(const char *name, int flags) { return loadpackdata(name, flags, false); }
 
-int FILE_loadpackat(const char *name, void *buffer, int capacity)
+int FILE_loadpackat(const char *name, void *buffer, int maximum)
 {
-    return loadpackinto(name, buffer, capacity, true);
+    return loadpackinto(name, buffer, maximum, true);
 }
-int FILE_loadpackinto(const char *name, void *buffer, int capacity)
+int FILE_loadpackinto(const char *name, void *buffer, int maximum)
 {
-    return loadpackinto(name, buffer, capacity, false);
+    return loadpackinto(name, buffer, maximum, false);
 }
 
 int FILE_unpacksize(const char *name) { return packedsize(name, true); }
 int FILE_packedsize(const char *name) { return packedsize(name, false); }
 
-int FILE_loadinto(const char *name, void *buffer, int capacity)
+int FILE_loadinto(const char *name, void *buffer, int maximum)
 {
-    if (!buffer || capacity <= 0)
+    if (!buffer)
         return 0;
-    IntoArgs args{name, buffer, capacity};
+    IntoArgs args{name, buffer, maximum};
     return atomic(FILE_loadintoworker, name, &args);
 }
-int FILE_tryloadinto(const char *name, void *buffer, int capacity) { return FILE_loadinto(name, buffer, capacity); }
+int FILE_tryloadinto(const char *name, void *buffer, int maximum) { return FILE_loadinto(name, buffer, maximum); }
 
 int FILE_loadlist(int count, const char *const *names, void **buffers, int flags)
 {

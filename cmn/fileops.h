@@ -58,21 +58,23 @@ int FILE_trysavebuffer(const char *name, const void *buffer, int size);
 void *FILE_loadpack(const char *name, int flags);
 void *FILE_loadpackdata(const char *name, int flags);
 
-// The file, unpacked when packed, copied into buffer of capacity bytes.
-// Returns the bytes copied; 0 when it cannot be loaded or unpacked, or is
-// larger than the capacity (nothing is copied then).
-int FILE_loadpackat(const char *name, void *buffer, int capacity);
-int FILE_loadpackinto(const char *name, void *buffer, int capacity);
+// The file, unpacked when packed, copied into buffer: at most maximum bytes
+// (the buffer's capacity), the first ones of a longer file; a maximum of 0
+// or less copies all of it (the caller's buffer must hold the whole file).
+// Returns the bytes copied; 0 when it cannot be loaded or unpacked.
+int FILE_loadpackat(const char *name, void *buffer, int maximum);
+int FILE_loadpackinto(const char *name, void *buffer, int maximum);
 
 // Unpacked size of a packed file from its first 128 bytes; 0 when it is not
 // packed or cannot be read.
 int FILE_unpacksize(const char *name);
 int FILE_packedsize(const char *name);
 
-// The whole file read into buffer of capacity bytes; returns the bytes
-// read, 0 when it cannot be read or is larger than the capacity.
-int FILE_loadinto(const char *name, void *buffer, int capacity);
-int FILE_tryloadinto(const char *name, void *buffer, int capacity);
+// The file read into buffer: at most maximum bytes (the buffer's capacity),
+// all of it when maximum is 0 or less. Returns the bytes read, 0 when it
+// cannot be read.
+int FILE_loadinto(const char *name, void *buffer, int maximum);
+int FILE_tryloadinto(const char *name, void *buffer, int maximum);
 
 // Loads every name into buffers[i] in one atomic section of the first
 // name's device. 1 when all loaded; otherwise 0 with every buffer freed and

@@ -6,6 +6,7 @@
 #include "cmn/mem.h"
 #include "cmn/print.h"
 #include "data/dbimage.h"
+#include "data/dbplayer.h"
 #include "data/dbpool.h"
 
 #include <algorithm>
@@ -462,18 +463,16 @@ int32_t statsValue(const uint8_t *r, int which)
     return r[9] + 2 * r[10];
 }
 
+// The sum over the players of the team's team sheet (listed into "sort
+// player", which this overwrites) of their goals (which 0) or card points
+// (which 1) for the team.
 int32_t teamSquadStats(uint32_t team, int which)
 {
-    const uint8_t *t = findRec(DBT_TEAM, team);
-    if (!t)
-        return 0;
-    int squad = (int)((bytes::getLE32(t + 12) >> 8) & 63);
-    squad = std::min(squad, 32);
+    const int n = DB_listTeamPlayers(team);
+    const DbTable *list = &g_tables[DBT_SORT_PLAYER];
     int32_t sum = 0;
-    for (int i = 0; i < squad; i++) {
-        uint32_t player = bytes::getLE16(t + 52 + 4 * i);
-        sum += statsValue(findRec(DBT_PLAYER_STATS, DB_makeStatsKey(team, player)), which);
-    }
+    for (int i = 0; i < n; i++)
+        sum += statsValue(findRec(DBT_PLAYER_STATS, DB_listAt(list, i)), which);
     return sum;
 }
 

@@ -5,6 +5,9 @@
 #include "data/db.h"
 #include "data/dbimage.h"
 #include "data/dbpool.h"
+#include "data/dbstats.h"
+#include "data/dbteam.h"
+#include "data/teamsheet.h"
 #include "cmn/mem.h"
 
 #include <algorithm>
@@ -430,6 +433,82 @@ int DB_createPlayer(PlayerInfo *info, uint32_t id)
     bytes::putLE16(DB_recordAt(l, e), DBLINK_NEW);
     DB_setPlayerName(id, u"none", u"none");
     return 1;
+}
+
+int DB_resetPlayer(uint32_t id)
+{
+    DbTable *t = players();
+    const int pos = DB_findRecord(t, id, nullptr);
+    if (pos < 0)
+        return 0;
+    const int state = (int)bits(bytes::getLE32(DB_recordAt(t, pos) + 4), 24, 2);
+    if (state != 1 && state != 2)
+        return 0;
+    int index = -1, resetIndex = -1;
+    if (!DB_revertRecord(DBT_PLAYER, DBT_PLAYER_RESET, id, &index, &resetIndex))
+        return 0;
+    if (state == 2) {
+        // The record is gone: his link at the same position goes too, and
+        // he leaves every squad and transfer.
+        if (index >= 0)
+            DB_dropPlayerName(linkAt(index), index);
+        DB_releasePlayer(id, 1);
+        return 1;
+    }
+    // The image's names, from the reset link at the reset copy's position
+    // (the first-name string whole, lead word included), then the image
+    // link's flags.
+    DbTable *resetLinks = DB_table(DBT_PLAYER_NAME_LINK_RESET);
+    if (resetIndex < 0 || resetIndex >= resetLinks->count || !resetLinks->records)
+        return 1;
+    const uint8_t *image = DB_recordAt(resetLinks, resetIndex);
+    const char16_t *first = DB_poolGet(DB_table(DBT_PLAYER_FNAME_RESET)->records, bytes::getLE16(image + 2));
+    const char16_t *second = DB_poolGet(DB_table(DBT_PLAYER_SNAME_RESET)->records, bytes::getLE16(image + 4));
+    DB_setPlayerName(id, first ? first : u"", second ? second : u"");
+    uint8_t *link = linkAt(pos);
+    if (!link)
+        return 1;
+    const uint16_t imageFlags = bytes::getLE16(image);
+    // The link is no longer the user's: it leaves the link delta, and an
+    // equal string it found in the pool is the image's, owned by nobody.
+    if ((bytes::getLE16(link) & DBLINK_USER) && !(imageFlags & DBLINK_USER) && links()->changedCount > 0)
+        links()->changedCount--;
+    bytes::putLE16(link, imageFlags);
+    return 1;
+}
+
+int DB_getPlayerInTeam(PlayerInfo *info, uint32_t player, uint32_t team)
+{
+    if (!DB_getPlayer(info, player))
+        return 0;
+    TeamInfo t;
+    if (!DB_getTeam(&t, team, 0))
+        return 0;
+    LineupEntry listed[SHEET_MAX_CANDIDATES];
+    const int n = TEAMSHEET_listPlayers(&t.sheet, listed, 0);
+    for (int i = 0; i < n; i++)
+        if (listed[i].player == player)
+            return 1;
+    return 0;
+}
+
+int DB_listTeamPlayers(uint32_t team)
+{
+    DbTable *list = DB_table(DBT_SORT_PLAYER);
+    list->count = 0;
+    TeamInfo t;
+    if (!DB_getTeam(&t, team, 0))
+        return 0;
+    LineupEntry listed[SHEET_MAX_CANDIDATES];
+    const int n = TEAMSHEET_listPlayers(&t.sheet, listed, 0);
+    for (int i = 0; i < n; i++) {
+        bool seen = false;
+        for (int k = 0; k < list->count && !seen; k++)
+            seen = DB_keyPlayerId(DB_listAt(list, k)) == listed[i].player;
+        if (!seen && !DB_listAppend(list, DB_makeStatsKey(team, listed[i].player)))
+            break;
+    }
+    return list->count;
 }
 
 int DB_listUserPlayers()

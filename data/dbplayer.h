@@ -65,6 +65,15 @@ int DB_getPlayer(PlayerInfo *info, uint32_t id);
 int DB_getPlayerRaw(PlayerInfo *info, uint32_t id);
 int DB_setPlayer(PlayerInfo *info, uint32_t id);
 int DB_createPlayer(PlayerInfo *info, uint32_t id);
+// Reverts a modified player to the image (record, names and link flags) or
+// deletes a created one (his names, squad places and transfers go with
+// him). 1 when something was reverted or deleted; 0 for an absent player
+// or one that is as in the image.
+int DB_resetPlayer(uint32_t id);
+// Unpacks the player (info may be null) and returns 1 when the team's team
+// sheet lists him; 0 when the player or the team is absent or he is not
+// listed.
+int DB_getPlayerInTeam(PlayerInfo *info, uint32_t player, uint32_t team);
 int DB_setPlayerName(uint32_t id, const char16_t *first, const char16_t *second);
 void DB_dropPlayerName(uint8_t *link, int position);
 int DB_unpackPlayerName(int position, PlayerName *out);
@@ -73,6 +82,9 @@ const char16_t *DB_playerSecondNameAt(int position);
 uint32_t DB_nextFreeId(int table, uint32_t base);
 
 // Lists into "sort player": each empties the list first and returns its count.
+// The players of the team's team sheet (the eleven, then the bench and the
+// reserves), each once, as team << 16 | player.
+int DB_listTeamPlayers(uint32_t team);
 int DB_listUserPlayers();
 // Created players who are in no squad and transfer into no team.
 int DB_listFreePlayers();

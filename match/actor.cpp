@@ -1,6 +1,7 @@
 #include "match/actor.h"
 
 #include "cmn/mem.h"
+#include "match/face.h"
 #include "match/rng.h"
 
 #include <cstdio>
@@ -1628,6 +1629,12 @@ MotionState *ACTOR_scriptedAnimEvent(MotionState *s)
     int actor;
     AIActor *a = prologue(s, &actor);
     return a ? a->motion : s;
+}
+
+int ACTOR_playFace(int faceActor, int clip, int blendFrames)
+{
+    const FaceRequest request{clip, blendFrames, 0};
+    return FACE_play(faceActor, &request);
 }
 
 int ACTOR_playScriptedAnim(int actor, int anim, int heading, int startFrame, int blendFrames, int mirror)

@@ -230,6 +230,10 @@ int ACTOR_resolveStandAnim(int actor, int *anim);
 // Returns the animation started.
 int ACTOR_playScriptedAnim(int actor, int anim, int heading, int startFrame, int blendFrames, int mirror);
 int ACTOR_stepScripted(int actor);
+// Starts a facial clip on a face actor with a crossfade of blendFrames
+// frames (FACE_play with flags 0); its result: 0, -1 faces off, -2 no free
+// face state, -3 a clip in no registered face set.
+int ACTOR_playFace(int faceActor, int clip, int blendFrames);
 void ACTOR_setStartTime(int actor, int frame);
 // Spreads a displacement (Fixed) over the next ticks of an animated clip;
 // 0 in locomotion mode, for 0 ticks or a zero displacement.

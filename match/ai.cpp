@@ -10,6 +10,7 @@
 #include "match/player/ballrace.h"
 #include "match/rules/choreo.h"
 #include "match/player/control.h"
+#include "match/player/cpuai.h"
 #include "match/rules/cutscene.h"
 #include "match/rules/linesman.h"
 #include "match/rules/narr.h"
@@ -286,8 +287,11 @@ void AI_frame(int32_t a, int32_t fullLength)
     else
         ACTOR_advanceAll(a);
 
-    // 6: countdowns. (Energy and stamina are updated at the end of each
-    // player's own frame.)
+    // 6: countdowns: the computer ball carrier's decision countdown and the
+    // restart taker's protection, each stopping at 0. (Energy and stamina
+    // are updated at the end of each player's own frame.)
+    CpuCarrierState *carrier = CPUAI_getCarrierState();
+    carrier->decisionCountdown = carrier->decisionCountdown > ticks ? carrier->decisionCountdown - ticks : 0;
     AI_clock.restartCountdown =
         AI_clock.restartCountdown > (uint32_t)ticks ? AI_clock.restartCountdown - (uint32_t)ticks : 0;
 

@@ -276,6 +276,25 @@ void cameraOff(BreakawayState &b, const char *why)
     b.hold = SLOW_MOTION_HOLD;
 }
 
+// The camera state: on at a breakaway, off when the play changes.
+void updateCamera(BreakawayState &b, int h, int breakaway)
+{
+    if (h != AI_NONE && breakaway && !AIAUD_isBreakaway()) {
+        PRINT_print(PRINT_GENERAL, "breakaway cam on!\n");
+        AIAUD_setBreakaway();
+        b.player = h;
+        b.team = AI_players[h].team;
+        slowMotionRate = SLOW_MOTION_START;
+        b.hold = SLOW_MOTION_HOLD;
+    }
+    if (h != AI_NONE && AIAUD_isBreakaway() && AI_players[h].team != b.team)
+        cameraOff(b, "breakawayCam off because new team got the ball\n");
+    if (AIAUD_isBreakaway() && AI_state.playState != PLAYSTATE_IN_PLAY)
+        cameraOff(b, "breakawayCam off because of out of play\n");
+    if (h != AI_NONE && AIAUD_isBreakaway() && h != b.player)
+        cameraOff(b, "breakawayCam off because new player got the ball\n");
+}
+
 } // namespace
 
 void AI_updateBreakawayCam()
@@ -301,8 +320,12 @@ void AI_updateBreakawayCam()
         }
     }
 
-    // The slow-motion word: held, then rising a tick a frame to the normal rate.
-    if (CAMERA_getBreakawayMode() != 2 && !b.button) {
+    // The slow-motion word: held, then rising a tick a frame to the normal
+    // rate. A camera without the breakaway view, with no button asking for
+    // it, only cues the breakaway: full speed, and the camera state is left
+    // alone.
+    const bool viewWanted = CAMERA_getBreakawayMode() == 2 || b.button;
+    if (!viewWanted) {
         slowMotionRate = normal;
     } else if (b.hold > 0) {
         b.hold--;
@@ -314,24 +337,13 @@ void AI_updateBreakawayCam()
     }
 
     // The camera state.
-    if (h != AI_NONE && breakaway && !AIAUD_isBreakaway()) {
-        PRINT_print(PRINT_GENERAL, "breakaway cam on!\n");
-        AIAUD_setBreakaway();
-        b.player = h;
-        b.team = AI_players[h].team;
-        slowMotionRate = SLOW_MOTION_START;
-        b.hold = SLOW_MOTION_HOLD;
-    }
-    if (h != AI_NONE && AIAUD_isBreakaway() && AI_players[h].team != b.team)
-        cameraOff(b, "breakawayCam off because new team got the ball\n");
-    if (AIAUD_isBreakaway() && AI_state.playState != PLAYSTATE_IN_PLAY)
-        cameraOff(b, "breakawayCam off because of out of play\n");
-    if (h != AI_NONE && AIAUD_isBreakaway() && h != b.player)
-        cameraOff(b, "breakawayCam off because new player got the ball\n");
+    if (viewWanted)
+        updateCamera(b, h, breakaway);
 
     if (!AIAUD_isBreakawayView() && slowMotionRate == normal)
         b.button = 0;
 }
+
 
 void AI_setBreakawayRate(int rate)
 {

@@ -10,10 +10,12 @@
 #include "cmn/unpack.h"
 #include "data/text.h"
 #include "pc/file.h"
+#include "pc/karven.h"
 #include "pc/lock.h"
 #include "pc/msgbox.h"
 #include "pc/path.h"
 #include "pc/sys.h"
+#include "pc/thread.h"
 #include "pc/timer.h"
 
 #include <cctype>
@@ -546,6 +548,10 @@ int GAME_messageBox(const char *title, const char *text, int buttons, int kind)
                                   MSGBOX_RETRYCANCEL,      MSGBOX_YESNO, MSGBOX_YESNOCANCEL};
     static const int defaults[6] = {MSGBOX_IDIGNORE, MSGBOX_IDOK, MSGBOX_IDOK,
                                     MSGBOX_IDCANCEL, MSGBOX_IDYES, MSGBOX_IDYES};
+    // A fatal box on the game thread: the 3D display and its window close
+    // first, so that the box can be seen over a full-screen display.
+    if (kind == GAME_BOX_KIND_FATAL && THREAD_iscurrent(nullptr))
+        KARVEN_closewindow(1);
     int answer = g_show(title ? title : "KAVO 2002", text ? text : "", styles[buttons] | MSGBOX_ICONWARNING,
                         defaults[buttons]);
     int code;

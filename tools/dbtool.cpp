@@ -3,6 +3,7 @@
 //   dbtool [--data DIR] [--lang CODE] teams
 //   dbtool [--data DIR] [--lang CODE] groups
 //   dbtool [--data DIR] [--lang CODE] players --team ID
+//   dbtool [--data DIR] [--lang CODE] player ID [--set KEY=VALUE]... [--reset]
 //   dbtool [--data DIR] [--lang CODE] sheet --team ID
 //   dbtool [--data DIR] [--lang CODE] text ID...
 //   dbtool [--data DIR] check
@@ -18,6 +19,7 @@
 #include "data/teamsheet.h"
 #include "data/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +40,14 @@ void usage(FILE *to)
                  "Commands:\n"
                  "  teams              every group with its teams, then teams in no group\n"
                  "  groups             every group with its flag and children\n"
-                 "  players --team ID  the squad of a team: shirt numbers, names, positions\n"
+                 "  players --team ID  the squad of a team: shirt numbers, names, positions, and\n"
+                 "                     whether the team sheet lists the player (\"sheet\")\n"
+                 "  player ID [--set KEY=VALUE]... [--reset]\n"
+                 "                     one player's record; --set changes it in memory (keys: first,\n"
+                 "                     second, age, value, height, weight, nationality, skills), and\n"
+                 "                     --reset then gives him his record and names from the image\n"
+                 "                     back (nothing is written: the user's changes live in the\n"
+                 "                     user file)\n"
                  "  sheet --team ID    the team sheet: the eleven of the first tactic set with\n"
                  "                     places and shirt numbers, the bench, the kickers, the captain\n"
                  "  text ID...         texts of the language by id\n"
@@ -208,8 +217,8 @@ int cmdPlayers(int id)
     std::printf("%s (team %d, %s, \"%s\"), %d players, money %u thousand\n\n", teamName(t.position, 2).c_str(), id,
                 teamName(t.position, 0).c_str(), teamName(t.position, 1).c_str(), t.squad,
                 bytes::getLE32(t.rec + 8) & 0xFFFFFF);
-    std::printf("%3s  %-26s %-2s %-28s %3s %3s %4s %3s %6s  %-12s  %s\n", "No", "Name", "", "Position", "Age", "cm",
-                "Foot", "Nat", "Value", "Skills", "Place");
+    std::printf("%3s  %-26s %-2s %-28s %3s %3s %4s %3s %6s  %-12s  %-5s  %s\n", "No", "Name", "", "Position", "Age",
+                "cm", "Foot", "Nat", "Value", "Skills", "Sheet", "Place");
     for (int i = 0; i < t.squad; i++) {
         const uint8_t *e = t.rec + 52 + 4 * i;
         const int pid = bytes::getLE16(e);
@@ -224,9 +233,140 @@ int cmdPlayers(int id)
             skills += (char)('0' + p.skills[k]);
         std::string place = slot < 32 ? "starts, " + std::to_string(slot) : slot == 32 ? "bench" : "reserve";
         std::string position = std::to_string(p.attrF) + " " + TOOL_utf8(TEXT_get(positionTextId(p.attrF)));
-        std::printf("%3d  %s %s %s %3d %3d %4s %3d %6u  %s  %s\n", number, pad(TOOL_utf8(p.fullName, 40), 26).c_str(),
-                    positionGroup(p.attrF), pad(position, 28).c_str(), p.age, p.heightCm, p.attrG ? "L" : "R",
-                    p.nationality, p.value, pad(skills, 12).c_str(), place.c_str());
+        const char *sheet = DB_getPlayerInTeam(nullptr, (uint32_t)pid, (uint32_t)id) ? "sheet" : "-";
+        std::printf("%3d  %s %s %s %3d %3d %4s %3d %6u  %s  %-5s  %s\n", number,
+                    pad(TOOL_utf8(p.fullName, 40), 26).c_str(), positionGroup(p.attrF), pad(position, 28).c_str(), p.age,
+                    p.heightCm, p.attrG ? "L" : "R", p.nationality, p.value, pad(skills, 12).c_str(), sheet,
+                    place.c_str());
+    }
+    // The team sheet may list players the squad does not hold yet (players
+    // transferring in).
+    std::vector<uint32_t> arriving;
+    const DbTable *list = DB_table(DBT_SORT_PLAYER);
+    for (int i = 0, n = DB_listTeamPlayers((uint32_t)id); i < n; i++) {
+        const uint32_t pid = DB_keyPlayerId(DB_listAt(list, i));
+        bool inSquad = false;
+        for (int k = 0; k < t.squad && !inSquad; k++)
+            inSquad = bytes::getLE16(t.rec + 52 + 4 * k) == pid;
+        if (!inSquad)
+            arriving.push_back(pid);
+    }
+    if (!arriving.empty()) {
+        std::printf("\nOn the team sheet, not in the squad yet:\n");
+        for (uint32_t pid : arriving) {
+            PlayerInfo p;
+            if (DB_getPlayer(&p, pid))
+                std::printf("     %s (player %u)\n", TOOL_utf8(p.fullName, 40).c_str(), pid);
+        }
+    }
+    return 0;
+}
+
+void printPlayer(const char *title, uint32_t id)
+{
+    PlayerInfo p;
+    if (!DB_getPlayer(&p, id)) {
+        std::printf("%s: player %u is not in the database\n", title, id);
+        return;
+    }
+    static const char *const states[3] = {"as in the image", "changed", "made by the user"};
+    PlayerName name;
+    const int position = DB_findRecord(DB_table(DBT_PLAYER), id, nullptr);
+    DB_unpackPlayerName(position, &name);
+    std::string skills;
+    for (int k = 0; k < 12; k++)
+        skills += (char)('0' + p.skills[k]);
+    std::printf("%s: player %u, %s (%s)\n", title, id, TOOL_utf8(p.fullName, 40).c_str(),
+                p.editState < 3 ? states[p.editState] : "?");
+    std::printf("  first name \"%s\", second name \"%s\", name link flags 0x%04X\n", TOOL_utf8(name.first, 40).c_str(),
+                TOOL_utf8(name.second, 40).c_str(), name.flags);
+    std::printf("  age %d, %d cm, %d kg, nationality %d, value %u, position %d %s\n", p.age, p.heightCm, p.weightKg,
+                p.nationality, p.value, p.attrF, TOOL_utf8(TEXT_get(positionTextId(p.attrF))).c_str());
+    std::printf("  skills %s (sum %d)\n", skills.c_str(), p.skillSum);
+}
+
+// Changes one field of a work record; false for an unknown key or a bad value.
+bool setField(PlayerInfo &p, const std::string &key, const std::string &value)
+{
+    auto number = [&](long lo, long hi, long *out) {
+        char *end = nullptr;
+        const long v = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end || v < lo || v > hi)
+            return false;
+        *out = v;
+        return true;
+    };
+    long v = 0;
+    if (key == "first" || key == "second") {
+        std::u16string first, second;
+        const std::u16string full(p.fullName);
+        first = full.substr(0, std::min<size_t>(p.firstNameLength, full.size()));
+        second = full.substr(std::min(full.size(), (size_t)p.firstNameLength + (p.firstNameLength ? 1 : 0)));
+        (key == "first" ? first : second) = TOOL_utf16(value);
+        const std::u16string joined = first.empty() ? second : first + u" " + second;
+        if (joined.size() > 39)
+            return false;
+        std::memset(p.fullName, 0, sizeof p.fullName);
+        std::memcpy(p.fullName, joined.c_str(), 2 * joined.size());
+        p.firstNameLength = (uint16_t)first.size();
+        return true;
+    }
+    if (key == "skills") {
+        if (value.size() != 12)
+            return false;
+        for (int k = 0; k < 12; k++) {
+            if (value[k] < '0' || value[k] > '6')
+                return false;
+            p.skills[k] = (uint8_t)(value[k] - '0');
+        }
+        return true;
+    }
+    if (key == "age" && number(16, 47, &v))
+        p.age = (uint8_t)v;
+    else if (key == "value" && number(0, 65535, &v))
+        p.value = (uint32_t)v;
+    else if (key == "height" && number(128, 255, &v))
+        p.heightCm = (uint8_t)v;
+    else if (key == "weight" && number(32, 159, &v))
+        p.weightKg = (uint16_t)v;
+    else if (key == "nationality" && number(0, 255, &v))
+        p.nationality = (int16_t)v;
+    else
+        return false;
+    return true;
+}
+
+int cmdPlayer(uint32_t id, const std::vector<std::string> &sets, bool reset)
+{
+    PlayerInfo p;
+    if (!DB_getPlayer(&p, id)) {
+        std::fprintf(stderr, "dbtool: there is no player %u\n", id);
+        return 1;
+    }
+    printPlayer("In the database", id);
+    if (!sets.empty()) {
+        for (const std::string &kv : sets) {
+            const size_t eq = kv.find('=');
+            if (eq == std::string::npos || !setField(p, kv.substr(0, eq), kv.substr(eq + 1))) {
+                std::fprintf(stderr, "dbtool: cannot set '%s'\n", kv.c_str());
+                return 2;
+            }
+        }
+        if (!DB_setPlayer(&p, id)) {
+            std::fprintf(stderr, "dbtool: the database refuses the change (too many changed players)\n");
+            return 1;
+        }
+        printPlayer("Changed", id);
+    }
+    if (reset) {
+        // The image's records, as the game binds them while the user's
+        // changes are edited.
+        if (!TEXT_bindResetImages()) {
+            std::fprintf(stderr, "dbtool: the database image cannot be read again for the reset\n");
+            return 1;
+        }
+        const int done = DB_resetPlayer(id);
+        printPlayer(done ? "Reset" : "Reset (nothing to reset)", id);
     }
     return 0;
 }
@@ -409,7 +549,29 @@ int main(int argc, char **argv)
         return 2;
     }
     int team = -1;
-    if (cmd == "players" || cmd == "sheet") {
+    long playerId = 0;
+    std::vector<std::string> sets;
+    bool reset = false;
+    if (cmd == "player") {
+        char *end = nullptr;
+        if (i + 1 < argc)
+            playerId = std::strtol(argv[i + 1], &end, 10);
+        if (playerId <= 0 || playerId > 65535 || *end) {
+            std::fprintf(stderr, "dbtool: player needs a player id\n");
+            return 2;
+        }
+        for (int k = i + 2; k < argc; k++) {
+            const std::string a = argv[k];
+            if (a == "--set" && k + 1 < argc) {
+                sets.push_back(argv[++k]);
+            } else if (a == "--reset") {
+                reset = true;
+            } else {
+                std::fprintf(stderr, "dbtool: unknown argument %s\n", a.c_str());
+                return 2;
+            }
+        }
+    } else if (cmd == "players" || cmd == "sheet") {
         if (i + 2 < argc + 0 && std::string(argv[i + 1]) == "--team")
             team = std::atoi(argv[i + 2]);
         if (team <= 0) {
@@ -443,6 +605,8 @@ int main(int argc, char **argv)
         rc = cmdGroups();
     else if (cmd == "players")
         rc = cmdPlayers(team);
+    else if (cmd == "player")
+        rc = cmdPlayer((uint32_t)playerId, sets, reset);
     else if (cmd == "sheet")
         rc = cmdSheet(team);
     else

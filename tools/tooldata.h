@@ -77,3 +77,28 @@ inline std::string TOOL_utf8(const char16_t *s, size_t max = 256)
     }
     return out;
 }
+
+// The 16-bit string of a UTF-8 text (characters of the basic plane; a
+// malformed byte reads as itself).
+inline std::u16string TOOL_utf16(const std::string &s)
+{
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        const int extra = c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
+        bool ok = extra > 0 && i + (size_t)extra < s.size();
+        for (int k = 1; ok && k <= extra; k++)
+            ok = ((unsigned char)s[i + (size_t)k] & 0xC0) == 0x80;
+        if (!ok) {
+            out += (char16_t)c;
+            i++;
+            continue;
+        }
+        uint32_t v = c & (extra == 1 ? 0x1F : 0x0F);
+        for (int k = 1; k <= extra; k++)
+            v = (v << 6) | ((unsigned char)s[i + (size_t)k] & 0x3F);
+        out += (char16_t)v;
+        i += (size_t)extra + 1;
+    }
+    return out;
+}

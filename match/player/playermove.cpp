@@ -282,7 +282,7 @@ void PLAYER_syncAnimation(int player, int actor, int avoid)
         s = 3 * ONE_HALF;
     if (p.sprintBoost != 0)
         s = p.sprintBoost + 5 * FACTOR_ONE + (Fixed)(p.energy / 100.0f * 65536.0f);
-    else if (p.injuryType == 2 || (p.flags & PLAYERFLAG_INJURED))
+    else if (p.flags & PLAYERFLAG_INJURED) // playing injured: the flag alone decides
         s = 4 * FACTOR_ONE;
     if (p.flags & PLAYERFLAG_DRIBBLE_CAP) {
         // Dribbling costs 20 % of the speed at dribbling grade 0, 10 % at 6.

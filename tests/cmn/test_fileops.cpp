@@ -154,18 +154,37 @@ TEST_F(FileOps, PackedLoading)
     EXPECT_EQ(FILE_packedsize(name("plain.bin").c_str()), 0);
     EXPECT_EQ(g_aborts, "");
 
-    // Into a caller's buffer: never more than its capacity.
+    // Into a caller's buffer: cut to the maximum, never written past it; a
+    // maximum of 0 or less takes the whole file.
     for (const char *file : {"plain.bin", "packed.bin"}) {
+        SCOPED_TRACE(file);
         std::string out(400, '#');
-        EXPECT_EQ(FILE_loadpackinto(name(file).c_str(), out.data(), 100), 0) << file;
-        EXPECT_EQ(out, std::string(400, '#'));
-        EXPECT_EQ(FILE_loadpackinto(name(file).c_str(), out.data(), 0), 0) << file;
-        EXPECT_EQ(FILE_loadpackinto(name(file).c_str(), out.data(), 300), 300) << file;
+        EXPECT_EQ(FILE_loadpackinto(name(file).c_str(), out.data(), 100), 100);
+        EXPECT_EQ(out.substr(0, 100), plain.substr(0, 100));
+        EXPECT_EQ(out.substr(100), std::string(300, '#'));
+        for (int all : {0, -1}) {
+            out.assign(400, '#');
+            EXPECT_EQ(FILE_loadpackinto(name(file).c_str(), out.data(), all), 300);
+            EXPECT_EQ(out.substr(0, 300), plain);
+            EXPECT_EQ(out.substr(300), std::string(100, '#'));
+        }
+        out.assign(400, '#');
+        EXPECT_EQ(FILE_loadpackinto(name(file).c_str(), out.data(), 400), 300);
+        EXPECT_EQ(out.substr(300), std::string(100, '#'));
+        EXPECT_EQ(FILE_loadpackinto(name(file).c_str(), nullptr, 400), 0);
+    }
+    {
+        std::string out(400, '#');
+        EXPECT_EQ(FILE_loadinto(name("plain.bin").c_str(), out.data(), 299), 299);
+        EXPECT_EQ(out.substr(0, 299), plain.substr(0, 299));
+        EXPECT_EQ(out.substr(299), std::string(101, '#'));
+        out.assign(400, '#');
+        EXPECT_EQ(FILE_tryloadinto(name("plain.bin").c_str(), out.data(), 0), 300);
         EXPECT_EQ(out.substr(0, 300), plain);
         EXPECT_EQ(out.substr(300), std::string(100, '#'));
-        EXPECT_EQ(FILE_loadpackinto(name(file).c_str(), out.data(), 400), 300) << file;
-        EXPECT_EQ(FILE_loadinto(name("plain.bin").c_str(), out.data(), 299), 0);
-        EXPECT_EQ(FILE_loadinto(name("plain.bin").c_str(), out.data(), 300), 300);
+        EXPECT_EQ(FILE_loadinto(name("packed.bin").c_str(), out.data(), -5), (int)dir.read("packed.bin").size())
+            << "no unpacking";
+        EXPECT_EQ(FILE_loadinto(name("missing.bin").c_str(), out.data(), 10), 0);
     }
     EXPECT_EQ(FILE_loadpackinto(name("damaged.bin").c_str(), bad.data(), 400), 0);
     EXPECT_EQ(g_aborts, "");

@@ -1,5 +1,6 @@
 // Player records: packing, clamps, storing, names and creation.
 #include "dbfixture.h"
+#include "data/dbteam.h"
 
 #include <cstring>
 
@@ -290,4 +291,62 @@ TEST_F(DbFixture, FreePlayersAndThePlayerTeams)
     ASSERT_EQ(DB_listPlayerTeams(ids[1]), 1);
     EXPECT_EQ(DB_listAt(teams, 0), 0u) << "a transfer to nowhere lists 0";
     EXPECT_EQ(DB_listPlayerTeams(ids[2]), 0);
+}
+
+TEST_F(DbFixture, ResettingAPlayerBringsBackTheImageOrDeletesTheCreated)
+{
+    bindPlayers({{10, u"Ann", u"Ash", DBLINK_KNOWN_BY_FIRST}, {20, u"Bo", u"Birch"}});
+    ASSERT_EQ(DB_bindResetTables(main_.data(), main_.size(), names_.data(), names_.size()), 1);
+    DbTable *players = DB_table(DBT_PLAYER), *links = DB_table(DBT_PLAYER_NAME_LINK);
+    DbTable *first = DB_table(DBT_PLAYER_FIRST_NAME);
+    const int imageFirst = first->count;
+    PlayerInfo image, p;
+    ASSERT_EQ(DB_getPlayer(&image, 10), 1);
+
+    // Unchanged and absent players: nothing to reset.
+    EXPECT_EQ(DB_resetPlayer(10), 0);
+    EXPECT_EQ(DB_resetPlayer(99), 0);
+
+    // A modified player gets his record, his image names (the first name
+    // with its lead word) and his image link flags back.
+    p = image;
+    p.age = 33;
+    p.skills[3] = 1;
+    setFullName(p, u"Zed", u"Quill");
+    ASSERT_EQ(DB_setPlayer(&p, 10), 1);
+    ASSERT_EQ(DB_getPlayer(&p, 10), 1);
+    ASSERT_EQ(full(p), u"Zed Quill");
+    ASSERT_EQ(p.editState, 1);
+    ASSERT_EQ(links->changedCount, 1);
+    EXPECT_EQ(DB_resetPlayer(10), 1);
+    ASSERT_EQ(DB_getPlayer(&p, 10), 1);
+    EXPECT_EQ(p.editState, 0);
+    EXPECT_EQ(p.imageFlag, 1);
+    EXPECT_EQ(p.age, image.age);
+    EXPECT_EQ(p.skills[3], image.skills[3]);
+    EXPECT_EQ(full(p), u"Ann Ash");
+    EXPECT_EQ(p.nameTag, 1) << "the lead word is back";
+    EXPECT_EQ(p.knownByFirstName, 2);
+    EXPECT_EQ(linkFlags(0), DBLINK_KNOWN_BY_FIRST) << "the image link's flags";
+    EXPECT_EQ(players->changedCount, 0);
+    EXPECT_EQ(links->changedCount, 0);
+    EXPECT_EQ(first->count, imageFirst) << "the custom names are released";
+    EXPECT_EQ(DB_resetPlayer(10), 0) << "nothing left to reset";
+
+    // A created player is deleted with his link, and leaves the squads.
+    ASSERT_EQ(DB_createPlayer(&p, 0), 1);
+    const uint32_t made = p.id;
+    uint8_t *team = DB_teamAt(1);
+    bytes::putLE16(team + 52, (uint16_t)made);
+    bytes::putLE32(team + 12, 1u << 8);
+    DB_setEditState(DBT_TEAM, team, 2);
+    ASSERT_EQ(DB_listPlayerTeams(made), 1);
+    EXPECT_EQ(DB_resetPlayer(made), 1);
+    EXPECT_EQ(DB_getPlayer(nullptr, made), 0);
+    EXPECT_EQ(links->count, players->count);
+    EXPECT_EQ(players->changedCount, 0);
+    EXPECT_EQ(DB_listPlayerTeams(made), 0) << "he left the squad";
+    ASSERT_EQ(DB_getPlayer(&p, 20), 1);
+    EXPECT_EQ(full(p), u"Bo Birch") << "the links of the others did not move";
+    DB_unbindResetTables();
 }

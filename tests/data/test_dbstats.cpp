@@ -259,3 +259,57 @@ TEST_F(TeamFixture, ReleasingEndsWhenNoPlayerCanBeDrawn)
     ASSERT_EQ(DB_getTeam(&info, created.id, 0), 1);
     EXPECT_EQ(info.attr[TEAMATTR_SQUAD_SIZE], 3);
 }
+
+// The team-sheet players: who a team sheet lists, and the goal and card
+// sums that sort teams, taken over the sheet and not over the raw squad.
+TEST_F(TeamFixture, TeamSheetPlayersListAndSortTeams)
+{
+    bindLeague({{1, 18}, {2, 18}});
+    auto give = [&](uint32_t team, uint32_t player, int goals, int yellow, int red) {
+        PlayerStatsInfo s;
+        const int at = DB_getPlayerStats(&s, team, player);
+        s.goals = (uint16_t)goals;
+        s.yellowCards = (uint8_t)yellow;
+        s.redCards = (uint8_t)red;
+        ASSERT_EQ(DB_setPlayerStats(&s, team, player, at), 1);
+    };
+    give(1, 101, 5, 0, 1);
+    give(1, 105, 5, 4, 0);
+    give(2, 201, 4, 3, 0);
+
+    DbTable *list = DB_table(DBT_SORT_PLAYER);
+    ASSERT_EQ(DB_listTeamPlayers(1), 18);
+    EXPECT_EQ(DB_listAt(list, 0) >> 16, 1u);
+    PlayerInfo p;
+    EXPECT_EQ(DB_getPlayerInTeam(&p, 101, 1), 1);
+    EXPECT_EQ(p.id, 101);
+    EXPECT_EQ(DB_getPlayerInTeam(&p, 101, 2), 0);
+    EXPECT_EQ(DB_getPlayerInTeam(&p, 9001, 1), 0) << "a player in no squad";
+    EXPECT_EQ(DB_getPlayerInTeam(&p, 4242, 1), 0) << "an absent player";
+    EXPECT_EQ(DB_getPlayerInTeam(&p, 101, 77), 0) << "an absent team";
+    EXPECT_EQ(DB_listTeamPlayers(77), 0);
+
+    // Player 101 is leaving team 1 for team 2 (his statistics go with him):
+    // team 1's sheet no longer lists him although its squad still does;
+    // team 2's sheet lists him although its squad does not yet.
+    ASSERT_EQ(DB_addTransfer(101, 1, 2, TRANSFER_NO_FEE), 1);
+    EXPECT_EQ(DB_getPlayerInTeam(&p, 101, 1), 0);
+    EXPECT_EQ(DB_getPlayerInTeam(&p, 101, 2), 1);
+    EXPECT_EQ(DB_listTeamPlayers(1), 17);
+    EXPECT_EQ(DB_listTeamPlayers(2), 19);
+
+    DbTable *teams = DB_table(DBT_TEAM);
+    EXPECT_EQ(DB_sortKey(teams, 1, 7), 5);
+    EXPECT_EQ(DB_sortKey(teams, 2, 7), 9) << "his 5 goals count for team 2";
+    EXPECT_EQ(DB_sortKey(teams, 1, 8), 4);
+    EXPECT_EQ(DB_sortKey(teams, 2, 8), 5) << "3 yellow cards and his red one";
+    DbTable *sorted = DB_table(DBT_SORT_TEAM);
+    for (int criterion : {7, 8}) {
+        sorted->count = 0;
+        DB_listAppend(sorted, 2);
+        DB_listAppend(sorted, 1);
+        DB_listSort(sorted, criterion);
+        EXPECT_EQ(DB_listAt(sorted, 0), 1u) << criterion;
+        EXPECT_EQ(DB_listAt(sorted, 1), 2u) << criterion;
+    }
+}

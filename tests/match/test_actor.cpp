@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "match/actor.h"
+#include "match/face.h"
 #include "match/rng.h"
 #include "tests/match/banks.h"
 
@@ -746,6 +747,30 @@ TEST(ActorDemoBank, EveryRowLinksAndItsOffsetsHold)
     }
     EXPECT_GT(travelling, 50);
     EXPECT_GT(events, 100);
+    ACTOR_purgeAnims();
+}
+
+// The bank's face set: the actor starts its clips, crossfading into a new
+// one; a clip the bank does not have is refused.
+TEST(ActorDemoBank, FaceClipsPlayThroughTheActor)
+{
+    std::vector<uint8_t> bank = testbanks::gameBank();
+    ASSERT_GT(bank.size(), 16u);
+    ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
+    EXPECT_EQ(ACTOR_playFace(3, 1, 0), -1) << "faces are off until switched on";
+    FACE_reset(1);
+    ASSERT_EQ(ACTOR_playFace(3, 1, 0), 0);
+    const FaceState *head = FACE_getHead(3);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->faceWeight, FACE_WEIGHT_ONE);
+    EXPECT_EQ(head->faceFlags & (FACEFLAG_LOOPS | FACEFLAG_CONTINUE), 0) << "flags 0";
+    ASSERT_EQ(ACTOR_playFace(3, 2, 8), 0);
+    head = FACE_getHead(3);
+    ASSERT_NE(head->next, nullptr) << "the old clip stays under the crossfade";
+    EXPECT_EQ(head->faceWeight, 0);
+    EXPECT_EQ(head->faceFadeRate, FACE_WEIGHT_ONE / 8);
+    EXPECT_EQ(ACTOR_playFace(3, 999, 0), -3);
+    EXPECT_EQ(ACTOR_playFace(3, 999, 8), -3);
     ACTOR_purgeAnims();
 }
 

@@ -4,6 +4,7 @@
 #include "match/aicmd.h"
 #include "match/ball.h"
 #include "match/player/control.h"
+#include "match/player/cpuai.h"
 #include "match/records.h"
 #include "match/rng.h"
 
@@ -90,6 +91,24 @@ TEST_F(SimStep, TeamOrderAlternatesEveryFrame)
         order.push_back(AI_state.teamOrderFlag);
     }
     EXPECT_EQ(order, (std::vector<int>{1, 0, 1, 0}));
+}
+
+// The frame's countdowns (the restart taker's protection and the computer
+// carrier's decision countdown) fall by the frame's ticks and stop at 0.
+TEST_F(SimStep, CountdownsFallByTheFramesTicksAndStopAtNought)
+{
+    struct Case {
+        int32_t start, step, after;
+    } cases[] = {{1, 2, 0}, {5, 2, 3}, {0, 1, 0}, {300, 1, 299}};
+    for (const Case &c : cases) {
+        AI_clock.restartCountdown = (uint32_t)c.start;
+        CPUAI_getCarrierState()->decisionCountdown = c.start;
+        AI_tick(c.step * ONE, c.step * ONE);
+        ASSERT_EQ(AI_clock.ticksThisFrame, c.step);
+        EXPECT_EQ(AI_clock.restartCountdown, (uint32_t)c.after) << c.start << " less " << c.step;
+        EXPECT_EQ(CPUAI_getCarrierState()->decisionCountdown, c.after) << c.start << " less " << c.step;
+    }
+    CPUAI_resetCarrierState();
 }
 
 // A step too short to count, a frozen match or a finished period simulates

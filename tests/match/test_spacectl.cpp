@@ -476,17 +476,28 @@ TEST_F(Breakaway, SlowMotionHoldsThenRisesToTheNormalRate)
     AI_updateBreakawayCam();
     EXPECT_EQ(AI_getBreakawayRate(), normal);
 
-    // A camera that only cues: full speed at once, and the view is not shown.
+    // A camera that only cues: the event once, full speed at once, and the
+    // breakaway camera never goes on.
     AIAUD_resetBreakaway();
+    AI_setBreakawayRate(10 * FIXED_ONE);
     CAMERA_setBreakawayMode(1);
+    breakawayEvents = 0;
+    for (int frame = 0; frame < 3; frame++) {
+        AI_updateBreakawayCam();
+        EXPECT_EQ(AI_getBreakawayRate(), normal) << frame;
+        EXPECT_EQ(AIAUD_isBreakaway(), 0) << frame;
+        EXPECT_EQ(AIAUD_isBreakawayView(), 0) << frame;
+        EXPECT_EQ(AIAUD_isBreakawayCue(), 1) << frame;
+    }
+    EXPECT_EQ(breakawayEvents, 1);
+    // A button asks for the view: the camera goes on and the slow motion
+    // runs until the rate is back.
+    AIAUD_setBreakawayButton(1);
     AI_updateBreakawayCam();
     EXPECT_EQ(AIAUD_isBreakaway(), 1);
-    EXPECT_EQ(AIAUD_isBreakawayView(), 0);
-    AI_updateBreakawayCam();
-    EXPECT_EQ(AI_getBreakawayRate(), normal);
-    // A button asks for the view: the slow motion runs until the rate is back.
-    AIAUD_setBreakawayButton(1);
     EXPECT_EQ(AIAUD_isBreakawayView(), 1);
+    EXPECT_EQ(AI_getBreakawayRate(), 10 * FIXED_ONE);
+    EXPECT_EQ(breakawayEvents, 1);
 }
 
 TEST_F(Breakaway, CameraGoesOffWhenThePlayChanges)

@@ -11,12 +11,14 @@
 #include "pc/key.h"
 #include "pc/mouse.h"
 #include "pc/timer.h"
+#include "shell/datapath.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -261,6 +263,57 @@ TEST_F(Display, HardwareRecordFromTheDriver)
     GAME_readHardwareInfo();
     EXPECT_EQ(GAME_getHardwareInfo()->displayCaps, 0);
     EXPECT_EQ(GAME_getHardwareInfo()->cpuMHz, 500);
+}
+
+// What a message box saw of the display when it came up.
+struct BoxSight {
+    int boxes = 0;
+    bool windowUp = false;
+    std::string driver;
+};
+BoxSight g_sight;
+int watchingBox(const char *, const char *, int, int answer)
+{
+    g_sight.boxes++;
+    g_sight.windowUp = GRAPH_gethwnd() != nullptr;
+    g_sight.driver = nullRecord();
+    return answer;
+}
+void noExit(int) {}
+
+// A fatal box on the game thread closes the 3D display and its window
+// first, so that it shows over a full-screen display; other boxes, and a
+// fatal box from another thread, leave the display alone.
+TEST_F(Display, AFatalBoxClosesTheDisplayFirst)
+{
+    bind(nullptr);
+    DISPLAY_initModes();
+    ASSERT_EQ(DISPLAY_setMode(0), 1);
+    DATAPATH_setBoxFunctions(watchingBox, noExit);
+    struct Case {
+        const char *what;
+        int kind;
+        bool otherThread, closed;
+    } cases[] = {
+        {"a question", GAME_BOX_KIND_ANSWER, false, false},
+        {"ends on cancel", GAME_BOX_KIND_CANCELENDS, false, false},
+        {"fatal, from another thread", GAME_BOX_KIND_FATAL, true, false},
+        {"fatal", GAME_BOX_KIND_FATAL, false, true}, // last: the display stays closed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(GRAPH_gethwnd(), nullptr);
+        nullRecord();
+        g_sight = BoxSight{};
+        if (c.otherThread)
+            std::thread([&] { GAME_messageBox(nullptr, "text", GAME_BOX_OK, c.kind); }).join();
+        else
+            GAME_messageBox(nullptr, "text", GAME_BOX_OK, c.kind);
+        ASSERT_EQ(g_sight.boxes, 1);
+        EXPECT_EQ(g_sight.windowUp, !c.closed);
+        EXPECT_EQ(contains(g_sight.driver, "restore()\n"), c.closed) << g_sight.driver;
+    }
+    DATAPATH_setBoxFunctions(nullptr, nullptr);
 }
 
 TEST_F(Display, StartUpChecksPassOnThisMachine)

@@ -238,6 +238,124 @@ TEST_F(FrameLoop, DemoModeLeavesEveryMatchAsPlayedButAQuit)
     }
 }
 
+// While a pause menu is open every step needs an input record first: a poll
+// that finds none ends the stepping of the pass, and the steps still due are
+// kept for the passes that have records. No frame is drawn without progress,
+// even freewheeling, and the frames that are drawn take no time.
+struct PausedRun {
+    int advancingPasses;             // passes after which 10 timer ticks pass
+    int recordsPerPass;              // then: records sent by hand, no time passing
+    uint32_t manual;                 // records sent by hand so far
+    std::vector<uint32_t> sentAfter; // records sent by the end of each pass
+    std::vector<int32_t> frameTimes;
+};
+PausedRun paused;
+
+void onPausedPass(int ticksRun, int drawn)
+{
+    passes.push_back({ticksRun, drawn});
+    if (drawn)
+        paused.frameTimes.push_back(STEPCLOCK_getFrameTime());
+    if ((int)passes.size() <= paused.advancingPasses) {
+        TIMER_testAdvance(10);
+    } else {
+        for (int i = 0; i < paused.recordsPerPass; i++, paused.manual++)
+            PADS_service(PADS_OP_SEND, nullptr, 0);
+    }
+    paused.sentAfter.push_back(STEPCLOCK_getInputCount() + paused.manual);
+    if (passes.size() >= 40)
+        SESSION_setExitCode(SESSION_EXIT_QUIT);
+}
+
+TEST_F(FrameLoop, APauseMenuPollsBeforeEveryStepAndKeepsWhatIsDue)
+{
+    stepsPerSecond(3, 100); // 60 one-tick steps a second, 30 records
+    CONFIG_setint("RENDER_FREEWHEEL", 1);
+    SESSION_resetState();
+    SESSION_requestPauseScreen(17, 1);
+    SESSION_processRequests(0);
+    ASSERT_EQ(SESSION_getState(), SESSION_STATE_PAUSE_MENU);
+    while (SESSION_pollInput()) {
+    } // the records of the second just measured
+
+    paused = PausedRun{8, 5, 0, {}, {}};
+    passes.clear();
+    SESSION_setExitCode(0);
+    BE_setPassHook(onPausedPass);
+    EXPECT_EQ(BE_runFrames(), SESSION_EXIT_QUIT);
+    EXPECT_EQ(SESSION_getState(), SESSION_STATE_PAUSE_MENU);
+    ASSERT_EQ(passes.size(), 40u);
+
+    // A pass runs one step for each record it finds, as long as steps are due.
+    int ran = 0;
+    uint32_t used = 0;
+    for (size_t i = 0; i < passes.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "pass " << i);
+        const uint32_t available = (i == 0 ? 0 : paused.sentAfter[i - 1]) - used;
+        EXPECT_LE((uint32_t)passes[i].ticks, available);
+        used += (uint32_t)passes[i].ticks;
+        ran += passes[i].ticks;
+        EXPECT_EQ(passes[i].drawn, passes[i].ticks > 0 ? 1 : 0);
+        if (i > 0 && i <= (size_t)paused.advancingPasses)
+            EXPECT_EQ((uint32_t)passes[i].ticks, available) << "more steps are due than records came";
+    }
+    // Once time stands still the records run the steps still due, all of
+    // them: none was lost to the polls that found no record.
+    const int due = (int)STEPCLOCK_getStepCount();
+    EXPECT_EQ(ran, due);
+    int after = 0;
+    for (size_t i = (size_t)paused.advancingPasses + 1; i < passes.size(); i++)
+        after += passes[i].ticks;
+    EXPECT_GT(after, 10);
+    EXPECT_EQ(passes.back().ticks, 0);
+    EXPECT_FALSE(paused.frameTimes.empty());
+    for (int32_t t : paused.frameTimes)
+        EXPECT_EQ(t, 0);
+}
+
+// During a replay a frame's time is the steps due since the last frame at
+// the replay's speed, in sixtieths of a second; a frame that saw more than
+// 30 steps fall due (a stall) takes none.
+TEST_F(FrameLoop, ReplayFrameTimeFollowsTheDueStepsAtTheReplaySpeed)
+{
+    stepsPerSecond(3, 100); // 60 steps a second
+    SESSION_resetState();
+    SESSION_requestPauseScreen(SESSION_SCREEN_REPLAY, 0);
+    SESSION_processRequests(0);
+    ASSERT_TRUE(SESSION_isReplayShowing());
+    STEPCLOCK_tick(); // the count of due steps starts here
+    struct Case {
+        int timerTicks;  // 100 a second: 60 % of them bring a step
+        int32_t speed;   // 16.16 frames a tick
+        int steps;
+    } cases[] = {{10, 65536, 6}, {10, 32768, 6}, {50, 65536, 30}, {60, 65536, 36}, {0, 65536, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timerTicks << " timer ticks at speed " << c.speed);
+        SESSION_setReplaySpeed(c.speed);
+        const uint32_t before = STEPCLOCK_getStepCount();
+        TIMER_testAdvance(c.timerTicks);
+        ASSERT_EQ((int)(STEPCLOCK_getStepCount() - before), c.steps);
+        STEPCLOCK_tick();
+        const int64_t want = c.steps > 30 ? 0 : (int64_t)c.steps * c.speed * 60 / 60;
+        EXPECT_EQ(STEPCLOCK_getFrameTime(), (int32_t)want);
+    }
+    // A paused replay (speed 0) and a pause menu take no time.
+    SESSION_setReplaySpeed(0);
+    TIMER_testAdvance(10);
+    STEPCLOCK_tick();
+    EXPECT_EQ(STEPCLOCK_getFrameTime(), 0);
+    SESSION_postRequest(SESSION_REQUEST_RESUME);
+    SESSION_processRequests(0);
+    SESSION_requestPauseScreen(17, 1);
+    SESSION_processRequests(0);
+    ASSERT_EQ(SESSION_getState(), SESSION_STATE_PAUSE_MENU);
+    TIMER_testAdvance(10);
+    STEPCLOCK_tick();
+    EXPECT_EQ(STEPCLOCK_getFrameTime(), 0);
+    SESSION_postRequest(SESSION_REQUEST_RESUME);
+    SESSION_processRequests(0);
+}
+
 // A whole match with the placeholder simulation: every period is one run
 // of the frame loop; the match ends played, and the program goes on.
 TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)

@@ -502,8 +502,7 @@ TEST_F(Options, CorruptedRecordLoadsWithDefaultsInTheCorruptedFields)
 
 TEST_F(Options, ChecksumIsTheCrcWithItsOwnWordAsZero)
 {
-    if (MEM_crc16("abc", 3) != 0x535A)
-        GTEST_SKIP() << "the memory manager's CRC is not built yet";
+    ASSERT_EQ(MEM_crc16("abc", 3), 0x535A) << "the memory manager's CRC";
     GameOptions r{};
     OPTIONS_setDefaults(&r, 0);
     uint32_t sum = OPTIONS_computeChecksum(&r);

@@ -222,3 +222,31 @@ TEST(DbTool, SheetShowsTheElevenBenchKickersAndCaptain)
     EXPECT_EQ(run("dbtool", "sheet").status, 2);
     EXPECT_EQ(run("dbtool", "sheet --team 4999").status, 1);
 }
+
+TEST(DbTool, PlayersMarksTheTeamSheetAndAPlayerResetsToTheImage)
+{
+    ToolRun r = run("dbtool", "players --team 11");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" Sheet "), std::string::npos) << r.out;
+    EXPECT_GE(countLines(r.out, "  sheet  starts,"), 11) << "the eleven are on the sheet";
+
+    ToolRun p = run("dbtool", "player 1101 --set first=Zoë --set age=30 --set skills=666666666666 --reset");
+    ASSERT_EQ(p.status, 0) << p.out;
+    const size_t changed = p.out.find("Changed: player 1101, Zoë "), reset = p.out.find("Reset: player 1101, ");
+    ASSERT_NE(changed, std::string::npos) << p.out;
+    ASSERT_NE(reset, std::string::npos) << p.out;
+    const std::string before = p.out.substr(0, changed), after = p.out.substr(reset);
+    EXPECT_NE(before.find("(as in the image)"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.substr(changed, reset - changed).find("age 30,"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.substr(changed, reset - changed).find("(changed)"), std::string::npos) << p.out;
+    // After the reset the player reads exactly as before the change.
+    EXPECT_EQ(after.substr(after.find('\n')), before.substr(before.find('\n'))) << p.out;
+    EXPECT_NE(after.find("(as in the image)"), std::string::npos) << p.out;
+
+    EXPECT_NE(run("dbtool", "player 1101 --reset").out.find("nothing to reset"), std::string::npos);
+    EXPECT_EQ(run("dbtool", "player 4242").status, 1);
+    EXPECT_EQ(run("dbtool", "player").status, 2);
+    EXPECT_EQ(run("dbtool", "player 1101 --set age=99").status, 2);
+    EXPECT_EQ(run("dbtool", "player 1101 --set colour=red").status, 2);
+    EXPECT_EQ(run("dbtool", "player 1101 --frob").status, 2);
+}

@@ -79,8 +79,8 @@ TEST(QuickMatch, GameBuildsTheSidesFromTheDatabase)
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + KAVO_BUILD_DIR +
                       "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
-    if (r.out.find("zddb.dbi cannot be loaded") != std::string::npos)
-        GTEST_SKIP() << "the game cannot load its database yet";
+    // A data build that leaves the database out is a broken build.
+    EXPECT_EQ(r.out.find("cannot be loaded"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Quick match: Union Alcarra (11, "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" v Ravenmoor Athletic (1, "), std::string::npos) << r.out;
 }

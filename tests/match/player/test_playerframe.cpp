@@ -13,6 +13,7 @@
 #include "match/actor.h"
 #include "match/aiattrib.h"
 #include "match/ball.h"
+#include "match/ballflight.h"
 #include "match/player/ballrace.h"
 #include "match/player/keeper.h"
 #include "match/pitch.h"
@@ -495,6 +496,35 @@ TEST_F(PlayerFrame, TheBallPlayerChasesWhenTheRaceFavoursHim)
         BALL_state.groundSpeed = c.speed;
         AI_teams[0].humanControllers = c.humans;
         EXPECT_EQ(PLAYER_shouldChase(6), c.expect != ACTION_FORMATION);
+        PLAYER_selectAction(6);
+        EXPECT_EQ(AI_players[6].action, c.expect);
+    }
+}
+
+// The drop-back inputs are the ball's flight ticks since the kick and its
+// ground speed: an opponent's lofted kick 10 ticks ago at 5.0 across and 4.0
+// up (3-D speed 6.4) is chased, the same kick at 6.0 across is let go.
+TEST_F(PlayerFrame, DropBackReadsTheTicksSinceTheKickAndTheGroundSpeed)
+{
+    const AIDifficulty *row = AI_getDifficultyRow(0);
+    AI_teams[0].aiLevel = 0;
+    AI_teams[0].slots[ROLE_BALL_WINNER] = 6;
+    AI_teams[0].humanControllers = 0;
+    ball(0, 0); // halfway: the kick-age limit is word 11 / 2 x 1.5
+    ASSERT_GE((float)(row->cpuIgnoreBallTime / 2) * 1.5f, 10.0f) << "the kick is recent enough";
+    struct Case {
+        Fixed across;
+        int expect;
+    } cases[] = {{5 * ONE, ACTION_CHASE_BALL}, {6 * ONE, ACTION_DROP_BACK}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.across);
+        act(6, ACTION_FORMATION);
+        BALL_state.prevHolder = 20;
+        BALL_startFlight(&BALL_state.path, c.across, 4 * ONE, 0, 0, 0);
+        BALL_state.flightTick = 10;
+        BALLRACE_setChaser(6, 1010, 0); // a new flight starts a new race
+        BALLRACE_setChaser(17, 1100, 0);
+        ASSERT_EQ(BALL_state.groundSpeed, c.across);
         PLAYER_selectAction(6);
         EXPECT_EQ(AI_players[6].action, c.expect);
     }

@@ -155,14 +155,19 @@ TEST_F(PlayerMove, MovementStepSpeedAndHead)
         int32_t boost;
         float energy;
         Fixed desired, expect;
+        int injuryType = 0;
     } cases[] = {
         {"jogging", 0, 0, 100, 3 * ONE, 3 * ONE},
         {"ball at his feet", 1u << 20, 0, 100, 3 * ONE, 3 * ONE / 2},
         {"sprinting", 0, 2 * ONE, 50, 3 * ONE, 2 * ONE + 5 * ONE + ONE / 2},
-        {"playing injured", PLAYERFLAG_INJURED, 0, 100, 7 * ONE, 4 * ONE},
+        {"playing injured", PLAYERFLAG_INJURED, 0, 100, 7 * ONE, 4 * ONE, 2},
+        // The flag alone decides: an injury type without it limits nothing.
+        {"injury type 2 without the flag", 0, 0, 100, 7 * ONE, 7 * ONE, 2},
+        {"the flag with no injury type", PLAYERFLAG_INJURED, 0, 100, 7 * ONE, 4 * ONE, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        AI_players[7].injuryType = c.injuryType;
         AI_players[7].flags = c.flags;
         AI_players[7].sprintBoost = c.boost;
         AI_players[7].energy = c.energy;
@@ -173,6 +178,7 @@ TEST_F(PlayerMove, MovementStepSpeedAndHead)
 
     // A tired player looks down at his feet whatever happens around him;
     // a fresh one far from the ball looks ahead at eye height.
+    AI_players[7].injuryType = 0;
     AI_players[7].flags = 0;
     AI_players[7].sprintBoost = 0;
     AI_players[7].energy = 20;
