@@ -296,8 +296,9 @@ TEST_F(FrameLoop, APauseMenuPollsBeforeEveryStepAndKeepsWhatIsDue)
         used += (uint32_t)passes[i].ticks;
         ran += passes[i].ticks;
         EXPECT_EQ(passes[i].drawn, passes[i].ticks > 0 ? 1 : 0);
-        if (i > 0 && i <= (size_t)paused.advancingPasses)
+        if (i > 0 && i <= (size_t)paused.advancingPasses) {
             EXPECT_EQ((uint32_t)passes[i].ticks, available) << "more steps are due than records came";
+        }
     }
     // Once time stands still the records run the steps still due, all of
     // them: none was lost to the polls that found no record.
