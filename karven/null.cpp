@@ -1,6 +1,9 @@
 // The null 3D driver: takes every state, draws nothing, and keeps a
 // framebuffer in memory so that locks and software drawing work. Every call
-// is recorded; tests read the record through KARVEN_nullrecord.
+// is recorded, draws with every vertex (x, y, z, rhw, colour, specular, u, v)
+// and meshes with their vertex numbers read at the width of state 70; tests
+// read the record through KARVEN_nullrecord. Textures follow the rules of
+// every driver (even handles above 16, the texture-memory budget).
 //
 // The mode list comes from the environment variable "KARVEN_NULL_MODES":
 // entries "WIDTHxHEIGHTxBITS" separated by commas (a trailing ":N" gives the
@@ -10,6 +13,8 @@
 // Built twice more for the binding's tests: with KARVEN_NULL_RECT5 it exports
 // only the five-argument rectangle forms; with KARVEN_NULL_NOTRI it lacks
 // KARVEN_drawtri.
+#include "cmn/clip.h"
+#include "karven/kdrv.h"
 #include "pc/karvendrv.h"
 
 #include <cstdarg>
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,10 +39,9 @@ std::string recordText;
 
 std::vector<KarvenMode> modes;
 KarvenInfo info;
-const uint32_t formatCaps[16] = {0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0};
-const uint32_t clutCaps[3] = {0, 1, 1};
+const int modeBits[] = {8, 15, 16, 24, 32, 0};
 
-std::intptr_t states[KARVEN_STATE_COUNT];
+std::intptr_t *const states = KDRV_states;
 std::intptr_t deviceReady = 1;
 bool started = false;
 
@@ -49,7 +54,14 @@ int target = 0;
 KarvenLock lockRecord;
 bool locked = false;
 int clipRect[4] = {0, 0, 0, 0};
-std::intptr_t textureCount = 0;
+
+void noteline(std::string line)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    record.emplace_back(std::move(line));
+    if (record.size() > RECORD_LIMIT)
+        record.pop_front();
+}
 
 void note(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void note(const char *format, ...)
@@ -59,45 +71,74 @@ void note(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    record.emplace_back(line);
-    if (record.size() > RECORD_LIMIT)
-        record.pop_front();
+    noteline(line);
 }
+
+// " V x,y,z,rhw,COLOUR,SPECULAR,u,v" for one vertex.
+void addVertex(std::string &line, const ClipVertex *v)
+{
+    char text[160];
+    if (!v) {
+        line += " V null";
+        return;
+    }
+    std::snprintf(text, sizeof text, " V %.9g,%.9g,%.9g,%.9g,%08X,%08X,%.9g,%.9g", v->x, v->y, v->z, v->rhw,
+                  v->colour, v->specular, v->u, v->v);
+    line += text;
+}
+
+// A single draw: "name() V ... V ...".
+void noteDraw(const char *name, std::initializer_list<const ClipVertex *> vertices)
+{
+    std::string line = std::string(name) + "()";
+    for (const ClipVertex *v : vertices)
+        addVertex(line, v);
+    noteline(std::move(line));
+}
+
+// A mesh: "name(count) I n,n,... V ... V ..." with the vertex numbers read at
+// the given width and every vertex up to the highest number.
+void noteMesh(const char *name, int count, int numbers, const ClipVertex *vertices, const void *list, int width)
+{
+    std::string line = std::string(name) + "(" + std::to_string(count) + ")";
+    if (count <= 0 || numbers <= 0 || !vertices || !list) {
+        noteline(std::move(line));
+        return;
+    }
+    line += " I ";
+    unsigned highest = 0;
+    for (int i = 0; i < numbers; i++) {
+        unsigned n;
+        if (width == 2) {
+            uint16_t w;
+            std::memcpy(&w, static_cast<const char *>(list) + 2 * i, 2);
+            n = w;
+        } else {
+            uint32_t w;
+            std::memcpy(&w, static_cast<const char *>(list) + 4 * i, 4);
+            n = w;
+        }
+        if (i)
+            line += ',';
+        line += std::to_string(n);
+        highest = n > highest ? n : highest;
+    }
+    for (unsigned n = 0; n <= highest && n < 65536; n++)
+        addVertex(line, vertices + n);
+    noteline(std::move(line));
+}
+
+int indexWidth() { return states[KARVEN_STATE_INDEXWIDTH] == 2 ? 2 : 4; }
 
 void readModes()
 {
-    modes.assign(1, KarvenMode{});
-    const char *text = std::getenv("KARVEN_NULL_MODES");
-    if (!text)
-        text = "640x480x16,640x480x32,800x600x16,800x600x32,1024x768x16,1024x768x32";
-    while (*text) {
-        int w = 0, h = 0, b = 0, n = 3, used = 0;
-        if (std::sscanf(text, "%dx%dx%d%n", &w, &h, &b, &used) == 3) {
-            text += used;
-            if (*text == ':') {
-                n = std::atoi(text + 1);
-                while (*text && *text != ',')
-                    text++;
-            }
-            if (w > 0 && h > 0 && w <= 8192 && h <= 8192 && (b == 8 || b == 15 || b == 16 || b == 24 || b == 32))
-                modes.push_back(KarvenMode{w, h, b, 1, n, n});
-        }
-        while (*text && *text != ',')
-            text++;
-        if (*text == ',')
-            text++;
-    }
+    KDRV_readmodes("KARVEN_NULL_MODES", KDRV_DEFAULT_MODES, modeBits, modes);
     info = KarvenInfo{};
     info.signature = KARVEN_SIGNATURE_GENERIC;
     info.flags = KARVEN_INFO_RETRYNODEPTH;
     info.device = KARVEN_DEVICE_NULL;
-    info.textureMemory = 64u << 20;
     info.separateTexture = 1;
-    info.formatCount = 15;
-    info.formatCaps = formatCaps;
-    info.clutCount = 2;
-    info.clutCaps = clutCaps;
+    KDRV_fillinfo(info, 64u << 20);
     info.modeCount = static_cast<int32_t>(modes.size()) - 1;
     info.modes = modes.data();
     info.name = "null";
@@ -376,13 +417,18 @@ EXPORT int KARVEN_setstate(int state, std::intptr_t value)
 {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     // Pointers are recorded as "ptr" so that records compare across runs.
-    bool pointer = state == KARVEN_STATE_HOST || state == KARVEN_STATE_WINDOWHANDLE || state == KARVEN_STATE_NOTIFY;
+    bool pointer = state == KARVEN_STATE_HOST || state == KARVEN_STATE_WINDOWHANDLE || state == KARVEN_STATE_NOTIFY ||
+                   state == KARVEN_STATE_MESHCOMMAND;
     if (pointer)
         note("setstate(%d,%s)", state, value ? "ptr" : "0");
     else
         note("setstate(%d,%lld)", state, static_cast<long long>(value));
-    if (state >= 0 && state < KARVEN_STATE_COUNT)
-        states[state] = value;
+    KDRV_store(state, value);
+    if (state == KARVEN_STATE_MESHCOMMAND && value) {
+        const auto *m = reinterpret_cast<const KarvenMeshCommand *>(value);
+        if (m->kind == KARVEN_MESHCOMMAND_KIND && m->size == KARVEN_MESHCOMMAND_SIZE)
+            noteMesh("meshcommand", m->indexCount / 3, m->indexCount, m->vertices, m->indices, 2);
+    }
     return 1;
 }
 
@@ -392,19 +438,26 @@ EXPORT std::intptr_t KARVEN_getstate(int state)
     note("getstate(%d)", state);
     if (state == KARVEN_STATE_DEVICEREADY)
         return deviceReady;
+    if (state == KARVEN_STATE_TEXTUREFREE)
+        return static_cast<std::intptr_t>(KDRV_freebytes());
     return state >= 0 && state < KARVEN_STATE_COUNT ? states[state] : 0;
 }
 
 EXPORT std::intptr_t KARVEN_talloc(int w, int h, int format, int clut, int mip)
 {
-    note("talloc(%d,%d,%d,%d,%d)", w, h, format, clut, mip);
-    return ++textureCount;
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (modes.empty())
+        readModes();
+    std::intptr_t handle = KDRV_talloc(w, h, format, clut, mip);
+    note("talloc(%d,%d,%d,%d,%d)=%lld", w, h, format, clut, mip, static_cast<long long>(handle));
+    return handle;
 }
 
-EXPORT int KARVEN_tupdate(std::intptr_t handle, const void *, const void *)
+EXPORT int KARVEN_tupdate(std::intptr_t handle, const void *texels, const void *palette)
 {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
     note("tupdate(%lld)", static_cast<long long>(handle));
-    return 1;
+    return KDRV_tupdate(handle, texels, palette, false);
 }
 
 EXPORT int KARVEN_tupdaterect(std::intptr_t handle, int x, int y, int w, int h, const void *)
@@ -415,6 +468,7 @@ EXPORT int KARVEN_tupdaterect(std::intptr_t handle, int x, int y, int w, int h, 
 
 EXPORT int KARVEN_settexture(std::intptr_t handle)
 {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
     note("settexture(%lld)", static_cast<long long>(handle));
     states[KARVEN_STATE_TEXTURE] = handle;
     return 1;
@@ -422,15 +476,17 @@ EXPORT int KARVEN_settexture(std::intptr_t handle)
 
 EXPORT int KARVEN_treset()
 {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
     note("treset()");
-    textureCount = 0;
+    KDRV_treset();
     return 1;
 }
 
 EXPORT int KARVEN_tfree(std::intptr_t handle)
 {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
     note("tfree(%lld)", static_cast<long long>(handle));
-    return 1;
+    return KDRV_tfree(handle);
 }
 
 EXPORT int KARVEN_is()
@@ -445,52 +501,53 @@ EXPORT int KARVEN_selectdisplay(int n)
     return 1;
 }
 
-EXPORT int KARVEN_drawpoint(const ClipVertex *)
+EXPORT int KARVEN_drawpoint(const ClipVertex *a)
 {
-    note("drawpoint()");
+    noteDraw("drawpoint", {a});
     return 1;
 }
 
-EXPORT int KARVEN_drawline(const ClipVertex *, const ClipVertex *)
+EXPORT int KARVEN_drawline(const ClipVertex *a, const ClipVertex *b)
 {
-    note("drawline()");
+    noteDraw("drawline", {a, b});
     return 1;
 }
 
 #ifndef KARVEN_NULL_NOTRI
-EXPORT int KARVEN_drawtri(const ClipVertex *, const ClipVertex *, const ClipVertex *)
+EXPORT int KARVEN_drawtri(const ClipVertex *a, const ClipVertex *b, const ClipVertex *c)
 {
-    note("drawtri()");
+    noteDraw("drawtri", {a, b, c});
     return 1;
 }
 #endif
 
-EXPORT int KARVEN_drawquad(const ClipVertex *, const ClipVertex *, const ClipVertex *, const ClipVertex *)
+EXPORT int KARVEN_drawquad(const ClipVertex *a, const ClipVertex *b, const ClipVertex *c, const ClipVertex *d)
 {
-    note("drawquad()");
+    noteDraw("drawquad", {a, b, c, d});
     return 1;
 }
 
-EXPORT int KARVEN_drawsprite(const ClipVertex *)
+EXPORT int KARVEN_drawsprite(const ClipVertex *a)
 {
-    note("drawsprite()");
+    noteDraw("drawsprite", {a});
     return 1;
 }
 
-#define MESH(name)                                                                                                   \
-    EXPORT int KARVEN_##name(int count, const ClipVertex *, const void *)                                            \
+// Meshes: the count of primitives and how many vertex numbers they take.
+#define MESH(name, numbers)                                                                                          \
+    EXPORT int KARVEN_##name(int count, const ClipVertex *vertices, const void *list)                                \
     {                                                                                                                \
-        note(#name "(%d)", count);                                                                                   \
+        noteMesh(#name, count, numbers, vertices, list, indexWidth());                                               \
         return 1;                                                                                                    \
     }
-MESH(drawpointmesh)
-MESH(drawlinemesh)
-MESH(drawlinestrip)
-MESH(drawtrimesh)
-MESH(drawtristrip)
-MESH(drawtrifan)
-MESH(drawquadmesh)
-MESH(drawspritemesh)
+MESH(drawpointmesh, count)
+MESH(drawlinemesh, 2 * count)
+MESH(drawlinestrip, count + 1)
+MESH(drawtrimesh, 3 * count)
+MESH(drawtristrip, count + 2)
+MESH(drawtrifan, count + 2)
+MESH(drawquadmesh, 4 * count)
+MESH(drawspritemesh, count)
 
 EXPORT std::intptr_t KARVEN_createwindow(int w, int h, int format)
 {

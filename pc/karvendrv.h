@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+struct ClipVertex;
+
 // One of the driver's display modes. The mode table of KarvenInfo starts at
 // entry 0, which is not used: mode n is entry n.
 struct KarvenMode {
@@ -83,40 +85,93 @@ enum { KARVEN_WINDOW_NONE = 0, KARVEN_WINDOW_DISPLAY = 1, KARVEN_WINDOW_HIDDEN =
 // Driver states. A driver answers KARVEN_setstate with non-zero when it took
 // the value and 0 when it refused it (an unknown state, a value out of
 // range); callers fall back on a refusal. Float states take the 32-bit
-// pattern of the float.
+// pattern of the float. The null driver stores every value; the software and
+// OpenGL drivers act on the states below and refuse the values and states
+// not listed.
 enum {
     KARVEN_STATE_TEXTURE = 1,        // current texture handle (0 none)
-    KARVEN_STATE_CULL = 2,           // 0 draw both faces, 1 cull; also the 2D-blit mode of the shell
+    KARVEN_STATE_CULL = 2,           // KARVEN_CULL_*
     KARVEN_STATE_CLEARCOLOUR = 3,    // ARGB colour of KARVEN_clearwindow
-    KARVEN_STATE_DEPTHMODE = 4,      // 0 no depth buffer, 1 depth test and write
-    KARVEN_STATE_FILTER = 7,         // 0 nearest, 1 bilinear, 2 trilinear
-    KARVEN_STATE_BLEND = 10,         // 0 opaque, 1 alpha, 2 additive, 3 modulate
-    KARVEN_STATE_DITHER = 13,        // 0 off, 1 on
-    KARVEN_STATE_FOGCOLOUR = 14,     // ARGB fog colour
-    KARVEN_STATE_FOGSTART = 15,      // float: distance where fog starts
+    KARVEN_STATE_DEPTHMODE = 4,      // 0 off, 1 test and write the vertex z (2 refused)
+    KARVEN_STATE_FILTER = 7,         // 0 nearest, 1 bilinear; coordinates wrap
+    KARVEN_STATE_MIPBIAS = 8,        // float: added to the chosen mip level
+    KARVEN_STATE_BLEND = 10,         // 0 and 1 opaque (black written too), 2 alpha blending
+    KARVEN_STATE_COLOUROP = 11,      // 0: texel x vertex colour + specular RGB, saturated
+    KARVEN_STATE_DITHER = 13,        // stored (the drivers never dither)
+    KARVEN_STATE_FOGDENSITY = 14,    // float: f = exp(-density / rhw)
+    KARVEN_STATE_FOGCOLOUR = 15,     // ARGB fog colour: colour = f c + (1 - f) fog
     KARVEN_STATE_FULLSCREEN = 18,    // init input: 1 full screen, 0 in a window
     KARVEN_STATE_HOST = 19,          // init input: KarvenHostServices *
-    KARVEN_STATE_FOGEND = 21,        // float: distance of full fog
+    KARVEN_STATE_FOG = 21,           // 1 fog on
     KARVEN_STATE_WINDOWHANDLE = 25,  // init input: the main window's handle
     KARVEN_STATE_VERSION = 31,       // interface version the program speaks
     KARVEN_STATE_DEVICEREADY = 35,   // getstate: 1 when the device can be used now
     KARVEN_STATE_NOTIFY = 39,        // KarvenNotify callback (0 none)
-    KARVEN_STATE_DEPTHCOMPARE = 40,  // 0 less-equal, 1 less, 2 always
-    KARVEN_STATE_BRIGHTNESS = 46,    // float: display brightness (1.0 normal)
+    KARVEN_STATE_DEPTHCOMPARE = 40,  // KARVEN_COMPARE_*: when a pixel passes the depth test
+    KARVEN_STATE_BRIGHTNESS = 46,    // float: display brightness (1.0 normal), stored
+    KARVEN_STATE_ALPHAOP = 56,       // 0: texel alpha x vertex alpha
     KARVEN_STATE_MODE = 58,          // current mode number (notified by the driver)
     KARVEN_STATE_VSYNC = 60,         // 1 wait for the vertical blank on a flip
-    KARVEN_STATE_DEPTHBIAS = 67,     // float: depth scale (1.0 normal)
+    KARVEN_STATE_DEPTHBIAS = 67,     // float: depth scale (1.0 normal), stored
     KARVEN_STATE_INDEXWIDTH = 70,    // bytes per vertex number of the meshes (2 or 4)
     KARVEN_STATE_SUSPEND = 108,      // 1 while the program is suspended
     KARVEN_STATE_PRESENT = 112,      // 0 stop presenting while suspended, 1 present
-    KARVEN_STATE_COUNT = 128,        // states are numbered below this
+    KARVEN_STATE_PALETTED = 306,     // 8-bit screens: refused by every drawing driver
+    KARVEN_STATE_TEXTUREFREE = 419,  // getstate: texture bytes still free
+    KARVEN_STATE_MESHCOMMAND = 435,  // KarvenMeshCommand *: draws the mesh it describes
+    KARVEN_STATE_COUNT = 512,        // states are numbered below this
 };
+
+// Further states the drawing drivers accept and only store (their meaning
+// belongs to boards these drivers do not drive).
+#define KARVEN_STORED_STATES 6, 9, 12, 13, 36, 41, 44, 46, 60, 64, 67, 108, 112, 303
+
+// KARVEN_STATE_CULL. The winding is that of the screen cross product
+// (B - A) x (C - A) with y growing downwards.
+enum {
+    KARVEN_CULL_NONE = 0,  // both faces
+    KARVEN_CULL_BOTH = 1,  // also both faces: the 2D pass sets it
+    KARVEN_CULL_CW = 2,    // drops triangles whose cross product is >= 0
+    KARVEN_CULL_CCW = 3,   // drops triangles whose cross product is < 0
+};
+
+// KARVEN_STATE_DEPTHCOMPARE: a pixel passes when its depth compares so with
+// the stored depth.
+enum {
+    KARVEN_COMPARE_NEVER = 0,
+    KARVEN_COMPARE_LESS = 1,
+    KARVEN_COMPARE_EQUAL = 2,
+    KARVEN_COMPARE_LESSEQUAL = 3,  // the 3D passes
+    KARVEN_COMPARE_GREATER = 4,
+    KARVEN_COMPARE_NOTEQUAL = 5,
+    KARVEN_COMPARE_GREATEREQUAL = 6,
+    KARVEN_COMPARE_ALWAYS = 7,     // the 2D passes
+};
+
+// What KARVEN_STATE_MESHCOMMAND points at: an indexed triangle list with
+// 16-bit vertex numbers.
+struct KarvenMeshCommand {
+    uint32_t kind;             // KARVEN_MESHCOMMAND_KIND
+    uint32_t size;             // KARVEN_MESHCOMMAND_SIZE
+    const ClipVertex *vertices;
+    uint16_t vertexCount;
+    uint16_t unused;
+    const uint16_t *indices;
+    uint16_t indexCount;       // three per triangle
+};
+enum : uint32_t { KARVEN_MESHCOMMAND_KIND = 4, KARVEN_MESHCOMMAND_SIZE = 452 };
+
+// Texture handles are even and above KARVEN_HANDLE_FIRST - 2: callers pass
+// values up to 16 unchanged and skip odd ones.
+enum { KARVEN_HANDLE_FIRST = 18 };
+
+// The environment variable that shrinks every driver's texture memory (KB),
+// for tests of a full texture memory.
+#define KARVEN_TEXTURE_KB_VARIABLE "KARVEN_TEXTURE_KB"
 
 // The interface version of this header (state 31).
 enum { KARVEN_VERSION = 114 };
 
-struct ClipVertex;
-struct GRAPH_window;
 
 // The driver's notification (state 39): (state, value). The driver calls it
 // with state 58 when it changes the mode.

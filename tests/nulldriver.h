@@ -42,3 +42,53 @@ inline void nullConfigure(const char *modes, int ready = 1, uint32_t signature =
 }
 
 inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+#include "cmn/clip.h"
+
+#include <sstream>
+#include <vector>
+
+// One recorded draw: "name(count) I n,n,... V x,y,z,rhw,COLOUR,SPECULAR,u,v V ...".
+struct NullDraw {
+    std::string name;
+    int count = 0;
+    std::vector<unsigned> numbers;
+    std::vector<ClipVertex> vertices;
+};
+
+// The draws among the recorded calls (lines with vertices or numbers, and
+// the mesh calls), in order.
+inline std::vector<NullDraw> nullDraws(const std::string &record)
+{
+    std::vector<NullDraw> draws;
+    std::istringstream lines(record);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 4, "draw") != 0 && line.compare(0, 11, "meshcommand") != 0)
+            continue;
+        NullDraw d;
+        std::size_t open = line.find('(');
+        d.name = line.substr(0, open);
+        d.count = std::atoi(line.c_str() + open + 1);
+        std::istringstream words(line.substr(line.find(')') + 1));
+        std::string tag, value;
+        while (words >> tag >> value) {
+            if (tag == "I") {
+                std::istringstream list(value);
+                std::string n;
+                while (std::getline(list, n, ','))
+                    d.numbers.push_back(static_cast<unsigned>(std::stoul(n)));
+            } else if (tag == "V") {
+                ClipVertex v{};
+                unsigned colour = 0, specular = 0;
+                std::sscanf(value.c_str(), "%f,%f,%f,%f,%x,%x,%f,%f", &v.x, &v.y, &v.z, &v.rhw, &colour, &specular,
+                            &v.u, &v.v);
+                v.colour = colour;
+                v.specular = specular;
+                d.vertices.push_back(v);
+            }
+        }
+        draws.push_back(d);
+    }
+    return draws;
+}

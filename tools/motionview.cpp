@@ -4,7 +4,7 @@
 #include "match/motion.h"
 #include "match/pose.h"
 
-#include <png.h>
+#include "tools/pngfile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,34 +63,7 @@ struct Image {
     }
 };
 
-bool writePng(const char *path, const Image &img)
-{
-    std::string tmp = std::string(path) + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, (png_uint_32)img.w, (png_uint_32)img.h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.h; y++)
-        png_write_row(png, const_cast<png_bytep>(&img.px[(size_t)y * img.w * 3]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0 || std::rename(tmp.c_str(), path) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
+bool writePng(const char *path, const Image &img) { return TOOL_writePng(path, img.w, img.h, img.px.data()); }
 
 bool loadBank(const char *path, std::vector<uint8_t> &out)
 {

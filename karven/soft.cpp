@@ -1,0 +1,823 @@
+// The software 3D driver: colour and depth kept in memory, drawn by a
+// rasteriser that follows the OpenGL driver's rules, so that pictures made
+// without a graphics board (tests, headless runs) match what players see.
+//
+// Windows: 1 the display, 2 the hidden window (drawn into), 3 the depth
+// buffer, locked as 24-bit values in 32-bit words. Colour is 565 in 16-bit
+// modes and 8888 in 32-bit ones. The flip swaps windows 1 and 2 and, when
+// the program gave an SDL window, shows the display on it.
+//
+// The mode list comes from the environment variable "KARVEN_SOFT_MODES",
+// in the form the null driver reads; without it the driver offers 320x240,
+// 640x480, 800x600 and 1024x768 at 16 and 32 bits.
+#include "cmn/clip.h"
+#include "karven/kdrv.h"
+#include "pc/karvendrv.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::vector<KarvenMode> modes;
+KarvenInfo info;
+const int modeBits[] = {16, 32, 0};
+
+bool started = false;
+int width = 0, height = 0, bits = 0, bytesPerPixel = 0;
+std::vector<unsigned char> colour[3]; // 1 display, 2 hidden
+std::vector<uint32_t> depth;          // window 3
+int target = 0;
+int clipRect[4] = {0, 0, 0, 0}; // x0, y0, x1, y1 (x1, y1 excluded)
+KarvenLock lockRecord;
+bool locked = false;
+
+std::intptr_t *const states = KDRV_states;
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+inline float unit(uint32_t byte) { return static_cast<float>(byte & 0xFF) * (1.0f / 255.0f); }
+inline Rgba fromArgb(uint32_t c) { return Rgba{unit(c >> 16), unit(c >> 8), unit(c), unit(c >> 24)}; }
+inline float saturate(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+// Float to an n-bit channel, rounded to nearest as GL converts.
+inline uint32_t quantise(float v, int maximum)
+{
+    return static_cast<uint32_t>(std::lround(saturate(v) * static_cast<float>(maximum)));
+}
+
+// The colour buffer drawn into: window 2 while window 3 is selected (the
+// depth belongs to it), none while window 0 is.
+unsigned char *drawBuffer()
+{
+    int w = target == 3 ? 2 : target;
+    if (w < 1 || w > 2 || colour[w].empty())
+        return nullptr;
+    return colour[w].data();
+}
+
+Rgba loadPixel(const unsigned char *fb, std::size_t i)
+{
+    if (bytesPerPixel == 2) {
+        uint16_t p;
+        std::memcpy(&p, fb + 2 * i, 2);
+        return Rgba{static_cast<float>(p >> 11) / 31.0f, static_cast<float>(p >> 5 & 63) / 63.0f,
+                    static_cast<float>(p & 31) / 31.0f, 1.0f};
+    }
+    uint32_t p;
+    std::memcpy(&p, fb + 4 * i, 4);
+    return fromArgb(p);
+}
+
+void storePixel(unsigned char *fb, std::size_t i, const Rgba &c)
+{
+    if (bytesPerPixel == 2) {
+        auto p = static_cast<uint16_t>(quantise(c.r, 31) << 11 | quantise(c.g, 63) << 5 | quantise(c.b, 31));
+        std::memcpy(fb + 2 * i, &p, 2);
+    } else {
+        uint32_t p = quantise(c.a, 255) << 24 | quantise(c.r, 255) << 16 | quantise(c.g, 255) << 8 | quantise(c.b, 255);
+        std::memcpy(fb + 4 * i, &p, 4);
+    }
+}
+
+bool depthPasses(uint32_t z, uint32_t stored)
+{
+    switch (states[KARVEN_STATE_DEPTHCOMPARE]) {
+    case KARVEN_COMPARE_NEVER:
+        return false;
+    case KARVEN_COMPARE_LESS:
+        return z < stored;
+    case KARVEN_COMPARE_EQUAL:
+        return z == stored;
+    case KARVEN_COMPARE_GREATER:
+        return z > stored;
+    case KARVEN_COMPARE_NOTEQUAL:
+        return z != stored;
+    case KARVEN_COMPARE_GREATEREQUAL:
+        return z >= stored;
+    case KARVEN_COMPARE_ALWAYS:
+        return true;
+    default:
+        return z <= stored;
+    }
+}
+
+// ---------------------------------------------------------------- textures
+
+uint32_t texel(const KdrvTexture &t, int level, int x, int y)
+{
+    int w = std::max(1, t.width >> level), h = std::max(1, t.height >> level);
+    x %= w;
+    y %= h;
+    if (x < 0)
+        x += w;
+    if (y < 0)
+        y += h;
+    return t.argb[t.offset[level] + static_cast<std::size_t>(y) * w + x];
+}
+
+Rgba sample(const KdrvTexture &t, int level, float u, float v)
+{
+    int w = std::max(1, t.width >> level), h = std::max(1, t.height >> level);
+    float fx = u * static_cast<float>(w), fy = v * static_cast<float>(h);
+    if (states[KARVEN_STATE_FILTER] == 0) {
+        // Wrapped through a large multiple so that the integer part stays exact.
+        return fromArgb(texel(t, level, static_cast<int>(std::floor(fx)), static_cast<int>(std::floor(fy))));
+    }
+    fx -= 0.5f;
+    fy -= 0.5f;
+    float x0 = std::floor(fx), y0 = std::floor(fy);
+    float ax = fx - x0, ay = fy - y0;
+    int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+    Rgba c[4] = {fromArgb(texel(t, level, ix, iy)), fromArgb(texel(t, level, ix + 1, iy)),
+                 fromArgb(texel(t, level, ix, iy + 1)), fromArgb(texel(t, level, ix + 1, iy + 1))};
+    auto mix = [&](float Rgba::*f) {
+        float top = c[0].*f + (c[1].*f - c[0].*f) * ax;
+        float bottom = c[2].*f + (c[3].*f - c[2].*f) * ax;
+        return top + (bottom - top) * ay;
+    };
+    return Rgba{mix(&Rgba::r), mix(&Rgba::g), mix(&Rgba::b), mix(&Rgba::a)};
+}
+
+const KdrvTexture *currentTexture()
+{
+    const KdrvTexture *t = KDRV_texture(states[KARVEN_STATE_TEXTURE]);
+    return t && t->loaded && !t->argb.empty() ? t : nullptr;
+}
+
+// ---------------------------------------------------------------- pixels
+
+// What one pixel gets from the interpolated vertex values.
+struct Fragment {
+    float z, w;       // depth, eye depth (1 / rhw)
+    Rgba colour, specular;
+    float u, v;
+    int level;        // mip level
+};
+
+void shadeAndWrite(unsigned char *fb, int x, int y, const Fragment &f, const KdrvTexture *tex)
+{
+    if (!(f.z >= 0.0f && f.z <= 1.0f))
+        return;
+    std::size_t i = static_cast<std::size_t>(y) * width + x;
+    auto z = static_cast<uint32_t>(std::lround(static_cast<double>(f.z) * 16777215.0));
+    bool depthOn = states[KARVEN_STATE_DEPTHMODE] == 1;
+    if (depthOn && !depthPasses(z, depth[i]))
+        return;
+    Rgba c = f.colour;
+    if (tex) {
+        Rgba t = sample(*tex, f.level, f.u, f.v);
+        c = Rgba{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a};
+    }
+    c.r = saturate(c.r + f.specular.r);
+    c.g = saturate(c.g + f.specular.g);
+    c.b = saturate(c.b + f.specular.b);
+    if (states[KARVEN_STATE_FOG] == 1) {
+        Rgba fog = fromArgb(static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]));
+        float k = std::exp(-KDRV_float(KARVEN_STATE_FOGDENSITY) * f.w);
+        c.r = k * c.r + (1.0f - k) * fog.r;
+        c.g = k * c.g + (1.0f - k) * fog.g;
+        c.b = k * c.b + (1.0f - k) * fog.b;
+    }
+    if (states[KARVEN_STATE_BLEND] == 2) {
+        float a = saturate(c.a);
+        if (quantise(a, 255) == 0)
+            return;
+        Rgba d = loadPixel(fb, i);
+        c = Rgba{c.r * a + d.r * (1.0f - a), c.g * a + d.g * (1.0f - a), c.b * a + d.b * (1.0f - a),
+                 a * a + d.a * (1.0f - a)};
+    }
+    storePixel(fb, i, c);
+    if (depthOn)
+        depth[i] = z;
+}
+
+// The drawable area: the clip rectangle within the screen.
+void scissor(int &x0, int &y0, int &x1, int &y1)
+{
+    x0 = std::max(0, clipRect[0]);
+    y0 = std::max(0, clipRect[1]);
+    x1 = std::min(width, clipRect[2]);
+    y1 = std::min(height, clipRect[3]);
+}
+
+// ---------------------------------------------------------------- triangles
+
+constexpr double SUBPIXEL = 256.0;
+constexpr double COORD_LIMIT = 1048576.0; // pixels; larger coordinates are not drawn
+
+// Vertex values that are interpolated perspective-correctly, premultiplied by rhw.
+struct Varying {
+    double rhw, z;
+    double c[4], s[4];
+    double u, v;
+};
+
+Varying varying(const ClipVertex &p)
+{
+    double q = p.rhw;
+    Rgba c = fromArgb(p.colour), s = fromArgb(p.specular);
+    return Varying{q, p.z, {c.r * q, c.g * q, c.b * q, c.a * q}, {s.r * q, s.g * q, s.b * q, s.a * q}, p.u * q, p.v * q};
+}
+
+// The interpolated values at barycentric weights l.
+void interpolate(const Varying *a, const double *l, Fragment &f, double &u, double &v)
+{
+    double rhw = l[0] * a[0].rhw + l[1] * a[1].rhw + l[2] * a[2].rhw;
+    double q = rhw != 0.0 ? 1.0 / rhw : 0.0;
+    f.z = static_cast<float>(l[0] * a[0].z + l[1] * a[1].z + l[2] * a[2].z);
+    f.w = static_cast<float>(q);
+    float c[4], s[4];
+    for (int k = 0; k < 4; k++) {
+        c[k] = static_cast<float>((l[0] * a[0].c[k] + l[1] * a[1].c[k] + l[2] * a[2].c[k]) * q);
+        s[k] = static_cast<float>((l[0] * a[0].s[k] + l[1] * a[1].s[k] + l[2] * a[2].s[k]) * q);
+    }
+    f.colour = Rgba{c[0], c[1], c[2], c[3]};
+    f.specular = Rgba{s[0], s[1], s[2], s[3]};
+    u = (l[0] * a[0].u + l[1] * a[1].u + l[2] * a[2].u) * q;
+    v = (l[0] * a[0].v + l[1] * a[1].v + l[2] * a[2].v) * q;
+}
+
+bool coordinateOk(const ClipVertex *p)
+{
+    return std::fabs(p->x) <= COORD_LIMIT && std::fabs(p->y) <= COORD_LIMIT && std::isfinite(p->rhw) &&
+           std::isfinite(p->z);
+}
+
+void drawTriangle(const ClipVertex *p0, const ClipVertex *p1, const ClipVertex *p2)
+{
+    unsigned char *fb = drawBuffer();
+    if (!fb || !p0 || !p1 || !p2 || !coordinateOk(p0) || !coordinateOk(p1) || !coordinateOk(p2))
+        return;
+    const ClipVertex *p[3] = {p0, p1, p2};
+    int64_t X[3], Y[3];
+    for (int k = 0; k < 3; k++) {
+        X[k] = std::llround(static_cast<double>(p[k]->x) * SUBPIXEL);
+        Y[k] = std::llround(static_cast<double>(p[k]->y) * SUBPIXEL);
+    }
+    // Screen cross product (B - A) x (C - A), y down.
+    int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    std::intptr_t cull = states[KARVEN_STATE_CULL];
+    if ((cull == KARVEN_CULL_CW && cross >= 0) || (cull == KARVEN_CULL_CCW && cross < 0) || cross == 0)
+        return;
+    // Walk the corners so that the inside of every edge is positive.
+    int order[3] = {0, 1, 2};
+    if (cross < 0) {
+        std::swap(order[1], order[2]);
+        cross = -cross;
+    }
+    int64_t x[3], y[3];
+    Varying a[3];
+    for (int k = 0; k < 3; k++) {
+        x[k] = X[order[k]];
+        y[k] = Y[order[k]];
+        a[k] = varying(*p[order[k]]);
+    }
+    int sx0, sy0, sx1, sy1;
+    scissor(sx0, sy0, sx1, sy1);
+    auto lo = [](int64_t v) { return static_cast<int>(std::floor(static_cast<double>(v) / SUBPIXEL)); };
+    int bx0 = std::max(sx0, lo(std::min({x[0], x[1], x[2]}))), bx1 = std::min(sx1 - 1, lo(std::max({x[0], x[1], x[2]})));
+    int by0 = std::max(sy0, lo(std::min({y[0], y[1], y[2]}))), by1 = std::min(sy1 - 1, lo(std::max({y[0], y[1], y[2]})));
+    if (bx0 > bx1 || by0 > by1)
+        return;
+    // Edge k runs from corner k+1 to corner k+2 and is opposite corner k.
+    // A pixel centre exactly on an edge is drawn for one of the two
+    // triangles sharing it: for edges that go down the screen, or go left
+    // along a row.
+    int64_t ex[3], ey[3];
+    bool inclusive[3];
+    for (int k = 0; k < 3; k++) {
+        int b = (k + 1) % 3, c = (k + 2) % 3;
+        ex[k] = x[c] - x[b];
+        ey[k] = y[c] - y[b];
+        inclusive[k] = ey[k] > 0 || (ey[k] == 0 && ex[k] < 0);
+    }
+    const KdrvTexture *tex = currentTexture();
+    bool mipmapped = tex && tex->levels > 1;
+    double area = static_cast<double>(cross);
+    for (int py = by0; py <= by1; py++) {
+        int64_t cy = static_cast<int64_t>(py) * 256 + 128;
+        for (int px = bx0; px <= bx1; px++) {
+            int64_t cx = static_cast<int64_t>(px) * 256 + 128;
+            int64_t e[3];
+            bool inside = true;
+            for (int k = 0; k < 3 && inside; k++) {
+                int b = (k + 1) % 3;
+                // Positive on the inside: (C - B) x (P - B) for the corners in order.
+                e[k] = ex[k] * (cy - y[b]) - ey[k] * (cx - x[b]);
+                inside = e[k] > 0 || (e[k] == 0 && inclusive[k]);
+            }
+            if (!inside)
+                continue;
+            double l[3] = {e[0] / area, e[1] / area, e[2] / area};
+            Fragment f;
+            double u, v;
+            interpolate(a, l, f, u, v);
+            f.u = static_cast<float>(u);
+            f.v = static_cast<float>(v);
+            f.level = 0;
+            if (mipmapped) {
+                // The level from the texel footprint of one pixel step.
+                double lx[3] = {(e[0] - ey[0] * 256) / area, (e[1] - ey[1] * 256) / area, (e[2] - ey[2] * 256) / area};
+                double ly[3] = {(e[0] + ex[0] * 256) / area, (e[1] + ex[1] * 256) / area, (e[2] + ex[2] * 256) / area};
+                Fragment g;
+                double ux, vx, uy, vy;
+                interpolate(a, lx, g, ux, vx);
+                interpolate(a, ly, g, uy, vy);
+                double dx = std::hypot((ux - u) * tex->width, (vx - v) * tex->height);
+                double dy = std::hypot((uy - u) * tex->width, (vy - v) * tex->height);
+                double rho = std::max(dx, dy);
+                double lambda = (rho > 0.0 ? std::log2(rho) : -100.0) + KDRV_float(KARVEN_STATE_MIPBIAS);
+                if (lambda > 0.5)
+                    f.level = std::min(tex->levels - 1, static_cast<int>(std::ceil(lambda + 0.5)) - 1);
+            }
+            shadeAndWrite(fb, px, py, f, tex);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- lines and points
+
+Fragment vertexFragment(const ClipVertex &p)
+{
+    Fragment f{};
+    f.z = p.z;
+    f.w = p.rhw != 0.0f ? 1.0f / p.rhw : 0.0f;
+    f.colour = fromArgb(p.colour);
+    f.specular = fromArgb(p.specular);
+    return f;
+}
+
+void drawPoint(const ClipVertex *p)
+{
+    unsigned char *fb = drawBuffer();
+    if (!fb || !p || !coordinateOk(p))
+        return;
+    int x = static_cast<int>(std::floor(p->x)), y = static_cast<int>(std::floor(p->y));
+    int sx0, sy0, sx1, sy1;
+    scissor(sx0, sy0, sx1, sy1);
+    if (x < sx0 || x >= sx1 || y < sy0 || y >= sy1)
+        return;
+    shadeAndWrite(fb, x, y, vertexFragment(*p), nullptr);
+}
+
+// A line of width 1 by the diamond rule: along its major axis, one pixel for
+// each pixel centre from the start (included) to the end (excluded), in the
+// row or column the line crosses there. Colours are perspective-correct.
+void drawLine(const ClipVertex *p0, const ClipVertex *p1)
+{
+    unsigned char *fb = drawBuffer();
+    if (!fb || !p0 || !p1 || !coordinateOk(p0) || !coordinateOk(p1))
+        return;
+    double x0 = p0->x, y0 = p0->y, x1 = p1->x, y1 = p1->y;
+    double dx = x1 - x0, dy = y1 - y0;
+    bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    double length = xMajor ? dx : dy;
+    if (length == 0.0)
+        return;
+    int sx0, sy0, sx1, sy1;
+    scissor(sx0, sy0, sx1, sy1);
+    double start = xMajor ? x0 : y0, end = xMajor ? x1 : y1;
+    // Pixel centres c + 0.5 in [start, end) or (end, start].
+    int first, last, step;
+    if (length > 0) {
+        first = static_cast<int>(std::ceil(start - 0.5));
+        last = static_cast<int>(std::ceil(end - 0.5)) - 1;
+        step = 1;
+    } else {
+        first = static_cast<int>(std::floor(start - 0.5));
+        last = static_cast<int>(std::floor(end - 0.5)) + 1;
+        step = -1;
+    }
+    if ((last - first) * step < 0)
+        return;
+    Fragment a = vertexFragment(*p0), b = vertexFragment(*p1);
+    double q0 = p0->rhw, q1 = p1->rhw;
+    for (int i = first;; i += step) {
+        double t = (i + 0.5 - start) / length;
+        double minor = xMajor ? y0 + dy * t : x0 + dx * t;
+        int m = static_cast<int>(std::floor(minor));
+        int px = xMajor ? i : m, py = xMajor ? m : i;
+        if (px >= sx0 && px < sx1 && py >= sy0 && py < sy1) {
+            double rhw = q0 + (q1 - q0) * t;
+            double w0 = (1 - t) * q0 / rhw, w1 = t * q1 / rhw; // perspective weights
+            if (rhw == 0.0)
+                w0 = 1 - t, w1 = t;
+            Fragment f{};
+            f.z = static_cast<float>(a.z + (b.z - a.z) * t);
+            f.w = rhw != 0.0 ? static_cast<float>(1.0 / rhw) : 0.0f;
+            auto mix = [&](const Rgba &c0, const Rgba &c1) {
+                return Rgba{static_cast<float>(c0.r * w0 + c1.r * w1), static_cast<float>(c0.g * w0 + c1.g * w1),
+                            static_cast<float>(c0.b * w0 + c1.b * w1), static_cast<float>(c0.a * w0 + c1.a * w1)};
+            };
+            f.colour = mix(a.colour, b.colour);
+            f.specular = mix(a.specular, b.specular);
+            shadeAndWrite(fb, px, py, f, nullptr);
+        }
+        if (i == last)
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- meshes
+
+unsigned number(const void *list, int i)
+{
+    if (states[KARVEN_STATE_INDEXWIDTH] == 2) {
+        uint16_t n;
+        std::memcpy(&n, static_cast<const char *>(list) + 2 * i, 2);
+        return n;
+    }
+    uint32_t n;
+    std::memcpy(&n, static_cast<const char *>(list) + 4 * i, 4);
+    return n;
+}
+
+bool meshOk(int count, const ClipVertex *vertices, const void *list)
+{
+    return count > 0 && vertices && list && drawBuffer();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- entries
+
+// The mode list and the information record, read again while no mode is
+// open (so that the environment can change them between runs).
+EXPORT KarvenInfo *KARVEN_about()
+{
+    if (modes.empty() || width == 0) {
+        KDRV_readmodes("KARVEN_SOFT_MODES", "320x240x16,320x240x32," KDRV_DEFAULT_MODES, modeBits, modes);
+        info = KarvenInfo{};
+        info.signature = KARVEN_SIGNATURE_GENERIC | 1;
+        info.flags = KARVEN_INFO_RETRYNODEPTH;
+        info.device = KARVEN_DEVICE_SOFTWARE;
+        info.separateTexture = 1;
+        KDRV_fillinfo(info, 32u << 20);
+        info.modeCount = static_cast<int32_t>(modes.size()) - 1;
+        info.modes = modes.data();
+        info.name = "software";
+    }
+    return &info;
+}
+
+EXPORT int KARVEN_init()
+{
+    KARVEN_about();
+    started = states[KARVEN_STATE_HOST] != 0;
+    KDRV_resetstates();
+    return started ? 1 : 0;
+}
+
+EXPORT int KARVEN_setvideomode(int mode, int, int)
+{
+    KARVEN_about();
+    if (!started || mode < 1 || mode >= static_cast<int>(modes.size()))
+        return 0;
+    const KarvenMode &m = modes[mode];
+    width = m.width;
+    height = m.height;
+    bits = m.bits;
+    bytesPerPixel = bits == 16 ? 2 : 4;
+    std::size_t pixels = static_cast<std::size_t>(width) * height;
+    for (int i = 1; i <= 2; i++)
+        colour[i].assign(pixels * bytesPerPixel, 0);
+    depth.assign(pixels, 0xFFFFFF);
+    clipRect[0] = clipRect[1] = 0;
+    clipRect[2] = width;
+    clipRect[3] = height;
+    target = 2;
+    locked = false;
+    states[KARVEN_STATE_MODE] = mode;
+    auto notify = reinterpret_cast<KarvenNotify>(states[KARVEN_STATE_NOTIFY]);
+    if (notify)
+        notify(KARVEN_STATE_MODE, mode);
+    return 1;
+}
+
+EXPORT int KARVEN_restore()
+{
+    started = false;
+    for (auto &b : colour)
+        std::vector<unsigned char>().swap(b);
+    std::vector<uint32_t>().swap(depth);
+    width = height = bits = bytesPerPixel = 0;
+    target = 0;
+    locked = false;
+    KDRV_treset();
+    return 1;
+}
+
+EXPORT int KARVEN_window(int n)
+{
+    if (n < 0 || n > 3)
+        return 0;
+    target = n;
+    return 1;
+}
+
+EXPORT KarvenLock *KARVEN_lockwindow()
+{
+    if (locked || width == 0)
+        return nullptr;
+    if (target == 3)
+        lockRecord = KarvenLock{depth.data(), width * 4, KARVEN_FORMAT_8888, width, height};
+    else if (target == 1 || target == 2)
+        lockRecord = KarvenLock{colour[target].data(), width * bytesPerPixel,
+                                bits == 16 ? KARVEN_FORMAT_565 : KARVEN_FORMAT_8888, width, height};
+    else
+        return nullptr;
+    locked = true;
+    return &lockRecord;
+}
+
+EXPORT int KARVEN_unlockwindow(KarvenLock *lock)
+{
+    if (!locked || lock != &lockRecord)
+        return 0;
+    locked = false;
+    return 1;
+}
+
+EXPORT int KARVEN_clearwindow()
+{
+    if (width == 0 || target < 1 || target > 3)
+        return 0;
+    int x0, y0, x1, y1;
+    scissor(x0, y0, x1, y1);
+    if (target == 3) {
+        for (int y = y0; y < y1; y++)
+            std::fill_n(depth.begin() + static_cast<std::ptrdiff_t>(y) * width + x0, std::max(0, x1 - x0), 0xFFFFFFu);
+        return 1;
+    }
+    unsigned char *fb = colour[target].data();
+    Rgba c = fromArgb(static_cast<uint32_t>(states[KARVEN_STATE_CLEARCOLOUR]));
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            storePixel(fb, static_cast<std::size_t>(y) * width + x, c);
+    return 1;
+}
+
+EXPORT int KARVEN_flushwindow() { return 1; }
+
+EXPORT int KARVEN_pageflip()
+{
+    if (!started || width == 0)
+        return 0;
+    colour[1].swap(colour[2]);
+    auto *window = reinterpret_cast<SDL_Window *>(states[KARVEN_STATE_WINDOWHANDLE]);
+    bool hold = states[KARVEN_STATE_SUSPEND] == 1 && states[KARVEN_STATE_PRESENT] == 0;
+    if (window && !hold) {
+        SDL_Surface *screen = SDL_GetWindowSurface(window);
+        SDL_Surface *picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            colour[1].data(), width, height, bits, width * bytesPerPixel,
+            bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
+        if (screen && picture) {
+            if (screen->w == width && screen->h == height)
+                SDL_BlitSurface(picture, nullptr, screen, nullptr);
+            else
+                SDL_BlitScaled(picture, nullptr, screen, nullptr);
+            SDL_UpdateWindowSurface(window);
+        }
+        if (picture)
+            SDL_FreeSurface(picture);
+    }
+    return 1;
+}
+
+EXPORT int KARVEN_sync(int) { return 1; }
+
+EXPORT int KARVEN_clip(int x0, int y0, int x1, int y1)
+{
+    clipRect[0] = x0;
+    clipRect[1] = y0;
+    clipRect[2] = x1;
+    clipRect[3] = y1;
+    return 1;
+}
+
+namespace {
+
+// The pixels of the current target for the rectangle calls: colour of
+// windows 1 and 2, the depth words of window 3.
+int copyRect(int x, int y, int w, int h, void *pixels, int pitch, bool read)
+{
+    unsigned char *fb;
+    int bpp;
+    if (target == 3 && !depth.empty()) {
+        fb = reinterpret_cast<unsigned char *>(depth.data());
+        bpp = 4;
+    } else if ((target == 1 || target == 2) && !colour[target].empty()) {
+        fb = colour[target].data();
+        bpp = bytesPerPixel;
+    } else {
+        return 0;
+    }
+    if (!pixels || x < 0 || y < 0 || w < 0 || h < 0 || x > width - w || y > height - h)
+        return 0;
+    int row = w * bpp;
+    if (pitch == 0)
+        pitch = row;
+    auto *p = static_cast<unsigned char *>(pixels);
+    for (int i = 0; i < h; i++) {
+        unsigned char *line = fb + (static_cast<std::size_t>(y + i) * width + x) * bpp;
+        if (read)
+            std::memcpy(p + static_cast<std::ptrdiff_t>(i) * pitch, line, row);
+        else
+            std::memcpy(line, p + static_cast<std::ptrdiff_t>(i) * pitch, row);
+    }
+    return 1;
+}
+
+} // namespace
+
+EXPORT int KARVEN_readrect(int x, int y, int w, int h, void *pixels, int pitch)
+{
+    return copyRect(x, y, w, h, pixels, pitch, true);
+}
+
+EXPORT int KARVEN_writerect(int x, int y, int w, int h, void *pixels, int pitch)
+{
+    return copyRect(x, y, w, h, pixels, pitch, false);
+}
+
+EXPORT int KARVEN_setstate(int state, std::intptr_t value)
+{
+    if (!KDRV_accepts(state, value))
+        return 0;
+    KDRV_store(state, value);
+    if (state == KARVEN_STATE_MESHCOMMAND && value) {
+        const auto *m = reinterpret_cast<const KarvenMeshCommand *>(value);
+        if (m->kind != KARVEN_MESHCOMMAND_KIND || m->size != KARVEN_MESHCOMMAND_SIZE || !m->vertices || !m->indices)
+            return 0;
+        for (int i = 0; i + 2 < m->indexCount; i += 3) {
+            uint16_t a = m->indices[i], b = m->indices[i + 1], c = m->indices[i + 2];
+            if (a < m->vertexCount && b < m->vertexCount && c < m->vertexCount)
+                drawTriangle(m->vertices + a, m->vertices + b, m->vertices + c);
+        }
+    }
+    return 1;
+}
+
+EXPORT std::intptr_t KARVEN_getstate(int state)
+{
+    if (state == KARVEN_STATE_DEVICEREADY)
+        return 1;
+    if (state == KARVEN_STATE_TEXTUREFREE)
+        return static_cast<std::intptr_t>(KDRV_freebytes());
+    return state >= 0 && state < KARVEN_STATE_COUNT ? states[state] : 0;
+}
+
+EXPORT std::intptr_t KARVEN_talloc(int w, int h, int format, int clut, int mip)
+{
+    KARVEN_about();
+    return KDRV_talloc(w, h, format, clut, mip);
+}
+
+EXPORT int KARVEN_tupdate(std::intptr_t handle, const void *texels, const void *palette)
+{
+    return KDRV_tupdate(handle, texels, palette, true);
+}
+
+EXPORT int KARVEN_tupdaterect(std::intptr_t, int, int, int, int, const void *) { return 0; }
+
+EXPORT int KARVEN_settexture(std::intptr_t handle)
+{
+    if (handle != 0 && !KDRV_texture(handle))
+        handle = 0;
+    states[KARVEN_STATE_TEXTURE] = handle;
+    return 1;
+}
+
+EXPORT int KARVEN_treset()
+{
+    KDRV_treset();
+    states[KARVEN_STATE_TEXTURE] = 0;
+    return 1;
+}
+
+EXPORT int KARVEN_tfree(std::intptr_t handle)
+{
+    if (states[KARVEN_STATE_TEXTURE] == handle)
+        states[KARVEN_STATE_TEXTURE] = 0;
+    return KDRV_tfree(handle);
+}
+
+EXPORT int KARVEN_is() { return 1; }
+EXPORT int KARVEN_selectdisplay(int) { return 1; }
+
+EXPORT int KARVEN_drawpoint(const ClipVertex *a)
+{
+    drawPoint(a);
+    return 1;
+}
+
+EXPORT int KARVEN_drawsprite(const ClipVertex *a)
+{
+    drawPoint(a);
+    return 1;
+}
+
+EXPORT int KARVEN_drawline(const ClipVertex *a, const ClipVertex *b)
+{
+    drawLine(a, b);
+    return 1;
+}
+
+EXPORT int KARVEN_drawtri(const ClipVertex *a, const ClipVertex *b, const ClipVertex *c)
+{
+    drawTriangle(a, b, c);
+    return 1;
+}
+
+EXPORT int KARVEN_drawquad(const ClipVertex *a, const ClipVertex *b, const ClipVertex *c, const ClipVertex *d)
+{
+    drawTriangle(a, b, c);
+    drawTriangle(a, c, d);
+    return 1;
+}
+
+EXPORT int KARVEN_drawtrimesh(int count, const ClipVertex *v, const void *list)
+{
+    if (!meshOk(count, v, list))
+        return 0;
+    for (int i = 0; i < count; i++)
+        drawTriangle(v + number(list, 3 * i), v + number(list, 3 * i + 1), v + number(list, 3 * i + 2));
+    return 1;
+}
+
+EXPORT int KARVEN_drawquadmesh(int count, const ClipVertex *v, const void *list)
+{
+    if (!meshOk(count, v, list))
+        return 0;
+    for (int i = 0; i < count; i++) {
+        const ClipVertex *a = v + number(list, 4 * i), *b = v + number(list, 4 * i + 1),
+                         *c = v + number(list, 4 * i + 2), *d = v + number(list, 4 * i + 3);
+        drawTriangle(a, b, c);
+        drawTriangle(a, c, d);
+    }
+    return 1;
+}
+
+EXPORT int KARVEN_drawtrifan(int count, const ClipVertex *v, const void *list)
+{
+    if (!meshOk(count, v, list))
+        return 0;
+    for (int i = 0; i < count; i++)
+        drawTriangle(v + number(list, 0), v + number(list, i + 1), v + number(list, i + 2));
+    return 1;
+}
+
+EXPORT int KARVEN_drawtristrip(int count, const ClipVertex *v, const void *list)
+{
+    if (!meshOk(count, v, list))
+        return 0;
+    // Odd triangles swap their first two corners, which keeps the winding.
+    for (int i = 0; i < count; i++) {
+        const ClipVertex *a = v + number(list, i), *b = v + number(list, i + 1), *c = v + number(list, i + 2);
+        if (i & 1)
+            drawTriangle(b, a, c);
+        else
+            drawTriangle(a, b, c);
+    }
+    return 1;
+}
+
+EXPORT int KARVEN_drawlinemesh(int count, const ClipVertex *v, const void *list)
+{
+    if (!meshOk(count, v, list))
+        return 0;
+    for (int i = 0; i < count; i++)
+        drawLine(v + number(list, 2 * i), v + number(list, 2 * i + 1));
+    return 1;
+}
+
+EXPORT int KARVEN_drawlinestrip(int count, const ClipVertex *v, const void *list)
+{
+    if (!meshOk(count, v, list))
+        return 0;
+    for (int i = 0; i < count; i++)
+        drawLine(v + number(list, i), v + number(list, i + 1));
+    return 1;
+}
+
+EXPORT int KARVEN_drawpointmesh(int count, const ClipVertex *v, const void *list)
+{
+    if (!meshOk(count, v, list))
+        return 0;
+    for (int i = 0; i < count; i++)
+        drawPoint(v + number(list, i));
+    return 1;
+}
+
+EXPORT int KARVEN_drawspritemesh(int count, const ClipVertex *v, const void *list)
+{
+    return KARVEN_drawpointmesh(count, v, list);
+}

@@ -1,0 +1,237 @@
+// rendershot: draws one of the driver scenes through a 3D driver module and
+// writes what the driver drew (window 2, or the depth of window 3) into a
+// PNG picture; lists the scenes; checks every scene's probe points.
+#include "pc/graph.h"
+#include "pc/karven.h"
+#include "render/drvscene.h"
+
+#include "tools/pngfile.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: rendershot --driver NAME --scene SCENE [--mode WxHxBITS] [--depth] OUT.png\n"
+                 "       rendershot --driver NAME --check [--mode WxHxBITS]\n"
+                 "       rendershot --list\n"
+                 "Draws a driver scene through the 3D driver module NAME (\"soft\", \"null\", or a path to a\n"
+                 "module) and writes the hidden window it drew into, read back through a lock, as a PNG.\n"
+                 "  --scene SCENE   the scene to draw (--list names them)\n"
+                 "  --mode WxHxBITS the mode to open instead of the scene's own (e.g. 320x240x16)\n"
+                 "  --depth         write the depth buffer (window 3) as grey instead, near dark\n"
+                 "  --check         draw every scene and compare its probe points; exit 1 on a miss\n"
+                 "  --list          print every scene with what it shows\n"
+                 "SDL's dummy video driver is used unless SDL_VIDEODRIVER says otherwise.\n");
+}
+
+std::string exeDir()
+{
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return ".";
+    buffer[n] = 0;
+    std::string dir = buffer;
+    std::size_t slash = dir.rfind('/');
+    return slash == std::string::npos ? "." : dir.substr(0, slash);
+}
+
+// The module path of a driver name: a name with a '/' as it is, else
+// karven/NAME.so beside the tool or beside the build's executables.
+std::string driverPath(const std::string &name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    std::string base = name;
+    if (base.size() < 3 || base.compare(base.size() - 3, 3, ".so") != 0)
+        base += ".so";
+    for (const std::string &dir : {exeDir() + "/karven/", exeDir() + "/../karven/"}) {
+        std::string path = dir + base;
+        if (access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return exeDir() + "/../karven/" + base;
+}
+
+struct Mode {
+    int width = 0, height = 0, bits = 0;
+};
+
+bool parseMode(const char *text, Mode &m)
+{
+    int used = 0;
+    return std::sscanf(text, "%dx%dx%d%n", &m.width, &m.height, &m.bits, &used) == 3 && text[used] == 0 &&
+           m.width > 0 && m.height > 0 && m.width <= 4096 && m.height <= 4096 && (m.bits == 16 || m.bits == 32);
+}
+
+// The driver bound and the mode open (the same mode stays open from one
+// scene to the next).
+bool openMode(const std::string &driver, const Mode &m)
+{
+    static Mode open;
+    if (open.width == m.width && open.height == m.height && open.bits == m.bits)
+        return true;
+    if (open.width) {
+        KARVEN_shutdown();
+        KARVEN_closewindow(1);
+    } else if (!KARVEN_setdriver(("!" + driverPath(driver)).c_str())) {
+        return false;
+    }
+    if (!KARVEN_openmode(m.width, m.height, m.bits, 2, 1))
+        return false;
+    if (KARVEN_screenwidth() != m.width || KARVEN_screenheight() != m.height || KARVEN_screenbits() != m.bits) {
+        std::fprintf(stderr, "rendershot: the driver has no mode %dx%dx%d\n", m.width, m.height, m.bits);
+        return false;
+    }
+    open = m;
+    return true;
+}
+
+Mode sceneMode(const DrvScene *s, const Mode &forced)
+{
+    if (forced.width)
+        return forced;
+    Mode m;
+    m.width = s->width;
+    m.height = s->height;
+    m.bits = s->bits;
+    return m;
+}
+
+bool writePicture(const char *path, const std::vector<uint32_t> &pixels, int w, int h, bool depth)
+{
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < pixels.size(); i++) {
+        uint32_t p = pixels[i];
+        if (depth) {
+            uint8_t grey = static_cast<uint8_t>((p & 0xFFFFFF) >> 16);
+            rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey;
+        } else {
+            rgb[3 * i] = static_cast<uint8_t>(p >> 16);
+            rgb[3 * i + 1] = static_cast<uint8_t>(p >> 8);
+            rgb[3 * i + 2] = static_cast<uint8_t>(p);
+        }
+    }
+    return TOOL_writePng(path, w, h, rgb.data());
+}
+
+// Probe tolerance: 2 in a channel (a 16-bit mode's steps are widened
+// exactly in the expected values).
+constexpr int TOLERANCE = 2;
+
+int check(const std::string &driver, const Mode &forced)
+{
+    int failed = 0;
+    for (int i = 0; i < DRVSCENE_count(); i++) {
+        const DrvScene *s = DRVSCENE_get(i);
+        if (!openMode(driver, sceneMode(s, forced))) {
+            std::fprintf(stderr, "rendershot: cannot open a mode for %s\n", s->name);
+            return 2;
+        }
+        DRVSCENE_draw(s);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        if (!DRVSCENE_read(false, pixels, w, h)) {
+            std::printf("%-22s no lock\n", s->name);
+            failed++;
+            continue;
+        }
+        std::string misses = forced.width ? "" : DRVSCENE_check(s, pixels, w, TOLERANCE);
+        std::printf("%-22s %s\n", s->name, misses.empty() ? "ok" : "MISSED");
+        if (!misses.empty()) {
+            std::printf("%s", misses.c_str());
+            failed++;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string driver, scene, out;
+    Mode forced;
+    bool depth = false, list = false, checking = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--list") {
+            list = true;
+        } else if (a == "--depth") {
+            depth = true;
+        } else if (a == "--check") {
+            checking = true;
+        } else if ((a == "--driver" || a == "--scene" || a == "--mode") && i + 1 < argc) {
+            const char *v = argv[++i];
+            if (a == "--driver")
+                driver = v;
+            else if (a == "--scene")
+                scene = v;
+            else if (!parseMode(v, forced)) {
+                std::fprintf(stderr, "rendershot: bad mode \"%s\" (WIDTHxHEIGHTxBITS, bits 16 or 32)\n", v);
+                return 2;
+            }
+        } else if (a[0] != '-' && out.empty()) {
+            out = a;
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (list) {
+        for (int i = 0; i < DRVSCENE_count(); i++) {
+            const DrvScene *s = DRVSCENE_get(i);
+            std::printf("%-22s %dx%dx%d  %s\n", s->name, s->width, s->height, s->bits, s->about);
+        }
+        return 0;
+    }
+    if (driver.empty() || (!checking && (scene.empty() || out.empty()))) {
+        usage(stderr);
+        return 2;
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    int status;
+    if (checking) {
+        status = check(driver, forced);
+    } else {
+        const DrvScene *s = DRVSCENE_find(scene.c_str());
+        if (!s) {
+            std::fprintf(stderr, "rendershot: no scene \"%s\" (--list names them)\n", scene.c_str());
+            return 2;
+        }
+        status = 1;
+        if (!openMode(driver, sceneMode(s, forced))) {
+            std::fprintf(stderr, "rendershot: cannot draw through \"%s\"\n", driver.c_str());
+        } else {
+            DRVSCENE_draw(s);
+            std::vector<uint32_t> pixels;
+            int w = 0, h = 0;
+            if (!DRVSCENE_read(depth, pixels, w, h))
+                std::fprintf(stderr, "rendershot: the driver gave no lock of window %d\n", depth ? 3 : 2);
+            else if (!writePicture(out.c_str(), pixels, w, h, depth))
+                std::fprintf(stderr, "rendershot: cannot write %s\n", out.c_str());
+            else {
+                std::printf("%s: %s through %s, %dx%d\n", out.c_str(), s->name, driver.c_str(), w, h);
+                status = 0;
+            }
+        }
+    }
+    KARVEN_shutdown();
+    KARVEN_closewindow(1);
+    KARVEN_setdriver(nullptr);
+    if (GRAPH_gethwnd())
+        GRAPH_close();
+    return status;
+}
