@@ -275,13 +275,21 @@ uint8_t orCodes(const Work &w)
     return c;
 }
 
+// The driver is reached through the binding's entries alone (the clipper
+// also serves programs that bind no driver).
+void setIndexWidth(int width)
+{
+    if (KARVEN_binding.setstate)
+        KARVEN_binding.setstate(KARVEN_STATE_INDEXWIDTH, width);
+}
+
 int meshRoute(ClipMeshFn hook, KARVEN_meshfn driver, int count, const ClipVertex *vertices, const void *numbers)
 {
     if (hook)
         return hook(count, vertices, numbers);
-    KARVEN_setstate(KARVEN_STATE_INDEXWIDTH, 4);
+    setIndexWidth(4);
     int r = driver ? driver(count, vertices, numbers) : 0;
-    KARVEN_setstate(KARVEN_STATE_INDEXWIDTH, indexSize);
+    setIndexWidth(indexSize);
     return r;
 }
 
@@ -297,17 +305,23 @@ int routeQuadmesh(int count, const ClipVertex *vertices, const void *numbers)
 
 int routeTri(const ClipVertex *a, const ClipVertex *b, const ClipVertex *c)
 {
-    return hooks.tri ? hooks.tri(a, b, c) : KARVEN_drawtri(a, b, c);
+    if (hooks.tri)
+        return hooks.tri(a, b, c);
+    return KARVEN_binding.drawtri ? KARVEN_binding.drawtri(a, b, c) : 0;
 }
 
 int routeQuad(const ClipVertex *a, const ClipVertex *b, const ClipVertex *c, const ClipVertex *d)
 {
-    return hooks.quad ? hooks.quad(a, b, c, d) : KARVEN_drawquad(a, b, c, d);
+    if (hooks.quad)
+        return hooks.quad(a, b, c, d);
+    return KARVEN_binding.drawquad ? KARVEN_binding.drawquad(a, b, c, d) : 0;
 }
 
 int routeLine(const ClipVertex *a, const ClipVertex *b)
 {
-    return hooks.line ? hooks.line(a, b) : KARVEN_drawline(a, b);
+    if (hooks.line)
+        return hooks.line(a, b);
+    return KARVEN_binding.drawline ? KARVEN_binding.drawline(a, b) : 0;
 }
 
 enum ClipResult { CLIPPED, GONE, TOO_MANY };

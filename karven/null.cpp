@@ -34,7 +34,9 @@ namespace {
 constexpr size_t RECORD_LIMIT = 20000;
 
 std::recursive_mutex mutex;
-std::deque<std::string> record;
+// Never destroyed: the trace is written when the module is unloaded, after
+// the module's own objects are gone.
+std::deque<std::string> &record = *new std::deque<std::string>;
 std::string recordText;
 
 std::vector<KarvenMode> modes;

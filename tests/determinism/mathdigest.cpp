@@ -11,6 +11,11 @@
 #include "cmn/pipeline.h"
 #include "cmn/rand.h"
 #include "cmn/vec.h"
+#include "pc/karven.h"
+
+// The clipper draws through the driver binding; the digest binds no driver
+// and draws nothing, so the binding stays empty.
+KarvenBinding KARVEN_binding;
 
 namespace {
 

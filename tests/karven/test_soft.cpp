@@ -91,8 +91,9 @@ TEST_F(SoftTest, StatesTakenStoredAndRefused)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " value " << c.value);
         EXPECT_EQ(KARVEN_setstate(c.state, c.value) != 0, c.taken != 0);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(KARVEN_getstate(c.state), c.value);
+        }
     }
 }
 
