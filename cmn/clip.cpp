@@ -174,27 +174,9 @@ const uint8_t passBit[] = {CLIP_NEAR, CLIP_FAR, CLIP_BOTTOM, CLIP_TOP, CLIP_LEFT
 // Makes the vertex on the edge from s to e where it meets the pass's plane.
 uint8_t cut(Pass pass, int format, const ClipVertex *s, uint8_t sCode, const ClipVertex *e, ClipVertex *n)
 {
-    float t;
-    switch (pass) {
-    case NEAR_PASS:
-        t = (s->rhw - bounds.nearRhw) / (s->rhw - e->rhw);
-        break;
-    case FAR_PASS:
-        t = (s->rhw - bounds.farRhw) / (s->rhw - e->rhw);
-        break;
-    case BOTTOM_PASS:
-        t = (s->y - bounds.bottom) / (s->y - e->y);
-        break;
-    case TOP_PASS:
-        t = (s->y - bounds.top) / (s->y - e->y);
-        break;
-    case LEFT_PASS:
-        t = (s->x - bounds.left) / (s->x - e->x);
-        break;
-    default:
-        t = (s->x - bounds.right) / (s->x - e->x);
-        break;
-    }
+    const float plane[] = {bounds.nearRhw, bounds.farRhw, bounds.bottom, bounds.top, bounds.left, bounds.right};
+    auto along = [pass](const ClipVertex *v) { return pass <= FAR_PASS ? v->rhw : pass <= TOP_PASS ? v->y : v->x; };
+    float t = (along(s) - plane[pass]) / (along(s) - along(e));
     float ta = t; // for texture coordinates and colours
     if (pass == NEAR_PASS && affine())
         ta = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
@@ -456,6 +438,17 @@ void flushQuads(const ClipVertex *vertices)
     batchEntries = batchCount = 0;
 }
 
+// Flushes the waiting triangles, or with test set only empties the batch:
+// 1 (something is drawn).
+int flushOrCount(const ClipVertex *vertices, bool test)
+{
+    if (test)
+        batchEntries = batchCount = 0;
+    else
+        flushTriangles(vertices);
+    return 1;
+}
+
 // One triangle of a batched mesh: appended when it needs no clipping, else
 // clipped after the batch was flushed when more than `early` triangles wait.
 // With test set nothing is drawn and the result says what would be.
@@ -470,22 +463,12 @@ int batchTriangle(const ClipVertex *vertices, const uint16_t *n, const uint8_t *
         for (int i = 0; i < 3; i++)
             batch[batchEntries++] = n[i];
         batchCount++;
-        if (batchEntries > 1997) {
-            result |= 1;
-            if (test)
-                batchEntries = batchCount = 0;
-            else
-                flushTriangles(vertices);
-        }
+        if (batchEntries > 1997)
+            result |= flushOrCount(vertices, test);
         return result;
     }
-    if (batchCount > early) {
-        result |= 1;
-        if (test)
-            batchEntries = batchCount = 0;
-        else
-            flushTriangles(vertices);
-    }
+    if (batchCount > early)
+        result |= flushOrCount(vertices, test);
     const ClipVertex *v[3] = {vertexAt(vertices, n[0]), vertexAt(vertices, n[1]), vertexAt(vertices, n[2])};
     if (test)
         result |= CLIP_testpolygon(v, k, mask, 3);
@@ -519,13 +502,8 @@ int quadTriangles(int count, const ClipVertex *vertices, const void *numbers, co
         result |= batchTriangle(vertices, first, codes, 4, test);
         result |= batchTriangle(vertices, second, codes, 4, test);
     }
-    if (batchCount > 0) {
-        result |= 1;
-        if (test)
-            batchEntries = batchCount = 0;
-        else
-            flushTriangles(vertices);
-    }
+    if (batchCount > 0)
+        result |= flushOrCount(vertices, test);
     return result;
 }
 

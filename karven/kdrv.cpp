@@ -65,8 +65,17 @@ void KDRV_readmodes(const char *variable, const char *defaults, const int *bits,
     }
 }
 
-void KDRV_fillinfo(KarvenInfo &info, uint32_t defaultTextureMemory)
+void KDRV_fillinfo(KarvenInfo &info, const std::vector<KarvenMode> &modes, uint32_t revision, int device,
+                   uint32_t defaultTextureMemory, const char *name)
 {
+    info = KarvenInfo{};
+    info.signature = KARVEN_SIGNATURE_GENERIC | revision;
+    info.flags = KARVEN_INFO_RETRYNODEPTH;
+    info.device = device;
+    info.separateTexture = 1;
+    info.modeCount = static_cast<int32_t>(modes.size()) - 1;
+    info.modes = modes.data();
+    info.name = name;
     uint32_t memory = defaultTextureMemory;
     if (const char *kb = std::getenv(KARVEN_TEXTURE_KB_VARIABLE)) {
         long n = std::strtol(kb, nullptr, 10);
@@ -79,6 +88,25 @@ void KDRV_fillinfo(KarvenInfo &info, uint32_t defaultTextureMemory)
     info.formatCaps = KDRV_formatcaps;
     info.clutCount = KDRV_CLUTCOUNT;
     info.clutCaps = KDRV_clutcaps;
+}
+
+int KDRV_copyrect(unsigned char *buffer, int width, int height, int bytesPerPixel, int x, int y, int w, int h,
+                  void *pixels, int pitch, bool read)
+{
+    if (!buffer || !pixels || x < 0 || y < 0 || w < 0 || h < 0 || x > width - w || y > height - h)
+        return 0;
+    int row = w * bytesPerPixel;
+    if (pitch == 0)
+        pitch = row;
+    auto *p = static_cast<unsigned char *>(pixels);
+    for (int i = 0; i < h; i++) {
+        unsigned char *line = buffer + (static_cast<std::size_t>(y + i) * width + x) * bytesPerPixel;
+        if (read)
+            std::memcpy(p + static_cast<std::ptrdiff_t>(i) * pitch, line, row);
+        else
+            std::memcpy(line, p + static_cast<std::ptrdiff_t>(i) * pitch, row);
+    }
+    return 1;
 }
 
 // ---------------------------------------------------------------- states
@@ -153,6 +181,14 @@ float KDRV_float(int state)
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
+}
+
+void KDRV_modechanged(int mode)
+{
+    KDRV_states[KARVEN_STATE_MODE] = mode;
+    auto notify = reinterpret_cast<KarvenNotify>(KDRV_states[KARVEN_STATE_NOTIFY]);
+    if (notify)
+        notify(KARVEN_STATE_MODE, mode);
 }
 
 // ---------------------------------------------------------------- textures

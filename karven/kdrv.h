@@ -28,10 +28,17 @@ enum { KDRV_FORMATCOUNT = 7, KDRV_CLUTCOUNT = 4, KDRV_CLUT_ARGB8888 = 4 };
 extern const uint32_t KDRV_formatcaps[KDRV_FORMATCOUNT + 1];
 extern const uint32_t KDRV_clutcaps[KDRV_CLUTCOUNT + 1];
 
-// Fills the parts of the information record common to every driver: the
+// Fills the information record of a driver offering these modes: the
+// generic family, look again without depth, separate texture memory, the
 // format tables and the texture memory (the default, or the environment's
 // KARVEN_TEXTURE_KB when it is set), which also becomes the budget.
-void KDRV_fillinfo(KarvenInfo &info, uint32_t defaultTextureMemory);
+void KDRV_fillinfo(KarvenInfo &info, const std::vector<KarvenMode> &modes, uint32_t revision, int device,
+                   uint32_t defaultTextureMemory, const char *name);
+
+// Copies a rectangle between the caller's rows (pitch 0: packed) and a
+// buffer of the given size: 0 when it does not lie inside.
+int KDRV_copyrect(unsigned char *buffer, int width, int height, int bytesPerPixel, int x, int y, int w, int h,
+                  void *pixels, int pitch, bool read);
 
 // ---------------------------------------------------------------- states
 
@@ -49,6 +56,9 @@ void KDRV_store(int state, std::intptr_t value);
 void KDRV_resetstates();
 // A float state's value.
 float KDRV_float(int state);
+// Stores the new mode number (state 58) and tells the program through the
+// notify callback of state 39.
+void KDRV_modechanged(int mode);
 
 // ---------------------------------------------------------------- textures
 

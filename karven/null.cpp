@@ -135,15 +135,7 @@ int indexWidth() { return states[KARVEN_STATE_INDEXWIDTH] == 2 ? 2 : 4; }
 void readModes()
 {
     KDRV_readmodes("KARVEN_NULL_MODES", KDRV_DEFAULT_MODES, modeBits, modes);
-    info = KarvenInfo{};
-    info.signature = KARVEN_SIGNATURE_GENERIC;
-    info.flags = KARVEN_INFO_RETRYNODEPTH;
-    info.device = KARVEN_DEVICE_NULL;
-    info.separateTexture = 1;
-    KDRV_fillinfo(info, 64u << 20);
-    info.modeCount = static_cast<int32_t>(modes.size()) - 1;
-    info.modes = modes.data();
-    info.name = "null";
+    KDRV_fillinfo(info, modes, 0, KARVEN_DEVICE_NULL, 64u << 20, "null");
 }
 
 int formatOf(int b)
@@ -170,28 +162,9 @@ unsigned char *targetPixels()
     return buffers[target].pixels.data();
 }
 
-bool rectInside(int x, int y, int w, int h)
-{
-    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;
-}
-
 int copyRect(int x, int y, int w, int h, void *pixels, int pitch, bool read)
 {
-    unsigned char *fb = targetPixels();
-    if (!fb || !pixels || !rectInside(x, y, w, h))
-        return 0;
-    int row = w * bytesPerPixel;
-    if (pitch == 0)
-        pitch = row;
-    auto *p = static_cast<unsigned char *>(pixels);
-    for (int i = 0; i < h; i++) {
-        unsigned char *line = fb + (static_cast<size_t>(y + i) * width + x) * bytesPerPixel;
-        if (read)
-            std::memcpy(p + static_cast<ptrdiff_t>(i) * pitch, line, row);
-        else
-            std::memcpy(line, p + static_cast<ptrdiff_t>(i) * pitch, row);
-    }
-    return 1;
+    return KDRV_copyrect(targetPixels(), width, height, bytesPerPixel, x, y, w, h, pixels, pitch, read);
 }
 
 // With "KARVEN_NULL_TRACE" naming a file, the record is written there when
@@ -284,10 +257,7 @@ EXPORT int KARVEN_setvideomode(int mode, int count, int depthkind)
     clipRect[0] = clipRect[1] = 0;
     clipRect[2] = width;
     clipRect[3] = height;
-    states[KARVEN_STATE_MODE] = mode;
-    auto notify = reinterpret_cast<KarvenNotify>(states[KARVEN_STATE_NOTIFY]);
-    if (notify)
-        notify(KARVEN_STATE_MODE, mode);
+    KDRV_modechanged(mode);
     return 1;
 }
 

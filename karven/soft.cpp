@@ -455,15 +455,7 @@ EXPORT KarvenInfo *KARVEN_about()
 {
     if (modes.empty() || width == 0) {
         KDRV_readmodes("KARVEN_SOFT_MODES", "320x240x16,320x240x32," KDRV_DEFAULT_MODES, modeBits, modes);
-        info = KarvenInfo{};
-        info.signature = KARVEN_SIGNATURE_GENERIC | 1;
-        info.flags = KARVEN_INFO_RETRYNODEPTH;
-        info.device = KARVEN_DEVICE_SOFTWARE;
-        info.separateTexture = 1;
-        KDRV_fillinfo(info, 32u << 20);
-        info.modeCount = static_cast<int32_t>(modes.size()) - 1;
-        info.modes = modes.data();
-        info.name = "software";
+        KDRV_fillinfo(info, modes, 1, KARVEN_DEVICE_SOFTWARE, 32u << 20, "software");
     }
     return &info;
 }
@@ -495,10 +487,7 @@ EXPORT int KARVEN_setvideomode(int mode, int, int)
     clipRect[3] = height;
     target = 2;
     locked = false;
-    states[KARVEN_STATE_MODE] = mode;
-    auto notify = reinterpret_cast<KarvenNotify>(states[KARVEN_STATE_NOTIFY]);
-    if (notify)
-        notify(KARVEN_STATE_MODE, mode);
+    KDRV_modechanged(mode);
     return 1;
 }
 
@@ -620,20 +609,7 @@ int copyRect(int x, int y, int w, int h, void *pixels, int pitch, bool read)
     } else {
         return 0;
     }
-    if (!pixels || x < 0 || y < 0 || w < 0 || h < 0 || x > width - w || y > height - h)
-        return 0;
-    int row = w * bpp;
-    if (pitch == 0)
-        pitch = row;
-    auto *p = static_cast<unsigned char *>(pixels);
-    for (int i = 0; i < h; i++) {
-        unsigned char *line = fb + (static_cast<std::size_t>(y + i) * width + x) * bpp;
-        if (read)
-            std::memcpy(p + static_cast<std::ptrdiff_t>(i) * pitch, line, row);
-        else
-            std::memcpy(line, p + static_cast<std::ptrdiff_t>(i) * pitch, row);
-    }
-    return 1;
+    return KDRV_copyrect(fb, width, height, bpp, x, y, w, h, pixels, pitch, read);
 }
 
 } // namespace
