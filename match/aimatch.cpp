@@ -64,6 +64,8 @@ constexpr int NO_KEY = 255;
 constexpr double SHORT_EXTRA_TIME = 6.666666666666667;
 
 int nextPeriod;
+// Whether the start-up linked every player to his team and figure.
+int teamsLinked = 1;
 
 int modeClass()
 {
@@ -113,7 +115,8 @@ bool practiceKeepsPlacement()
 
 } // namespace
 
-void AI_init(const void *motionArchive, const void *formationData, int actorOption, size_t motionBytes)
+void AI_init(const void *motionArchive, const void *formationData, int actorOption, size_t motionBytes,
+             size_t formationBytes)
 {
     AI_clock.staminaDrop = 0.0f;
     CONFIG_parsefile("ai.ini", nullptr);
@@ -147,13 +150,14 @@ void AI_init(const void *motionArchive, const void *formationData, int actorOpti
 
     REFEREE_init();
     LINESMAN_init();
-    TEAM_init();
+    teamsLinked = TEAM_init();
     CUTSCENE_init();
 
     CONFIG_parsefile("aimain.ini", nullptr);
     BALL_loadConstants();
 
     AI_initScheduler();
+    FORMATION_setData(formationData, formationBytes);
     FORMATION_init();
     // The animation table starts on the motion bank; without one (tools that
     // run the rules alone) the actors keep their default pose.
@@ -202,8 +206,20 @@ void AI_purge()
     KICK_clearDeferred();
 }
 
-void AI_startMatch()
+int AI_startMatch()
 {
+    int ok = 1;
+    if (!teamsLinked) {
+        PRINT_print(PRINT_ALERT, "AI_startMatch: the players' figures could not be made; the match cannot start\n");
+        ok = 0;
+    }
+    if (!FORMATION_hasData()) {
+        PRINT_print(PRINT_ALERT, "AI_startMatch: the formation data \"%s\" is missing or short (%u of %d bytes)\n",
+                    FORMATION_FILE, (unsigned)FORMATION_dataBytes(), FORMATION_DATA_BYTES);
+        ok = 0;
+    }
+    if (!ok)
+        return 0;
     AI_state.networkWord = 0;
     AI_resetSpaceRotation();
     CUTSCENE_stop(1);
@@ -262,6 +278,7 @@ void AI_startMatch()
     BALLRACE_reset();
 
     AI_setupPeriods(PERIODS_MATCH);
+    return 1;
 }
 
 void AI_setupPeriods(int type)

@@ -29,16 +29,20 @@ enum { PERIODS_MATCH = 0, PERIODS_PRACTICE = 4 };
 // officials, the players' actors and the maps. The motion archive is a bank
 // of motionBytes bytes held by the caller until AI_purge; the actor option
 // is the heap the actors' records come from. Without a bank the actors
-// stand in their default pose.
-void AI_init(const void *motionArchive, const void *formationData, int actorOption, size_t motionBytes = 0);
+// stand in their default pose. The formation data ("formdata.kpr",
+// formationBytes long) is likewise held by the caller.
+void AI_init(const void *motionArchive, const void *formationData, int actorOption, size_t motionBytes = 0,
+             size_t formationBytes = 0);
 // The actors' gameplay callbacks (AI start-up; tools that run the match
 // step without it): the idle style, the animated ball, the simulation's
 // clock, the ball-control link and the kick at the close of a ball window.
 void AI_setActorCallbacks();
 // AI shut-down at match leave.
 void AI_purge();
-// Reset for a new match or a restart of it; fills the period table.
-void AI_startMatch();
+// Reset for a new match or a restart of it; fills the period table. 0, with
+// a message, when the match cannot be played: the formation data is missing
+// or short, or the players' figures could not be made.
+int AI_startMatch();
 // Fills the period table: PERIODS_MATCH from the half length and the
 // context flags, PERIODS_PRACTICE one long period at the next index.
 void AI_setupPeriods(int type);

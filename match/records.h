@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "data/teamsheet.h"
 #include "match/geom.h"
 
 constexpr int AI_PLAYERS = 22;
@@ -82,20 +83,43 @@ enum : uint32_t {
 };
 
 // Team role slots: AITeam::slots[0..10] are the players on the pitch in slot
-// order; the slots from 11 on hold the players that have a team role.
+// order; the slots from 11 on hold the players that have a team role. Most
+// roles answer to two names: the older one first, the team play's second.
 enum {
-    ROLE_BALL_WINNER = 12,
-    ROLE_HUMAN_PLAYER = 14,
+    ROLE_BREAKAWAY = 11,          // the team-mate clear on goal
+    ROLE_BALL_WINNER = 12,        // ballPlayer: the team's player on the ball
+    ROLE_NEAREST_TO_BALL = 13,
+    ROLE_HUMAN_PLAYER = 14,       // runPlayer: the human's runner
     ROLE_LAST_DEFENDER = 15,
-    ROLE_FORWARD = 16,
-    ROLE_PRESSER = 19,
-    ROLE_ONE_TOUCH_KICKER = 21,
-    ROLE_PASS_RECEIVER = 24,
-    ROLE_KEEPER = 25,
-    ROLE_SET_PIECE_RECEIVER_1 = 29,
+    ROLE_FORWARD = 16,            // frontRunner
+    ROLE_NEAREST_FREE_TO_BALL = 17,
+    ROLE_CHASER = 18,
+    ROLE_PRESSER = 19,            // engager
+    ROLE_ONE_TOUCH_KICKER = 21,   // firstTimePlayer
+    ROLE_PASS_RECEIVER = 24,      // expectedReceiver
+    ROLE_KEEPER = 25,             // the player whose position code is 0
+    ROLE_SET_PIECE_RECEIVER_1 = 29, // setPieceMate[0..2]
     ROLE_SET_PIECE_RECEIVER_2 = 30,
     ROLE_SET_PIECE_RECEIVER_3 = 31,
     ROLE_SLOTS = 32,
+    ROLE_BALL_PLAYER = ROLE_BALL_WINNER,
+    ROLE_RUN_PLAYER = ROLE_HUMAN_PLAYER,
+    ROLE_FRONT_RUNNER = ROLE_FORWARD,
+    ROLE_ENGAGER = ROLE_PRESSER,
+    ROLE_FIRST_TIME_PLAYER = ROLE_ONE_TOUCH_KICKER,
+    ROLE_EXPECTED_RECEIVER = ROLE_PASS_RECEIVER,
+    ROLE_SET_PIECE_MATE = ROLE_SET_PIECE_RECEIVER_1,
+};
+
+// AITeam flags (teamFlags).
+enum : uint32_t {
+    TEAMBIT_ATTACKING = 1u << 1,
+    TEAMBIT_OFFSIDE_SNAPSHOT = 1u << 2,
+    TEAMBIT_FRONT_RUNNER_OFFSIDE = 1u << 3,
+    TEAMBIT_CLEARED_FAR = 1u << 4,
+    TEAMBIT_WING_ATTACK = 1u << 5,
+    TEAMBIT_PERIOD_OVER = 1u << 6,
+    TEAMBIT_PHASE = 1u << 7,
 };
 
 // A player's kick state: the kick being prepared, started or just made.
@@ -144,9 +168,21 @@ static_assert(sizeof(KickState) == 104, "a kick state is 104 bytes");
 struct AIPlayer {
     int32_t index;        // slot in the team's array, 0..10
     int32_t dbId;         // database id; 0 = nobody in this slot
-    int32_t isOutfield;   // 0 goalkeeper
-    int32_t playerKey;    // excludes this player from the team's nearest-player searches
-    int32_t positionClass; // 1 defender .. 3 forward
+    // The line-up position code (0 goalkeeper, 1-8 defence, 9-25 midfield,
+    // 26-31 attack) and what follows from it: TEAM_setPosition sets them all.
+    int32_t position;
+    int32_t positionKey;  // the code the team searches compare with their excluded key
+    int32_t positionCode2, positionCode3;
+    int32_t isOutfield;   // position != 0
+    int32_t playerKey;    // positionKey under its older name
+    int32_t positionClass; // 0 goalkeeper, 1 defender .. 3 forward
+    int32_t line, lineKey; // line of his line-up entry by its list position, 0..3
+    int32_t squadIndex, squadIndex2; // the slot he was bound with
+    int32_t squadRow;     // his row in the side's squad: match record, grades, squad entry; -1 unbound
+    int32_t formationSlot; // his record among the team's formation slot records, 0..10
+    int32_t markTarget;   // the opponent he marks, -1 none
+    int32_t markedBy;     // the opponent who marks him, -1 none
+    int32_t replaceRequested; // a substitute has been asked for him
     int32_t team;         // 0 or 1
     uint8_t attribs[12];  // attribute grades 0..6
     int32_t cellIndexOutfield[2];
@@ -206,25 +242,32 @@ struct AIPlayer {
 
 struct AITeam {
     int32_t index;
-    int32_t dbId;
+    int32_t dbId;     // the database team id
     int32_t side;     // defended goal: 0 the end at negative z, 1 at positive z
     int32_t opponent; // the other team
-    uint8_t teamSheet[364];
+    TeamSheet sheet;  // the side's team sheet as the match uses it
+    int32_t periodLineZ;  // the own goal line at a period start
     int32_t ownGoalLineAtGain;
     int32_t slots[ROLE_SLOTS]; // players on the pitch, then role holders; -1 none
     int32_t aiLevel;           // difficulty row 0..2
     int32_t queuedKick;
-    int32_t styleIndex;        // 0..4
+    int32_t styleIndex;        // attacking style 0..4 (the team's style)
     int32_t passStyleIndex;    // 0..2
     int32_t oneTouchTick;
     int32_t oneTouchState;     // -1 when a deferred one-touch kick is stored
     int32_t playerCount;
-    int32_t humanControllers;
+    int32_t humanControllers;  // human controllers playing for the team
     int32_t countGoalSide, countAhead;
     int32_t trapState, trapTimer, trapLine, trapCount, trapHold;
-    uint32_t flags;
+    uint32_t flags;            // TEAMBIT_*
     // Written by the team play.
-    int32_t controlledPossession;
+    int32_t controlledPossession; // the controlled-possession flag
+    int32_t lineDepth, supportDepth;
+    int32_t roleStamp;         // frame of the first-time player's role, -1 none
+    int32_t markCount;         // live marking links
+    int32_t restartWord;       // the dead-ball takers' word
+    int32_t countdown;         // ticks left of a team time-out
+    int32_t injuredCount;      // injured players on the pitch
     int32_t kickPower;     // Fixed
     int32_t kickRatio;     // Fixed
     int32_t kickDirection; // Heading

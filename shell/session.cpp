@@ -845,7 +845,8 @@ void SESSION_startMatch(int restart)
     uint8_t seedBytes[4];
     bytes::putLE32(seedBytes, seed);
     postCommand(CMD_OPTIONS_RANDOMSEED, seedBytes, (int)sizeof seedBytes);
-    T(AI_startMatch);
+    if (!T(AI_startMatch))
+        SESSION_setExitCode(SESSION_EXIT_ABANDON); // the match cannot be played: back to the front end
     if (!restart)
         T(AUDSYS_startMatch);
     TIMING_checkpoint("Should be 0");
@@ -876,7 +877,7 @@ void SESSION_initAI()
     T(AI_setDefaultCallbacks, nullptr, nullptr);
     T(CONTROL_setRumbleCallback, SYSDEVICE_rumble);
     T(AI_init, GAME_matchData(MATCHDATA_MOTION), GAME_matchData(MATCHDATA_FORMATION), 0,
-      GAME_matchDataSize(MATCHDATA_MOTION));
+      GAME_matchDataSize(MATCHDATA_MOTION), GAME_matchDataSize(MATCHDATA_FORMATION));
 }
 
 void SESSION_purgeAI()

@@ -21,6 +21,12 @@
 #include "match/player/stamina.h"
 #include "shell/event.h"
 #include "shell/options.h"
+#include "data/matchsetup.h"
+#include "match/rules/formation.h"
+#include "match/rules/restart.h"
+#include "match/rules/tactics.h"
+#include "match/rules/team.h"
+#include "tools/tooldata.h"
 
 #include <cctype>
 #include <cmath>
@@ -105,9 +111,9 @@ const BuiltinScenario builtins[] = {
      "at 1 action 8 BALL_CARRIER\n"
      "at 250 give 20\n"},
     {"formation-walk",
-     "# Twenty computer outfield players start 500 to 900 units away from their\n"
-     "# 4-4-2 places, with the ball at rest in play: each team\n"
-     "# sends them to their formation targets and they jog there. The report\n"
+     "# Twenty computer outfield players start 250 to 750 units away from their\n"
+     "# formation places (a 4-4-2 of the formation data), with the ball at rest in\n"
+     "# play: each team sends them to their formation targets and they jog there. The report\n"
      "# at the end gives each player's target, where he ended and whether he\n"
      "# reached it.\n"
      "play IN_PLAY\n"
@@ -185,6 +191,7 @@ struct PlayerSetup {
     bool placed = false;
     int x = 0, z = 0;
     int grade = 3;
+    bool hasGrade = false;
     int controller = AI_NONE;
     int action = -1;
     int32_t param1 = 0, param2 = 0;
@@ -226,6 +233,7 @@ struct Scenario {
     double ball[7] = {}; // x y z [vx vy vz spin]
     std::vector<Timed> timed;
     bool reportTargets = false;
+    int teams[2] = {0, 0}; // database teams of the two sides; 0: a default 4-4-2 side
 };
 
 struct NamedValue {
@@ -487,6 +495,7 @@ struct Parser {
                 } else if (w[i] == "grade" && i + 1 < w.size()) {
                     if (!toInt(w[i + 1], 0, 6, &p.grade))
                         return fail("a grade is 0..6");
+                    p.hasGrade = true;
                     i += 2;
                 } else if (w[i] == "controller" && i + 1 < w.size()) {
                     if (!toInt(w[i + 1], -1, 19, &p.controller))
@@ -498,6 +507,11 @@ struct Parser {
                     return fail("unexpected \"" + w[i] + "\"");
                 }
             }
+            return true;
+        }
+        if (k == "teams") {
+            if (w.size() != 3 || !toInt(w[1], 1, 65535, &s->teams[0]) || !toInt(w[2], 1, 65535, &s->teams[1]))
+                return fail("\"teams\" takes the database ids of the home and the away team");
             return true;
         }
         if (k == "report") {
@@ -593,12 +607,37 @@ bool loadIni(const std::string &path)
     return true;
 }
 
-// Default places: a 4-4-2 in each half, the keeper on his goal line's edge
-// of the box. x across, z along the pitch; side 0 defends negative z.
-const int formation[AI_TEAM_PLAYERS][2] = {
-    {0, -2500}, {-900, -1700}, {-300, -1800}, {300, -1800}, {900, -1700}, {-900, -900},
-    {-300, -1000}, {300, -1000}, {900, -900}, {-200, -300}, {200, -300},
-};
+std::vector<uint8_t> formationData;
+
+// The two sides: from the database (the scenario's "teams"), else a plain
+// 4-4-2 sheet of invented players (ids 1000 + player).
+bool buildSides(const Scenario &s, const std::string &dataDir)
+{
+    if (s.teams[0] && s.teams[1]) {
+        TOOL_dataDir() = dataDir;
+        if (!TOOL_openDatabase("aibench", 0, true))
+            return false;
+        MATCHSETUP_init();
+        for (int t = 0; t < 2; t++)
+            if (!MATCHSETUP_buildSide(t, s.teams[t])) {
+                std::fprintf(stderr, "aibench: no team %d in the database\n", s.teams[t]);
+                return false;
+            }
+        return true;
+    }
+    for (int t = 0; t < 2; t++) {
+        MatchTeam &side = MATCHSETUP_sides[t];
+        std::memset(&side, 0, sizeof side);
+        side.teamId = 6001 + t;
+        side.onPitch = side.squadCount = AI_TEAM_PLAYERS;
+        side.cpuOnly = 1;
+        uint32_t ids[AI_TEAM_PLAYERS];
+        for (int k = 0; k < AI_TEAM_PLAYERS; k++)
+            side.squad[k].id = ids[k] = (uint32_t)(1000 + t * AI_TEAM_PLAYERS + k);
+        TACTICS_makeDefaultSheet(&side.sheet, side.teamId, ids, AI_TEAM_PLAYERS);
+    }
+    return true;
+}
 
 bool traceActions = true, traceEvents = true;
 int actionChanges = 0;
@@ -840,15 +879,23 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     RNG_seed(1);
     BALL_loadConstants();
     BALL_init();
+    std::string formations = dataDir + "/cmn/be/" + FORMATION_FILE;
+    if (!readFile(formations, &formationData) || formationData.size() < (size_t)FORMATION_DATA_BYTES) {
+        std::fprintf(stderr, "aibench: the formation data %s is missing or short (use --data DIR)\n",
+                     formations.c_str());
+        return false;
+    }
+    FORMATION_setData(formationData.data(), formationData.size());
+    FORMATION_init();
+    if (!buildSides(s, dataDir))
+        return false;
     for (int t = 0; t < 2; t++) {
         AITeam &team = AI_teams[t];
         team.index = t;
-        team.dbId = 6001 + t;
         team.side = t;
         team.opponent = t ^ 1;
         for (int k = 0; k < ROLE_SLOTS; k++)
             team.slots[k] = k < AI_TEAM_PLAYERS ? t * AI_TEAM_PLAYERS + k : AI_NONE;
-        team.playerCount = AI_TEAM_PLAYERS;
         team.seekPlayer = AI_NONE;
         team.oneTouchTick = -1;
     }
@@ -859,46 +906,55 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         int t = i / AI_TEAM_PLAYERS, slot = i % AI_TEAM_PLAYERS;
         p.index = slot;
         p.team = t;
-        p.dbId = 1000 + i;
-        p.isOutfield = slot != 0;
-        p.positionClass = slot == 0 ? 0 : slot <= 4 ? 1 : slot <= 8 ? 2 : 3;
-        for (uint8_t &a : p.attribs)
-            a = (uint8_t)ps.grade;
         p.controller = ps.controller;
         if (ps.controller >= 0)
             AI_teams[t].humanControllers++;
         p.kickState.receiver = AI_NONE;
         p.dekeSide = 6;
         p.dekeAnim = -1;
-        p.stamina = 100.0f;
-        p.energy = 100.0f;
         p.setPieceSlot = AI_NONE;
+        p.markTarget = p.markedBy = AI_NONE;
         p.actor = ACTOR_create();
         if (p.actor < 0) {
             std::fprintf(stderr, "aibench: cannot make the players' figures\n");
             return false;
         }
-        WorldPos at{};
-        if (ps.placed) {
-            at.x = ps.x;
-            at.z = ps.z;
-        } else {
-            // Team 1 plays the mirror image.
-            at.x = t == 0 ? formation[slot][0] : -formation[slot][0];
-            at.z = t == 0 ? formation[slot][1] : -formation[slot][1];
-        }
-        ACTOR_place(p.actor, 1, &at);
-        PLAYER_setActorMotion(i);
-        STAMINA_set(i, 100.0f);
-        // The formation target of his slot: the one given, else his 4-4-2 place.
-        WorldPos &target = AI_teams[t].formationTargets[slot];
-        target.x = ps.hasTarget ? ps.targetX : (t == 0 ? formation[slot][0] : -formation[slot][0]);
-        target.y = 0;
-        target.z = ps.hasTarget ? ps.targetZ : (t == 0 ? formation[slot][1] : -formation[slot][1]);
     }
+    // The real team start: line-up, positions, squad rows, grades, formation.
+    for (int t = 0; t < 2; t++)
+        TEAM_startMatch(t, MATCHSETUP_sides[t].onPitch);
+    const bool ownGrades = s.teams[0] && s.teams[1];
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const PlayerSetup &ps = s.players[i];
+        if (!ownGrades || ps.hasGrade)
+            for (uint8_t &a : AI_players[i].attribs)
+                a = (uint8_t)ps.grade;
+        AI_players[i].stamina = 100.0f;
+        AI_players[i].energy = 100.0f;
+        STAMINA_set(i, 100.0f);
+        PLAYER_setActorMotion(i);
+    }
+    // Where the formation puts everybody for the ball; a "target" fixes a
+    // player's own.
     BALL_state.holder = BALL_state.prevHolder = BALL_state.prevHolder2 = AI_NONE;
     BALL_state.carrier = AI_NONE;
     setBall(s.ball, s.ballLaunch);
+    AI_state.playState = s.playState;
+    RESTART_positionTeams(AI_state.playState, 0);
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const PlayerSetup &ps = s.players[i];
+        const AIPlayer &p = AI_players[i];
+        if (ps.hasTarget) {
+            const WorldPos target{ps.targetX, 0, ps.targetZ};
+            FORMATION_fixTarget(p.team, p.formationSlot, &target);
+        }
+        WorldPos at{};
+        if (ps.placed)
+            at = WorldPos{ps.x, 0, ps.z};
+        else
+            FORMATION_getTarget(i, &at);
+        ACTOR_place(p.actor, 1, &at);
+    }
     return true;
 }
 
@@ -915,13 +971,14 @@ int reportTargets()
         const AIPlayer &p = AI_players[i];
         if (!p.isOutfield)
             continue;
-        const WorldPos &t = AI_teams[p.team].formationTargets[p.index];
+        WorldPos t{};
+        FORMATION_getTarget(i, &t);
         const WorldPos &at = *ACTOR_getPosition(p.actor);
         double d = std::hypot((double)at.x - t.x, (double)at.z - t.z);
         bool ok = d <= REACHED;
         players++;
         reached += ok;
-        std::printf("%6d  %4d %4d  (%5d, %5d)  (%5d, %5d)  %8.0f  %s\n", i, p.team, p.index, t.x, t.z, at.x, at.z, d,
+        std::printf("%6d  %4d %4d  (%5d, %5d)  (%5d, %5d)  %8.0f  %s\n", i, p.team, p.formationSlot, t.x, t.z, at.x, at.z, d,
                     ok ? "reached" : "not reached");
     }
     std::printf("%d of %d players reached their targets\n", reached, players);
@@ -969,9 +1026,12 @@ void usage(FILE *to)
                  "  ball at X Y Z                   the ball at rest\n"
                  "  ball launch X Y Z VX VY VZ [S]  the ball in flight (units a tick, spin S)\n"
                  "  all ACTION                      every player's action at the start\n"
+                 "  teams H A                       both sides from the database (team ids) through\n"
+                 "                                  the team start; else a 4-4-2 of invented players\n"
                  "  player N [at X Z] [target X Z] [grade G] [controller C] [action ACTION [P1 [P2]]]\n"
-                 "                                  a player's place (else a 4-4-2), his formation\n"
-                 "                                  target (else his 4-4-2 place), grades 0..6,\n"
+                 "                                  a player's place (else his formation target), a\n"
+                 "                                  fixed formation target (else the formation data's\n"
+                 "                                  for the ball), grades 0..6 (teams: else his own),\n"
                  "                                  controller -1 computer or 0..19, first action\n"
                  "  report targets                  at the end, each outfield player's target, final\n"
                  "                                  place and distance; the status is 1 unless all\n"

@@ -101,8 +101,15 @@ int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool qu
     OPTIONS_setNeedsWinner(options, winner ? 1 : 0);
     OPTIONS_setLegFlag(options, leg ? 1 : 0);
     RNG_seed(seed);
-    AI_init(nullptr, nullptr, 0);
-    AI_startMatch();
+    std::string dir = SYS_programdir();
+    std::ifstream formIn(dir.substr(0, dir.find_last_of('/')) + "/data/cmn/be/formdata.kpr", std::ios::binary);
+    static std::string formations;
+    formations.assign(std::istreambuf_iterator<char>(formIn), std::istreambuf_iterator<char>());
+    AI_init(nullptr, formations.data(), 0, 0, formations.size());
+    if (!AI_startMatch()) {
+        std::fprintf(stderr, "aistep: the match cannot start (see the message above)\n");
+        return 1;
+    }
     std::printf("match: halves of %d minutes%s%s, seed %u\n", half, winner ? ", needs a winner" : "",
                 leg ? ", a leg of a tie" : "", seed);
     for (int p = 0; p < AI_PERIODS; p++) {

@@ -150,20 +150,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
-    DB_createHeap();
-    TEXT_init(language);
-    if (DB_table(DBT_TEAM)->count == 0) {
-        std::fprintf(stderr, "matchsetup: no database in %s (run the build, or give --data)\n", TOOL_dataDir().c_str());
+    if (!TOOL_openDatabase("matchsetup", language, demo))
         return 1;
-    }
-    if (demo) {
-        std::vector<uint8_t> state;
-        const char *why = "";
-        if (TOOL_readFile(TOOL_dataDir() + "/cmn/fe/demo.dbs", state) &&
-            !DB_loadDemoState(state.data(), state.size(), &why))
-            std::fprintf(stderr, "matchsetup: the demo state is left out: %s\n", why);
-    }
 
     MATCHSETUP_init();
     MATCHSETUP_setDefaultOptions();

@@ -3,9 +3,13 @@
 // out of it), and UTF-8 output of 16-bit texts.
 #pragma once
 
+#include "data/db.h"
+#include "data/dbdemo.h"
+#include "data/text.h"
 #include "tools/toolfile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,4 +105,27 @@ inline std::u16string TOOL_utf16(const std::string &s)
         i += (size_t)extra + 1;
     }
     return out;
+}
+
+// Opens the football database of the data folder in the language (0 the
+// first) as the front end does, with the demo state (stored team sheets,
+// injuries, suspensions) unless asked not to. False, with a message naming
+// the tool, when the folder holds no database.
+inline bool TOOL_openDatabase(const char *tool, int language, bool demo)
+{
+    TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
+    DB_createHeap();
+    TEXT_init(language);
+    if (DB_table(DBT_TEAM)->count == 0) {
+        std::fprintf(stderr, "%s: no database in %s (run the build, or give --data)\n", tool, TOOL_dataDir().c_str());
+        return false;
+    }
+    if (demo) {
+        std::vector<uint8_t> state;
+        const char *why = "";
+        if (TOOL_readFile(TOOL_dataDir() + "/cmn/fe/demo.dbs", state) &&
+            !DB_loadDemoState(state.data(), state.size(), &why))
+            std::fprintf(stderr, "%s: the demo state is left out: %s\n", tool, why);
+    }
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "match/player/playeract.h"
 #include "match/records.h"
 #include "match/stats.h"
+#include "match/rules/formation.h"
 #include "match/rules/tactics.h"
 #include "shell/options.h"
 
@@ -160,11 +161,15 @@ void PLAYER_sprintPress(int player)
 
 int PLAYER_placeAndReset(int player, const WorldPos *point, int restartType, int clearInjury)
 {
-    (void)restartType; // the formation's restart places come with the team play
     if (!valid(player) || AI_players[player].dbId == 0)
         return 0;
     AIPlayer &p = AI_players[player];
-    WorldPos at = point ? *point : *ACTOR_getPosition(p.actor);
+    // Without a point he goes to his formation's place for the restart.
+    WorldPos at;
+    if (point)
+        at = *point;
+    else
+        FORMATION_getRestartPosition(restartType, player, &at);
     at.y = 0;
     ACTOR_warp(p.actor, &at, &BALL_state.pos);
 

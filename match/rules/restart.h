@@ -3,6 +3,9 @@
 
 void RESTART_positionTeams(int playState, int flag);
 void RESTART_reset();
+// Brings both teams' formation reference points up to date for a restart
+// type (the formation's restart positions read them).
+void RESTART_updateFocus(int restartType);
 // The chaser of the team that wins the loose-ball race; -1 when there is no
 // winner or a tie.
 int RESTART_getRaceWinner();

@@ -37,6 +37,16 @@ inline const std::vector<uint8_t> &gameBank()
     return bank;
 }
 
+// The game's formation data as the build wrote it, read once per test
+// process (empty when the data has not been built).
+inline const std::vector<uint8_t> &formationData()
+{
+    static std::vector<uint8_t> data;
+    if (data.empty())
+        data = readFile(std::string(KAVO_BUILD_DIR) + "/data/cmn/be/formdata.kpr");
+    return data;
+}
+
 // The actor test bank, written by mkmotion once per test process: row 93
 // meets the ball on the ground at its first event (frame 5); row 92 has no
 // event or key frame.

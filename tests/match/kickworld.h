@@ -38,6 +38,7 @@ inline void setUp()
         AIPlayer &p = AI_players[i];
         p.team = i / AI_TEAM_PLAYERS;
         p.index = i % AI_TEAM_PLAYERS;
+        p.squadRow = p.index;
         p.dbId = 100 + i;
         p.isOutfield = p.index != 0;
         p.controller = -1;

@@ -25,6 +25,7 @@ void linkPlayers()
     for (int p = 0; p < AI_PLAYERS; p++) {
         AI_players[p].team = p / AI_TEAM_PLAYERS;
         AI_players[p].index = p % AI_TEAM_PLAYERS;
+        AI_players[p].squadRow = AI_players[p].index;
     }
 }
 

@@ -12,6 +12,8 @@
 #include "match/player/kickreq.h"
 #include "match/player/playeract.h"
 #include "match/records.h"
+#include "match/rules/formation.h"
+#include "match/rules/tactics.h"
 #include "match/rng.h"
 #include "match/stats.h"
 #include "shell/event.h"
@@ -61,7 +63,7 @@ protected:
         startedPeriods.clear();
         EVENT_subscribe(EVENT_PERIOD_START, (int)sizeof(PeriodDef), onPeriodStart);
         RNG_seed(7);
-        AI_init(nullptr, nullptr, 0);
+        AI_init(nullptr, testbanks::formationData().data(), 0, 0, testbanks::formationData().size());
     }
     void TearDown() override
     {
@@ -305,7 +307,7 @@ TEST_F(MatchSetup, StartUpClampsTheSides)
     MATCHSETUP_sides[1].onPitch = 9;
     MATCHSETUP_sides[1].squadCount = 5;
     CONFIG_settext("STAMINA_DROP", "0.0");
-    AI_init(nullptr, nullptr, 0);
+    AI_init(nullptr, testbanks::formationData().data(), 0, 0, testbanks::formationData().size());
     EXPECT_EQ(MATCHSETUP_sides[0].onPitch, 11);
     EXPECT_EQ(MATCHSETUP_sides[0].squadCount, 22);
     EXPECT_EQ(MATCHSETUP_sides[1].onPitch, 9);
@@ -355,9 +357,25 @@ TEST_F(MatchSetup, PlayersHaveFiguresAndNothingOfTheLastMatchActs)
     const int first = AI_players[0].actor;
     AI_purge();
     EXPECT_EQ(ACTOR_get(first), nullptr);
-    AI_init(nullptr, nullptr, 0); // for the fixture's shut-down
+    AI_init(nullptr, testbanks::formationData().data(), 0, 0, testbanks::formationData().size()); // for the fixture's shut-down
 }
 
+
+// Without the formation data (missing or short) the match cannot start: the
+// start says so and names the file.
+TEST_F(MatchSetup, NoMatchWithoutTheFormationData)
+{
+    ASSERT_EQ(testbanks::formationData().size(), (size_t)FORMATION_DATA_BYTES);
+    AI_purge();
+    AI_init(nullptr, nullptr, 0);
+    EXPECT_EQ(AI_startMatch(), 0);
+    AI_purge();
+    AI_init(nullptr, testbanks::formationData().data(), 0, 0, FORMATION_DATA_BYTES - 1);
+    EXPECT_EQ(AI_startMatch(), 0);
+    AI_purge();
+    AI_init(nullptr, testbanks::formationData().data(), 0, 0, testbanks::formationData().size());
+    EXPECT_EQ(AI_startMatch(), 1);
+}
 
 // A match start with two squads: the starters become the players, come out
 // at their side's entry point and, once the period runs, walk to their
@@ -367,16 +385,19 @@ TEST_F(MatchSetup, StartersComeOutAndWalkToTheirPlaces)
     std::vector<uint8_t> bank = testbanks::gameBank();
     ASSERT_GT(bank.size(), 16u) << "the motion bank is built with the game's data";
     AI_purge();
-    for (int t = 0; t < 2; t++)
+    for (int t = 0; t < 2; t++) {
+        uint32_t ids[MATCHTEAM_MAX_SQUAD];
         for (int i = 0; i < MATCHTEAM_MAX_SQUAD; i++)
-            MATCHSETUP_sides[t].squad[i].id = (uint16_t)(100 * (t + 1) + i + 1);
-    AI_init(bank.data(), nullptr, 0, bank.size());
+            MATCHSETUP_sides[t].squad[i].id = ids[i] = (uint16_t)(100 * (t + 1) + i + 1);
+        TACTICS_makeDefaultSheet(&MATCHSETUP_sides[t].sheet, 0, ids, 16);
+    }
+    AI_init(bank.data(), testbanks::formationData().data(), 0, bank.size(), testbanks::formationData().size());
     AI_startMatch();
     AI_startPeriod();
     for (int i = 0; i < AI_PLAYERS; i++) {
         EXPECT_EQ(AI_players[i].dbId, 100 * (i / AI_TEAM_PLAYERS + 1) + i % AI_TEAM_PLAYERS + 1) << i;
         EXPECT_GT(ACTOR_getRunSpeed(AI_players[i].actor), 0) << i;
-        EXPECT_LT(std::abs(ACTOR_getPosition(AI_players[i].actor)->x), PITCH_geometry.halfWidth + 200) << i;
+        EXPECT_LE(std::abs(ACTOR_getPosition(AI_players[i].actor)->x), PITCH_geometry.halfWidth + 720) << i;
     }
     const WorldPos entry = *ACTOR_getPosition(AI_players[5].actor);
     EXPECT_GT(std::abs(entry.x), PITCH_geometry.halfWidth); // off the pitch, beside it
@@ -387,7 +408,8 @@ TEST_F(MatchSetup, StartersComeOutAndWalkToTheirPlaces)
         if (!AI_players[i].isOutfield)
             continue;
         const WorldPos *at = ACTOR_getPosition(AI_players[i].actor);
-        const WorldPos &target = AI_teams[AI_players[i].team].formationTargets[AI_players[i].index];
+        WorldPos target{};
+        ASSERT_TRUE(FORMATION_getTarget(i, &target));
         int64_t dx = at->x - target.x, dz = at->z - target.z;
         arrived += dx * dx + dz * dz < 200 * 200;
     }

@@ -81,6 +81,7 @@ protected:
         for (int i = 0; i < AI_PLAYERS; i++) {
             AI_players[i].team = i / AI_TEAM_PLAYERS;
             AI_players[i].index = i % AI_TEAM_PLAYERS;
+            AI_players[i].squadRow = AI_players[i].index;
             AI_players[i].isOutfield = AI_players[i].index != 0;
         }
         for (int t = 0; t < 2; t++) {

@@ -75,6 +75,7 @@ protected:
         for (int i = 0; i < AI_PLAYERS; i++) {
             AI_players[i].team = i / AI_TEAM_PLAYERS;
             AI_players[i].index = i % AI_TEAM_PLAYERS;
+            AI_players[i].squadRow = AI_players[i].index;
             AI_players[i].isOutfield = AI_players[i].index != 0;
             AI_players[i].kickState.receiver = AI_NONE;
         }

@@ -56,6 +56,7 @@ protected:
             AIPlayer &pl = AI_players[p];
             pl.team = p / AI_TEAM_PLAYERS;
             pl.index = p % AI_TEAM_PLAYERS;
+            pl.squadRow = pl.index;
             pl.isOutfield = pl.index != 0;
             pl.controller = -1;
             pl.actor = ACTOR_create();

@@ -29,6 +29,7 @@ protected:
         for (int p = 0; p < AI_PLAYERS; p++) {
             AI_players[p].team = p / AI_TEAM_PLAYERS;
             AI_players[p].index = p % AI_TEAM_PLAYERS;
+            AI_players[p].squadRow = AI_players[p].index;
         }
         AI_teams[0].side = 0;
         AI_teams[1].side = 1;

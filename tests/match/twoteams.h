@@ -37,6 +37,7 @@ inline bool setUp(int actors[AI_PLAYERS])
             return false;
         AIPlayer &p = AI_players[i];
         p.index = i % AI_TEAM_PLAYERS;
+        p.squadRow = p.index;
         p.team = i / AI_TEAM_PLAYERS;
         p.dbId = 1 + i;
         p.isOutfield = p.index != 0;

@@ -4,7 +4,9 @@
 
 #include "cmn/config.h"
 #include "frontend/fe.h"
+#include "match/aimatch.h"
 #include "match/records.h"
+#include "match/rules/formation.h"
 #include "netplay/netplay.h"
 #include "pc/timer.h"
 #include "shell/event.h"
@@ -14,6 +16,8 @@
 #include "shell/stepclock.h"
 
 #include <gtest/gtest.h>
+
+#include "../match/banks.h"
 
 #include "../inisources.h"
 
@@ -64,6 +68,16 @@ protected:
         TIMER_testAdvance(100);
         STEPCLOCK_sample();
         return STEPCLOCK_getSampledSteps();
+    }
+    // The match half's start-up, with the formation data the match data
+    // files would bring.
+    static void initAI()
+    {
+        SESSION_initAI();
+        AI_purge();
+        const std::vector<uint8_t> &formations = testbanks::formationData();
+        ASSERT_EQ(formations.size(), (size_t)FORMATION_DATA_BYTES);
+        AI_init(nullptr, formations.data(), 0, 0, formations.size());
     }
 };
 
@@ -364,7 +378,7 @@ TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)
     stepsPerSecond(3, 100);
     CONFIG_setint("SUPER_SOAK_QUICK_GAME", 1); // halves of 10 clock seconds
     EVENT_reset();
-    SESSION_initAI();
+    initAI();
     SESSION_start(0);
     runFrames(10, -1, 0);
     EXPECT_EQ(BE_run(), 0);
@@ -397,7 +411,7 @@ TEST_F(FrameLoop, TheAttractMatchEndsWithItsFirstPeriod)
     OPTIONS_setGameMode(OPTIONS_getCurrent(), 1);
     ASSERT_EQ(OPTIONS_getModeClass(OPTIONS_getCurrent()), 2);
     EVENT_reset();
-    SESSION_initAI();
+    initAI();
     SESSION_start(0);
     runFrames(10, -1, 0);
     EXPECT_EQ(BE_run(), 0);

@@ -47,8 +47,8 @@ TEST(AiBench, TracesActionChangesAndEvents)
 {
     ToolRun r = bench("--scenario kickoff-idle --ticks 45");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "     0  action  player  9 (team 0 slot  9)  ACTION_TAKE_POSITION -> ACTION_KICKOFF_TAKER"))
-        << r.out;
+    EXPECT_TRUE(has(r.out, "     0  action  player  9 (team 0 slot  9)  ACTION_KEEPER_GUARD -> ACTION_KICKOFF_TAKER"))
+        << r.out; // the team start gave everybody his formation action before his position
     // At the whistle the goalkeepers go back to their guard, the others to
     // their positions.
     EXPECT_TRUE(has(r.out, "    20  action  player 11 (team 1 slot  0)  ACTION_WAIT_KICKOFF -> ACTION_KEEPER_GUARD"));
@@ -106,8 +106,9 @@ TEST(AiBench, FormationWalkBringsEveryPlayerToHisTarget)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "20 of 20 players reached their targets\n")) << r.out;
     EXPECT_FALSE(has(r.out, "not reached"));
-    // A report line: a back of team 1 on his 4-4-2 place.
-    EXPECT_TRUE(has(r.out, "    13     1    2  (  300,  1800)  (  300,  1800)         0  reached\n")) << r.out;
+    // A report line: a back of team 1 on his formation place, the 4-4-2 of
+    // the formation data turned to the positive end.
+    EXPECT_TRUE(has(r.out, "    13     1    2  (  416,  1792)  (  416,  1792)         0  reached\n")) << r.out;
 
     // Too short a run leaves the backs short of their places: the report
     // says so and the status is 1.
@@ -115,6 +116,23 @@ TEST(AiBench, FormationWalkBringsEveryPlayerToHisTarget)
     EXPECT_EQ(early.status, 1);
     EXPECT_TRUE(has(early.out, "not reached"));
     EXPECT_FALSE(has(early.out, "20 of 20"));
+}
+
+// "teams H A" builds both sides from the demo database through the team
+// start: their own line-ups and formations; a "target" still fixes a place.
+TEST(AiBench, TeamsFromTheDatabaseWalkToTheirFormation)
+{
+    std::string path = std::string(KAVO_BUILD_DIR) + "/aibench-teams-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream f(path);
+        f << "teams 11 1\nplay IN_PLAY\nball at 0 0 0\nall FORMATION\nplayer 0 action KEEPER_GUARD\n"
+             "player 11 action KEEPER_GUARD\nplayer 5 target -600 -600\nreport targets\n";
+    }
+    ToolRun r = bench("--scenario " + path + " --ticks 200");
+    std::remove(path.c_str());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "20 of 20 players reached their targets\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "  ( -600,  -600)  ( -600,  -600)         0  reached\n")) << r.out;
 }
 
 TEST(AiBench, RefusesBadScenariosAndArguments)

@@ -30,6 +30,7 @@ protected:
         for (int i = 0; i < AI_PLAYERS; i++) {
             AIPlayer &p = AI_players[i];
             p.index = i % AI_TEAM_PLAYERS;
+            p.squadRow = p.index;
             p.team = i / AI_TEAM_PLAYERS;
             p.dbId = 100 + i;
             p.isOutfield = p.index != 0;

@@ -105,12 +105,14 @@ protected:
     {
         WorldPos p{x, 0, z};
         ACTOR_place(AI_players[player].actor, 1, &p);
+        TEAM_updateLastDefenders(); // as the team frame keeps them
     }
     // Moves a player without giving him a new target.
     void move(int player, int32_t x, int32_t z)
     {
         WorldPos p{x, 0, z};
         ACTOR_setPositionXZ(AI_players[player].actor, &p);
+        TEAM_updateLastDefenders();
     }
     void lineUp(int team, std::initializer_list<int> players)
     {
@@ -118,6 +120,7 @@ protected:
         int i = 0;
         for (int p : players)
             AI_teams[team].slots[i++] = p;
+        TEAM_updateLastDefenders();
     }
     // Every player back in formation with no run ordered.
     void calm()

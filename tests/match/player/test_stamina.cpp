@@ -9,6 +9,7 @@
 #include "match/actor.h"
 #include "match/aiattrib.h"
 #include "match/records.h"
+#include "match/rules/formation.h"
 #include "match/player/stamina.h"
 #include "match/stats.h"
 #include "shell/options.h"
@@ -36,6 +37,7 @@ public:
             AIPlayer &p = AI_players[i];
             p.team = i / AI_TEAM_PLAYERS;
             p.index = i % AI_TEAM_PLAYERS;
+            p.squadRow = p.index;
             p.controller = -1;
             p.energy = 100.0f;
             p.attribs[6] = 5; // d = 0.6
@@ -233,7 +235,11 @@ TEST_F(Stamina, PlacementResetsAndRecovers)
     EXPECT_EQ(p.injuryType, 0);
     EXPECT_FALSE(p.flags & PLAYERFLAG_INJURED);
     EXPECT_FLOAT_EQ(p.stamina, 65.0f + 12.0f);
-    EXPECT_EQ(ACTOR_getPosition(p.actor)->x, 120); // kept where he stood
+    // Without a point he goes to his formation's place for the restart.
+    WorldPos place{};
+    FORMATION_getRestartPosition(0, 7, &place);
+    EXPECT_EQ(ACTOR_getPosition(p.actor)->x, place.x);
+    EXPECT_EQ(ACTOR_getPosition(p.actor)->z, place.z);
     ACTOR_destroy(p.actor);
 }
 
