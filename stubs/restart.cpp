@@ -9,6 +9,7 @@
 #include "match/ball.h"
 #include "match/records.h"
 #include "match/rules/formation.h"
+#include "match/rules/mark.h"
 
 void RESTART_updateFocus(int)
 {
@@ -25,7 +26,7 @@ void RESTART_positionTeams(int, int)
     FORMATION_computeTargets(team == 0 ? 0 : 1, team == 1 ? 0 : 1, refs);
 }
 
-void RESTART_reset() {}
+void RESTART_reset() { MARK_resetFreeEngager(); }
 
 int RESTART_getRaceWinner()
 {
