@@ -23,6 +23,7 @@
 #include "shell/options.h"
 #include "data/matchsetup.h"
 #include "match/rules/formation.h"
+#include "match/rules/mark.h"
 #include "match/rules/restart.h"
 #include "match/rules/tactics.h"
 #include "match/rules/team.h"
@@ -142,6 +143,23 @@ const BuiltinScenario builtins[] = {
      "player 20 at 700 700\n"
      "player 21 at -700 700\n"
      "report targets\n"},
+    {"marking",
+     "# Team 1 attacks the negative end with the ball at its centre forward's\n"
+     "# feet; team 0 assigns its marking: one defender is kept back to engage the\n"
+     "# holder, the others mark the most threatening attackers, nobody twice.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 -1300\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 20 at 0 -1300\n"
+     "player 21 at -500 -1700\n"
+     "player 19 at 600 -1650\n"
+     "player 16 at -1100 -1400\n"
+     "player 17 at 300 -2100\n"
+     "at 1 give 20\n"
+     "at 2 mark 0\n"
+     "report marks\n"},
     {"cpu-ground-pass",
      "# A computer midfielder passes along the ground to a team-mate 600 ahead:\n"
      "# the kicking action's run-up rolls the ball to where his foot will meet\n"
@@ -199,7 +217,7 @@ struct PlayerSetup {
     int targetX = 0, targetZ = 0;
 };
 
-enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK };
+enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK };
 
 // A kick request: "kick N to X Z|pass M [METHOD] [ticks K] [speed V] [class C]
 // [family F] [spin S]".
@@ -233,6 +251,7 @@ struct Scenario {
     double ball[7] = {}; // x y z [vx vy vz spin]
     std::vector<Timed> timed;
     bool reportTargets = false;
+    bool reportMarks = false;
     int teams[2] = {0, 0}; // database teams of the two sides; 0: a default 4-4-2 side
 };
 
@@ -515,9 +534,9 @@ struct Parser {
             return true;
         }
         if (k == "report") {
-            if (w.size() != 2 || w[1] != "targets")
-                return fail("\"report\" takes \"targets\"");
-            s->reportTargets = true;
+            if (w.size() != 2 || (w[1] != "targets" && w[1] != "marks"))
+                return fail("\"report\" takes \"targets\" or \"marks\"");
+            (w[1] == "targets" ? s->reportTargets : s->reportMarks) = true;
             return true;
         }
         if (k == "at") {
@@ -550,6 +569,10 @@ struct Parser {
                 t.cmd = Cmd::HOLD;
                 if (w.size() != 5 || !who(3) || t.player < 0 || !toInt(w[4], 0, 100000, &t.value))
                     return fail("\"hold\" takes a player and the hold ticks");
+            } else if (c == "mark") {
+                t.cmd = Cmd::MARK;
+                if (w.size() != 4 || !toInt(w[3], 0, 1, &t.value))
+                    return fail("\"mark\" takes the team 0 or 1");
             } else if (c == "give") {
                 t.cmd = Cmd::GIVE;
                 if (w.size() != 4 || !who(3) || t.player < 0)
@@ -814,6 +837,11 @@ void runTimed(const Timed &t)
     case Cmd::KICK:
         orderKick(t.player, t.kick);
         break;
+    case Cmd::MARK:
+        MARK_assignTeam(t.value);
+        std::printf("%6u  marking team %d: %d links, free engager %d\n", AI_getFrameCount(), t.value,
+                    AI_teams[t.value].markCount, MARK_getFreeEngager());
+        break;
     case Cmd::SUSPEND:
         std::printf("%6u  actions suspended\n", AI_getFrameCount());
         AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
@@ -958,6 +986,21 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     return true;
 }
 
+// Who marks whom: each marking link and the free engager.
+void reportMarks()
+{
+    std::printf("\nmarker  team  marks  (x, z) of the marked player\n");
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const int target = AI_players[i].markTarget;
+        if (target < 0 || target >= AI_PLAYERS)
+            continue;
+        const WorldPos &at = *ACTOR_getPosition(AI_players[target].actor);
+        std::printf("%6d  %4d  %5d  (%5d, %5d)\n", i, AI_players[i].team, target, at.x, at.z);
+    }
+    std::printf("links: team 0 %d, team 1 %d; free engager %d\n", AI_teams[0].markCount, AI_teams[1].markCount,
+                MARK_getFreeEngager());
+}
+
 // A player stands on his target when he is this near it.
 constexpr int REACHED = 16;
 
@@ -1033,6 +1076,7 @@ void usage(FILE *to)
                  "                                  fixed formation target (else the formation data's\n"
                  "                                  for the ball), grades 0..6 (teams: else his own),\n"
                  "                                  controller -1 computer or 0..19, first action\n"
+                 "  report marks                    at the end, every marking link and the free engager\n"
                  "  report targets                  at the end, each outfield player's target, final\n"
                  "                                  place and distance; the status is 1 unless all\n"
                  "                                  reached their targets (within 16 units)\n"
@@ -1043,6 +1087,7 @@ void usage(FILE *to)
                  "  at T suspend | at T resume      suspend or resume the action handlers\n"
                  "  at T ball at|launch ...         place or launch the ball\n"
                  "  at T give N                     give the ball to the player at his feet\n"
+                 "  at T mark TEAM                  run the team's marking assignment (0 or 1)\n"
                  "  at T kick N to X Z|pass M [METHOD] [ticks K] [speed V] [class C] [family F] [spin S]\n"
                  "                                  a kick request committed and the kicking action\n"
                  "                                  set: to a point, or a pass to player M (his place,\n"
@@ -1189,6 +1234,8 @@ int main(int argc, char **argv)
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);
     int status = s.reportTargets ? reportTargets() : 0;
+    if (s.reportMarks)
+        reportMarks();
     AICMD_close();
     for (AIPlayer &p : AI_players)
         ACTOR_destroy(p.actor);

@@ -135,6 +135,20 @@ TEST(AiBench, TeamsFromTheDatabaseWalkToTheirFormation)
     EXPECT_TRUE(has(r.out, "  ( -600,  -600)  ( -600,  -600)         0  reached\n")) << r.out;
 }
 
+// The marking assignment: the defender nearest the holder's line to goal is
+// kept back, the threatening attackers are marked once each, the holder never.
+TEST(AiBench, MarkingKeepsOneBackAndMarksTheThreats)
+{
+    ToolRun r = bench("--scenario marking --ticks 5 --trace events");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "     2  marking team 0: 4 links, free engager 6\n")) << r.out;
+    for (const char *line : {"     2     0     21  (", "     3     0     17  (", "     5     0     16  (",
+                             "     7     0     19  ("})
+        EXPECT_TRUE(has(r.out, line)) << line << r.out;
+    EXPECT_FALSE(has(r.out, "     20  (")) << "the holder is not marked";
+    EXPECT_TRUE(has(r.out, "links: team 0 4, team 1 0; free engager 6\n"));
+}
+
 TEST(AiBench, RefusesBadScenariosAndArguments)
 {
     std::string path = std::string(KAVO_BUILD_DIR) + "/aibench-bad-" + std::to_string(getpid()) + ".txt";
