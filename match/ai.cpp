@@ -298,7 +298,7 @@ void AI_frame(int32_t a, int32_t fullLength)
     // 7-8: frame start, human control, the aim cursor, the cut-scene sequencer.
     AI_state.teamOrderFlag ^= 1;
     AI_state.frameTargetPlayer = AI_NONE;
-    CONTROL_setTeamPowering(0);
+    CONTROL_clearPowering();
     CONTROL_update();
     SETPIECE_updateCursor();
     CUTSCENE_update();

@@ -8,7 +8,7 @@ namespace {
 void call(PADTRACK_callback callback, void *object)
 {
     if (callback)
-        callback(object, 0);
+        callback(object, nullptr);
 }
 
 } // namespace

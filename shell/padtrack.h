@@ -17,7 +17,10 @@ constexpr int PADTRACK_DOUBLE_TAP_TICKS = 10;
 struct PadTrackSlot;
 // Runs on every update while the slot is armed; non-zero when done.
 typedef int (*PADTRACK_handler)(PadTrackSlot *slot, int value);
-typedef void (*PADTRACK_callback)(void *object, int argument);
+// The argument is a word that may carry an address (the power handlers of
+// the human control pass the address of the press's held time); the
+// ready-made handlers pass none.
+typedef void (*PADTRACK_callback)(void *object, const void *argument);
 // Offered a new press of an idle slot; may arm it with PADTRACK_setSlot.
 typedef void (*PADTRACK_pressed)(int ownerValue, PadTrackSlot *slot, void *object);
 
@@ -56,7 +59,7 @@ void PADTRACK_update(PadTrackList *list, PADTRACK_pressed pressed, int ownerValu
 // Cancel the armed handler of every slot, or of slot i, and set its skip flag.
 void PADTRACK_resetAll(PadTrackList *list);
 void PADTRACK_disableSlot(PadTrackList *list, int i);
-// Calls callback A (object, 0) and is done at once.
+// Calls callback A (object, none) and is done at once.
 int PADTRACK_tapHandler(PadTrackSlot *slot, int value);
 // Callback A for a single press (a press held longer than 10 ticks, or no
 // second press within 10 ticks of the release), callback B for a double tap.

@@ -1,5 +1,5 @@
 // Placeholder: the goalkeeper. Not built yet: no keeper action does
-// anything; his frame runs the pieces of the outfield frame so that he
+// anything (a human's direct control of him is only recorded); his frame runs the pieces of the outfield frame so that he
 // moves, faces, tires and shows his indicators like everybody else.
 #include "match/player/keeper.h"
 
@@ -7,6 +7,21 @@
 #include "match/player/playerframe.h"
 #include "match/player/playermove.h"
 #include "match/records.h"
+
+namespace {
+int keeperController[2] = {-1, -1};
+} // namespace
+
+int TEAM_getKeeperController(int keeper)
+{
+    return keeper >= 0 && keeper < AI_PLAYERS ? keeperController[AI_players[keeper].team & 1] : -1;
+}
+
+void TEAM_setKeeperController(int keeper, int slot)
+{
+    if (keeper >= 0 && keeper < AI_PLAYERS)
+        keeperController[AI_players[keeper].team & 1] = slot >= 0 && slot < 20 ? slot : -1;
+}
 
 void KEEPER_onRelease(int) {}
 void KEEPER_init() {}

@@ -14,6 +14,7 @@
 #include "match/ballflight.h"
 #include "match/player/kick.h"
 #include "match/player/kickreq.h"
+#include "match/player/control.h"
 #include "match/pitch.h"
 #include "match/player/playeract.h"
 #include "match/records.h"
@@ -28,6 +29,7 @@
 #include "match/rules/tactics.h"
 #include "match/rules/team.h"
 #include "tools/tooldata.h"
+#include "shell/pads.h"
 
 #include <cctype>
 #include <cmath>
@@ -201,6 +203,25 @@ const BuiltinScenario builtins[] = {
      "player 4 at -1830 170 action THROWIN_TAKER\n"
      "at 0 give 4\n"
      "at 1 kick 4 to -2300 250 lob ticks 20 class 1 family 1\n"},
+    {"human-power-pass",
+     "# A human's power pass: team 0's midfielder (player 7, controller 0) has\n"
+     "# the ball with the stick pushed ahead, so his context is 0 (on the ball).\n"
+     "# Button 1 is held from tick 5 to tick 45 at the default bar speed 5: the\n"
+     "# meter rises 2413 a tick and at 28 ticks of holding it is full, so the\n"
+     "# pass is played at once with power 1.0 and, the button being on or off,\n"
+     "# ratio 127/255; the release later does nothing.\n"
+     "set PASS_MODEL 1\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 -270\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at 0 -300 target 0 -300 controller 0\n"
+     "player 6 at 0 300 target 0 300\n"
+     "at 0 give 7\n"
+     "at 0 pad 0 analog stick 0 127\n"
+     "at 5 pad 0 analog stick 0 127 buttons 1\n"
+     "at 45 pad 0 analog stick 0 127\n"},
 };
 
 // ---- the scenario ----
@@ -217,7 +238,18 @@ struct PlayerSetup {
     int targetX = 0, targetZ = 0;
 };
 
-enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK };
+enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD };
+
+// A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
+// [second X Y] [buttons N,...] [heading H]", held until the next pad line
+// of the slot.
+struct PadSetup {
+    int slot = 0;
+    bool analog = true;
+    int stickX = 0, stickY = 0, secondX = 0, secondY = 0;
+    unsigned buttons = 0; // bit n: button n (0..9, not 8)
+    int heading = 0;
+};
 
 // A kick request: "kick N to X Z|pass M [METHOD] [ticks K] [speed V] [class C]
 // [family F] [spin S]".
@@ -240,6 +272,7 @@ struct Timed {
     int32_t param1 = 0, param2 = 0;
     double ball[7] = {};
     KickOrder kick;
+    PadSetup pad;
 };
 
 struct Scenario {
@@ -253,6 +286,8 @@ struct Scenario {
     bool reportTargets = false;
     bool reportMarks = false;
     int teams[2] = {0, 0}; // database teams of the two sides; 0: a default 4-4-2 side
+    // Configuration values set after the game's own ("set KEY VALUE").
+    std::vector<std::pair<std::string, int>> settings;
 };
 
 struct NamedValue {
@@ -436,6 +471,40 @@ struct Parser {
         return true;
     }
 
+    bool padArgs(const std::vector<std::string> &w, size_t i, PadSetup *p)
+    {
+        if (i >= w.size() || !toInt(w[i], 0, CONTROL_SLOTS - 1, &p->slot))
+            return fail("\"pad\" needs a controller slot 0..19");
+        for (i++; i < w.size();) {
+            const std::string &k = w[i];
+            if (k == "analog" || k == "digital") {
+                p->analog = k == "analog";
+                i++;
+            } else if ((k == "stick" || k == "second") && i + 2 < w.size()) {
+                int *x = k == "stick" ? &p->stickX : &p->secondX, *y = k == "stick" ? &p->stickY : &p->secondY;
+                if (!toInt(w[i + 1], -127, 127, x) || !toInt(w[i + 2], -127, 127, y))
+                    return fail("\"" + k + "\" takes X Y, each -127..127");
+                i += 3;
+            } else if (k == "buttons" && i + 1 < w.size()) {
+                std::string list = w[i + 1] + ",";
+                for (size_t a = 0, c; (c = list.find(',', a)) != std::string::npos; a = c + 1) {
+                    int b;
+                    if (!toInt(list.substr(a, c - a), 0, 9, &b) || b == 8)
+                        return fail("buttons are 0..7 and 9, separated by commas");
+                    p->buttons |= 1u << b;
+                }
+                i += 2;
+            } else if (k == "heading" && i + 1 < w.size()) {
+                if (!toInt(w[i + 1], -1023, 1023, &p->heading))
+                    return fail("a heading is -1023..1023");
+                i += 2;
+            } else {
+                return fail("unexpected \"" + k + "\" in a pad line");
+            }
+        }
+        return true;
+    }
+
     bool ballArgs(const std::vector<std::string> &w, size_t i, bool *launch, double *ball)
     {
         if (i >= w.size())
@@ -519,6 +588,9 @@ struct Parser {
                 } else if (w[i] == "controller" && i + 1 < w.size()) {
                     if (!toInt(w[i + 1], -1, 19, &p.controller))
                         return fail("a controller is -1 (computer) or 0..19");
+                    for (int o = 0; o < AI_PLAYERS; o++)
+                        if (o != n && p.controller >= 0 && s->players[o].controller == p.controller)
+                            return fail("controller " + w[i + 1] + " already drives player " + std::to_string(o));
                     i += 2;
                 } else if (w[i] == "action") {
                     return actionArgs(w, i + 1, &p.action, &p.param1, &p.param2, nullptr, nullptr);
@@ -526,6 +598,13 @@ struct Parser {
                     return fail("unexpected \"" + w[i] + "\"");
                 }
             }
+            return true;
+        }
+        if (k == "set") {
+            int v;
+            if (w.size() != 3 || !toInt(w[2], -1000000, 1000000, &v))
+                return fail("\"set\" takes a key and a whole number");
+            s->settings.emplace_back(w[1], v);
             return true;
         }
         if (k == "teams") {
@@ -582,6 +661,10 @@ struct Parser {
                 if (w.size() < 4 || !who(3) || t.player < 0)
                     return fail("\"kick\" takes a player 0..21");
                 if (!kickArgs(w, 4, &t.kick))
+                    return false;
+            } else if (c == "pad") {
+                t.cmd = Cmd::PAD;
+                if (!padArgs(w, 3, &t.pad))
                     return false;
             } else if (c == "suspend" || c == "resume") {
                 t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
@@ -662,7 +745,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
     return true;
 }
 
-bool traceActions = true, traceEvents = true;
+bool traceActions = true, traceEvents = true, traceControl = false;
 int actionChanges = 0;
 
 const char *actionName(int a)
@@ -705,6 +788,88 @@ void onKickStep(int player, int from, int to)
         return;
     std::printf("%6u  step    player %2d  ACTION_KICK %d %s -> %d %s\n", AI_getFrameCount(), player, from,
                 PLAYER_kickSubStepName(from), to, PLAYER_kickSubStepName(to));
+}
+
+// ---- the controller slots ----
+
+// The pad each slot sends, from its last pad line; none before one.
+bool padSet[CONTROL_SLOTS];
+PadSetup pads[CONTROL_SLOTS];
+
+// Every slot with a pad line sends its pad as the controls service does: the
+// state built into the slot's back buffer, both buffers posted as the
+// slot's pad command, applied at the next step.
+void sendPads()
+{
+    for (int slot = 0; slot < CONTROL_SLOTS; slot++) {
+        if (!padSet[slot])
+            continue;
+        const PadSetup &p = pads[slot];
+        uint16_t buttons = 0;
+        for (int b = 0; b < 10; b++)
+            if (p.buttons & (1u << b))
+                buttons |= (uint16_t)(PADS_BUTTON0 << b);
+        uint8_t entry[PADS_ENTRY_BYTES] = {};
+        if (p.analog) {
+            entry[2] = (uint8_t)(p.stickX + 127);
+            entry[3] = (uint8_t)(127 - p.stickY);
+            entry[4] = (uint8_t)(p.secondX + 127);
+            entry[5] = (uint8_t)(127 - p.secondY);
+            entry[6] = 1;
+        } else {
+            entry[2] = entry[3] = entry[4] = entry[5] = 127;
+            buttons |= (uint16_t)((p.stickY > 0 ? PADS_UP : 0) | (p.stickY < 0 ? PADS_DOWN : 0) |
+                                  (p.stickX > 0 ? PADS_RIGHT : 0) | (p.stickX < 0 ? PADS_LEFT : 0));
+        }
+        entry[0] = (uint8_t)(buttons & 0xFF);
+        entry[1] = (uint8_t)(buttons >> 8);
+        PADS_toPadState(entry, p.heading, CONTROL_getBackPadBuffer(slot));
+        AICMD_addCommand(CMD_CONTROL_INPUT0 + slot, CONTROL_getPadStorage(slot), AICMD_PAD_BYTES);
+    }
+}
+
+const char *contextName(int c)
+{
+    static const char *const names[] = {"keep", "none", "on the ball", "high ball", "defending", "off the ball",
+                                        "restart", "keeper's ball", "penalty", "still on the ball", "dead ball"};
+    return c >= CONTEXT_KEEP && c < CONTEXT_COUNT ? names[c + 2] : "?";
+}
+
+void onControl(int kind, int slot, int player, int32_t a, int32_t b, const char *text)
+{
+    if (!traceControl)
+        return;
+    uint32_t now = AI_getFrameCount();
+    switch (kind) {
+    case CONTROL_TRACE_CONTEXT:
+        std::printf("%6u  control slot %2d player %2d  context %d %s -> %d %s\n", now, slot, player, a,
+                    contextName(a), b, contextName(b));
+        break;
+    case CONTROL_TRACE_ARMED:
+        std::printf("%6u  control slot %2d player %2d  button %d armed in context %d: %s\n", now, slot, player, a, b,
+                    text);
+        break;
+    case CONTROL_TRACE_FIRED:
+        if (a < 0)
+            std::printf("%6u  control slot %2d player %2d  %s, no power\n", now, slot, player, text);
+        else
+            std::printf("%6u  control slot %2d player %2d  %s, power %d (%.3f), ratio %d (%ld/255)\n", now, slot,
+                        player, text, a, a / 65536.0, b, std::lround(b * 255.0 / 65536.0));
+        break;
+    }
+}
+
+// After every tick: each team's meter while a press powers it.
+void traceMeters()
+{
+    if (!traceControl)
+        return;
+    for (int t = 0; t < 2; t++) {
+        const PowerMeter *m = CONTROL_getPowerMeterRecord(t);
+        if (m->powering)
+            std::printf("%6u  meter   team %d  value %d (%.3f)\n", AI_getFrameCount(), t, m->value,
+                        m->value / 65536.0);
+    }
 }
 
 // The pass being watched: the receiver and the flight that carries the ball
@@ -842,6 +1007,10 @@ void runTimed(const Timed &t)
         std::printf("%6u  marking team %d: %d links, free engager %d\n", AI_getFrameCount(), t.value,
                     AI_teams[t.value].markCount, MARK_getFreeEngager());
         break;
+    case Cmd::PAD:
+        padSet[t.pad.slot] = true;
+        pads[t.pad.slot] = t.pad;
+        break;
     case Cmd::SUSPEND:
         std::printf("%6u  actions suspended\n", AI_getFrameCount());
         AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
@@ -881,7 +1050,11 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         return false;
     }
     AI_setActorCallbacks();
+    for (const auto &kv : s.settings)
+        CONFIG_setint(kv.first.c_str(), kv.second);
     OPTIONS_init();
+    // The game's default power-bar speed.
+    OPTIONS_setPowerBarSpeed(OPTIONS_getCurrent(), 5);
     PITCH_clear();
     PITCH_initFromConfig();
     if (!AIMAP_init()) {
@@ -928,15 +1101,22 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         team.oneTouchTick = -1;
     }
     PLAYER_resetActions();
+    CONTROL_init();
     for (int i = 0; i < AI_PLAYERS; i++) {
         AIPlayer &p = AI_players[i];
         const PlayerSetup &ps = s.players[i];
         int t = i / AI_TEAM_PLAYERS, slot = i % AI_TEAM_PLAYERS;
         p.index = slot;
         p.team = t;
+        // A controller is linked as a controller assignment links it.
         p.controller = ps.controller;
-        if (ps.controller >= 0)
+        if (ps.controller >= 0) {
             AI_teams[t].humanControllers++;
+            CONTROL_setSlotPlayer(ps.controller, i);
+            CONTROL_setContext(ps.controller, CONTEXT_ON_BALL);
+            CONTROL_initButtons(ps.controller);
+            CONTROL_clearPadBuffers(ps.controller);
+        }
         p.kickState.receiver = AI_NONE;
         p.dekeSide = 6;
         p.dekeAnim = -1;
@@ -1048,7 +1228,7 @@ void listActions()
 void usage(FILE *to)
 {
     std::fprintf(to,
-                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events] [--data DIR]\n"
+                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events,control] [--data DIR]\n"
                  "       aibench --list-actions | --list-scenarios | --show NAME\n"
                  "\n"
                  "Sets up the 22 players and the ball from a scenario, runs the match engine's\n"
@@ -1057,7 +1237,9 @@ void usage(FILE *to)
                  "name, payload words).\n"
                  "  --scenario NAME|FILE  a built-in scenario (see --list-scenarios) or a file\n"
                  "  --ticks N             ticks to run (1..1000000)\n"
-                 "  --trace LIST          what to print: actions, events, or both (the default)\n"
+                 "  --trace LIST          what to print: actions, events (both by default) and\n"
+                 "                        control (the human control: contexts, buttons armed\n"
+                 "                        and fired with power and ratio, the power meters)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -1077,6 +1259,7 @@ void usage(FILE *to)
                  "                                  for the ball), grades 0..6 (teams: else his own),\n"
                  "                                  controller -1 computer or 0..19, first action\n"
                  "  report marks                    at the end, every marking link and the free engager\n"
+                 "  set KEY VALUE                   a configuration value over the game's own\n"
                  "  report targets                  at the end, each outfield player's target, final\n"
                  "                                  place and distance; the status is 1 unless all\n"
                  "                                  reached their targets (within 16 units)\n"
@@ -1095,6 +1278,12 @@ void usage(FILE *to)
                  "                                  velocity, ground (the default), lob, height, speed,\n"
                  "                                  shot, bounce or table; ticks is the launch\n"
                  "                                  parameter, speed the launch speed a tick\n"
+                 "  at T pad SLOT [analog|digital] [stick X Y] [second X Y] [buttons N,...] [heading H]\n"
+                 "                                  from tick T on, the pad of controller slot SLOT\n"
+                 "                                  (held until its next pad line): sticks -127..127\n"
+                 "                                  (y up), buttons 0..7 and 9 held, the view\n"
+                 "                                  heading; sent through the command stream\n"
+                 "                                  every step as the controls service sends it\n"
                  "\n"
                  "Besides action changes and events, the trace shows the sub-steps of\n"
                  "ACTION_KICK (\"step\"), each kick prepared or refused (\"kick\"), and the tick\n"
@@ -1167,8 +1356,10 @@ int main(int argc, char **argv)
                     traceActions = true;
                 else if (item == "events")
                     traceEvents = true;
+                else if (item == "control")
+                    traceControl = true;
                 else {
-                    std::fprintf(stderr, "aibench: --trace takes actions and events, not \"%s\"\n",
+                    std::fprintf(stderr, "aibench: --trace takes actions, events and control, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -1214,6 +1405,13 @@ int main(int argc, char **argv)
     PLAYER_setActionTracer(onActionChange);
     PLAYER_setKickStepTracer(onKickStep);
     EVENT_setTracer(onEvent);
+    CONTROL_setTracer(onControl);
+    if (traceControl)
+        for (int slot = 0; slot < CONTROL_SLOTS; slot++)
+            if (CONTROL_getSlotPlayer(slot) >= 0)
+                std::printf("%6u  control slot %2d player %2d  linked, context %d %s\n", AI_getFrameCount(), slot,
+                            CONTROL_getSlotPlayer(slot), CONTROL_getContext(slot),
+                            contextName(CONTROL_getContext(slot)));
     // The first actions.
     for (int i = 0; i < AI_PLAYERS; i++) {
         int action = s.players[i].action >= 0 ? s.players[i].action : s.allAction;
@@ -1224,12 +1422,15 @@ int main(int argc, char **argv)
         for (const Timed &t : s.timed)
             if ((uint32_t)t.tick == AI_getFrameCount())
                 runTimed(t);
+        sendPads();
         AI_tick(1 << 16, 1 << 16);
+        traceMeters();
         watchPass();
     }
     PLAYER_setActionTracer(nullptr);
     PLAYER_setKickStepTracer(nullptr);
     EVENT_setTracer(nullptr);
+    CONTROL_setTracer(nullptr);
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);

@@ -21,3 +21,8 @@ void KEEPER_setHolding(int keeper, int on);
 // The goalkeeper's step in the team's player pass, in place of the
 // outfield frame.
 void KEEPER_frame(int keeper);
+// The controller slot that drives the goalkeeper directly (-1: he plays by
+// himself), and its change: a human holding button 3 takes his goalkeeper
+// while his team is not in possession.
+int TEAM_getKeeperController(int keeper);
+void TEAM_setKeeperController(int keeper, int slot);

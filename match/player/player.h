@@ -8,3 +8,9 @@ int32_t PLAYER_distanceToBall(int player);
 // 1 when the player is his team's loose-ball chaser and the race favours
 // him.
 int PLAYER_shouldChase(int player);
+// 1 when the player may play the ball now: he holds it, or he is the
+// seeking player who won the loose-ball race and meets the ball within 20
+// ticks; on a team with human controllers not while his meeting lies more
+// than 100 ticks ahead or the ball has flown fewer than 15 ticks (the
+// one-two wall player excepted).
+int PLAYER_canPlayBall(int player);

@@ -7,7 +7,12 @@
 #include "match/ball.h"
 #include "match/ballflight.h"
 #include "match/contact.h"
+#include "match/ai.h"
+#include "match/player/ballrace.h"
 #include "match/player/keeper.h"
+#include "match/player/playeract.h"
+#include "match/player/wallpass.h"
+#include "match/rules/restart.h"
 #include "match/pitch.h"
 #include "match/records.h"
 #include "shell/event.h"
@@ -72,6 +77,25 @@ int32_t PLAYER_distanceToBall(int player)
         return 0x7FFFFFFF;
     const WorldPos &p = posOf(player);
     return MATH_fixlength(BALL_state.pos.x - p.x, BALL_state.pos.z - p.z);
+}
+
+int PLAYER_canPlayBall(int player)
+{
+    if (!valid(player))
+        return 0;
+    if (BALL_state.holder == player)
+        return 1;
+    const AIPlayer &p = AI_players[player];
+    if (p.action != ACTION_SEEK_BALL || p.subStep == 0 || RESTART_getRaceWinner() != player)
+        return 0;
+    int32_t arrival = BALLRACE_getArrival(p.team & 1);
+    if (arrival < 0)
+        return 0;
+    int64_t ahead = (int64_t)arrival - (int64_t)AI_getFrameCount();
+    if (AI_teams[p.team & 1].humanControllers > 0 && player != WALLPASS_getWallPlayer() &&
+        (ahead > 100 || BALL_state.flightTick < 15))
+        return 0;
+    return ahead <= 20 ? 1 : 0;
 }
 
 int PLAYER_headingToBall(int player)

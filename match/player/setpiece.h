@@ -1,6 +1,31 @@
-// Set-piece taking: the aim cursor.
+// Set-piece taking: the taker, the aim cursor, a human's restart aim and
+// the restart kick.
 #pragma once
+
+#include <cstdint>
+
+// The restart aim of a human taker (one instance).
+struct RestartAim {
+    int32_t taker;       // player whose aim is being updated, -1 until the first aiming step
+    int32_t aimHeading;  // -511..512
+    int32_t curl;        // -171, 0 or 171 (corners: others from the range rule)
+    int32_t elevation;   // launch elevation, 10-bit units
+    int32_t power;       // 16.16: the power meter while button 1 is held
+    int32_t holdLimit;   // ticks, read by the taker actions
+    const int32_t *heldPress; // held time of the button-1 press tied to the restart, or none
+    int32_t cornerRange; // heading range of the current corner (quadrant 0..3), -1 none
+};
+
+extern RestartAim SETPIECE_restartAim;
 
 void SETPIECE_updateCursor();
 // Forgets the set-piece taker.
 void SETPIECE_clearTaker();
+// The restart taker's buttons (context 4): button 1 kicks (through the
+// restart power press), buttons 0, 4 and 2 pass to the team's set-piece
+// receivers 0, 1 and 2.
+void SETPIECE_humanKick(int player);
+void SETPIECE_humanPass(int player, int n);
+void SETPIECE_humanPass0(int player);
+void SETPIECE_humanPass1(int player);
+void SETPIECE_humanPass2(int player);

@@ -11,8 +11,8 @@ namespace {
 std::vector<std::string> calls;
 int now;
 
-void callbackA(void *, int) { calls.push_back("A@" + std::to_string(now)); }
-void callbackB(void *, int) { calls.push_back("B@" + std::to_string(now)); }
+void callbackA(void *, const void *) { calls.push_back("A@" + std::to_string(now)); }
+void callbackB(void *, const void *) { calls.push_back("B@" + std::to_string(now)); }
 
 PADTRACK_handler armWith;
 std::vector<int> offered;

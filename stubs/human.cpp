@@ -1,0 +1,33 @@
+// Placeholder: the actions of a human's buttons. Not built yet: every
+// action does nothing, and the penalty power press ends at once.
+#include "match/player/human.h"
+
+void HUMAN_pass(int, const int32_t *) {}
+void HUMAN_lob(int, const int32_t *) {}
+void HUMAN_shoot(int, const int32_t *) {}
+void HUMAN_throughBall(int) {}
+void HUMAN_trick(int) {}
+void HUMAN_oneTwo(int) {}
+void HUMAN_skillMove(int) {}
+void HUMAN_skillMoveDouble(int) {}
+void HUMAN_sprint(int) {}
+void HUMAN_meetHeader(int) {}
+void HUMAN_meetVolley(int) {}
+void HUMAN_meetShot(int) {}
+void HUMAN_arrivalFlick(int) {}
+void HUMAN_arrivalPass(int) {}
+void HUMAN_arrivalShot(int) {}
+void HUMAN_endHighBall(int) {}
+void HUMAN_slideTackle(int) {}
+void HUMAN_standingTackle(int) {}
+void HUMAN_switchPlayer(int) {}
+void HUMAN_oneTouchLob(int, const int32_t *) {}
+void HUMAN_oneTouchPass(int, const int32_t *) {}
+void HUMAN_oneTouchShot(int, const int32_t *) {}
+void HUMAN_keeperKick(int) {}
+void HUMAN_keeperThrow(int) {}
+void HUMAN_keeperDrop(int) {}
+void HUMAN_penaltySwitchSide(int) {}
+void HUMAN_changePenaltyTaker(int) {}
+void HUMAN_penaltyKick(int, const int32_t *) {}
+int HUMAN_penaltyPower(PadTrackSlot *, int) { return 1; }
