@@ -1,6 +1,7 @@
 // Placeholder: the goalkeeper. Not built yet: no keeper action does
-// anything (a human's direct control of him is only recorded); his frame runs the pieces of the outfield frame so that he
-// moves, faces, tires and shows his indicators like everybody else.
+// anything (a human's direct control of him is only recorded); his frame
+// runs the pieces of the outfield frame so that he moves, faces, tires and
+// shows his indicators like everybody else.
 #include "match/player/keeper.h"
 
 #include "match/player/playeract.h"

@@ -76,6 +76,7 @@ public:
         BALLRACE_reset();
         AI_teams[0].slots[ROLE_KEEPER] = 0;
         AI_teams[1].slots[ROLE_KEEPER] = 11;
+        AI_teams[0].playerCount = AI_teams[1].playerCount = AI_TEAM_PLAYERS;
         for (int i = 0; i < AI_PLAYERS; i++)
             put(i, -1000 + 150 * (i % AI_TEAM_PLAYERS), i < AI_TEAM_PLAYERS ? -500 : 500);
         CONTROL_init();
