@@ -1,6 +1,6 @@
 // The tournament records: the generator, the date key, the fixture's packed
 // fields, the stored request and save block, user teams and the trophy record.
-#include "tmfixture.h"
+#include "tmtest.h"
 
 #include "../data/dbfixture.h"
 #include "cmn/bytes.h"

@@ -1,6 +1,6 @@
 // The script interpreter: stage by stage runs, the opcodes' fields and the
 // traps of their encodings, and runs that meet words they cannot take.
-#include "tmfixture.h"
+#include "tmtest.h"
 
 using tmtest::TmFixture;
 

@@ -1,6 +1,6 @@
 // Competition scripts: the file checks, loading the parts of a type, the
 // built-in scripts and the scripts generated for the custom types.
-#include "tmfixture.h"
+#include "tmtest.h"
 
 #include "cmn/bytes.h"
 #include "cmn/mem.h"
