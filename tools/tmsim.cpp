@@ -6,7 +6,15 @@
 //                                     loaded parts, its built-in script, or the
 //                                     script generated from --teams --format
 //                                     --groups --qualifiers --legs
+//   tmsim --type T --user ID --seeds a,b,c,d,e,f [--from-group G] [--fixtures]
+//                                     creates a competition and prints its groups,
+//                                     tables and (with --fixtures) its fixtures
 #include "cmn/mem.h"
+#include "data/db.h"
+#include "data/dbteam.h"
+#include "data/text.h"
+#include "tournament/tmcreate.h"
+#include "tournament/tmrandom.h"
 #include "tools/tooldata.h"
 #include "tournament/tm.h"
 #include "tournament/tminterp.h"
@@ -45,7 +53,14 @@ void usage(FILE *to)
                  "  --qualifiers Q    generated types: qualifiers per group (default 2)\n"
                  "  --legs L          generated types: legs of a league or group, and of the\n"
                  "                    knock-out ties and final (default 1)\n"
-                 "  --continental S   national seasons: the continental status 0, 1 or 2\n");
+                 "  --continental S   national seasons: the continental status 0, 1 or 2\n"
+                 "\n"
+                 "Creating a competition (--type T):\n"
+                 "  --user ID         the user's team (the first of the generated team list)\n"
+                 "  --seeds a,..,f    the six seeds of the tournament manager's generator\n"
+                 "  --from-group G    generated types: the other teams from database group G\n"
+                 "  --fixtures        every fixture in date order: date, weekday, kick-off, group\n"
+                 "  --trace-draws     every draw of the generator with its number and caller\n");
 }
 
 void *loadFromData(const char *name, int *size) { return TOOL_loadHook(name, 0, size); }
@@ -168,7 +183,117 @@ bool runStages(ZDTM_COMP *comp, int source, const char *label)
 
 struct Options {
     int format = 0, teams = 8, groups = 2, qualifiers = 2, legs = 1, continental = 0;
+    int type = -1, user = 0, fromGroup = 0;
+    uint32_t seeds[6] = {1, 2, 3, 4, 5, 6};
+    bool fixtures = false, trace = false;
 };
+
+std::string teamName(uint16_t id)
+{
+    if (id == TM_BYE)
+        return "(bye)";
+    TeamInfo info;
+    if (id && DB_getTeam(&info, id, 0))
+        return TOOL_utf8(info.name, 22);
+    return "team " + std::to_string(id);
+}
+
+void traceDraw(uint32_t number, uint16_t value, const char *tag)
+{
+    std::printf("  draw %u: %u %s\n", number, value, tag);
+}
+
+const char *const kWeekdays[7] = {"day0", "day1", "day2", "day3", "day4", "day5", "day6"};
+
+int createCompetition(ZDTM_CUP *cup, const Options &o)
+{
+    TMRequest r{};
+    r.compType = (uint8_t)o.type;
+    r.loadScripts = 1;
+    r.userTeamCount = o.user ? 1 : 0;
+    r.userTeams[0] = (uint16_t)o.user;
+    for (int i = 0; i < 6; i++)
+        r.seeds[i] = o.seeds[i];
+    uint8_t *gen = r.generated;
+    gen[TMGEN_FORMAT] = (uint8_t)o.format;
+    gen[TMGEN_TEAMS] = (uint8_t)o.teams;
+    gen[TMGEN_GROUPS] = (uint8_t)o.groups;
+    gen[TMGEN_QUALIFIERS] = (uint8_t)o.qualifiers;
+    gen[TMGEN_KNOCKOUT_LEGS] = (uint8_t)o.legs;
+    gen[TMGEN_FINAL_LEGS] = 1;
+    gen[TMGEN_START_MONTH] = 7;
+    gen[TMGEN_LEAGUE_LEGS] = (uint8_t)o.legs;
+    // The generated team list: the user's team, then the database group's.
+    int n = 0;
+    if (o.user)
+        r.generatedTeams[n++] = (uint16_t)o.user;
+    if (o.fromGroup) {
+        const int listed = DB_listGroupTeams((uint32_t)o.fromGroup);
+        DbTable *list = DB_table(DBT_SORT_TEAM);
+        for (int i = 0; i < listed && n < TMREQUEST_GENERATED_TEAMS && n < o.teams; i++) {
+            const uint16_t t = (uint16_t)DB_listAt(list, i);
+            if (t != o.user)
+                r.generatedTeams[n++] = t;
+        }
+    }
+    if (o.trace)
+        TM_setRandomTrace(traceDraw);
+    const int teams = TM_create(cup, &r);
+    TM_setRandomTrace(nullptr);
+    if (teams < 0) {
+        std::printf("type %d: not created: %s\n", o.type, TM_scriptError());
+        return 1;
+    }
+    std::printf("type %d: %d competition%s, %d teams, %u draws\n", o.type, cup->compCount,
+                cup->compCount == 1 ? "" : "s", teams, cup->randomDraws);
+    for (int c = 0; c < cup->compCount; c++) {
+        ZDTM_COMP *comp = &cup->comps[c];
+        const ZDTM_STAGE &s = comp->stage;
+        std::printf("competition %d: stage %d of %d, type %d (%s), %d groups, %d fixtures\n", c, comp->stageIndex,
+                    comp->stageCount, s.stageType, stageTypeName(s.stageType), s.groupCount, comp->fixtureTotal);
+        for (int g = 0; g < TM_GROUPS; g++) {
+            const ZDTM_GROUP &grp = s.groups[g];
+            if (!grp.teamCount || (g >= s.groupCount && !grp.teamsListed))
+                continue;
+            std::printf("  group %d: %d teams, %d fixtures\n", g, grp.teamCount, grp.fixtureCount);
+            for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++) {
+                const ZDTM_TEAMSTAT &row = grp.table[i];
+                std::printf("    %2d. %5u %-22s %2d %3d\n", i + 1, row.team, teamName(row.team).c_str(), row.played,
+                            row.points);
+            }
+        }
+        if (!o.fixtures)
+            continue;
+        std::printf("  fixtures in date order:\n");
+        for (int k = 0; k < comp->fixtureOrderCount; k++) {
+            const ZDTM_SCHEDULE &f = comp->fixtures[comp->fixtureOrder[k]];
+            std::printf("    year %d %02d-%02d %s %02d:%02d %s  group %2d  %-22s v %s\n", TM_fixtureYear(&f),
+                        TM_fixtureMonth(&f) + 1, TM_fixtureDay(&f), kWeekdays[TM_fixtureWeekday(&f) % 7],
+                        TM_fixtureHour(&f), TM_fixtureMinute(&f), TM_fixtureTimeCode(&f) == 2 ? "night" : "day  ",
+                        TM_fixtureGroup(&f), teamName(f.home).c_str(), teamName(f.away).c_str());
+        }
+    }
+    return 0;
+}
+
+bool seedsArg(const char *text, uint32_t *seeds)
+{
+    int n = 0;
+    const char *p = text;
+    while (n < 6) {
+        char *end = nullptr;
+        const unsigned long v = std::strtoul(p, &end, 10);
+        if (end == p)
+            return false;
+        seeds[n++] = (uint32_t)v;
+        if (*end == 0)
+            break;
+        if (*end != ',')
+            return false;
+        p = end + 1;
+    }
+    return n == 6;
+}
 
 int dumpType(ZDTM_CUP *cup, int type, const Options &o)
 {
@@ -249,13 +374,13 @@ int dumpFile(ZDTM_CUP *cup, const std::string &path)
     return ok ? 0 : 1;
 }
 
-bool intArg(int argc, char **argv, int &i, int &out)
+bool intArg(int argc, char **argv, int &i, int &out, long most = 255)
 {
     if (i + 1 >= argc)
         return false;
     char *end = nullptr;
     const long v = std::strtol(argv[++i], &end, 10);
-    if (!end || *end || v < 0 || v > 255)
+    if (!end || *end || v < 0 || v > most)
         return false;
     out = (int)v;
     return true;
@@ -290,6 +415,18 @@ int main(int argc, char **argv)
             ok = intArg(argc, argv, i, o.legs);
         else if (a == "--continental")
             ok = intArg(argc, argv, i, o.continental);
+        else if (a == "--type")
+            ok = intArg(argc, argv, i, o.type);
+        else if (a == "--user")
+            ok = intArg(argc, argv, i, o.user, 65535);
+        else if (a == "--from-group")
+            ok = intArg(argc, argv, i, o.fromGroup, 65535);
+        else if (a == "--seeds")
+            ok = i + 1 < argc && seedsArg(argv[++i], o.seeds);
+        else if (a == "--fixtures")
+            o.fixtures = true;
+        else if (a == "--trace-draws")
+            o.trace = true;
         else
             ok = false;
         if (!ok) {
@@ -297,7 +434,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (script.empty()) {
+    if (script.empty() && o.type < 0) {
         usage(stderr);
         return 2;
     }
@@ -310,9 +447,17 @@ int main(int argc, char **argv)
     TM_setContinentalStatus(o.continental);
     auto cup = std::make_unique<ZDTM_CUP>();
     std::memset(cup.get(), 0, sizeof(ZDTM_CUP));
-    char *end = nullptr;
-    const long type = std::strtol(script.c_str(), &end, 10);
-    const int rc = (end && *end == 0 && !script.empty()) ? dumpType(cup.get(), (int)type, o) : dumpFile(cup.get(), script);
+    int rc;
+    if (o.type >= 0) {
+        TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
+        DB_createHeap();
+        TEXT_init(0);
+        rc = createCompetition(cup.get(), o);
+    } else {
+        char *end = nullptr;
+        const long type = std::strtol(script.c_str(), &end, 10);
+        rc = (end && *end == 0 && !script.empty()) ? dumpType(cup.get(), (int)type, o) : dumpFile(cup.get(), script);
+    }
     TM_freeScripts();
     TM_purgeHeap();
     return rc;

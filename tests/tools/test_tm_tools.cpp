@@ -134,3 +134,19 @@ TEST(Tmsim, ScriptFilesBuiltInScriptsAndTypesWithoutFiles)
     EXPECT_NE(missing.out.find("not available"), std::string::npos) << missing.out;
     EXPECT_EQ(runTool("tmsim", "--help").status, 0);
 }
+
+TEST(Tmsim, ACreatedLeaguePrintsItsFixturesTheSameEveryRun)
+{
+    const std::string args = "--type 33 --user 1 --from-group 1 --teams 6 --legs 2 --seeds 1,2,3,4,5,6 --fixtures";
+    ToolRun r = runTool("tmsim", args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("type 4 (league), 1 groups, 30 fixtures"), std::string::npos) << r.out;
+    EXPECT_EQ(count(r.out, "  group  0  "), 30) << r.out;
+    EXPECT_EQ(runTool("tmsim", args).out, r.out);
+    ToolRun traced = runTool("tmsim", args + " --trace-draws");
+    EXPECT_NE(traced.out.find("draw 1: "), std::string::npos) << traced.out;
+    EXPECT_NE(traced.out.find("round robin split"), std::string::npos) << traced.out;
+    ToolRun refused = runTool("tmsim", "--type 5 --user 1");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("not created"), std::string::npos) << refused.out;
+}

@@ -1,0 +1,483 @@
+// Competition creation and group filling.
+#include "tournament/tmcreate.h"
+
+#include "cmn/print.h"
+#include "data/db.h"
+#include "data/dbteam.h"
+#include "tournament/tm.h"
+#include "tournament/tmfixture.h"
+#include "tournament/tminterp.h"
+#include "tournament/tmplace.h"
+#include "tournament/tmrandom.h"
+#include "tournament/tmscript.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void (*g_progress)(ZDTM_CUP *) = nullptr;
+
+struct LeagueOrder {
+    uint8_t group;
+    uint8_t count;
+    uint16_t teams[20];
+};
+const LeagueOrder kLeagueOrders[] = {
+    {13, 20, {9, 8, 7, 3, 91, 5, 12, 106, 89, 17, 1, 144, 4, 2, 94, 95, 19, 13, 18, 11}},
+    {19, 18, {162, 31, 29, 36, 171, 33, 32, 35, 28, 27, 21, 25, 38, 175, 23, 22, 166, 34}},
+    {16, 18, {226, 613, 59, 70, 64, 57, 217, 69, 62, 71, 68, 66, 65, 219, 58, 294, 74, 73}},
+    {31, 18, {46, 54, 205, 192, 50, 45, 206, 39, 51, 52, 189, 190, 55, 43, 44, 199, 47, 347}},
+    {50, 12, {81, 185, 77, 86, 181, 621, 180, 182, 83, 78, 80, 82}},
+    {53, 20, {472, 244, 453, 243, 480, 242, 462, 481, 460, 457, 448, 483, 479, 449, 241, 450, 461, 463, 452, 573}},
+    {4, 18, {671, 669, 672, 675, 678, 230, 679, 681, 239, 677, 504, 670, 673, 680, 231, 674, 232, 229}},
+    {189, 12, {324, 898, 897, 322, 896, 323, 894, 895, 899, 434, 435, 900}},
+    {56, 14, {711, 319, 706, 433, 321, 432, 702, 320, 1596, 700, 710, 703, 708, 705}},
+    {28, 12, {723, 722, 715, 284, 1717, 398, 1155, 720, 1453, 719, 399, 716}},
+    {80, 10, {1266, 255, 207, 254, 1253, 209, 779, 191, 256, 780}},
+    {41, 14, {918, 917, 921, 1523, 417, 300, 1456, 418, 1465, 919, 298, 1464, 922, 299}},
+    {10, 12, {819, 271, 820, 1516, 272, 384, 269, 822, 818, 1443, 270, 1445}},
+};
+
+// The qualifying zones' groups, in slot order (0 ends a group's list).
+struct ZoneList {
+    uint8_t type;
+    uint8_t groups;
+    uint16_t teams[10][10];
+};
+const ZoneList kZones[] = {
+    {38, 9, {{1347, 1361, 1364, 1333, 1368, 1357}, {1354, 1329, 1355, 1339, 1320, 1332},
+             {1327, 1341, 1349, 1331, 1330, 1351}, {1350, 1348, 1323, 1360, 1365, 1363},
+             {1352, 1367, 1324, 1321, 1353, 1366}, {1328, 1325, 1344, 1359, 1358}, {1345, 1342, 1362, 1322, 1326},
+             {1343, 1346, 1336, 1340, 1356}, {1319, 1337, 1334, 1318, 1338}}},
+    {39, 10, {{1690, 1688, 1686, 1680}, {1691, 1676, 1409}, {1213, 1212, 1408, 1219}, {1679, 1410, 1211, 1412},
+              {978, 1687, 1689, 975}, {1210, 1685, 1681, 1678}, {1692, 1209, 1693, 1466}, {1414, 1695, 979, 1674},
+              {1682, 1677, 1413, 1675}, {1683, 1694, 1673, 976}}},
+    {42, 1, {{1373, 1377, 1374, 1372, 1371, 1370, 1375, 1369, 1376, 1378}}},
+    {43, 3, {{1386, 1382, 1381, 1635}, {1380, 1385, 1384, 1639}, {1387, 1383, 1630, 1621}}},
+};
+
+// Attempts of the world championship draw before its fallback.
+constexpr int kWorldDrawAttempts = 20000;
+
+bool runsBySteps(int t)
+{
+    return (t >= 5 && t <= 20) || (t >= 25 && t <= 26) || (t >= 28 && t <= 33) || (t >= 35 && t <= 47) ||
+           (t >= 49 && t <= 58);
+}
+
+int listDbGroup(int group, uint16_t *out, int room)
+{
+    const int n = DB_listGroupTeams((uint32_t)group);
+    DbTable *list = DB_table(DBT_SORT_TEAM);
+    const int take = n < room ? n : room;
+    for (int i = 0; i < take; i++)
+        out[i] = (uint16_t)DB_listAt(list, i);
+    return take;
+}
+
+// The table rows: the group's teams sorted by id, every row cleared. A place
+// nothing filled is a bye.
+void initTable(ZDTM_GROUP *g)
+{
+    const int n = std::min<int>(g->teamCount, TM_GROUP_TEAMS);
+    uint16_t ids[TM_GROUP_TEAMS];
+    for (int i = 0; i < n; i++) {
+        if (g->teams[i] == 0)
+            g->teams[i] = TM_BYE;
+        ids[i] = g->teams[i];
+    }
+    std::sort(ids, ids + n);
+    for (int i = 0; i < TM_GROUP_TEAMS; i++) {
+        g->table[i] = {};
+        if (i < n)
+            g->table[i].team = ids[i];
+    }
+}
+
+void shuffleGroup(ZDTM_CUP *cup, ZDTM_GROUP *g)
+{
+    const int n = std::min<int>(g->teamCount, TM_GROUP_TEAMS);
+    const int swaps = TM_random(cup, "group shuffle count") & 63;
+    if (n == 0)
+        return;
+    for (int k = 0; k < swaps; k++) {
+        const int a = (TM_random(cup, "group shuffle a") & 127) % n;
+        const int b = (TM_random(cup, "group shuffle b") & 255) % n;
+        std::swap(g->teams[a], g->teams[b]);
+    }
+}
+
+void appendTeam(ZDTM_GROUP *g, uint16_t team)
+{
+    if (g->teamsListed >= TM_GROUP_TEAMS) {
+        PRINT_print(PRINT_ALERT, "TM: a group holds %d teams; team %u left out\n", TM_GROUP_TEAMS, team);
+        return;
+    }
+    g->teams[g->teamsListed++] = team;
+}
+
+int buildFixtures(ZDTM_COMP *comp, int g)
+{
+    if (comp->stage.scheduleType == TMARG_SCHEDULE_BLOCKS)
+        return TM_buildScheduledFixtures(comp, g);
+    return TM_buildRoundRobin(TM_compCup(comp), g);
+}
+
+// Starts group g's fixtures at the stage's running total and adds its count.
+bool scheduleGroup(ZDTM_COMP *comp, int g)
+{
+    ZDTM_GROUP *grp = &comp->stage.groups[g];
+    grp->firstFixture = comp->fixtureTotal;
+    grp->fixtureBase = comp->fixtureTotal;
+    grp->fixtureCount = 0;
+    grp->fixturesPlayed = 0;
+    if (buildFixtures(comp, g) < 0)
+        return false;
+    comp->fixtureTotal = (uint16_t)(comp->fixtureTotal + grp->fixtureCount);
+    return true;
+}
+
+bool groupsStage(ZDTM_COMP *comp, bool shuffle)
+{
+    ZDTM_CUP *cup = TM_compCup(comp);
+    const int type = cup->compType;
+    comp->fixtureTotal = 0;
+    const int groups = std::min<int>(comp->stage.groupCount, TM_GROUPS);
+    for (int g = 0; g < groups; g++) {
+        ZDTM_GROUP *grp = &comp->stage.groups[g];
+        const int before = grp->teamsListed;
+        TM_fillGroupFromDb(comp, grp);
+        for (int i = before; i < grp->teamsListed; i++)
+            TM_addContextTeam(cup, grp->teams[i]);
+        if (comp->stageIndex > 0) {
+            TM_fillFromQualifierList(comp, g);
+            if (grp->fromStorage) {
+                appendTeam(grp, comp->storedTeam);
+                if (comp->copyTransferredTeam)
+                    cup->transferredTeam = comp->storedTeam;
+            }
+            TM_placeAdvanceEntries(comp, g);
+            TM_fillFromPool(comp, g);
+        }
+        initTable(grp);
+        const bool noShuffle = type == 12 || type == 20 || (type >= 38 && type <= 43) || (type >= 49 && type <= 55);
+        if (shuffle && !noShuffle)
+            shuffleGroup(cup, grp);
+        if (!scheduleGroup(comp, g))
+            return false;
+    }
+    TM_buildFixtureOrder(comp, 3);
+    return true;
+}
+
+void worldDraw(ZDTM_CUP *cup)
+{
+    ZDTM_COMP *comp = &cup->comps[0];
+    uint16_t list[64];
+    const int count = listDbGroup(75, list, 64);
+    uint16_t chosen[32];
+    int n = 0;
+    auto taken = [&](uint16_t t) { return std::find(chosen, chosen + n, t) != chosen + n; };
+    if (count > 0) {
+        for (int attempt = 0; n < 32 && attempt < kWorldDrawAttempts; attempt++) {
+            const uint16_t cand = list[TM_random(cup, "world draw candidate") % count];
+            if (taken(cand))
+                continue;
+            const int threshold = TM_drawWeightedCount(cup);
+            const int strength = TM_getPotStrength(cand);
+            if (strength >= threshold && strength > 1)
+                chosen[n++] = cand;
+        }
+    }
+    if (n < 32) {
+        // Too few eligible nations for the draw: the list's eligible nations
+        // in list order, then byes.
+        PRINT_print(PRINT_ALERT, "TM: the world draw found %d of 32 nations; the rest in list order\n", n);
+        for (int i = 0; i < count && n < 32; i++)
+            if (TM_getPotStrength(list[i]) > 1 && !taken(list[i]))
+                chosen[n++] = list[i];
+        while (n < 32)
+            chosen[n++] = TM_BYE;
+    }
+    if (comp->userTeamCount > 0 && !taken(comp->userTeams[0]))
+        chosen[TM_random(cup, "world draw user place") & 31] = comp->userTeams[0];
+    int next = 0;
+    for (int g = 0; g < 8; g++) {
+        ZDTM_GROUP *grp = &comp->stage.groups[g];
+        for (int s = 0; s < grp->teamCount && s < TM_GROUP_TEAMS && next < 32; s++) {
+            grp->teams[s] = chosen[next++];
+            grp->teamsListed = (uint8_t)(s + 1);
+            TM_addContextTeam(cup, grp->teams[s]);
+        }
+    }
+}
+
+void zoneDraw(ZDTM_CUP *cup)
+{
+    const int type = cup->compType;
+    ZDTM_COMP *comp = &cup->comps[0];
+    const ZoneList *zone = nullptr;
+    for (const ZoneList &z : kZones)
+        if (z.type == type)
+            zone = &z;
+    if (!zone)
+        return;
+    bool userPlaced = comp->userTeamCount == 0;
+    for (int g = 0; g < zone->groups; g++) {
+        ZDTM_GROUP *grp = &comp->stage.groups[g];
+        for (int s = 0; s < grp->teamCount && s < 10 && zone->teams[g][s]; s++) {
+            grp->teams[s] = zone->teams[g][s];
+            grp->teamsListed = (uint8_t)(s + 1);
+            TM_addContextTeam(cup, grp->teams[s]);
+            userPlaced = userPlaced || grp->teams[s] == comp->userTeams[0];
+        }
+    }
+    if (userPlaced)
+        return;
+    const uint16_t user = comp->userTeams[0];
+    if (type == 38 && user == 1335)
+        comp->stage.groups[5].teams[4] = user;
+    else if (type == 39 && (user == 1411 || user == 974))
+        comp->stage.groups[9].teams[0] = user;
+}
+
+} // namespace
+
+void TM_registerProgressCallback(void (*callback)(ZDTM_CUP *cup)) { g_progress = callback; }
+
+void TM_addContextTeam(ZDTM_CUP *cup, uint16_t team)
+{
+    if (cup->teamCount >= TM_CONTEXT_TEAMS) {
+        PRINT_print(PRINT_ALERT, "TM: the context lists %d teams; team %u left out\n", TM_CONTEXT_TEAMS, team);
+        return;
+    }
+    cup->teams[cup->teamCount++] = team;
+}
+
+const uint16_t *TM_leagueOrder(int dbGroup, int *count)
+{
+    for (const LeagueOrder &o : kLeagueOrders)
+        if (o.group == dbGroup) {
+            *count = o.count;
+            return o.teams;
+        }
+    *count = 0;
+    return nullptr;
+}
+
+void TM_fillGroupFromDb(ZDTM_COMP *, ZDTM_GROUP *group)
+{
+    if (!group->dbRequest)
+        return;
+    uint16_t list[64];
+    const int n = listDbGroup(group->dbRequest, list, 64);
+    int orderCount = 0;
+    const uint16_t *order = TM_leagueOrder(group->dbRequest, &orderCount);
+    // Later seasons take the season record's league order; that record comes
+    // with the seasons, so every season here is a first one.
+    for (int i = 0; i < n; i++) {
+        const uint16_t team = order && i < orderCount ? order[i] : list[i];
+        if (order && i >= orderCount)
+            PRINT_print(PRINT_ALERT, "TM: database group %u has more teams than its order\n", group->dbRequest);
+        appendTeam(group, team);
+    }
+}
+
+void TM_placeAdvanceEntries(ZDTM_COMP *comp, int g)
+{
+    if (comp->stageIndex == 0)
+        return;
+    ZDTM_GROUP *grp = &comp->stage.groups[g];
+    const bool bySlot = TM_compCup(comp)->compType == 35;
+    for (int i = 0; i < comp->advanceCount && i < TM_ADVANCE; i++) {
+        TMAdvanceEntry &e = comp->advanceList[i];
+        if (e.dest != g || e.placed)
+            continue;
+        if (bySlot) {
+            if (e.position < TM_GROUP_TEAMS) {
+                grp->teams[e.position] = e.team;
+                grp->teamsListed++;
+            }
+        } else {
+            appendTeam(grp, e.team);
+        }
+        e.placed = 1;
+    }
+}
+
+void TM_fillFromPool(ZDTM_COMP *comp, int g)
+{
+    if (comp->stageIndex == 0)
+        return;
+    ZDTM_GROUP *grp = &comp->stage.groups[g];
+    for (int i = 0; i < comp->advanceCount && i < TM_ADVANCE && grp->teamCount > grp->teamsListed; i++) {
+        TMAdvanceEntry &e = comp->advanceList[i];
+        if (e.dest != 125 || e.placed)
+            continue;
+        appendTeam(grp, e.team);
+        e.placed = 1;
+    }
+}
+
+void TM_fillFromQualifierList(ZDTM_COMP *comp, int g)
+{
+    ZDTM_CUP *cup = TM_compCup(comp);
+    ZDTM_GROUP *grp = &comp->stage.groups[g];
+    if (!grp->seedQualifier)
+        return;
+    while (grp->teamCount > grp->teamsListed && cup->qualifierCursor < cup->qualifierCount &&
+           cup->qualifierCursor < TM_QUALIFIERS) {
+        const uint8_t *q = cup->qualifierList[cup->qualifierCursor++];
+        appendTeam(grp, (uint16_t)(q[0] | (q[1] << 8)));
+    }
+}
+
+void TM_dealGeneratedTeams(ZDTM_COMP *comp)
+{
+    ZDTM_CUP *cup = TM_compCup(comp);
+    ZDTM_STAGE &s = comp->stage;
+    int groups = s.groupCount;
+    if (s.stageType == TM_STAGE_TREE) {
+        static const int kFirstRound[5] = {1, 2, 4, 8, 16};
+        groups = s.treeSize >= 60 && s.treeSize <= 64 ? kFirstRound[s.treeSize - 60] : 0;
+    }
+    int next = 0;
+    for (int g = 0; g < groups && g < TM_GROUPS; g++) {
+        ZDTM_GROUP *grp = &s.groups[g];
+        int dealt = 0;
+        while (dealt < grp->teamCount && dealt < TM_GROUP_TEAMS && next < TMREQUEST_GENERATED_TEAMS) {
+            grp->teams[dealt++] = cup->request.generatedTeams[next];
+            TM_addContextTeam(cup, cup->request.generatedTeams[next]);
+            next++;
+        }
+        grp->teamsListed = (uint8_t)dealt;
+        grp->teamCount = (uint8_t)dealt;
+    }
+}
+
+int TM_buildTie(ZDTM_COMP *comp, int g)
+{
+    ZDTM_GROUP *grp = &comp->stage.groups[g];
+    TM_fillFromPool(comp, g);
+    TM_placeAdvanceEntries(comp, g);
+    grp->active = 1;
+    initTable(grp);
+    return scheduleGroup(comp, g) ? 1 : 0;
+}
+
+int TM_buildStageFixtures(ZDTM_COMP *comp)
+{
+    ZDTM_CUP *cup = TM_compCup(comp);
+    ZDTM_STAGE &s = comp->stage;
+    const int type = cup->compType;
+    switch (s.stageType) {
+    case TM_STAGE_GROUPS:
+        return groupsStage(comp, true) ? 1 : 0;
+    case TM_STAGE_SCRIPTED:
+        s.scheduleType = TMARG_SCHEDULE_BLOCKS;
+        return groupsStage(comp, false) ? 1 : 0;
+    case TM_STAGE_TREE: {
+        comp->fixtureTotal = 0;
+        static const int kTree[][3] = {{61, 2, 3}, {62, 4, 7}, {63, 8, 15}, {64, 16, 31}, {68, 12, 21}};
+        for (const auto &t : kTree)
+            if (s.treeSize == t[0]) {
+                s.groupCount = (uint8_t)t[1];
+                s.treeGroups = (uint8_t)t[2];
+            }
+        for (int g = 0; g < s.groupCount && g < TM_GROUPS; g++)
+            if (!TM_buildTie(comp, g))
+                return 0;
+        TM_buildFixtureOrder(comp, 2);
+        return 1;
+    }
+    case TM_STAGE_LEAGUE: {
+        ZDTM_GROUP *grp = &s.groups[0];
+        if (type == 33 || (type >= 44 && type <= 47)) {
+            uint16_t list[64];
+            const int n = listDbGroup(19, list, 64);
+            for (int i = 0; i < n; i++)
+                TM_addContextTeam(cup, list[i]);
+        } else {
+            comp->dbGroup = (uint8_t)grp->dbRequest;
+            const int before = grp->teamsListed;
+            TM_fillGroupFromDb(comp, grp);
+            for (int i = before; i < grp->teamsListed; i++)
+                TM_addContextTeam(cup, grp->teams[i]);
+            grp->teamCount = grp->teamsListed;
+        }
+        initTable(grp);
+        // A first season of a stepped league keeps its fixed order.
+        if (!(type >= 44 && type <= 46) && !runsBySteps(type))
+            shuffleGroup(cup, grp);
+        comp->fixtureTotal = 0;
+        if (!scheduleGroup(comp, 0))
+            return 0;
+        TM_buildFixtureOrder(comp, 3);
+        return 1;
+    }
+    default:
+        return 1;
+    }
+}
+
+int TM_create(ZDTM_CUP *cup, TMRequest *request)
+{
+    const int type = request->compType;
+    if (request->userTeamCount > TMREQUEST_USER_TEAMS) {
+        TM_setScriptError("TM: a request of %d user teams; at most %d", request->userTeamCount, TMREQUEST_USER_TEAMS);
+        return -1;
+    }
+    std::memset(cup, 0, sizeof *cup);
+    if (!request->keepState)
+        std::memset(TM_getSaveBlock(), 0, TMSAVE_BYTES);
+    ZDTM_COMP *comp0 = TM_getComp(cup, 0);
+    for (int c = 1; c < TM_COMPS; c++)
+        TM_getComp(cup, c);
+    for (ZDTM_COMP &c : cup->comps)
+        for (ZDTM_SCHEDULE &f : c.fixtures)
+            f.partner = -1;
+    cup->curFixtureComp = -1;
+    cup->curFixtureIndex = -1;
+    cup->compCount = 1;
+    cup->compType = (uint8_t)type;
+    const bool load = request->loadScripts != 0;
+    request->loadScripts = 0;
+    request->customFlag = type == 47 ? 1 : 0;
+    cup->request = *request;
+    TM_seedRandom(cup, request->seeds);
+    cup->feCallback = g_progress;
+    for (int i = 0; i < request->userTeamCount; i++)
+        TM_addEntrant(comp0, request->userTeams[i]);
+    if (type >= 5 && type <= 58 && !(type >= 21 && type <= 24) && type != 27 && type != 34 && type != 48 &&
+        comp0->userTeamCount > 0) {
+        for (int k = 0; k < 20; k++) {
+            const int a = TM_random(cup, "user list shuffle a") % comp0->userTeamCount;
+            const int b = TM_random(cup, "user list shuffle b") % comp0->userTeamCount;
+            std::swap(comp0->userTeams[a], comp0->userTeams[b]);
+        }
+    }
+    const bool supported = (type >= 1 && type <= 4) || type == 34 || type == 32 || type == 33 || type == 35 ||
+                           (type >= 38 && type <= 43);
+    if (!supported) {
+        TM_setScriptError("TM: competition type %d cannot be created yet", type);
+        return -1;
+    }
+    if (load && !(type >= 1 && type <= 3) && type != 34 && !TM_loadScripts(cup, type))
+        return -1;
+    if (TM_runCompScripts(comp0, type) == -1)
+        return -1;
+    if (type == 32 || type == 33)
+        TM_dealGeneratedTeams(comp0);
+    else if (type == 35)
+        worldDraw(cup);
+    else if (type >= 38 && type <= 43)
+        zoneDraw(cup);
+    cup->lastFixtureKey = 0xFFFF;
+    if (!TM_buildStageFixtures(comp0))
+        return -1;
+    TM_markUserFixtures(cup);
+    const int teams = TM_buildTeamIndex(cup);
+    TM_savePut16(TM_getSaveBlock(), TMSAVE_ROUND_CODE, comp0->stage.groups[0].playoffRound);
+    return teams;
+}
