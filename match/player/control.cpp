@@ -633,25 +633,24 @@ int CONTROL_isValueField(int slot, int field)
     return t == CONTROL_TYPE_VALUE || t == CONTROL_TYPE_PRESS ? 1 : 0;
 }
 
-int CONTROL_isNewPress(int slot, int field)
+namespace {
+// A press (0 before, non-zero now) or a release (the reverse) of a field of
+// type 3 or 4.
+int buttonEdge(int slot, int field, bool press)
 {
     if (!validSlot(slot))
         return 0;
     int t = fieldType(current(slot), field);
     if (t != CONTROL_TYPE_FLAG && t != CONTROL_TYPE_PRESS)
         return 0;
-    return readField(previous(slot), field) == 0 && readField(current(slot), field) != 0 ? 1 : 0;
+    bool before = readField(previous(slot), field) != 0, now = readField(current(slot), field) != 0;
+    return press ? (!before && now) : (before && !now);
 }
+} // namespace
 
-int CONTROL_isRelease(int slot, int field)
-{
-    if (!validSlot(slot))
-        return 0;
-    int t = fieldType(current(slot), field);
-    if (t != CONTROL_TYPE_FLAG && t != CONTROL_TYPE_PRESS)
-        return 0;
-    return readField(previous(slot), field) != 0 && readField(current(slot), field) == 0 ? 1 : 0;
-}
+int CONTROL_isNewPress(int slot, int field) { return buttonEdge(slot, field, true); }
+
+int CONTROL_isRelease(int slot, int field) { return buttonEdge(slot, field, false); }
 
 int CONTROL_buttonField(int button)
 {
