@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES="cmake ninja-build g++ clang pkg-config libsdl2-dev libgl-dev libpng-dev
+PACKAGES="cmake ninja-build g++ clang pkg-config libsdl2-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps imagemagick"
 
 install_packages() {

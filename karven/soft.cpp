@@ -289,15 +289,16 @@ void drawTriangle(const ClipVertex *p0, const ClipVertex *p1, const ClipVertex *
         return;
     // Edge k runs from corner k+1 to corner k+2 and is opposite corner k.
     // A pixel centre exactly on an edge is drawn for one of the two
-    // triangles sharing it: for edges that go down the screen, or go left
-    // along a row.
+    // triangles sharing it, as GL does (its top-left rule, with GL's y
+    // upwards): on left edges (going up the screen in this winding) and
+    // on bottom edges (going left along a row).
     int64_t ex[3], ey[3];
     bool inclusive[3];
     for (int k = 0; k < 3; k++) {
         int b = (k + 1) % 3, c = (k + 2) % 3;
         ex[k] = x[c] - x[b];
         ey[k] = y[c] - y[b];
-        inclusive[k] = ey[k] > 0 || (ey[k] == 0 && ex[k] < 0);
+        inclusive[k] = ey[k] < 0 || (ey[k] == 0 && ex[k] < 0);
     }
     const KdrvTexture *tex = currentTexture();
     bool mipmapped = tex && tex->levels > 1;

@@ -22,6 +22,7 @@ void usage(FILE *to)
     std::fprintf(to,
                  "usage: rendershot --driver NAME --scene SCENE [--mode WxHxBITS] [--depth] OUT.png\n"
                  "       rendershot --driver NAME --check [--mode WxHxBITS]\n"
+                 "       rendershot --compare NAME,NAME\n"
                  "       rendershot --list\n"
                  "Draws a driver scene through the 3D driver module NAME (\"soft\", \"null\", or a path to a\n"
                  "module) and writes the hidden window it drew into, read back through a lock, as a PNG.\n"
@@ -29,8 +30,13 @@ void usage(FILE *to)
                  "  --mode WxHxBITS the mode to open instead of the scene's own (e.g. 320x240x16)\n"
                  "  --depth         write the depth buffer (window 3) as grey instead, near dark\n"
                  "  --check         draw every scene and compare its probe points; exit 1 on a miss\n"
+                 "  --compare A,B   draw every scene through both drivers and print, per scene, the pixels\n"
+                 "                  that differ by more than 8 in a channel and the largest difference; exit 1\n"
+                 "                  when a scene has more than 0.5%% such pixels or a probe point differs by\n"
+                 "                  more than 2\n"
                  "  --list          print every scene with what it shows\n"
-                 "SDL's dummy video driver is used unless SDL_VIDEODRIVER says otherwise.\n");
+                 "SDL's dummy video driver is used (offscreen, which has GL, for the gl driver) unless\n"
+                 "SDL_VIDEODRIVER says otherwise.\n");
 }
 
 std::string exeDir()
@@ -73,14 +79,24 @@ bool parseMode(const char *text, Mode &m)
            m.width > 0 && m.height > 0 && m.width <= 4096 && m.height <= 4096 && (m.bits == 16 || m.bits == 32);
 }
 
-// The driver bound and the mode open (the same mode stays open from one
-// scene to the next).
+Mode openNow; // the mode open (the same mode stays open from one scene to the next)
+
+void closeDriver()
+{
+    KARVEN_shutdown();
+    KARVEN_closewindow(1);
+    KARVEN_setdriver(nullptr);
+    if (GRAPH_gethwnd())
+        GRAPH_close();
+    openNow = Mode();
+}
+
+// The driver bound and the mode open.
 bool openMode(const std::string &driver, const Mode &m)
 {
-    static Mode open;
-    if (open.width == m.width && open.height == m.height && open.bits == m.bits)
+    if (openNow.width == m.width && openNow.height == m.height && openNow.bits == m.bits)
         return true;
-    if (open.width) {
+    if (openNow.width) {
         KARVEN_shutdown();
         KARVEN_closewindow(1);
     } else if (!KARVEN_setdriver(("!" + driverPath(driver)).c_str())) {
@@ -92,7 +108,7 @@ bool openMode(const std::string &driver, const Mode &m)
         std::fprintf(stderr, "rendershot: the driver has no mode %dx%dx%d\n", m.width, m.height, m.bits);
         return false;
     }
-    open = m;
+    openNow = m;
     return true;
 }
 
@@ -155,11 +171,68 @@ int check(const std::string &driver, const Mode &forced)
     return failed ? 1 : 0;
 }
 
+// Every scene through one driver (empty pictures where it failed).
+std::vector<std::vector<uint32_t>> drawAll(const std::string &driver)
+{
+    std::vector<std::vector<uint32_t>> pictures(DRVSCENE_count());
+    for (int i = 0; i < DRVSCENE_count(); i++) {
+        const DrvScene *s = DRVSCENE_get(i);
+        if (!openMode(driver, sceneMode(s, Mode()))) {
+            std::fprintf(stderr, "rendershot: cannot draw %s through \"%s\"\n", s->name, driver.c_str());
+            break;
+        }
+        DRVSCENE_draw(s);
+        int w = 0, h = 0;
+        if (!DRVSCENE_read(false, pictures[i], w, h))
+            pictures[i].clear();
+    }
+    closeDriver();
+    return pictures;
+}
+
+int compare(const std::string &a, const std::string &b)
+{
+    std::vector<std::vector<uint32_t>> first = drawAll(a), second = drawAll(b);
+    int failed = 0;
+    std::printf("%-22s %8s %8s %6s\n", "scene", "differ", "share", "most");
+    for (int i = 0; i < DRVSCENE_count(); i++) {
+        const DrvScene *s = DRVSCENE_get(i);
+        const std::vector<uint32_t> &p = first[i], &q = second[i];
+        if (p.empty() || q.empty() || p.size() != q.size()) {
+            std::printf("%-22s not drawn by %s\n", s->name, p.empty() ? a.c_str() : b.c_str());
+            failed++;
+            continue;
+        }
+        int differ = 0, most = 0;
+        for (std::size_t k = 0; k < p.size(); k++) {
+            int d = DRVSCENE_difference(p[k], q[k]);
+            differ += d > 8;
+            most = d > most ? d : most;
+        }
+        std::string probes;
+        for (const DrvProbe &probe : s->probes) {
+            if (probe.x < 0)
+                break;
+            std::size_t k = static_cast<std::size_t>(probe.y) * s->width + probe.x;
+            if (DRVSCENE_difference(p[k], q[k]) > 2) {
+                char line[96];
+                std::snprintf(line, sizeof line, "  probe (%d,%d): 0x%06X against 0x%06X\n", probe.x, probe.y, p[k], q[k]);
+                probes += line;
+            }
+        }
+        double share = 100.0 * differ / static_cast<double>(p.size());
+        bool bad = share > 0.5 || !probes.empty();
+        std::printf("%-22s %8d %7.2f%% %6d%s\n%s", s->name, differ, share, most, bad ? "  FAILED" : "", probes.c_str());
+        failed += bad;
+    }
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string driver, scene, out;
+    std::string driver, scene, out, pair;
     Mode forced;
     bool depth = false, list = false, checking = false;
     for (int i = 1; i < argc; i++) {
@@ -173,9 +246,11 @@ int main(int argc, char **argv)
             depth = true;
         } else if (a == "--check") {
             checking = true;
-        } else if ((a == "--driver" || a == "--scene" || a == "--mode") && i + 1 < argc) {
+        } else if ((a == "--driver" || a == "--scene" || a == "--mode" || a == "--compare") && i + 1 < argc) {
             const char *v = argv[++i];
-            if (a == "--driver")
+            if (a == "--compare")
+                pair = v;
+            else if (a == "--driver")
                 driver = v;
             else if (a == "--scene")
                 scene = v;
@@ -197,11 +272,20 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    if (!pair.empty()) {
+        std::size_t comma = pair.find(',');
+        if (comma == std::string::npos || comma == 0 || comma + 1 == pair.size()) {
+            usage(stderr);
+            return 2;
+        }
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        return compare(pair.substr(0, comma), pair.substr(comma + 1));
+    }
     if (driver.empty() || (!checking && (scene.empty() || out.empty()))) {
         usage(stderr);
         return 2;
     }
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_VIDEODRIVER", driver == "gl" ? "offscreen" : "dummy", 0);
     int status;
     if (checking) {
         status = check(driver, forced);
@@ -228,10 +312,6 @@ int main(int argc, char **argv)
             }
         }
     }
-    KARVEN_shutdown();
-    KARVEN_closewindow(1);
-    KARVEN_setdriver(nullptr);
-    if (GRAPH_gethwnd())
-        GRAPH_close();
+    closeDriver();
     return status;
 }

@@ -1,0 +1,968 @@
+// The OpenGL 3D driver: an OpenGL 3.3 core context on the program's SDL
+// window, drawing the pretransformed vertices by the rules the software
+// driver follows, so that both give the same pictures.
+//
+// Every drawing goes into framebuffer objects: window 2 (hidden: colour with
+// a 24-bit depth attachment that is window 3) and window 1 (display: the
+// picture the last flip showed). Only the flip touches the window's own
+// framebuffer. Locks and rectangles see 565 in 16-bit modes and 8888 in
+// 32-bit ones.
+//
+// The mode list comes from the environment variable "KARVEN_GL_MODES", in
+// the form the null driver reads.
+#include "cmn/clip.h"
+#include "karven/kdrv.h"
+#include "pc/karvendrv.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// GL entry points, loaded once the context exists.
+#define GL_FUNCTIONS(X)                                                                                              \
+    X(PFNGLCLEARPROC_, glClear)                                                                                      \
+    X(PFNGLCLEARCOLORPROC_, glClearColor)                                                                            \
+    X(PFNGLENABLEPROC_, glEnable)                                                                                    \
+    X(PFNGLDISABLEPROC_, glDisable)                                                                                  \
+    X(PFNGLSCISSORPROC_, glScissor)                                                                                  \
+    X(PFNGLVIEWPORTPROC_, glViewport)                                                                                \
+    X(PFNGLDEPTHFUNCPROC_, glDepthFunc)                                                                              \
+    X(PFNGLDEPTHMASKPROC_, glDepthMask)                                                                              \
+    X(PFNGLBLENDFUNCPROC_, glBlendFunc)                                                                              \
+    X(PFNGLCULLFACEPROC_, glCullFace)                                                                                \
+    X(PFNGLREADPIXELSPROC_, glReadPixels)                                                                            \
+    X(PFNGLPIXELSTOREIPROC_, glPixelStorei)                                                                          \
+    X(PFNGLFINISHPROC_, glFinish)                                                                                    \
+    X(PFNGLGENTEXTURESPROC_, glGenTextures)                                                                          \
+    X(PFNGLDELETETEXTURESPROC_, glDeleteTextures)                                                                    \
+    X(PFNGLBINDTEXTUREPROC_, glBindTexture)                                                                          \
+    X(PFNGLTEXIMAGE2DPROC_, glTexImage2D)                                                                            \
+    X(PFNGLTEXSUBIMAGE2DPROC_, glTexSubImage2D)                                                                      \
+    X(PFNGLTEXPARAMETERIPROC_, glTexParameteri)                                                                      \
+    X(PFNGLTEXPARAMETERFPROC_, glTexParameterf)                                                                      \
+    X(PFNGLDRAWARRAYSPROC_, glDrawArrays)                                                                            \
+    X(PFNGLGETERRORPROC_, glGetError)                                                                                \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                                       \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                                   \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                                             \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                                   \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                                         \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                                     \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                                                   \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                                             \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                                       \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                             \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                                                                             \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                                                   \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                                             \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                                                   \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                                           \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                                   \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                                                                         \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                                         \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                                                       \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                                           \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                                                                 \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                                                                         \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                                                       \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                                                                         \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                                                             \
+    X(PFNGLBINDFRAGDATALOCATIONPROC, glBindFragDataLocation)                                                         \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                                                           \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                                                         \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                                                       \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                                             \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                                             \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                                                               \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                                                               \
+    X(PFNGLUNIFORM2FPROC, glUniform2f)                                                                               \
+    X(PFNGLUNIFORM4FPROC, glUniform4f)
+
+// The GL 1.1 entry points have no pointer types in the headers: ours.
+typedef void(APIENTRY *PFNGLCLEARPROC_)(GLbitfield);
+typedef void(APIENTRY *PFNGLCLEARCOLORPROC_)(GLfloat, GLfloat, GLfloat, GLfloat);
+typedef void(APIENTRY *PFNGLENABLEPROC_)(GLenum);
+typedef void(APIENTRY *PFNGLDISABLEPROC_)(GLenum);
+typedef void(APIENTRY *PFNGLSCISSORPROC_)(GLint, GLint, GLsizei, GLsizei);
+typedef void(APIENTRY *PFNGLVIEWPORTPROC_)(GLint, GLint, GLsizei, GLsizei);
+typedef void(APIENTRY *PFNGLDEPTHFUNCPROC_)(GLenum);
+typedef void(APIENTRY *PFNGLDEPTHMASKPROC_)(GLboolean);
+typedef void(APIENTRY *PFNGLBLENDFUNCPROC_)(GLenum, GLenum);
+typedef void(APIENTRY *PFNGLCULLFACEPROC_)(GLenum);
+typedef void(APIENTRY *PFNGLREADPIXELSPROC_)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void *);
+typedef void(APIENTRY *PFNGLPIXELSTOREIPROC_)(GLenum, GLint);
+typedef void(APIENTRY *PFNGLFINISHPROC_)();
+typedef void(APIENTRY *PFNGLGENTEXTURESPROC_)(GLsizei, GLuint *);
+typedef void(APIENTRY *PFNGLDELETETEXTURESPROC_)(GLsizei, const GLuint *);
+typedef void(APIENTRY *PFNGLBINDTEXTUREPROC_)(GLenum, GLuint);
+typedef void(APIENTRY *PFNGLTEXIMAGE2DPROC_)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                                             const void *);
+typedef void(APIENTRY *PFNGLTEXSUBIMAGE2DPROC_)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum,
+                                                const void *);
+typedef void(APIENTRY *PFNGLTEXPARAMETERIPROC_)(GLenum, GLenum, GLint);
+typedef void(APIENTRY *PFNGLTEXPARAMETERFPROC_)(GLenum, GLenum, GLfloat);
+typedef void(APIENTRY *PFNGLDRAWARRAYSPROC_)(GLenum, GLint, GLsizei);
+typedef GLenum(APIENTRY *PFNGLGETERRORPROC_)();
+
+struct Gl {
+#define X(type, name) type name;
+    GL_FUNCTIONS(X)
+#undef X
+} gl;
+
+bool loadFunctions()
+{
+    bool ok = true;
+#define X(type, name)                                                                                                \
+    gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));                                                  \
+    ok = ok && gl.name;
+    GL_FUNCTIONS(X)
+#undef X
+    return ok;
+}
+
+std::vector<KarvenMode> modes;
+KarvenInfo info;
+const int modeBits[] = {16, 32, 0};
+std::intptr_t *const states = KDRV_states;
+
+SDL_Window *window = nullptr;
+SDL_GLContext context = nullptr;
+bool started = false;
+int width = 0, height = 0, bits = 0;
+int target = 0;
+int clipRect[4] = {0, 0, 0, 0};
+
+// Framebuffer objects and their attachments.
+GLuint hiddenFbo = 0, displayFbo = 0;
+GLuint hiddenColour = 0, displayColour = 0, depthTexture = 0;
+GLuint program = 0, vao = 0, vbo = 0;
+GLint uScreen = -1, uTextured = -1, uFog = -1, uFogDensity = -1, uFogColour = -1, uDiscard = -1;
+
+std::map<std::intptr_t, GLuint> textures;
+
+// Drawing waits in one batch of vertices of one primitive kind.
+std::vector<ClipVertex> batch;
+GLenum batchKind = GL_TRIANGLES;
+
+// Lock shadows, in screen row order.
+struct Shadow {
+    std::vector<unsigned char> pixels;
+    bool valid;   // holds what the target has (no drawing since it was read)
+    bool changed; // the lock may have written it
+};
+Shadow shadows[4];
+KarvenLock lockRecord;
+bool locked = false;
+int lockedWindow = 0;
+
+const char *vertexSource = R"(#version 330 core
+uniform vec2 screen;
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec4 colour;
+layout(location = 2) in vec4 specular;
+layout(location = 3) in vec2 uv;
+out vec4 vColour;
+out vec4 vSpecular;
+out vec2 vUv;
+out float vW;
+void main()
+{
+    float w = 1.0 / position.w;
+    gl_Position = vec4((2.0 * position.x / screen.x - 1.0) * w, (1.0 - 2.0 * position.y / screen.y) * w,
+                       (2.0 * position.z - 1.0) * w, w);
+    vColour = colour;
+    vSpecular = specular;
+    vUv = uv;
+    vW = w;
+}
+)";
+
+const char *fragmentSource = R"(#version 330 core
+uniform sampler2D texture0;
+uniform int textured;
+uniform int fog;
+uniform float fogDensity;
+uniform vec4 fogColour;
+uniform int discardClear;
+in vec4 vColour;
+in vec4 vSpecular;
+in vec2 vUv;
+in float vW;
+out vec4 fragColour;
+void main()
+{
+    vec4 c = vColour;
+    if (textured != 0)
+        c *= texture(texture0, vUv);
+    c.rgb = clamp(c.rgb + vSpecular.rgb, 0.0, 1.0);
+    if (fog != 0) {
+        float f = exp(-fogDensity * vW);
+        c.rgb = f * c.rgb + (1.0 - f) * fogColour.rgb;
+    }
+    if (discardClear != 0 && c.a < 0.5 / 255.0)
+        discard;
+    fragColour = c;
+}
+)";
+
+GLuint compile(GLenum kind, const char *source)
+{
+    GLuint s = gl.glCreateShader(kind);
+    gl.glShaderSource(s, 1, &source, nullptr);
+    gl.glCompileShader(s);
+    GLint ok = 0;
+    gl.glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        SDL_Log("gl driver: shader: %s", log);
+        gl.glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+bool makeProgram()
+{
+    GLuint v = compile(GL_VERTEX_SHADER, vertexSource), f = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!v || !f)
+        return false;
+    program = gl.glCreateProgram();
+    gl.glAttachShader(program, v);
+    gl.glAttachShader(program, f);
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(v);
+    gl.glDeleteShader(f);
+    GLint ok = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok)
+        return false;
+    gl.glUseProgram(program);
+    uScreen = gl.glGetUniformLocation(program, "screen");
+    uTextured = gl.glGetUniformLocation(program, "textured");
+    uFog = gl.glGetUniformLocation(program, "fog");
+    uFogDensity = gl.glGetUniformLocation(program, "fogDensity");
+    uFogColour = gl.glGetUniformLocation(program, "fogColour");
+    uDiscard = gl.glGetUniformLocation(program, "discardClear");
+    gl.glUniform1i(gl.glGetUniformLocation(program, "texture0"), 0);
+    gl.glGenVertexArrays(1, &vao);
+    gl.glBindVertexArray(vao);
+    gl.glGenBuffers(1, &vbo);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const GLsizei stride = sizeof(ClipVertex);
+    gl.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void *>(offsetof(ClipVertex, x)));
+    gl.glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                             reinterpret_cast<void *>(offsetof(ClipVertex, colour)));
+    gl.glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                             reinterpret_cast<void *>(offsetof(ClipVertex, specular)));
+    gl.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void *>(offsetof(ClipVertex, u)));
+    for (GLuint i = 0; i < 4; i++)
+        gl.glEnableVertexAttribArray(i);
+    return true;
+}
+
+inline float unit(uint32_t c, int shift) { return static_cast<float>(c >> shift & 0xFF) / 255.0f; }
+
+void invalidateShadows()
+{
+    for (Shadow &s : shadows)
+        s.valid = false;
+}
+
+// Sends the waiting vertices with the states as they stand.
+void flush()
+{
+    if (batch.empty() || !started || width == 0)
+        return;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, target == 1 ? displayFbo : hiddenFbo);
+    gl.glViewport(0, 0, width, height);
+    gl.glEnable(GL_SCISSOR_TEST);
+    int x0 = std::max(0, clipRect[0]), y0 = std::max(0, clipRect[1]);
+    int x1 = std::min(width, clipRect[2]), y1 = std::min(height, clipRect[3]);
+    gl.glScissor(x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    gl.glUseProgram(program);
+    gl.glUniform2f(uScreen, static_cast<float>(width), static_cast<float>(height));
+    bool depthOn = states[KARVEN_STATE_DEPTHMODE] == 1;
+    if (depthOn) {
+        gl.glEnable(GL_DEPTH_TEST);
+        gl.glDepthMask(GL_TRUE);
+        gl.glDepthFunc(static_cast<GLenum>(GL_NEVER + states[KARVEN_STATE_DEPTHCOMPARE]));
+    } else {
+        gl.glDisable(GL_DEPTH_TEST);
+    }
+    bool blend = states[KARVEN_STATE_BLEND] == 2;
+    if (blend) {
+        gl.glEnable(GL_BLEND);
+        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl.glDisable(GL_BLEND);
+    }
+    gl.glUniform1i(uDiscard, blend ? 1 : 0);
+    // The screen's y grows downwards, GL's upwards: a positive screen cross
+    // product is a clockwise (back) face for GL.
+    std::intptr_t cull = states[KARVEN_STATE_CULL];
+    if (batchKind == GL_TRIANGLES && (cull == KARVEN_CULL_CW || cull == KARVEN_CULL_CCW)) {
+        gl.glEnable(GL_CULL_FACE);
+        gl.glCullFace(cull == KARVEN_CULL_CW ? GL_BACK : GL_FRONT);
+    } else {
+        gl.glDisable(GL_CULL_FACE);
+    }
+    gl.glUniform1i(uFog, states[KARVEN_STATE_FOG] == 1 ? 1 : 0);
+    gl.glUniform1f(uFogDensity, KDRV_float(KARVEN_STATE_FOGDENSITY));
+    auto fc = static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]);
+    gl.glUniform4f(uFogColour, unit(fc, 16), unit(fc, 8), unit(fc, 0), unit(fc, 24));
+    auto found = textures.find(states[KARVEN_STATE_TEXTURE]);
+    KdrvTexture *t = KDRV_texture(states[KARVEN_STATE_TEXTURE]);
+    bool textured = batchKind == GL_TRIANGLES && found != textures.end() && t && t->loaded;
+    gl.glUniform1i(uTextured, textured ? 1 : 0);
+    if (textured) {
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, found->second);
+        bool linear = states[KARVEN_STATE_FILTER] == 1;
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                           t->levels > 1 ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                         : (linear ? GL_LINEAR : GL_NEAREST));
+        gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, KDRV_float(KARVEN_STATE_MIPBIAS));
+    }
+    gl.glBindVertexArray(vao);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(ClipVertex)), batch.data(),
+                    GL_STREAM_DRAW);
+    gl.glDrawArrays(batchKind, 0, static_cast<GLsizei>(batch.size()));
+    batch.clear();
+    invalidateShadows();
+}
+
+void add(GLenum kind, std::initializer_list<const ClipVertex *> vertices)
+{
+    if (!started || width == 0 || target == 0)
+        return;
+    for (const ClipVertex *v : vertices)
+        if (!v)
+            return;
+    if (kind != batchKind)
+        flush();
+    batchKind = kind;
+    for (const ClipVertex *v : vertices)
+        batch.push_back(*v);
+    if (batch.size() > 30000)
+        flush();
+}
+
+unsigned number(const void *list, int i)
+{
+    if (states[KARVEN_STATE_INDEXWIDTH] == 2) {
+        uint16_t n;
+        std::memcpy(&n, static_cast<const char *>(list) + 2 * i, 2);
+        return n;
+    }
+    uint32_t n;
+    std::memcpy(&n, static_cast<const char *>(list) + 4 * i, 4);
+    return n;
+}
+
+// ---------------------------------------------------------------- targets
+
+void deleteTargets()
+{
+    GLuint fbos[2] = {hiddenFbo, displayFbo}, tex[3] = {hiddenColour, displayColour, depthTexture};
+    gl.glDeleteFramebuffers(2, fbos);
+    gl.glDeleteTextures(3, tex);
+    hiddenFbo = displayFbo = hiddenColour = displayColour = depthTexture = 0;
+}
+
+GLuint colourTexture()
+{
+    GLuint t;
+    gl.glGenTextures(1, &t);
+    gl.glBindTexture(GL_TEXTURE_2D, t);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return t;
+}
+
+bool makeTargets()
+{
+    deleteTargets();
+    hiddenColour = colourTexture();
+    displayColour = colourTexture();
+    gl.glGenTextures(1, &depthTexture);
+    gl.glBindTexture(GL_TEXTURE_2D, depthTexture);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                    nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glGenFramebuffers(1, &hiddenFbo);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, hiddenFbo);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hiddenColour, 0);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
+    bool ok = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.glGenFramebuffers(1, &displayFbo);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, displayFbo);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, displayColour, 0);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
+    ok = ok && gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return ok;
+}
+
+// Pixel layout of a window in memory: format, bytes per pixel, GL format
+// and type.
+struct Layout {
+    int format, bpp;
+    GLenum glFormat, glType;
+};
+
+Layout layoutOf(int window)
+{
+    if (window == 3)
+        return Layout{KARVEN_FORMAT_8888, 4, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT};
+    if (bits == 16)
+        return Layout{KARVEN_FORMAT_565, 2, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+    return Layout{KARVEN_FORMAT_8888, 4, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+}
+
+// 16-bit modes keep their colour in 8 bits a channel on the board and
+// round it to 565 where the program sees it (locks, rectangles): Mesa's
+// own 565 targets do not round each channel to nearest.
+inline uint32_t to565(uint32_t argb)
+{
+    auto q = [](uint32_t v, uint32_t max) { return (v * max + 127) / 255; };
+    return q(argb >> 16 & 0xFF, 31) << 11 | q(argb >> 8 & 0xFF, 63) << 5 | q(argb & 0xFF, 31);
+}
+
+inline uint32_t from565(uint32_t p)
+{
+    uint32_t r = p >> 11, g = p >> 5 & 63, b = p & 31;
+    return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+// Reads a window into its shadow (screen row order; depth as 24-bit values).
+Shadow &readShadow(int window)
+{
+    Shadow &s = shadows[window];
+    if (s.valid)
+        return s;
+    flush();
+    Layout l = layoutOf(window);
+    std::size_t glRow = static_cast<std::size_t>(width) * 4, row = static_cast<std::size_t>(width) * l.bpp;
+    std::vector<unsigned char> upside(glRow * height);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, window == 1 ? displayFbo : hiddenFbo);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glReadPixels(0, 0, width, height, l.glFormat, l.glType, upside.data());
+    s.pixels.resize(row * height);
+    for (int y = 0; y < height; y++) {
+        const unsigned char *from = &upside[glRow * (height - 1 - y)];
+        if (l.bpp == 4) {
+            std::memcpy(&s.pixels[row * y], from, row);
+            continue;
+        }
+        for (int x = 0; x < width; x++) {
+            uint32_t argb;
+            std::memcpy(&argb, from + 4 * x, 4);
+            auto p = static_cast<uint16_t>(to565(argb));
+            std::memcpy(&s.pixels[row * y + 2 * x], &p, 2);
+        }
+    }
+    if (window == 3)
+        for (std::size_t i = 0; i < s.pixels.size(); i += 4) {
+            uint32_t d;
+            std::memcpy(&d, &s.pixels[i], 4);
+            d >>= 8;
+            std::memcpy(&s.pixels[i], &d, 4);
+        }
+    s.valid = true;
+    s.changed = false;
+    return s;
+}
+
+// Writes rows [y0, y1) of a window's shadow back into its texture.
+void writeShadow(int window, int y0, int y1)
+{
+    Shadow &s = shadows[window];
+    Layout l = layoutOf(window);
+    std::size_t glRow = static_cast<std::size_t>(width) * 4, row = static_cast<std::size_t>(width) * l.bpp;
+    std::vector<unsigned char> upside(glRow * (y1 - y0));
+    for (int y = y0; y < y1; y++) {
+        unsigned char *to = &upside[glRow * (y1 - 1 - y)];
+        if (l.bpp == 4) {
+            std::memcpy(to, &s.pixels[row * y], row);
+            continue;
+        }
+        for (int x = 0; x < width; x++) {
+            uint16_t p;
+            std::memcpy(&p, &s.pixels[row * y + 2 * x], 2);
+            uint32_t argb = from565(p);
+            std::memcpy(to + 4 * x, &argb, 4);
+        }
+    }
+    if (window == 3)
+        for (std::size_t i = 0; i < upside.size(); i += 4) {
+            uint32_t d;
+            std::memcpy(&d, &upside[i], 4);
+            d = d << 8 | (d >> 16 & 0xFF);
+            std::memcpy(&upside[i], &d, 4);
+        }
+    GLuint tex = window == 3 ? depthTexture : window == 1 ? displayColour : hiddenColour;
+    gl.glBindTexture(GL_TEXTURE_2D, tex);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height - y1, width, y1 - y0, l.glFormat, l.glType, upside.data());
+}
+
+int current() { return target >= 1 && target <= 3 ? target : 0; }
+
+} // namespace
+
+EXPORT int KARVEN_window(int n);
+EXPORT int KARVEN_clearwindow();
+
+// ---------------------------------------------------------------- entries
+
+EXPORT KarvenInfo *KARVEN_about()
+{
+    if (modes.empty() || width == 0) {
+        KDRV_readmodes("KARVEN_GL_MODES", "320x240x16,320x240x32," KDRV_DEFAULT_MODES, modeBits, modes);
+        KDRV_fillinfo(info, modes, 1, KARVEN_DEVICE_OPENGL, 64u << 20, "OpenGL");
+        info.signature = KARVEN_SIGNATURE_ACCEL | 1;
+    }
+    return &info;
+}
+
+EXPORT int KARVEN_init()
+{
+    KARVEN_about();
+    window = reinterpret_cast<SDL_Window *>(states[KARVEN_STATE_WINDOWHANDLE]);
+    if (!states[KARVEN_STATE_HOST] || !window)
+        return 0;
+    if (!context) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
+        context = SDL_GL_CreateContext(window);
+        if (!context)
+            return 0;
+        if (!loadFunctions() || !makeProgram()) {
+            SDL_GL_DeleteContext(context);
+            context = nullptr;
+            return 0;
+        }
+    }
+    SDL_GL_MakeCurrent(window, context);
+    gl.glDisable(GL_DITHER);
+    KDRV_resetstates();
+    started = true;
+    return 1;
+}
+
+EXPORT int KARVEN_setvideomode(int mode, int, int)
+{
+    KARVEN_about();
+    if (!started || mode < 1 || mode >= static_cast<int>(modes.size()))
+        return 0;
+    const KarvenMode &m = modes[mode];
+    width = m.width;
+    height = m.height;
+    bits = m.bits;
+    if (states[KARVEN_STATE_FULLSCREEN])
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    else
+        SDL_SetWindowSize(window, width, height);
+    if (!makeTargets()) {
+        width = height = 0;
+        return 0;
+    }
+    batch.clear();
+    invalidateShadows();
+    clipRect[0] = clipRect[1] = 0;
+    clipRect[2] = width;
+    clipRect[3] = height;
+    target = 2;
+    for (int w = 1; w <= 3; w++) {
+        KARVEN_window(w);
+        KARVEN_clearwindow();
+    }
+    target = 2;
+    KDRV_modechanged(mode);
+    return 1;
+}
+
+EXPORT int KARVEN_restore()
+{
+    if (context) {
+        SDL_GL_MakeCurrent(window, context);
+        for (auto &t : textures)
+            gl.glDeleteTextures(1, &t.second);
+        textures.clear();
+        deleteTargets();
+        gl.glDeleteBuffers(1, &vbo);
+        gl.glDeleteVertexArrays(1, &vao);
+        gl.glDeleteProgram(program);
+        vbo = vao = program = 0;
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    KDRV_treset();
+    batch.clear();
+    for (Shadow &s : shadows)
+        s = Shadow{};
+    started = false;
+    width = height = bits = 0;
+    target = 0;
+    locked = false;
+    return 1;
+}
+
+EXPORT int KARVEN_window(int n)
+{
+    if (n < 0 || n > 3)
+        return 0;
+    if (n != target)
+        flush();
+    target = n;
+    return 1;
+}
+
+EXPORT KarvenLock *KARVEN_lockwindow()
+{
+    int w = current();
+    if (locked || width == 0 || !w)
+        return nullptr;
+    Shadow &s = readShadow(w);
+    Layout l = layoutOf(w);
+    lockRecord = KarvenLock{s.pixels.data(), width * l.bpp, l.format, width, height};
+    s.changed = true;
+    locked = true;
+    lockedWindow = w;
+    return &lockRecord;
+}
+
+EXPORT int KARVEN_unlockwindow(KarvenLock *lock)
+{
+    if (!locked || lock != &lockRecord)
+        return 0;
+    locked = false;
+    if (shadows[lockedWindow].changed) {
+        writeShadow(lockedWindow, 0, height);
+        shadows[lockedWindow].changed = false;
+    }
+    return 1;
+}
+
+EXPORT int KARVEN_clearwindow()
+{
+    int w = current();
+    if (!started || width == 0 || !w)
+        return 0;
+    flush();
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, w == 1 ? displayFbo : hiddenFbo);
+    gl.glEnable(GL_SCISSOR_TEST);
+    int x0 = std::max(0, clipRect[0]), y0 = std::max(0, clipRect[1]);
+    int x1 = std::min(width, clipRect[2]), y1 = std::min(height, clipRect[3]);
+    gl.glScissor(x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    if (w == 3) {
+        gl.glDepthMask(GL_TRUE);
+        gl.glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        auto c = static_cast<uint32_t>(states[KARVEN_STATE_CLEARCOLOUR]);
+        gl.glClearColor(unit(c, 16), unit(c, 8), unit(c, 0), unit(c, 24));
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+    }
+    invalidateShadows();
+    return 1;
+}
+
+EXPORT int KARVEN_flushwindow()
+{
+    flush();
+    return 1;
+}
+
+EXPORT int KARVEN_pageflip()
+{
+    if (!started || width == 0)
+        return 0;
+    flush();
+    gl.glDisable(GL_SCISSOR_TEST);
+    int ww = width, wh = height;
+    SDL_GL_GetDrawableSize(window, &ww, &wh);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, hiddenFbo);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.glBlitFramebuffer(0, 0, width, height, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, displayFbo);
+    gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bool hold = states[KARVEN_STATE_SUSPEND] == 1 && states[KARVEN_STATE_PRESENT] == 0;
+    if (!hold)
+        SDL_GL_SwapWindow(window);
+    shadows[1].valid = false;
+    auto *host = reinterpret_cast<const KarvenHostServices *>(states[KARVEN_STATE_HOST]);
+    if (host && host->poll)
+        host->poll();
+    return 1;
+}
+
+EXPORT int KARVEN_sync(int n)
+{
+    flush();
+    if (n == 0 && started)
+        gl.glFinish();
+    return 1;
+}
+
+EXPORT int KARVEN_clip(int x0, int y0, int x1, int y1)
+{
+    flush();
+    clipRect[0] = x0;
+    clipRect[1] = y0;
+    clipRect[2] = x1;
+    clipRect[3] = y1;
+    return 1;
+}
+
+namespace {
+
+int copyRect(int x, int y, int w, int h, void *pixels, int pitch, bool read)
+{
+    int win = current();
+    if (!started || width == 0 || !win || !pixels || x < 0 || y < 0 || w < 0 || h < 0 || x > width - w ||
+        y > height - h)
+        return 0;
+    Shadow &s = readShadow(win);
+    int r = KDRV_copyrect(s.pixels.data(), width, height, layoutOf(win).bpp, x, y, w, h, pixels, pitch, read);
+    if (r && !read && h > 0)
+        writeShadow(win, y, y + h);
+    return r;
+}
+
+} // namespace
+
+EXPORT int KARVEN_readrect(int x, int y, int w, int h, void *pixels, int pitch)
+{
+    return copyRect(x, y, w, h, pixels, pitch, true);
+}
+
+EXPORT int KARVEN_writerect(int x, int y, int w, int h, void *pixels, int pitch)
+{
+    return copyRect(x, y, w, h, pixels, pitch, false);
+}
+
+EXPORT int KARVEN_setstate(int state, std::intptr_t value)
+{
+    if (!KDRV_accepts(state, value))
+        return 0;
+    if (state != KARVEN_STATE_MESHCOMMAND && states[state] != value)
+        flush();
+    KDRV_store(state, value);
+    if (state == KARVEN_STATE_VSYNC && context)
+        SDL_GL_SetSwapInterval(value ? 1 : 0);
+    if (state == KARVEN_STATE_MESHCOMMAND && value) {
+        const auto *m = reinterpret_cast<const KarvenMeshCommand *>(value);
+        if (m->kind != KARVEN_MESHCOMMAND_KIND || m->size != KARVEN_MESHCOMMAND_SIZE || !m->vertices || !m->indices)
+            return 0;
+        for (int i = 0; i + 2 < m->indexCount; i += 3) {
+            uint16_t a = m->indices[i], b = m->indices[i + 1], c = m->indices[i + 2];
+            if (a < m->vertexCount && b < m->vertexCount && c < m->vertexCount)
+                add(GL_TRIANGLES, {m->vertices + a, m->vertices + b, m->vertices + c});
+        }
+    }
+    return 1;
+}
+
+EXPORT std::intptr_t KARVEN_getstate(int state)
+{
+    if (state == KARVEN_STATE_DEVICEREADY)
+        return 1;
+    if (state == KARVEN_STATE_TEXTUREFREE)
+        return static_cast<std::intptr_t>(KDRV_freebytes());
+    return state >= 0 && state < KARVEN_STATE_COUNT ? states[state] : 0;
+}
+
+EXPORT std::intptr_t KARVEN_talloc(int w, int h, int format, int clut, int mip)
+{
+    KARVEN_about();
+    if (!context)
+        return 0;
+    std::intptr_t handle = KDRV_talloc(w, h, format, clut, mip);
+    if (!handle)
+        return 0;
+    const KdrvTexture *t = KDRV_texture(handle);
+    GLuint name;
+    gl.glGenTextures(1, &name);
+    gl.glBindTexture(GL_TEXTURE_2D, name);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t->levels - 1);
+    textures[handle] = name;
+    return handle;
+}
+
+// Texels go through the shared conversion into ARGB8888 (exact widenings of
+// every offered format) and are stored as RGBA8 with their mip levels.
+EXPORT int KARVEN_tupdate(std::intptr_t handle, const void *texels, const void *palette)
+{
+    auto found = textures.find(handle);
+    if (found == textures.end() || !KDRV_tupdate(handle, texels, palette, true))
+        return 0;
+    flush();
+    KdrvTexture *t = KDRV_texture(handle);
+    gl.glBindTexture(GL_TEXTURE_2D, found->second);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (int i = 0; i < t->levels; i++) {
+        int w = std::max(1, t->width >> i), h = std::max(1, t->height >> i);
+        gl.glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        &t->argb[t->offset[i]]);
+    }
+    // The shared store is not needed once GL has the texels.
+    std::vector<uint32_t>().swap(t->argb);
+    t->argb.push_back(0);
+    return 1;
+}
+
+EXPORT int KARVEN_tupdaterect(std::intptr_t, int, int, int, int, const void *) { return 0; }
+
+EXPORT int KARVEN_settexture(std::intptr_t handle)
+{
+    if (handle != 0 && !KDRV_texture(handle))
+        handle = 0;
+    if (handle != states[KARVEN_STATE_TEXTURE])
+        flush();
+    states[KARVEN_STATE_TEXTURE] = handle;
+    return 1;
+}
+
+EXPORT int KARVEN_tfree(std::intptr_t handle)
+{
+    auto found = textures.find(handle);
+    if (found == textures.end())
+        return 0;
+    flush();
+    gl.glDeleteTextures(1, &found->second);
+    textures.erase(found);
+    if (states[KARVEN_STATE_TEXTURE] == handle)
+        states[KARVEN_STATE_TEXTURE] = 0;
+    return KDRV_tfree(handle);
+}
+
+EXPORT int KARVEN_treset()
+{
+    flush();
+    for (auto &t : textures)
+        gl.glDeleteTextures(1, &t.second);
+    textures.clear();
+    KDRV_treset();
+    states[KARVEN_STATE_TEXTURE] = 0;
+    return 1;
+}
+
+EXPORT int KARVEN_is() { return 1; }
+EXPORT int KARVEN_selectdisplay(int) { return 1; }
+
+EXPORT int KARVEN_drawpoint(const ClipVertex *a)
+{
+    add(GL_POINTS, {a});
+    return 1;
+}
+
+EXPORT int KARVEN_drawsprite(const ClipVertex *a) { return KARVEN_drawpoint(a); }
+
+EXPORT int KARVEN_drawline(const ClipVertex *a, const ClipVertex *b)
+{
+    add(GL_LINES, {a, b});
+    return 1;
+}
+
+EXPORT int KARVEN_drawtri(const ClipVertex *a, const ClipVertex *b, const ClipVertex *c)
+{
+    add(GL_TRIANGLES, {a, b, c});
+    return 1;
+}
+
+EXPORT int KARVEN_drawquad(const ClipVertex *a, const ClipVertex *b, const ClipVertex *c, const ClipVertex *d)
+{
+    add(GL_TRIANGLES, {a, b, c, a, c, d});
+    return 1;
+}
+
+#define MESH_CHECK                                                                                                   \
+    if (count <= 0 || !v || !list)                                                                                   \
+        return 0;
+
+EXPORT int KARVEN_drawtrimesh(int count, const ClipVertex *v, const void *list)
+{
+    MESH_CHECK
+    for (int i = 0; i < count; i++)
+        add(GL_TRIANGLES, {v + number(list, 3 * i), v + number(list, 3 * i + 1), v + number(list, 3 * i + 2)});
+    return 1;
+}
+
+EXPORT int KARVEN_drawquadmesh(int count, const ClipVertex *v, const void *list)
+{
+    MESH_CHECK
+    for (int i = 0; i < count; i++) {
+        const ClipVertex *a = v + number(list, 4 * i), *b = v + number(list, 4 * i + 1),
+                         *c = v + number(list, 4 * i + 2), *d = v + number(list, 4 * i + 3);
+        add(GL_TRIANGLES, {a, b, c, a, c, d});
+    }
+    return 1;
+}
+
+EXPORT int KARVEN_drawtrifan(int count, const ClipVertex *v, const void *list)
+{
+    MESH_CHECK
+    for (int i = 0; i < count; i++)
+        add(GL_TRIANGLES, {v + number(list, 0), v + number(list, i + 1), v + number(list, i + 2)});
+    return 1;
+}
+
+EXPORT int KARVEN_drawtristrip(int count, const ClipVertex *v, const void *list)
+{
+    MESH_CHECK
+    for (int i = 0; i < count; i++) {
+        const ClipVertex *a = v + number(list, i), *b = v + number(list, i + 1), *c = v + number(list, i + 2);
+        if (i & 1)
+            add(GL_TRIANGLES, {b, a, c});
+        else
+            add(GL_TRIANGLES, {a, b, c});
+    }
+    return 1;
+}
+
+EXPORT int KARVEN_drawlinemesh(int count, const ClipVertex *v, const void *list)
+{
+    MESH_CHECK
+    for (int i = 0; i < count; i++)
+        add(GL_LINES, {v + number(list, 2 * i), v + number(list, 2 * i + 1)});
+    return 1;
+}
+
+EXPORT int KARVEN_drawlinestrip(int count, const ClipVertex *v, const void *list)
+{
+    MESH_CHECK
+    for (int i = 0; i < count; i++)
+        add(GL_LINES, {v + number(list, i), v + number(list, i + 1)});
+    return 1;
+}
+
+EXPORT int KARVEN_drawpointmesh(int count, const ClipVertex *v, const void *list)
+{
+    MESH_CHECK
+    for (int i = 0; i < count; i++)
+        add(GL_POINTS, {v + number(list, i)});
+    return 1;
+}
+
+EXPORT int KARVEN_drawspritemesh(int count, const ClipVertex *v, const void *list)
+{
+    return KARVEN_drawpointmesh(count, v, list);
+}
