@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@ void usage(FILE *to)
                  "  --scene SCENE   the scene to draw (--list names them)\n"
                  "  --mode WxHxBITS the mode to open instead of the scene's own (e.g. 320x240x16)\n"
                  "  --depth         write the depth buffer (window 3) as grey instead, near dark\n"
+                 "  --window        draw on a shown window of the desktop (the system's video driver),\n"
+                 "                  flip it there and keep it up for 20 seconds or until stopped\n"
                  "  --check         draw every scene and compare its probe points; exit 1 on a miss\n"
                  "  --compare A,B   draw every scene through both drivers and print, per scene, the pixels\n"
                  "                  that differ by more than 8 in a channel and the largest difference; exit 1\n"
@@ -228,13 +231,33 @@ int compare(const std::string &a, const std::string &b)
     return failed ? 1 : 0;
 }
 
+volatile std::sig_atomic_t stopped = 0;
+void stop(int) { stopped = 1; }
+
+// Flips the drawn picture onto the window and keeps the window up (its
+// events pumped) for 20 seconds or until a signal stops it.
+void showWindow()
+{
+    std::signal(SIGTERM, stop);
+    std::signal(SIGINT, stop);
+    KARVEN_window(KARVEN_WINDOW_NONE);
+    KARVEN_pageflip();
+    KARVEN_window(KARVEN_WINDOW_HIDDEN);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 2000 && !stopped; i++) {
+        GRAPH_pump();
+        usleep(10000);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string driver, scene, out, pair;
     Mode forced;
-    bool depth = false, list = false, checking = false;
+    bool depth = false, list = false, checking = false, shown = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -246,6 +269,8 @@ int main(int argc, char **argv)
             depth = true;
         } else if (a == "--check") {
             checking = true;
+        } else if (a == "--window") {
+            shown = true;
         } else if ((a == "--driver" || a == "--scene" || a == "--mode" || a == "--compare") && i + 1 < argc) {
             const char *v = argv[++i];
             if (a == "--compare")
@@ -285,7 +310,8 @@ int main(int argc, char **argv)
         usage(stderr);
         return 2;
     }
-    setenv("SDL_VIDEODRIVER", driver == "gl" ? "offscreen" : "dummy", 0);
+    if (!shown)
+        setenv("SDL_VIDEODRIVER", driver == "gl" ? "offscreen" : "dummy", 0);
     int status;
     if (checking) {
         status = check(driver, forced);
@@ -310,6 +336,8 @@ int main(int argc, char **argv)
                 std::printf("%s: %s through %s, %dx%d\n", out.c_str(), s->name, driver.c_str(), w, h);
                 status = 0;
             }
+            if (shown && status == 0)
+                showWindow();
         }
     }
     closeDriver();
