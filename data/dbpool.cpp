@@ -3,6 +3,7 @@
 
 #include "cmn/bytes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -204,4 +205,69 @@ int DB_poolFind(const uint8_t *pool, const char16_t *s)
             return i;
     }
     return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Pool deltas
+
+namespace {
+
+constexpr int POOL_DELTA_MAX_STRING = 512; // bytes of one string in a delta
+
+} // namespace
+
+int DB_poolWriteDelta(const uint8_t *pool, int m, uint8_t *out, int write)
+{
+    const int count = pool ? DB_poolCount(pool) : 0;
+    m = std::clamp(m, 0, count);
+    int at = 4;
+    if (write && out)
+        bytes::putLE32(out, (uint32_t)m);
+    for (int i = count - m; i < count; i++) {
+        const int length = DB_poolStringBytes(pool, i);
+        if (write && out) {
+            bytes::putLE16(out + at, (uint16_t)i);
+            bytes::putLE16(out + at + 2, (uint16_t)length);
+            std::memcpy(out + at + 4, DB_poolGet(pool, i), (size_t)length);
+        }
+        at += 4 + length;
+    }
+    return at;
+}
+
+int DB_poolCheckDelta(const uint8_t *block, size_t size)
+{
+    if (!block || size < 4)
+        return 0;
+    const uint32_t m = bytes::getLE32(block);
+    size_t at = 4;
+    for (uint32_t k = 0; k < m; k++) {
+        if (size - at < 4)
+            return 0;
+        const size_t length = bytes::getLE16(block + at + 2);
+        if (length < 2 || (length & 1) || length > POOL_DELTA_MAX_STRING || size - at - 4 < length ||
+            bytes::getLE16(block + at + 4 + length - 2) != 0)
+            return 0;
+        at += 4 + length;
+    }
+    return (int)at;
+}
+
+int DB_poolAppendDelta(uint8_t *pool, const uint8_t *block, int max)
+{
+    if (!pool || !block)
+        return 0;
+    const uint32_t m = bytes::getLE32(block);
+    size_t at = 4;
+    int appended = 0;
+    for (uint32_t k = 0; k < m && appended < max; k++) {
+        const int length = bytes::getLE16(block + at + 2);
+        char16_t text[POOL_DELTA_MAX_STRING / 2];
+        std::memcpy(text, block + at + 4, (size_t)length);
+        if (!DB_poolReserve(pool, 1) || !DB_poolAdd(pool, text, length))
+            break; // the rest keeps its order: nothing after a string that did not fit
+        appended++;
+        at += 4 + (size_t)length;
+    }
+    return appended;
 }

@@ -42,3 +42,17 @@ int DB_poolReplace(uint8_t *pool, int i, const char16_t *string, int lengthBytes
 int DB_poolLoad(uint8_t *pool, const uint8_t *image);
 // The index of the first string equal to s, -1 when none.
 int DB_poolFind(const uint8_t *pool, const char16_t *s);
+
+// The pool delta block of the last m strings: a 32-bit count, then for each
+// string its 16-bit index, its 16-bit byte length L and its L bytes (the
+// terminator included). Returns the block's size; writes it to out only
+// when write is set (out then has room for that size).
+int DB_poolWriteDelta(const uint8_t *pool, int m, uint8_t *out, int write);
+// Checks a pool delta block of at most size bytes: every string inside the
+// block, of even length, terminated and at most 512 bytes. Its size in
+// bytes, 0 when it is damaged.
+int DB_poolCheckDelta(const uint8_t *block, size_t size);
+// Appends the strings of a checked block in order while they fit (an index
+// slot and their bytes within the limit), at most max of them. The number
+// appended.
+int DB_poolAppendDelta(uint8_t *pool, const uint8_t *block, int max);

@@ -2,8 +2,10 @@
 #include "data/text.h"
 
 #include "cmn/bytes.h"
+#include "cmn/mem.h"
 #include "cmn/print.h"
 #include "data/db.h"
+#include "data/dbdelta.h"
 #include "data/dbimage.h"
 #include "shell/datapath.h"
 #include "shell/options.h"
@@ -409,13 +411,33 @@ void TEXT_loadDbNames(int language)
     char name[32];
     nameFileOf(language, name, sizeof name);
     Loaded f = loadFile(kFrontEndPath, name, 0);
+    const bool wasBound = g_namesLanguage >= 0;
     g_namesLanguage = language;
     if (!f.data) {
         PRINT_print(PRINT_ALERT, "TEXT: the name file %s cannot be loaded\n", name);
         return;
     }
-    // The user's custom names are carried over by the change deltas.
+    // The user's custom names are carried over by the change deltas: saved
+    // from the old language's tables, applied behind the new one's strings.
+    static const int kNameTables[5] = {DBT_GROUP_NAME, DBT_TEAM_NAME, DBT_PLAYER_FIRST_NAME, DBT_PLAYER_SECOND_NAME,
+                                       DBT_PLAYER_NAME_LINK};
+    uint8_t *saved[5] = {};
+    int sizes[5] = {};
+    if (wasBound)
+        for (int i = 0; i < 5; i++)
+            saved[i] = DB_saveTableDelta(kNameTables[i], &sizes[i]);
     DB_bindLangImage(f.data, (size_t)f.size);
+    for (int i = 0; i < 5; i++) {
+        if (!saved[i])
+            continue;
+        const char *why = "";
+        if (!DB_checkDelta(kNameTables[i], saved[i], (size_t)sizes[i], &why))
+            PRINT_print(PRINT_ALERT, "TEXT: the custom names of %s are lost: %s\n", DB_table(kNameTables[i])->name,
+                        why);
+        else
+            DB_restoreTableDelta(kNameTables[i], saved[i], (size_t)sizes[i]);
+        MEM_free(saved[i]);
+    }
     freeFile(f);
 }
 
@@ -428,7 +450,7 @@ int TEXT_reloadDatabase()
     int ok = 0;
     if (main.data && names.data && DB_validateImage(main.data, (size_t)main.size, nullptr) &&
         DB_validateLangImage(names.data, (size_t)names.size, nullptr))
-        ok = DB_bindImage(main.data, (size_t)main.size) && DB_bindLangImage(names.data, (size_t)names.size);
+        ok = DB_reload(main.data, (size_t)main.size, names.data, (size_t)names.size);
     else
         PRINT_print(PRINT_ALERT, "TEXT: the database cannot be reloaded\n");
     freeFile(main);
