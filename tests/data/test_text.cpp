@@ -3,9 +3,12 @@
 
 #include "cmn/bytes.h"
 #include "data/db.h"
+#include "data/dbplayer.h"
+#include "data/dbteam.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -237,6 +240,84 @@ TEST_F(TextTest, StartUpLoadsTheDatabaseFiles)
     EXPECT_EQ(DB_table(DBT_TEAM)->count, 0);
     EXPECT_EQ(str(TEXT_get(1)), u"no data");
     EXPECT_EQ(TEXT_bindResetImages(), 0);
+    TEXT_purge();
+    DB_destroyHeap();
+}
+
+namespace {
+
+// The built data, served by name ("data\cmn\fe\NAME").
+void *builtFile(const char *name, int, int *size)
+{
+    std::string rel = name;
+    for (char &c : rel)
+        if (c == '\\')
+            c = '/';
+    FILE *f = std::fopen((std::string(KAVO_BUILD_DIR) + "/" + rel).c_str(), "rb");
+    if (!f)
+        return nullptr;
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    void *p = std::malloc(bytes.size() + 1);
+    std::memcpy(p, bytes.data(), bytes.size());
+    *size = (int)bytes.size();
+    return p;
+}
+
+int languageOf(const char *code)
+{
+    for (int i = 0; i < TEXT_LANGUAGES; i++)
+        if (!std::strcmp(TEXT_getLanguageCode(i), code))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// A language change binds the other language's name file; a created team
+// keeps its name and a renamed player his, and a reload of the database
+// drops the user's records.
+TEST_F(TextTest, ALanguageChangeKeepsTheUsersNames)
+{
+    TEXT_setFileHooks(builtFile, std::free);
+    DB_destroyHeap();
+    DB_createHeap();
+    const int english = languageOf("eng"), german = languageOf("ger");
+    ASSERT_GE(english, 0);
+    ASSERT_GE(german, 0);
+    TEXT_init(english);
+    ASSERT_GT(DB_table(DBT_TEAM)->count, 0) << "the built database";
+    TeamInfo t;
+    ASSERT_EQ(DB_createTeam(&t, 0), 1);
+    const uint32_t made = t.id;
+    DB_copyName(t.name, u"Harbour Town", 22);
+    ASSERT_EQ(DB_setTeam(&t, made), 1);
+    PlayerInfo p;
+    ASSERT_EQ(DB_getPlayer(&p, 1101), 1);
+    const std::u16string second = std::u16string(p.fullName).substr(p.firstNameLength + 1);
+    std::u16string renamed = u"Zed " + second;
+    std::memset(p.fullName, 0, sizeof p.fullName);
+    std::memcpy(p.fullName, renamed.c_str(), 2 * renamed.size());
+    p.firstNameLength = 3;
+    ASSERT_EQ(DB_setPlayer(&p, 1101), 1);
+
+    TEXT_loadDbNames(german);
+    EXPECT_EQ(TEXT_getNamesLanguage(), german);
+    ASSERT_EQ(DB_getTeam(&t, made, 0), 1);
+    EXPECT_EQ(std::u16string(t.name), u"Harbour Town");
+    ASSERT_EQ(DB_getPlayer(&p, 1101), 1);
+    EXPECT_EQ(std::u16string(p.fullName), renamed);
+    EXPECT_EQ(DB_table(DBT_TEAM_NAME)->changedCount, 1);
+
+    EXPECT_EQ(TEXT_reloadDatabase(), 1);
+    EXPECT_EQ(DB_getTeam(nullptr, made, 0), 0) << "the created team is dropped";
+    EXPECT_EQ(DB_table(DBT_TEAM)->changedCount, 0);
+    ASSERT_EQ(DB_getPlayer(&p, 1101), 1);
+    EXPECT_NE(std::u16string(p.fullName), renamed);
     TEXT_purge();
     DB_destroyHeap();
 }
