@@ -17,7 +17,12 @@ void RAND_seed(uint32_t x)
 
 uint32_t RAND_get()
 {
-    uint32_t *s = RAND_state.s;
+    return RAND_next(&RAND_state);
+}
+
+uint32_t RAND_next(RandState *state)
+{
+    uint32_t *s = state->s;
     // s4 += s5, then the running sum with its carry ripples into s3, s2, s1
     // and finally s0, where the carry is dropped.
     uint32_t t = s[4] + s[5];

@@ -16,3 +16,6 @@ extern RandState RAND_state;
 void RAND_seed(uint32_t x);
 // The next 32-bit number.
 uint32_t RAND_get();
+// The same generator on a state of the caller's (the sound library keeps
+// its own, so that its draws leave the shared sequence alone).
+uint32_t RAND_next(RandState *state);

@@ -1,0 +1,234 @@
+// sndplay: plays a sound of a bank through the sound library and writes
+// what the mixer made to a wave file; scans wave or raw files.
+//
+//   sndplay --bank B --sound N [--key K] [--velocity V] [--volume V] [--pan P]
+//           [--release S] [--seconds S] [--wav OUT] [--dump]
+//   sndplay --scan FILE [--raw RATE,CH]
+//
+// The library runs on its manual output at 22050 Hz stereo, through the
+// real tick schedule (100 ticks per second of output).
+#include "sound/library/snd.h"
+#include "sound/library/sndbank.h"
+#include "sound/library/sndout.h"
+#include "sound/library/sndvoice.h"
+#include "tools/toolfile.h"
+#include "tools/wavfile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: sndplay --bank B --sound N [--key K] [--velocity V] [--volume V] [--pan P]\n"
+                 "               [--release S] [--seconds S] [--wav OUT] [--dump]\n"
+                 "       sndplay --scan FILE [--raw RATE,CH]\n"
+                 "\n"
+                 "Plays sound N of bank B through the sound library (22050 Hz stereo, the real\n"
+                 "tick schedule) for S seconds (default 2) and writes the output to OUT.\n"
+                 "  --key, --velocity, --volume  0..127 (60, 127, 127)\n"
+                 "  --pan P        pan position 0..127 (64 = centre), as an azimuth\n"
+                 "  --release S    release the voice S seconds in\n"
+                 "  --dump         print each voice started: slot, handle, group, leader, pitch\n"
+                 "                 ratio (4096 = the data's own rate) and final volume\n"
+                 "  --scan FILE    print RMS (dB below full scale) and peak of every 100 ms of a\n"
+                 "                 16-bit wave file, or of raw 16-bit samples with --raw RATE,CH\n");
+}
+
+int scan(const std::string &path, const std::string &raw)
+{
+    WavData w;
+    if (!raw.empty()) {
+        int rate = 0, ch = 0;
+        if (std::sscanf(raw.c_str(), "%d,%d", &rate, &ch) != 2 || rate <= 0 || ch < 1 || ch > 8) {
+            std::fprintf(stderr, "sndplay: --raw takes RATE,CH\n");
+            return 2;
+        }
+        std::vector<uint8_t> b;
+        if (!TOOL_readFile(path, b)) {
+            std::fprintf(stderr, "sndplay: cannot read %s\n", path.c_str());
+            return 1;
+        }
+        w.rate = rate;
+        w.channels = ch;
+        size_t n = b.size() / 2;
+        n -= n % (size_t)ch;
+        w.samples.resize(n);
+        for (size_t i = 0; i < n; i++)
+            w.samples[i] = (int16_t)(b[2 * i] | (b[2 * i + 1] << 8));
+    } else {
+        std::string why;
+        if (!WAV_read(path, w, why)) {
+            std::fprintf(stderr, "sndplay: %s\n", why.c_str());
+            return 1;
+        }
+    }
+    size_t frames = w.samples.size() / (size_t)w.channels, window = (size_t)w.rate / 10;
+    std::printf("%s: %d Hz, %d channels, %.2f s\n", path.c_str(), w.rate, w.channels, (double)frames / w.rate);
+    std::printf("  time     rms dB   peak\n");
+    for (size_t f = 0; f < frames; f += window) {
+        size_t end = f + window < frames ? f + window : frames;
+        double sum = 0;
+        int peak = 0;
+        for (size_t i = f * (size_t)w.channels; i < end * (size_t)w.channels; i++) {
+            int s = w.samples[i];
+            sum += (double)s * s;
+            peak = std::abs(s) > peak ? std::abs(s) : peak;
+        }
+        double rms = std::sqrt(sum / (double)((end - f) * (size_t)w.channels));
+        double db = rms > 0 ? 20 * std::log10(rms / 32768.0) : -120.0;
+        std::printf("%6.1f  %7.1f  %5d\n", (double)f / w.rate, db, peak);
+    }
+    return 0;
+}
+
+int number(const char *opt, const char *v, int lo, int hi)
+{
+    char *end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (end == v || *end || n < lo || n > hi) {
+        std::fprintf(stderr, "sndplay: %s takes %d..%d\n", opt, lo, hi);
+        std::exit(2);
+    }
+    return (int)n;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string bank, wav, scanFile, raw;
+    int sound = -1, key = 60, velocity = 127, volume = 127, pan = -1;
+    double seconds = 2, release = -1;
+    bool dump = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "sndplay: %s needs a value\n", a.c_str());
+                usage(stderr);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--bank") {
+            bank = value();
+        } else if (a == "--sound") {
+            sound = number("--sound", value(), 0, 65535);
+        } else if (a == "--key") {
+            key = number("--key", value(), 0, 127);
+        } else if (a == "--velocity") {
+            velocity = number("--velocity", value(), 0, 127);
+        } else if (a == "--volume") {
+            volume = number("--volume", value(), 0, 127);
+        } else if (a == "--pan") {
+            pan = number("--pan", value(), 0, 127);
+        } else if (a == "--seconds" || a == "--release") {
+            double v = std::atof(value());
+            if (!(v >= 0 && v <= 600)) {
+                std::fprintf(stderr, "sndplay: %s takes 0..600 seconds\n", a.c_str());
+                return 2;
+            }
+            (a == "--seconds" ? seconds : release) = v;
+        } else if (a == "--wav") {
+            wav = value();
+        } else if (a == "--dump") {
+            dump = true;
+        } else if (a == "--scan") {
+            scanFile = value();
+        } else if (a == "--raw") {
+            raw = value();
+        } else {
+            std::fprintf(stderr, "sndplay: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (!scanFile.empty())
+        return scan(scanFile, raw);
+    if (bank.empty() || sound < 0) {
+        usage(stderr);
+        return 2;
+    }
+    std::vector<uint8_t> image;
+    if (!TOOL_readFile(bank, image)) {
+        std::fprintf(stderr, "sndplay: cannot read %s\n", bank.c_str());
+        return 1;
+    }
+    SndOptions o;
+    SND_getoptions(&o);
+    o.rate = 22050;
+    o.channels = 2;
+    SND_setoptions(&o);
+    std::vector<uint8_t> heap(204800);
+    int r = SND_init(heap.data(), (int)heap.size(), 0);
+    if (r < 0) {
+        std::fprintf(stderr, "sndplay: the sound library did not start (%d)\n", r);
+        return 1;
+    }
+    int slot = -1;
+    if (SND_loadbank(&slot, image.data(), image.size()) < 0) {
+        const char *why = "";
+        SND_validatebank(image.data(), image.size(), &why);
+        std::fprintf(stderr, "sndplay: %s does not load: %s\n", bank.c_str(), why);
+        SND_shutdown();
+        return 1;
+    }
+    SndParams p;
+    SND_initparams(&p);
+    p.key = (uint8_t)key;
+    p.velocity = (uint8_t)velocity;
+    p.volume = (uint8_t)volume;
+    if (pan >= 0)
+        p.azimuth = SND_pantable[pan];
+    int handle = SND_playsound(slot, sound, &p);
+    if (handle < 0) {
+        std::fprintf(stderr, "sndplay: sound %d does not play (%d)\n", sound, handle);
+        SND_shutdown();
+        return 1;
+    }
+    if (dump) {
+        std::printf("played sound %d key %d: handle %d\n", sound, key, handle);
+        std::printf("slot  handle  group  leader  ratio  volume  channels\n");
+        for (int s = 0; s < SND_lib.voiceSlots; s++) {
+            const SndVoice &v = SND_lib.voices[s];
+            if (v.state == 0 || v.handle < 0)
+                continue;
+            std::printf("%4d  %6d  %5d  %6d  %5d  %6d  %8d\n", s, v.handle, v.group, v.leader, v.outputRatio,
+                        v.finalVolume, v.channels);
+        }
+    }
+    size_t total = (size_t)(seconds * 22050);
+    size_t releaseAt = release >= 0 ? (size_t)(release * 22050) : (size_t)-1;
+    std::vector<int16_t> out(2 * total);
+    size_t done = 0;
+    while (done < total) {
+        size_t n = total - done < 441 ? total - done : 441;
+        if (releaseAt != (size_t)-1 && done <= releaseAt && releaseAt < done + n)
+            n = releaseAt > done ? releaseAt - done : n;
+        if (done == releaseAt)
+            SND_releasevoice(handle);
+        SND_render(out.data() + 2 * done, (int)n);
+        done += n;
+    }
+    int peak = SND_shutdown();
+    if (dump)
+        std::printf("library heap: %d%% at its peak\n", peak);
+    if (!wav.empty()) {
+        if (!WAV_write(wav, 22050, 2, out)) {
+            std::fprintf(stderr, "sndplay: cannot write %s\n", wav.c_str());
+            return 1;
+        }
+        std::printf("%s: %.2f s, 22050 Hz stereo\n", wav.c_str(), (double)total / 22050);
+    }
+    return 0;
+}
