@@ -1,0 +1,94 @@
+// The sound tools on the test bank: sndplay's voice dump and the scan of
+// what it rendered; sndbank's writer and its refusals.
+#include "../tempdir.h"
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string bank = std::string(KAVO_BUILD_DIR) + "/data/audio/test/test.bnk";
+
+// The ratio column of the first voice line of a dump.
+int dumpedRatio(const std::string &out)
+{
+    std::smatch m;
+    std::regex line("\n +0 +[0-9]+ +[0-9]+ +[0-9]+ +([0-9]+) ");
+    return std::regex_search(out, m, line) ? std::stoi(m[1]) : -1;
+}
+
+// The RMS column of a scan, one value per 100 ms.
+std::vector<double> levels(const std::string &out)
+{
+    std::vector<double> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        double t, db;
+        int peak;
+        if (std::sscanf(line.c_str(), "%lf %lf %d", &t, &db, &peak) == 3)
+            v.push_back(db);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(SndTools, PlayDumpsTheRatioAndTheScanShowsAttackAndRelease)
+{
+    EXPECT_EQ(dumpedRatio(runTool("sndplay", "--bank " + bank + " --sound 0 --key 72 --dump --seconds 0.1").out), 8192);
+    EXPECT_EQ(dumpedRatio(runTool("sndplay", "--bank " + bank + " --sound 0 --key 48 --dump --seconds 0.1").out), 2048);
+    TempDir dir;
+    ToolRun play = runTool("sndplay", "--bank " + bank + " --sound 0 --seconds 2 --wav " + (dir / "s.wav"));
+    ASSERT_EQ(play.status, 0) << play.out;
+    ToolRun scan = runTool("sndplay", "--scan " + (dir / "s.wav"));
+    ASSERT_EQ(scan.status, 0) << scan.out;
+    std::vector<double> db = levels(scan.out);
+    ASSERT_EQ(db.size(), 20u) << scan.out;
+    EXPECT_LT(db[0], db[1]);          // the attack
+    EXPECT_GT(db[1], -20.0);
+    EXPECT_LT(db[10], db[5] - 6.0);   // the release
+    EXPECT_LT(db[15], -100.0);        // and silence after it
+    // Sound 1 starts three voices of one group.
+    ToolRun group = runTool("sndplay", "--bank " + bank + " --sound 1 --dump --seconds 0.1");
+    EXPECT_NE(group.out.find("group"), std::string::npos);
+    EXPECT_EQ(std::count(group.out.begin(), group.out.end(), '\n'), 6) << group.out;
+}
+
+TEST(SndTools, BankWriterRefusesBadDescriptionsAndListsWhatItWrote)
+{
+    TempDir dir;
+    dir.write("ok.txt", "sound 2\nregion\n rootkey 48\n codec pcm8\n envelope 5 127 10 0\n"
+                        " sample noise seconds=0.1 seed=3\n");
+    ToolRun b = runTool("sndbank", "build " + (dir / "ok.bnk") + " " + (dir / "ok.txt"));
+    ASSERT_EQ(b.status, 0) << b.out;
+    ToolRun l = runTool("sndbank", "list " + (dir / "ok.bnk"));
+    EXPECT_EQ(l.status, 0) << l.out;
+    EXPECT_NE(l.out.find("sound 2"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("rootkey=48"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("codec=9"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("load check: loads"), std::string::npos) << l.out;
+    const char *bad[] = {"region\n", "sound 0\nregion\n bogus 3\n", "sound 0\nregion\n rootkey\n",
+                         "sound 0\nregion\n sample tone freq=x\n", "sound 0\nregion\n rootkey 60\n",
+                         "sound 0\nregion\n sample wav file=missing.wav\n"};
+    for (const char *text : bad) {
+        dir.write("bad.txt", text);
+        ToolRun r = runTool("sndbank", "build " + (dir / "bad.bnk") + " " + (dir / "bad.txt"));
+        EXPECT_EQ(r.status, 1) << text << r.out;
+        EXPECT_NE(r.out.find("sndbank: "), std::string::npos) << r.out;
+    }
+    // A truncated bank: listed, and refused by the load check.
+    dir.write("cut.bnk", std::string(30, '\x01'));
+    ToolRun c = runTool("sndbank", "list " + (dir / "cut.bnk"));
+    EXPECT_EQ(c.status, 1);
+    EXPECT_NE(c.out.find("refused"), std::string::npos) << c.out;
+    EXPECT_EQ(runTool("sndbank", "--help").status, 0);
+    EXPECT_EQ(runTool("sndplay", "--help").status, 0);
+}
