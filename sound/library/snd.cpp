@@ -11,6 +11,7 @@
 #include "sound/library/sndout.h"
 #include "sound/library/sndvoice.h"
 
+#include <cstddef>
 #include <cstring>
 
 SndLibrary SND_lib;
@@ -24,14 +25,10 @@ bool pollAdded = false;
 LOCK_object *lock = nullptr;
 RandState randomState = {{0x1D872B41u, 0x5A3E9F07u, 0x0C4E6A93u, 0x7B1D55E2u, 0x33C8F1A6u, 0x64E2B70Du}};
 
-// The saved settings: from bankSlots up to and including the azimuth rows.
-struct Saved {
-    uint16_t bankSlots, rate, softwareVoices, hardwareVoices;
-    uint8_t sleepMs, cpuRoutines, useEax, perChannel3d, quality, streamSlots, channels, routeCount;
-    uint16_t routes[12];
-    int16_t speakerAzimuth[4][4];
-    int16_t bufferAzimuth[4][4];
-} saved;
+// The saved settings: from the bank slots up to and including the azimuth rows.
+const size_t settingsFrom = offsetof(SndOptions, bankSlots);
+const size_t settingsTo = offsetof(SndOptions, suspend);
+uint8_t saved[settingsTo - settingsFrom];
 
 uint8_t hardwareRoute = 0, staticHardware = 0, streamedHardware = 0;
 
@@ -40,45 +37,9 @@ const int16_t speakerRows[4][4] = {
 const int16_t bufferRows[4][4] = {
     {0, 0, 0, 0}, {8192, -8192, 0, 0}, {10922, -32768, -10923, 0}, {5461, 27306, -27307, -5462}};
 
-void save()
-{
-    const SndOptions &o = SND_options;
-    saved.bankSlots = o.bankSlots;
-    saved.rate = o.rate;
-    saved.softwareVoices = o.softwareVoices;
-    saved.hardwareVoices = o.hardwareVoices;
-    saved.sleepMs = o.sleepMs;
-    saved.cpuRoutines = o.cpuRoutines;
-    saved.useEax = o.useEax;
-    saved.perChannel3d = o.perChannel3d;
-    saved.quality = o.quality;
-    saved.streamSlots = o.streamSlots;
-    saved.channels = o.channels;
-    saved.routeCount = o.routeCount;
-    std::memcpy(saved.routes, o.routes, sizeof saved.routes);
-    std::memcpy(saved.speakerAzimuth, o.speakerAzimuth, sizeof saved.speakerAzimuth);
-    std::memcpy(saved.bufferAzimuth, o.bufferAzimuth, sizeof saved.bufferAzimuth);
-}
+void save() { std::memcpy(saved, reinterpret_cast<const uint8_t *>(&SND_options) + settingsFrom, sizeof saved); }
 
-void restore()
-{
-    SndOptions &o = SND_options;
-    o.bankSlots = saved.bankSlots;
-    o.rate = saved.rate;
-    o.softwareVoices = saved.softwareVoices;
-    o.hardwareVoices = saved.hardwareVoices;
-    o.sleepMs = saved.sleepMs;
-    o.cpuRoutines = saved.cpuRoutines;
-    o.useEax = saved.useEax;
-    o.perChannel3d = saved.perChannel3d;
-    o.quality = saved.quality;
-    o.streamSlots = saved.streamSlots;
-    o.channels = saved.channels;
-    o.routeCount = saved.routeCount;
-    std::memcpy(o.routes, saved.routes, sizeof saved.routes);
-    std::memcpy(o.speakerAzimuth, saved.speakerAzimuth, sizeof saved.speakerAzimuth);
-    std::memcpy(o.bufferAzimuth, saved.bufferAzimuth, sizeof saved.bufferAzimuth);
-}
+void restore() { std::memcpy(reinterpret_cast<uint8_t *>(&SND_options) + settingsFrom, saved, sizeof saved); }
 
 void copySettings(SndOptions &to, const SndOptions &from)
 {

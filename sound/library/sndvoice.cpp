@@ -23,6 +23,14 @@ SndVoice &voice(int slot) { return SND_lib.voices[slot]; }
 
 SndOutChannel &output(int slot) { return SND_lib.outputs[slot]; }
 
+// The voice of a slot in use, or null.
+SndVoice *liveVoice(int slot)
+{
+    if (slot < 0 || slot >= SND_lib.voiceSlots || SND_lib.voices[slot].state == 0)
+        return nullptr;
+    return &SND_lib.voices[slot];
+}
+
 void resetSlot(int slot)
 {
     SndVoice &v = voice(slot);
@@ -410,11 +418,10 @@ int SND_allocvoices(int n, int priority, int first, int last)
 
 void SND_freevoice(int slot)
 {
-    if (slot < 0 || slot >= SND_lib.voiceSlots)
+    SndVoice *live = liveVoice(slot);
+    if (!live)
         return;
-    SndVoice &v = voice(slot);
-    if (v.state == 0)
-        return;
+    SndVoice &v = *live;
     if (v.masterSlot >= 0) {
         resetSlot(slot);
         return;
@@ -455,11 +462,10 @@ void SND_freevoice(int slot)
 
 void SND_endvoice(int slot)
 {
-    if (slot < 0 || slot >= SND_lib.voiceSlots)
+    SndVoice *live = liveVoice(slot);
+    if (!live || live->masterSlot >= 0)
         return;
-    SndVoice &v = voice(slot);
-    if (v.state == 0 || v.masterSlot >= 0)
-        return;
+    SndVoice &v = *live;
     for (int k = 1; k < 4; k++)
         if (v.channelSlots[k] >= 0)
             SND_mixstopchannel(v.channelSlots[k]);
@@ -468,11 +474,10 @@ void SND_endvoice(int slot)
 
 void SND_stopone(int slot)
 {
-    if (slot < 0 || slot >= SND_lib.voiceSlots)
+    SndVoice *live = liveVoice(slot);
+    if (!live)
         return;
-    SndVoice &v = voice(slot);
-    if (v.state == 0)
-        return;
+    SndVoice &v = *live;
     if (v.masterSlot >= 0) {
         SND_stopone(v.masterSlot);
         return;
