@@ -254,6 +254,7 @@ int ramp(SndMixChannel &c, int n, int offset)
         }
     }
     jumpLevels(c);
+    SND_reverbsend(src, r, c.sendGain, offset);
     return r;
 }
 
@@ -285,6 +286,8 @@ void mixChannel(int slot, int n)
     for (int o = 0; o < SND_mixer.outChannels && r > 0; o++)
         if (c.levels[o] != 0)
             SND_routines.add(acc[o] + pos, work[0], r, SND_levelgain(c.levels[o]));
+    if (r > 0)
+        SND_reverbsend(work[0], r, c.sendGain, pos);
 }
 
 // ---- the software route hooks -------------------------------------------
@@ -342,6 +345,21 @@ void hookPan(SndOutChannel *o, int azimuth, int)
     }
 }
 
+// The back-end parameters: a high-pass cutoff in Hz (0 = none) and a
+// low-pass cutoff in Hz (0 or less = none).
+void hookHighpass(SndOutChannel *o, int cutoff)
+{
+    for (int i = 0; i < o->mix.channels; i++)
+        SND_mixsethighpass(o->mix.slots[i], cutoff);
+}
+
+void hookLowpass(SndOutChannel *o, int cutoff)
+{
+    float c = cutoff > 0 ? (float)cutoff / ((float)SND_mixer.rate / 2.0f) : 1.0f;
+    for (int i = 0; i < o->mix.channels; i++)
+        SND_mixsetlowpass(o->mix.slots[i], c);
+}
+
 int hookPosition(SndOutChannel *o)
 {
     SndMixChannel &c = SND_mixchannels[o->mix.slots[0]];
@@ -351,7 +369,7 @@ int hookPosition(SndOutChannel *o)
 void hookStart(SndOutChannel *o) { SND_mixstart(o); }
 
 const SndOutHooks softwareHooks = {hookStop, hookStart, hookRate, hookFilter, hookVolume, hookSend, hookPan,
-                                   nullptr, nullptr, nullptr, hookPosition, nullptr, nullptr};
+                                   hookHighpass, hookLowpass, nullptr, hookPosition, nullptr, nullptr};
 
 int openChannel(int slot, const SndChannelSetup *setup, int i)
 {
@@ -471,11 +489,14 @@ int SND_mixinit(const SndMixerSetup *setup)
     SND_sourceinit();
     SND_selectmixroutines(SND_options.cpuRoutines ? SND_probecpu() : 1);
     SND_setquality(SND_options.quality);
+    SND_effecthook = SND_applyeffect;
     return 0;
 }
 
 void SND_mixfree()
 {
+    SND_reverbfree();
+    SND_effecthook = nullptr;
     if (SND_mixchannels) {
         for (int s = 0; s < SND_mixchannelcount; s++)
             releaseChain(SND_mixchannels[s]);

@@ -231,6 +231,8 @@ int startRegion(int bank, int sound, const SndRegion &r, const SndParams &p, int
         v.loopEnd = r.loopEnd;
         v.dataRate = r.rate;
         v.channels = r.channels;
+        v.backend[0] = p.backend[0];
+        v.backend[1] = p.backend[1];
         SND_computepitch(&v);
         SND_computesends(&v);
         SND_computevolume(&v);
@@ -339,6 +341,10 @@ void SND_pushvoice(int slot)
     pushPan(slot);
     pushVolume(slot);
     pushSend(slot);
+    if (o.hooks && o.hooks->backend1)
+        o.hooks->backend1(&o, voice(slot).backend[0]);
+    if (o.hooks && o.hooks->backend2)
+        o.hooks->backend2(&o, voice(slot).backend[1]);
 }
 
 int SND_allocvoices(int n, int priority, int first, int last)

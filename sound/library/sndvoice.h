@@ -52,6 +52,7 @@ struct SndVoice {
     int16_t pitchMul;        // 4096 = 1.0
     uint16_t outputRatio;    // 4096 = the data's own rate
     uint8_t channels;
+    int16_t backend[2];      // the play parameters' back-end values (filter cutoffs)
 };
 
 // The hooks through which the voice layer drives an output channel.

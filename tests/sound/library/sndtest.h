@@ -104,6 +104,17 @@ inline std::vector<uint8_t> envelope(const std::vector<std::pair<int32_t, int32_
     return out;
 }
 
+// Mixes n frames straight through the mixer (no tick in between).
+inline std::vector<int16_t> mix(int n)
+{
+    std::vector<int16_t> out(2 * (size_t)n);
+    int16_t *ptr[4] = {out.data(), nullptr, nullptr, nullptr};
+    SND_lock();
+    SND_mix(ptr, n);
+    SND_unlock();
+    return out;
+}
+
 class SndTest : public ::testing::Test {
 protected:
     std::vector<uint8_t> heap = std::vector<uint8_t>(204800);

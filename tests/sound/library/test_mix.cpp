@@ -12,17 +12,6 @@
 
 namespace {
 
-// Mixes n frames straight through the mixer (no tick in between).
-std::vector<int16_t> mix(int n)
-{
-    std::vector<int16_t> out(2 * (size_t)n);
-    int16_t *ptr[4] = {out.data(), nullptr, nullptr, nullptr};
-    SND_lock();
-    SND_mix(ptr, n);
-    SND_unlock();
-    return out;
-}
-
 int16_t expected(float value, int level)
 {
     int16_t s;
