@@ -204,6 +204,17 @@ int SYS_setenv(const char *name, const char *value)
     return setenv(name, value ? value : "", 1) == 0 ? 0 : -1;
 }
 
+void SYS_globallock(int enter)
+{
+    // Made on first use and never destroyed: exit handlers and late threads
+    // may still take it while the process ends.
+    static std::recursive_mutex *lock = new std::recursive_mutex;
+    if (enter)
+        lock->lock();
+    else
+        lock->unlock();
+}
+
 int SYS_ismainthread() { return gettid() == getpid(); }
 
 long SYS_threadid() { return (long)gettid(); }

@@ -45,6 +45,11 @@ int SYS_raiserequested();
 // the name is empty or holds '='.
 int SYS_setenv(const char *name, const char *value);
 
+// The process-wide lock: 1 enters it, 0 leaves it. One recursive lock for
+// the whole program (the comm library's registrations and frame handling,
+// the 3D driver's work), usable from any thread at any time.
+void SYS_globallock(int enter);
+
 // 1 on the process's first thread.
 int SYS_ismainthread();
 // System id of the calling thread.
