@@ -190,7 +190,17 @@ Fixed BALL_rollRate()
 
 void BALL_init()
 {
+    // Every match starts from the ball of a fresh run: nothing of the last
+    // match's flights (its predicted path included) carries over. The
+    // constants read at AI start-up stay.
     BallState &b = BALL_state;
+    const BallState kept = b;
+    b = initialBall();
+    b.maxSpeedXZ = kept.maxSpeedXZ;
+    b.maxSpeedY = kept.maxSpeedY;
+    b.airDragXZ = kept.airDragXZ;
+    b.airDragY = kept.airDragY;
+    b.gravity = kept.gravity;
     b.kickCount = 0;
     b.flags &= ~BALLFLAG_AT_FEET;
     b.radius = BALL_RADIUS;

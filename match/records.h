@@ -360,5 +360,4 @@ extern AITeam AI_teams[2];
 extern MatchState AI_state;
 extern MatchClock AI_clock;
 
-// A 64-bit hash of every match record and the ball, for determinism checks.
-uint64_t AI_hashRecords();
+// The hash of the whole match state is AI_stateHash (match/statehash.h).

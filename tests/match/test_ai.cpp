@@ -3,10 +3,13 @@
 #include "match/ai.h"
 #include "match/aicmd.h"
 #include "match/ball.h"
+#include "match/pitch.h"
 #include "match/player/control.h"
 #include "match/player/cpuai.h"
 #include "match/records.h"
 #include "match/rng.h"
+#include "match/statehash.h"
+#include "match/stats.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,12 @@ protected:
         std::memset(&AI_state, 0, sizeof AI_state);
         std::memset(&AI_clock, 0, sizeof AI_clock);
         std::memset(&BALL_state, 0, sizeof BALL_state);
+        // The statistics and the territory counters count every step in play.
+        std::memset(&STATS_match, 0, sizeof STATS_match);
+        for (uint32_t &t : PITCH_geometry.territoryTicks)
+            t = 0;
+        for (uint16_t &t : PITCH_geometry.territoryPercent)
+            t = 0;
         AI_state.playState = PLAYSTATE_IN_PLAY;
         AI_initScheduler();
         AI_resetSpaceRotation();
@@ -208,7 +217,7 @@ TEST_F(SimStep, SameCommandStreamSameRecords)
             if (step % 7 == 0)
                 AI_scheduleTick(1 + step % 5);
             AI_tick(step % 3 == 0 ? 2 * ONE : ONE + (int32_t)(s & 0x7FFF), 2 * ONE);
-            hashes.push_back(AI_hashRecords() ^ ((uint64_t)RNG_next() << 32));
+            hashes.push_back(AI_stateHash() ^ ((uint64_t)RNG_next() << 32));
         }
         return hashes;
     };

@@ -1,0 +1,16 @@
+// The match state hash: one 64-bit number that changes whenever anything
+// the simulation carries from one step to the next changes. Two runs of a
+// match are the same run exactly when their hashes agree after every step.
+//
+// The hash is taken field by field over the values (integers as they are,
+// floats by their bits, each in a fixed byte order), never over raw memory:
+// padding bytes and pointers, whose contents differ from run to run and from
+// build to build, never enter it. It covers the 22 players' match records
+// and their animation actors (with the motion states they play), the two
+// teams, the play state, the score and the statistics, the clock, the ball
+// and its predicted path, and both random generators.
+#pragma once
+
+#include <cstdint>
+
+uint64_t AI_stateHash();
