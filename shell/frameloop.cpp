@@ -5,7 +5,10 @@
 #include "shell/frameloop.h"
 
 #include "cmn/config.h"
+#include "cmn/print.h"
 #include "commentary/aiaud.h"
+#include "data/matchsetup.h"
+#include "data/text.h"
 #include "frontend/fe.h"
 #include "match/ai.h"
 #include "match/aimatch.h"
@@ -34,6 +37,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -117,11 +121,36 @@ int BE_run()
             code = BE_runFrames();
             MMLAUNCH_reportProgress();
         } while (code == SESSION_EXIT_NEXT_PERIOD);
-        if (matchOver())
+        if (matchOver()) {
             MMLAUNCH_reportEnd(STATS_getTeamStats());
+            BE_printResult();
+        }
     } while (code == SESSION_EXIT_RESTART);
     MMLAUNCH_finish();
     return code == SESSION_EXIT_QUIT ? 1 : 0;
+}
+
+void BE_printResult()
+{
+    // One narrow buffer at a time: the two names are copied in turn.
+    char home[64], away[64];
+    std::snprintf(home, sizeof home, "%s", TEXT_narrow(MATCHSETUP_sides[0].team.name));
+    std::snprintf(away, sizeof away, "%s", TEXT_narrow(MATCHSETUP_sides[1].team.name));
+    char shootout[160] = "";
+    int kicks[2] = {0, 0};
+    bool shootoutPlayed = AI_clock.periodKind == PERIOD_SHOOTOUT;
+    for (int i = 0; i < STATS_match.goalLogCount && i < STATS_GOAL_LOG; i++)
+        if (STATS_match.goalLog[i].flags & GOALFLAG_SHOOTOUT) {
+            kicks[STATS_match.goalLog[i].flags & GOALFLAG_TEAM]++;
+            shootoutPlayed = true;
+        }
+    if (shootoutPlayed && kicks[0] != kicks[1])
+        std::snprintf(shootout, sizeof shootout, ", %s win %d - %d on penalties", kicks[0] > kicks[1] ? home : away,
+                      kicks[0] > kicks[1] ? kicks[0] : kicks[1], kicks[0] > kicks[1] ? kicks[1] : kicks[0]);
+    else if (shootoutPlayed)
+        std::snprintf(shootout, sizeof shootout, ", %d - %d on penalties", kicks[0], kicks[1]);
+    PRINT_print(PRINT_ALERT, "Result: %s %d - %d %s%s\n", home, STATS_match.score[0], STATS_match.score[1], away,
+                shootout);
 }
 
 void SESSION_beginRun()
@@ -136,6 +165,19 @@ void SESSION_beginRun()
 namespace {
 
 void (*passHook)(int ticksRun, int drawn);
+void (*stepHook)();
+bool unpaced;
+
+// Unpaced: once a pass has run out of due steps, the hand-driven timer
+// moves on by the ticks in which one pass's worth of steps falls due.
+void moveTimer(int ticksRun)
+{
+    if (ticksRun >= PASS_TICKS)
+        return;
+    const int stepRate = STEPCLOCK_getStepRate() > 0 ? STEPCLOCK_getStepRate() : 1;
+    const int steps = (PASS_TICKS + STEPCLOCK_getTicksPerStep() - 1) / STEPCLOCK_getTicksPerStep();
+    TIMER_testAdvance((steps * TIMER_rate() + stepRate - 1) / stepRate);
+}
 
 // One pass of the frame loop: the due steps, at most PASS_TICKS ticks of
 // them, then one frame when a step ran. Returns false when the match-up
@@ -164,6 +206,8 @@ bool runPass(uint32_t &pending, int &inputPhase, int &ticksRun, bool &drawn)
         }
         POLL_run(0);
         if (SESSION_step()) {
+            if (stepHook)
+                stepHook();
             pending--;
             ticksRun += STEPCLOCK_getTicksPerStep();
             inputPhase += STEPCLOCK_getInputRate();
@@ -200,6 +244,16 @@ void BE_setPassHook(void (*hook)(int ticksRun, int drawn))
     passHook = hook;
 }
 
+void BE_setStepHook(void (*hook)())
+{
+    stepHook = hook;
+}
+
+void BE_setUnpaced(int on)
+{
+    unpaced = on != 0;
+}
+
 int BE_runFrames()
 {
     BER_applyPendingModels();
@@ -214,6 +268,12 @@ int BE_runFrames()
             break;
         if (passHook)
             passHook(ticksRun, drawn);
+        if (unpaced) {
+            // Nobody reads the end page: the match is left as played.
+            if (matchOver() && exitCode == 0)
+                SESSION_setExitCode(SESSION_EXIT_PLAYED);
+            moveTimer(ticksRun);
+        }
         // Nothing was due: give the processor back until the next tick can
         // have come.
         if (ticksRun == 0 && !drawn && exitCode == 0 && !TIMER_testing())

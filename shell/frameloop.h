@@ -24,11 +24,25 @@
 // rate drops to the step rate when it is higher.
 void GAME_applyOptions(GameOptions *options);
 // Runs the match until it ends: 1 when the program is to quit, else 0.
+// A match played to its end prints its result line (BE_printResult).
 int BE_run();
+// The result line on the "alert" channel (on from the start, to the
+// console): "Result: HOME h - a AWAY", and after a penalty shoot-out who won
+// it and by how many.
+void BE_printResult();
 // One run of the match frame loop (one period); returns the exit code.
 int BE_runFrames();
 // Tests and tools: called at the end of every frame-loop pass with the ticks
 // that the pass ran and whether it drew a frame.
 void BE_setPassHook(void (*hook)(int ticksRun, int drawn));
+// Tests and tools: called after every simulation step that the frame loop
+// ran (in any in-game state).
+void BE_setStepHook(void (*hook)());
+// Tools and benchmarks that play matches as fast as they can, with the timer
+// in its hand-driven mode (TIMER_testMode): every step the game would take
+// in real time is taken at once (the timer moves on whenever a pass of the
+// frame loop has run out of due steps), and a match that is over is left as
+// played, as by a player leaving the end page.
+void BE_setUnpaced(int on);
 // Per drawn frame: ends an attract match under "SUPER_SOAK". Returns 0.
 int GAME_soakCheck();

@@ -113,9 +113,9 @@ void installFileHooks()
     T(FERES_setAsyncHooks, DATAPATH_asyncLoad, DATAPATH_asyncCancel);
 }
 
-// Every member of the ini archive, in index order, into the configuration
-// store. Returns whether the archive was there.
-bool loadIniArchive()
+} // namespace
+
+bool GAME_loadIniArchive()
 {
     int size = 0;
     void *archive = T(DATAPATH_loadFileSize, "data\\cmn\\ini.big", 0, &size);
@@ -132,6 +132,8 @@ bool loadIniArchive()
     T(DATAPATH_freeFile, archive);
     return true;
 }
+
+namespace {
 
 void checkDesktopDepth()
 {
@@ -240,7 +242,7 @@ void GAME_initSystem()
     GAME_startPlatform();
     T(DATAPATH_init);
     T(GAME_readHardwareInfo);
-    bool iniArchive = loadIniArchive();
+    bool iniArchive = GAME_loadIniArchive();
     T(CONFIG_parsefile, "soccer.ini", nullptr);
     // The command line again, so that it wins over every file.
     T(CONFIG_parseargs, argCount, argValues, nullptr);
@@ -435,7 +437,7 @@ int FE_run()
     return FE_getExitCode() == 1 ? 1 : 0;
 }
 
-static void claimSides()
+void GAME_claimSides()
 {
     if (!CONFIG_exists("SIDE_SELECT"))
         return;
@@ -460,7 +462,7 @@ void FE_leave()
 {
     if (configFlag("SKIP_FE")) {
         GAME_setupQuickMatch();
-        claimSides();
+        GAME_claimSides();
         GAME_leaveFrontEndDisplay();
         return;
     }
@@ -474,7 +476,7 @@ void FE_leave()
     T(OPTIONS_setCurrent, 1);
     if (CONFIG_getint("SKIP_FE") == 1) {
         GAME_setupQuickMatch();
-        claimSides();
+        GAME_claimSides();
     }
     GAME_leaveFrontEndDisplay();
 }
@@ -611,6 +613,73 @@ void BE_leave()
     GAME_leaveMatchDisplay();
 }
 
+void BE_enterSimulation()
+{
+    GAME_loadMatchData();
+    T(FE_initCore, 1);
+    T(GAME_applyOptions, OPTIONS_getCurrent());
+    T(EVENT_subscribeMatch);
+    T(SESSION_clearNetMessage);
+    T(SESSION_initAI);
+    T(SESSION_initReplay, REPLAY_BUFFER_BYTES);
+    T(POSECAP_init);
+    T(CHORE_init, matchData[3], 1);
+    T(SESSION_registerCutScenes);
+    T(SESSION_registerPauseScreens);
+    T(SESSION_start, 0);
+    T(SESSION_initControllers);
+    T(NETPLAY_service, NETPLAY_OP_BARRIER, nullptr, 0);
+    T(STEPCLOCK_start);
+}
+
+void BE_leaveSimulation()
+{
+    T(STEPCLOCK_stop);
+    T(SESSION_purgeAI);
+    T(SESSION_purgeReplay);
+    T(SESSION_unregisterCutScenes);
+    T(CHORE_purge);
+    T(FE_purgeCore);
+    GAME_unloadMatchData();
+}
+
+bool GAME_startSimulation()
+{
+    T(CONFIG_init, CONFIG_ENTRIES, configBlock, CONFIG_BYTES);
+    T(PRINT_init);
+    T(THREAD_init, 0);
+    T(MEM_init, 640 * 480 * 16 * 2 / 8 + 21577216);
+    // The timer runs by hand: no thread and no clock.
+    T(TIMER_testMode, 1);
+    T(FILESYS_init, 0, 0, 0);
+    T(DATAPATH_init);
+    if (!GAME_loadIniArchive())
+        return false;
+    T(CONFIG_skipinifiles, 1);
+    PITCH_checkConfig();
+    T(OPTIONS_init);
+    T(OPTIONS_setDefaults, OPTIONS_getCurrent(), 0);
+    T(NETPLAY_service, NETPLAY_OP_START, nullptr, 0);
+    T(DB_initHeap);
+    T(TEXT_init, 0);
+    T(PADS_service, 0, nullptr, 0);
+    // The front end's step-clock rates, which the match starts from.
+    T(STEPCLOCK_setTicksPerStep, 2);
+    T(STEPCLOCK_setStepRate, 30);
+    T(STEPCLOCK_setInputRate, 30);
+    return true;
+}
+
+int GAME_setupSimulatedMatch(int home, int away)
+{
+    T(MATCHSETUP_setDefaultOptions);
+    if (T(MATCHSETUP_buildSide, 0, home) != 1 || T(MATCHSETUP_buildSide, 1, away) != 1)
+        return 0;
+    T(GAME_applyOptions, OPTIONS_getCurrent());
+    GAME_claimSides();
+    return 1;
+}
+
 void GAME_enterFrontEndDisplay()
 {
     T(DISPLAY_setMode, 0);
@@ -640,6 +709,13 @@ void GAME_enterMatchDisplay()
     matchDisplayEntries++;
     T(DISPLAY_applyModeSize, 1);
     T(FER_initDRAMWindow);
+    GAME_loadMatchData();
+    T(FM_init, 5, 25, 1);
+    T(TEXPAGE_init, 100, 1500);
+}
+
+void GAME_loadMatchData()
+{
     T(BEFILE_useDefaultTable);
     T(BEFILE_loadGroup, 0);
     for (int entry = 0; entry < 5; entry++)
@@ -659,15 +735,20 @@ void GAME_enterMatchDisplay()
         }
         (void)sink;
     }
-    T(FM_init, 5, 25, 1);
-    T(TEXPAGE_init, 100, 1500);
 }
 
 void GAME_leaveMatchDisplay()
 {
     T(FER_purgeDRAMWindow);
     T(TEXPAGE_purge);
+    GAME_unloadMatchData();
+}
+
+void GAME_unloadMatchData()
+{
     T(BEFILE_unloadAll);
+    for (void *&entry : matchData)
+        entry = nullptr;
 }
 
 int GAME_pollLauncher()

@@ -27,6 +27,25 @@ int FE_run();
 void FE_leave();
 void BE_enter();
 void BE_leave();
+// The simulation's part of BE_enter and BE_leave, in the same order, without
+// the display, the scene, the cameras or the sound: the match data, the
+// pause-menu front end's rates, the match's listeners, AI start-up, the
+// match start, the controllers and the step clock. For playing matches
+// without a window (tools, tests).
+void BE_enterSimulation();
+void BE_leaveSimulation();
+// What the start-up does before the first match, for playing matches without
+// a window, sound or front end: the configuration (with the game's ini
+// archive, found through the data paths from the current directory), the
+// memory, the file system, the data paths, the settings record, the network
+// session, the databases and the controllers, with the timer in its
+// hand-driven mode (pc/timer.h: no thread, ticks move only when told).
+// False when the game's data cannot be read.
+bool GAME_startSimulation();
+// The quick match between two database teams, with the settings it starts
+// from and the controllers of "SIDE_SELECT"; 0 when a team is not in the
+// database.
+int GAME_setupSimulatedMatch(int home, int away);
 
 void GAME_loadAdboards();
 void GAME_purgeAdboards();
@@ -36,6 +55,16 @@ void GAME_enterMatchDisplay();
 void GAME_leaveMatchDisplay();
 int GAME_pollLauncher();
 void GAME_setupQuickMatch();
+// Claims a local controller position for every "h" (home) and "a" (away)
+// in "SIDE_SELECT", in order.
+void GAME_claimSides();
+// Every member of "data\cmn\ini.big", in index order, into the
+// configuration store; false when the archive is not there.
+bool GAME_loadIniArchive();
+// The match data-file table's simulation group (group 0) in and out of
+// memory; GAME_matchData reads it.
+void GAME_loadMatchData();
+void GAME_unloadMatchData();
 // Shows the picture "data\back\NAME[_LANG].fsh" full screen; duration in
 // sixtieths of a second or -1 for none; with keyEnds a key press ends it.
 void GAME_showPicture(const char *name, int duration, int keyEnds);

@@ -1,7 +1,10 @@
 # Runs every digest program given in DIGESTS (a |-separated list) and fails
 # unless all print the same lines. With OTHER_CXX set, first builds one more
-# from SOURCES with that compiler and OTHER_FLAGS into OTHER_OUT.
+# from SOURCES with that compiler and OTHER_FLAGS into OTHER_OUT. ARGS (a
+# |-separated list) are given to every program; with LINES set only the
+# lines that hold that text are compared.
 string(REPLACE "|" ";" DIGESTS "${DIGESTS}")
+string(REPLACE "|" ";" ARGS "${ARGS}")
 if(OTHER_CXX)
   string(REPLACE "|" ";" flags "${OTHER_FLAGS}")
   string(REPLACE "|" ";" sources "${SOURCES}")
@@ -14,9 +17,22 @@ if(OTHER_CXX)
 endif()
 set(first "")
 foreach(prog ${DIGESTS})
-  execute_process(COMMAND ${prog} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  execute_process(COMMAND ${prog} ${ARGS} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${prog} failed (${rc})")
+    message(FATAL_ERROR "${prog} failed (${rc}):\n${out}")
+  endif()
+  if(LINES)
+    string(REPLACE "\n" ";" all_lines "${out}")
+    set(out "")
+    foreach(line ${all_lines})
+      string(FIND "${line}" "${LINES}" at)
+      if(at GREATER -1)
+        string(APPEND out "${line}\n")
+      endif()
+    endforeach()
+    if(out STREQUAL "")
+      message(FATAL_ERROR "${prog} printed no line with \"${LINES}\"")
+    endif()
   endif()
   message(STATUS "${prog}:\n${out}")
   if(first STREQUAL "")

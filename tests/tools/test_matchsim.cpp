@@ -1,0 +1,94 @@
+// matchsim: whole matches through the game's match half, their statistics,
+// and the state hash that shows two plays of a match are the same.
+#include <gtest/gtest.h>
+
+#include "toolrun.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> linesWith(const std::string &text, const std::string &part)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+TEST(MatchSim, AnswersHelpAndRefusesBadOptions)
+{
+    ToolRun help = runTool("matchsim", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: matchsim"), std::string::npos);
+    for (const char *bad : {"--half 3", "--home 0", "--seed x", "--controllers hx", "--matches 0", "--nonsense"})
+        EXPECT_EQ(runTool("matchsim", bad).status, 2) << bad;
+    ToolRun missing = runTool("matchsim", "--home 65000");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("not in the database"), std::string::npos) << missing.out;
+    ToolRun noGame = runTool("matchsim", "--game /nonexistent");
+    EXPECT_EQ(noGame.status, 1);
+    EXPECT_NE(noGame.out.find("no game data"), std::string::npos) << noGame.out;
+}
+
+// One full match: its result (the tool's and the game's own line), the
+// statistics rows, the speed, and the hash trace.
+TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
+{
+    ToolRun a = runTool("matchsim", "--seed 7 --hash-every 500");
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(linesWith(a.out, "Match 1, seed 7: ").size(), 1u) << a.out;
+    EXPECT_EQ(linesWith(a.out, "Result: ").size(), 1u) << a.out;
+    for (const char *row : {"goals", "shots", "on target", "corners", "fouls", "yellow cards", "red cards",
+                            "offsides", "possession %"})
+        EXPECT_EQ(linesWith(a.out, "  " + std::string(row) + " ").size(), 1u) << row;
+    EXPECT_EQ(linesWith(a.out, "steps/s").size(), 1u);
+    EXPECT_EQ(linesWith(a.out, "times real time").size(), 1u);
+    const auto trace = linesWith(a.out, "hash");
+    // Two halves of two minutes at the quick match's speed: thousands of
+    // steps, a hash every 500 and one at the end.
+    ASSERT_GT(trace.size(), 10u);
+
+    ToolRun b = runTool("matchsim", "--seed 7 --hash-every 500");
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(linesWith(b.out, "hash"), trace);
+
+    // Another seed draws other numbers from the first step on.
+    ToolRun c = runTool("matchsim", "--seed 8 --hash-every 500");
+    ASSERT_EQ(c.status, 0);
+    const auto other = linesWith(c.out, "hash after step 500:");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_NE(other, linesWith(a.out, "hash after step 500:"));
+}
+
+TEST(MatchSim, TheSameMatchTwiceInOneProcessIsTheSame)
+{
+    ToolRun r = runTool("matchsim", "--seed 3 --twice --controllers ha");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(linesWith(r.out, "played twice, the same state after each of its").size(), 1u) << r.out;
+}
+
+TEST(MatchSim, JsonGivesAnObjectAMatchAndTheAverages)
+{
+    ToolRun r = runTool("matchsim", "--matches 3 --seed 11 --json");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto matches = linesWith(r.out, "{\"match\":");
+    ASSERT_EQ(matches.size(), 3u) << r.out;
+    for (size_t i = 0; i < matches.size(); i++) {
+        const std::string &m = matches[i];
+        EXPECT_EQ(m.rfind("{\"match\":" + std::to_string(i + 1) + ",\"seed\":" + std::to_string(11 + i) + ",", 0),
+                  0u)
+            << m;
+        for (const char *key : {"\"home\":{", "\"away\":{", "\"possession\":", "\"steps_per_second\":", "\"hash\":\""})
+            EXPECT_NE(m.find(key), std::string::npos) << key;
+        EXPECT_EQ(m.back(), '}');
+    }
+    const auto averages = linesWith(r.out, "{\"averages\":{\"matches\":3,");
+    EXPECT_EQ(averages.size(), 1u) << r.out;
+}
+
+} // namespace

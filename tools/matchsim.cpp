@@ -1,0 +1,604 @@
+// matchsim: plays whole matches at full speed through the game's own match
+// half (the match start, the frame loop's periods and steps, the end of the
+// match) with no window, no renderer and no real timer, and prints each
+// match's result, its statistics, the state hash and how fast it ran.
+//
+// The frame loop runs as in the game; only its time is simulated: the
+// timer runs in its hand-driven mode and is moved on whenever the frame loop
+// has run out of steps that fall due, so every step the game would take in
+// real time is taken at once (shell/frameloop.h, BE_setUnpaced).
+#include "cmn/config.h"
+#include "data/matchsetup.h"
+#include "data/text.h"
+#include "match/aimatch.h"
+#include "match/records.h"
+#include "match/rng.h"
+#include "match/stats.h"
+#include "match/statehash.h"
+#include "pc/timer.h"
+#include "shell/frameloop.h"
+#include "shell/game.h"
+#include "shell/options.h"
+#include "shell/pads.h"
+#include "shell/session.h"
+#include "shell/stepclock.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: matchsim [--home ID] [--away ID] [--seed N] [--matches K] [--half MINUTES]\n"
+                 "                [--controllers LETTERS] [--hash-every S] [--json] [--game DIR]\n"
+                 "\n"
+                 "Plays complete matches through the game's own match code, computer against\n"
+                 "computer unless --controllers says otherwise, as fast as the processor allows,\n"
+                 "and prints for each match the teams, the result, the statistics the game keeps,\n"
+                 "the steps run, the wall time, steps per second, the ratio to the time the match\n"
+                 "takes in the game, and the match state hash at the end. Two runs with the same\n"
+                 "options play the same matches and print the same hashes.\n"
+                 "\n"
+                 "Options:\n"
+                 "  --home ID        database id of the home team (default: the quick match's, 11)\n"
+                 "  --away ID        database id of the away team (default: the quick match's, 1)\n"
+                 "  --seed N         seed of the first match (default 1); match k plays seed N+k-1\n"
+                 "  --matches K      matches to play (default 1); with more than one, the averages\n"
+                 "                   follow the last\n"
+                 "  --half MINUTES   length of a half: 2, 4, 6, 8, 10, 20 or 45 (default: the\n"
+                 "                   quick match's, 2)\n"
+                 "  --controllers L  controllers as the game's SIDE_SELECT letters: one h for each\n"
+                 "                   human on the home side, one a for each on the away side\n"
+                 "                   (default: none, computer against computer)\n"
+                 "  --input KIND     what those controllers do: none (default: nothing is pressed)\n"
+                 "                   or script (a fixed pattern of runs in every direction, passes,\n"
+                 "                   shots and sprints, the same in every run)\n"
+                 "  --hash-every S   print the state hash after every S steps\n"
+                 "  --twice          play every match twice in this process and compare the state\n"
+                 "                   hashes after every step; fails at the first that differs\n"
+                 "  --json           one JSON object a line for each match (and the averages)\n"
+                 "  --game DIR       the game's folder, which holds data/ (default: the build this\n"
+                 "                   tool belongs to)\n"
+                 "\n"
+                 "A progress line goes to standard error while a run lasts longer than a few\n"
+                 "seconds. The game's own result line goes to standard error too.\n");
+}
+
+struct Options {
+    int home = 11;
+    int away = 1;
+    uint32_t seed = 1;
+    int matches = 1;
+    int half = 0;
+    std::string controllers;
+    bool scripted = false;
+    int hashEvery = 0;
+    bool twice = false;
+    bool json = false;
+    std::string game;
+};
+
+bool parseInt(const char *text, long low, long high, long *out)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || errno || v < low || v > high)
+        return false;
+    *out = v;
+    return true;
+}
+
+// ---- one match ----
+
+struct TeamFigures {
+    int goals, shots, onTarget, saves, corners, fouls, yellow, red, offsides;
+    double possession; // percent of the ticks the ball was in play with one side in possession
+};
+
+struct MatchFigures {
+    int number;
+    uint32_t seed;
+    TeamFigures team[2];
+    bool shootout;
+    int shootoutGoals[2];
+    uint64_t steps;
+    double wallSeconds;
+    double realSeconds; // the time the match takes in the game
+    uint64_t hash;
+    bool finished;
+};
+
+struct Run {
+    const Options *options;
+    MatchFigures *match;
+    std::vector<std::pair<uint64_t, uint64_t>> hashes; // step, hash
+    // --twice: the first play's hash after every step, and the first step
+    // at which the second play differs from it (0: none).
+    std::vector<uint64_t> trace;
+    bool replaying;
+    uint64_t firstDifference;
+    std::chrono::steady_clock::time_point start, lastProgress;
+    bool progressShown;
+    uint64_t stepLimit;
+};
+
+Run run;
+
+double secondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+void showProgress(bool final)
+{
+    const double elapsed = secondsSince(run.start);
+    if (!final && (elapsed < 3.0 || secondsSince(run.lastProgress) < 1.0))
+        return;
+    if (final && !run.progressShown)
+        return;
+    run.lastProgress = std::chrono::steady_clock::now();
+    run.progressShown = true;
+    const bool tty = isatty(STDERR_FILENO) != 0;
+    uint32_t time = 0;
+    AI_getMatchClock(&time, nullptr);
+    std::fprintf(stderr, "%smatchsim: match %d of %d, %u:%02u played, %llu steps, %.0f steps/s%s",
+                 tty ? "\r" : "", run.match->number, run.options->matches, time / 60, time % 60,
+                 (unsigned long long)run.match->steps, elapsed > 0 ? (double)run.match->steps / elapsed : 0.0,
+                 tty && !final ? "  " : "\n");
+    std::fflush(stderr);
+}
+
+void onStep()
+{
+    MatchFigures &m = *run.match;
+    m.steps++;
+    if (run.options->hashEvery > 0 && m.steps % (uint64_t)run.options->hashEvery == 0)
+        run.hashes.emplace_back(m.steps, AI_stateHash());
+    if (run.options->twice) {
+        const uint64_t h = AI_stateHash();
+        if (!run.replaying)
+            run.trace.push_back(h);
+        else if (!run.firstDifference && (m.steps > run.trace.size() || run.trace[m.steps - 1] != h))
+            run.firstDifference = m.steps;
+    }
+    if ((m.steps & 1023) == 0)
+        showProgress(false);
+    // A match that runs far beyond its length is left: it cannot end.
+    if (m.steps >= run.stepLimit && !SESSION_isLeaving())
+        SESSION_setExitCode(SESSION_EXIT_ABANDON);
+}
+
+void readFigures(MatchFigures &m)
+{
+    uint32_t ticks[2] = {0, 0};
+    for (int t = 0; t < 2; t++) {
+        const TeamStats &s = STATS_match.teams[t];
+        TeamFigures &f = m.team[t];
+        f.goals = STATS_match.score[t];
+        f.shots = s.shotsOnTarget + s.shotsOffTarget;
+        f.onTarget = s.shotsOnTarget;
+        f.saves = s.saves;
+        f.corners = s.corners;
+        f.fouls = s.fouls;
+        f.offsides = s.offsides;
+        f.yellow = f.red = 0;
+        ticks[t] = (uint32_t)(s.attackThirdTicks + s.middleThirdTicks + s.defenceThirdTicks);
+    }
+    // Cards from the booking log: a dismissal is a red card, any other entry
+    // a yellow one.
+    for (int i = 0; i < STATS_match.bookingLogCount && i < STATS_BOOKING_LOG; i++) {
+        const BookingLogEntry &b = STATS_match.bookingLog[i];
+        TeamFigures &f = m.team[b.flags & BOOKFLAG_TEAM];
+        if (b.flags & BOOKFLAG_SENT_OFF)
+            f.red++;
+        else
+            f.yellow++;
+    }
+    const double total = (double)ticks[0] + ticks[1];
+    for (int t = 0; t < 2; t++)
+        m.team[t].possession = total > 0 ? 100.0 * ticks[t] / total : 0.0;
+    // Shoot-out goals are logged without changing the score.
+    m.shootout = false;
+    m.shootoutGoals[0] = m.shootoutGoals[1] = 0;
+    for (int i = 0; i < STATS_match.goalLogCount && i < STATS_GOAL_LOG; i++) {
+        const GoalLogEntry &g = STATS_match.goalLog[i];
+        if (g.flags & GOALFLAG_SHOOTOUT) {
+            m.shootout = true;
+            m.shootoutGoals[g.flags & GOALFLAG_TEAM]++;
+        }
+    }
+    if (AI_clock.periodKind == PERIOD_SHOOTOUT)
+        m.shootout = true;
+}
+
+void playMatch(const Options &o, MatchFigures &m)
+{
+    run.options = &o;
+    run.match = &m;
+    m.steps = 0;
+    run.hashes.clear();
+    run.progressShown = false;
+    // Ten times the longest match the period table allows is more than any
+    // match can take.
+    const int stepRate = 60;
+    run.stepLimit = (uint64_t)10 * 6 * 60 * 60 * (uint64_t)OPTIONS_getHalfMinutes(OPTIONS_getCurrent()) * stepRate + 100000;
+
+    RNG_seed(m.seed);
+    BE_enterSimulation();
+    BE_setStepHook(onStep);
+    run.start = run.lastProgress = std::chrono::steady_clock::now();
+    BE_run();
+    m.wallSeconds = secondsSince(run.start);
+    BE_setStepHook(nullptr);
+    showProgress(true);
+    m.finished = (AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER) != 0;
+    m.realSeconds = (double)m.steps / (STEPCLOCK_getStepRate() > 0 ? STEPCLOCK_getStepRate() : 60);
+    m.hash = AI_stateHash();
+    readFigures(m);
+    BE_leaveSimulation();
+}
+
+// A scripted pad: runs in the eight directions in turn, 1.5 s each, a
+// pass every 2.3 s, a shot every 6.1 s, sprinting every other 3 s; never
+// start. It follows the hand-driven timer, so it is the same in every run.
+void readScriptedPad(InputDeviceDesc *desc, DeviceState *state)
+{
+    static const uint16_t directions[8] = {PADS_UP,   PADS_UP | PADS_RIGHT,  PADS_RIGHT, PADS_DOWN | PADS_RIGHT,
+                                           PADS_DOWN, PADS_DOWN | PADS_LEFT, PADS_LEFT,  PADS_UP | PADS_LEFT};
+    const uint32_t t = TIMER_ticks() + 97u * desc->inputIndex;
+    uint16_t buttons = directions[(t / 150) % 8];
+    if (t % 230 < 8)
+        buttons |= PADS_BUTTON0; // pass
+    if (t % 610 < 8)
+        buttons |= PADS_BUTTON0 << 1; // shoot
+    if ((t / 300) % 2)
+        buttons |= PADS_BUTTON0 << 3; // sprint
+    state->buttons = buttons;
+    state->stick1x = state->stick1y = state->stick2x = state->stick2y = 127;
+    state->present = 1;
+}
+
+// One scripted pad for every controller letter: controller c is served by
+// device c.
+void addScriptedPads(const Options &o)
+{
+    for (size_t i = 0; i < o.controllers.size(); i++) {
+        InputDeviceDesc pad{};
+        pad.kind = 3;
+        pad.buttonCount = 10;
+        pad.axisMin = 0;
+        pad.axisMax = 255;
+        pad.inputIndex = (uint8_t)i;
+        pad.read = readScriptedPad;
+        for (int16_t &cell : pad.cells)
+            cell = 0;
+        PADS_addDevice(&pad);
+    }
+}
+
+// ---- output ----
+
+std::string teamName(int side)
+{
+    return TEXT_narrow(MATCHSETUP_sides[side].team.name);
+}
+
+std::string jsonText(const std::string &s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20) {
+            char u[8];
+            std::snprintf(u, sizeof u, "\\u%04x", c);
+            out += u;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out + "\"";
+}
+
+struct Row {
+    const char *label;
+    const char *key;
+    double TeamFigures::*real;
+    int TeamFigures::*whole;
+};
+
+const Row rows[] = {
+    {"goals", "goals", nullptr, &TeamFigures::goals},
+    {"shots", "shots", nullptr, &TeamFigures::shots},
+    {"on target", "on_target", nullptr, &TeamFigures::onTarget},
+    {"saves", "saves", nullptr, &TeamFigures::saves},
+    {"corners", "corners", nullptr, &TeamFigures::corners},
+    {"fouls", "fouls", nullptr, &TeamFigures::fouls},
+    {"yellow cards", "yellow_cards", nullptr, &TeamFigures::yellow},
+    {"red cards", "red_cards", nullptr, &TeamFigures::red},
+    {"offsides", "offsides", nullptr, &TeamFigures::offsides},
+    {"possession %", "possession", &TeamFigures::possession, nullptr},
+};
+
+double value(const TeamFigures &f, const Row &r)
+{
+    return r.real ? f.*(r.real) : (double)(f.*(r.whole));
+}
+
+std::string clockText(double seconds)
+{
+    char text[32];
+    const long s = (long)(seconds + 0.5);
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+void printText(const MatchFigures &m)
+{
+    const std::string home = teamName(0), away = teamName(1);
+    std::printf("Match %d, seed %u: %s %d - %d %s", m.number, m.seed, home.c_str(), m.team[0].goals, m.team[1].goals,
+                away.c_str());
+    if (m.shootout)
+        std::printf(" (%d - %d on penalties)", m.shootoutGoals[0], m.shootoutGoals[1]);
+    std::printf("%s\n", m.finished ? "" : " (not finished)");
+    for (const auto &h : run.hashes)
+        std::printf("  hash after step %llu: %016llx\n", (unsigned long long)h.first, (unsigned long long)h.second);
+    std::printf("  %-14s %6s %6s\n", "", "home", "away");
+    for (const Row &r : rows) {
+        if (r.real)
+            std::printf("  %-14s %6.1f %6.1f\n", r.label, value(m.team[0], r), value(m.team[1], r));
+        else
+            std::printf("  %-14s %6.0f %6.0f\n", r.label, value(m.team[0], r), value(m.team[1], r));
+    }
+    const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
+    const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
+    std::printf("  %llu steps (%s of play in the game) in %.3f s: %.0f steps/s, %.1f times real time\n",
+                (unsigned long long)m.steps, clockText(m.realSeconds).c_str(), m.wallSeconds, rate, ratio);
+    std::printf("  state hash %016llx\n", (unsigned long long)m.hash);
+    std::fflush(stdout);
+}
+
+void printJson(const MatchFigures &m)
+{
+    std::string out = "{\"match\":" + std::to_string(m.number) + ",\"seed\":" + std::to_string(m.seed);
+    for (int side = 0; side < 2; side++) {
+        out += side == 0 ? ",\"home\":{" : ",\"away\":{";
+        out += "\"id\":" + std::to_string(MATCHSETUP_sides[side].teamId) + ",\"name\":" + jsonText(teamName(side));
+        for (const Row &r : rows) {
+            char v[32];
+            std::snprintf(v, sizeof v, r.real ? "%.1f" : "%.0f", value(m.team[side], r));
+            out += ",\"" + std::string(r.key) + "\":" + v;
+        }
+        out += "}";
+    }
+    out += ",\"finished\":" + std::string(m.finished ? "true" : "false");
+    if (m.shootout)
+        out += ",\"shootout\":[" + std::to_string(m.shootoutGoals[0]) + "," + std::to_string(m.shootoutGoals[1]) + "]";
+    char tail[256];
+    const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
+    const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
+    std::snprintf(tail, sizeof tail,
+                  ",\"steps\":%llu,\"game_seconds\":%.2f,\"wall_seconds\":%.4f,\"steps_per_second\":%.0f,"
+                  "\"real_time_ratio\":%.2f,\"hash\":\"%016llx\"",
+                  (unsigned long long)m.steps, m.realSeconds, m.wallSeconds, rate, ratio,
+                  (unsigned long long)m.hash);
+    out += tail;
+    if (!run.hashes.empty()) {
+        out += ",\"hashes\":[";
+        for (size_t i = 0; i < run.hashes.size(); i++) {
+            char h[64];
+            std::snprintf(h, sizeof h, "%s{\"step\":%llu,\"hash\":\"%016llx\"}", i ? "," : "",
+                          (unsigned long long)run.hashes[i].first, (unsigned long long)run.hashes[i].second);
+            out += h;
+        }
+        out += "]";
+    }
+    std::printf("%s}\n", out.c_str());
+    std::fflush(stdout);
+}
+
+void printAverages(const std::vector<MatchFigures> &all, bool json)
+{
+    const double n = (double)all.size();
+    double team[2][sizeof rows / sizeof rows[0]] = {};
+    double steps = 0, wall = 0, real = 0;
+    int wins[3] = {0, 0, 0}; // home, away, draw
+    for (const MatchFigures &m : all) {
+        for (int side = 0; side < 2; side++)
+            for (size_t r = 0; r < sizeof rows / sizeof rows[0]; r++)
+                team[side][r] += value(m.team[side], rows[r]);
+        steps += (double)m.steps;
+        wall += m.wallSeconds;
+        real += m.realSeconds;
+        int a = m.team[0].goals, b = m.team[1].goals;
+        if (a == b && m.shootout) {
+            a = m.shootoutGoals[0];
+            b = m.shootoutGoals[1];
+        }
+        wins[a > b ? 0 : a < b ? 1 : 2]++;
+    }
+    const double rate = wall > 0 ? steps / wall : 0.0;
+    const double ratio = wall > 0 ? real / wall : 0.0;
+    if (json) {
+        std::string out = "{\"averages\":{\"matches\":" + std::to_string(all.size());
+        for (int side = 0; side < 2; side++) {
+            out += side == 0 ? ",\"home\":{" : ",\"away\":{";
+            for (size_t r = 0; r < sizeof rows / sizeof rows[0]; r++) {
+                char v[48];
+                std::snprintf(v, sizeof v, "%s\"%s\":%.2f", r ? "," : "", rows[r].key, team[side][r] / n);
+                out += v;
+            }
+            out += "}";
+        }
+        char tail[256];
+        std::snprintf(tail, sizeof tail,
+                      ",\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,\"steps\":%.0f,\"wall_seconds\":%.4f,"
+                      "\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f}}",
+                      wins[0], wins[1], wins[2], steps / n, wall / n, rate, ratio);
+        std::printf("%s%s\n", out.c_str(), tail);
+    } else {
+        std::printf("Averages over %zu matches: home wins %d, away wins %d, draws %d\n", all.size(), wins[0],
+                    wins[1], wins[2]);
+        std::printf("  %-14s %6s %6s\n", "", "home", "away");
+        for (size_t r = 0; r < sizeof rows / sizeof rows[0]; r++)
+            std::printf("  %-14s %6.2f %6.2f\n", rows[r].label, team[0][r] / n, team[1][r] / n);
+        std::printf("  %.0f steps a match, %.3f s a match: %.0f steps/s, %.1f times real time\n", steps / n,
+                    wall / n, rate, ratio);
+    }
+    std::fflush(stdout);
+}
+
+// ---- set-up ----
+
+// The game's start-up before its first match, in the game's folder, and
+// the quick match between the two teams.
+bool startGame(const Options &o)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::current_path(o.game, ec);
+    if (ec || !fs::is_directory("data", ec)) {
+        std::fprintf(stderr, "matchsim: no game data in %s (run the build, or give --game)\n", o.game.c_str());
+        return false;
+    }
+    if (!GAME_startSimulation()) {
+        std::fprintf(stderr, "matchsim: the game's data\\cmn\\ini.big cannot be read in %s\n", o.game.c_str());
+        return false;
+    }
+    if (!o.controllers.empty())
+        CONFIG_settext("SIDE_SELECT", o.controllers.c_str());
+    if (o.scripted)
+        addScriptedPads(o);
+    if (!GAME_setupSimulatedMatch(o.home, o.away)) {
+        std::fprintf(stderr, "matchsim: team %d or team %d is not in the database\n", o.home, o.away);
+        return false;
+    }
+    if (o.half > 0)
+        OPTIONS_setHalfMinutes(OPTIONS_getCurrent(), o.half);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    {
+        std::error_code ec;
+        std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+        if (ec)
+            exe = std::filesystem::absolute(argv[0], ec);
+        o.game = exe.parent_path().parent_path().string();
+    }
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        long v = 0;
+        auto number = [&](long low, long high) {
+            if (!more || !parseInt(argv[++i], low, high, &v)) {
+                std::fprintf(stderr, "matchsim: %s needs a number %ld..%ld\n", a.c_str(), low, high);
+                std::exit(2);
+            }
+            return v;
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--home") {
+            o.home = (int)number(1, 0xFFFF);
+        } else if (a == "--away") {
+            o.away = (int)number(1, 0xFFFF);
+        } else if (a == "--seed") {
+            o.seed = (uint32_t)number(0, 0xFFFFFFFFL);
+        } else if (a == "--matches") {
+            o.matches = (int)number(1, 1000000);
+        } else if (a == "--half") {
+            o.half = (int)number(1, 45);
+            if (o.half != 2 && o.half != 4 && o.half != 6 && o.half != 8 && o.half != 10 && o.half != 20 &&
+                o.half != 45) {
+                std::fprintf(stderr, "matchsim: --half takes 2, 4, 6, 8, 10, 20 or 45\n");
+                return 2;
+            }
+        } else if (a == "--controllers" && more) {
+            o.controllers = argv[++i];
+            for (char c : o.controllers)
+                if (c != 'h' && c != 'a') {
+                    std::fprintf(stderr, "matchsim: --controllers takes the letters h and a\n");
+                    return 2;
+                }
+        } else if (a == "--input" && more) {
+            const std::string kind = argv[++i];
+            if (kind != "none" && kind != "script") {
+                std::fprintf(stderr, "matchsim: --input takes none or script\n");
+                return 2;
+            }
+            o.scripted = kind == "script";
+        } else if (a == "--hash-every") {
+            o.hashEvery = (int)number(1, 1000000000);
+        } else if (a == "--twice") {
+            o.twice = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--game" && more) {
+            o.game = argv[++i];
+        } else {
+            std::fprintf(stderr, "matchsim: unknown argument %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (!startGame(o))
+        return 1;
+    BE_setUnpaced(1);
+
+    std::vector<MatchFigures> all;
+    for (int k = 0; k < o.matches; k++) {
+        MatchFigures m{};
+        m.number = k + 1;
+        m.seed = o.seed + (uint32_t)k;
+        run.trace.clear();
+        run.replaying = false;
+        run.firstDifference = 0;
+        playMatch(o, m);
+        if (o.twice) {
+            const MatchFigures first = m;
+            run.replaying = true;
+            playMatch(o, m);
+            if (!run.firstDifference && m.steps != first.steps)
+                run.firstDifference = std::min(m.steps, first.steps) + 1;
+            if (run.firstDifference) {
+                std::printf("Match %d, seed %u: the second play differs from the first after step %llu\n", m.number,
+                            m.seed, (unsigned long long)run.firstDifference);
+                return 1;
+            }
+            if (!o.json)
+                std::printf("Match %d, seed %u: played twice, the same state after each of its %llu steps\n",
+                            m.number, m.seed, (unsigned long long)m.steps);
+        }
+        if (o.json)
+            printJson(m);
+        else
+            printText(m);
+        all.push_back(m);
+    }
+    if (o.matches > 1)
+        printAverages(all, o.json);
+    bool allFinished = true;
+    for (const MatchFigures &m : all)
+        allFinished = allFinished && m.finished;
+    return allFinished ? 0 : 1;
+}
