@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One-step set-up for a fresh Debian 12 machine (run as root):
 #   ./build.sh run    installs what the game needs, builds it and its data,
-#                     and plays one computer-against-computer match headless
+#                     and plays: in a window when there is a display; without
+#                     one the quick match headless (halves of 10 clock
+#                     seconds), then one full match at full speed (matchsim)
 #   ./build.sh test   the same set-up in the test build (sanitizers), then
 #                     every test
 set -euo pipefail
@@ -30,7 +32,13 @@ run)
     install_packages
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVO_TESTS=OFF
     cmake --build build -j "$jobs"
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/kavo2002 -SKIP_FE=1 -EXIT_AFTER_MATCHES=1
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        build/kavo2002 -SKIP_FE=1 -WINDOWED=1 -EXIT_AFTER_MATCHES=1
+    else
+        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+            build/kavo2002 -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1
+        build/tools/matchsim --seed 1
+    fi
     ;;
 test)
     install_packages
