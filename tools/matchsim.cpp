@@ -144,14 +144,16 @@ double secondsSince(std::chrono::steady_clock::time_point t)
 
 void showProgress(bool final)
 {
+    // On a terminal one line kept up to date every second; else a line
+    // every ten seconds.
+    const bool tty = isatty(STDERR_FILENO) != 0;
     const double elapsed = secondsSince(run.start);
-    if (!final && (elapsed < 3.0 || secondsSince(run.lastProgress) < 1.0))
+    if (!final && (elapsed < 3.0 || secondsSince(run.lastProgress) < (tty ? 1.0 : 10.0)))
         return;
     if (final && !run.progressShown)
         return;
     run.lastProgress = std::chrono::steady_clock::now();
     run.progressShown = true;
-    const bool tty = isatty(STDERR_FILENO) != 0;
     uint32_t time = 0;
     AI_getMatchClock(&time, nullptr);
     std::fprintf(stderr, "%smatchsim: match %d of %d, %u:%02u played, %llu steps, %.0f steps/s%s",

@@ -46,7 +46,8 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
     for (const char *row : {"goals", "shots", "on target", "corners", "fouls", "yellow cards", "red cards",
                             "offsides", "possession %"})
         EXPECT_EQ(linesWith(a.out, "  " + std::string(row) + " ").size(), 1u) << row;
-    EXPECT_EQ(linesWith(a.out, "steps/s").size(), 1u);
+    // (A slow machine adds progress lines on standard error.)
+    EXPECT_EQ(linesWith(a.out, " steps/s, ").size(), 1u);
     EXPECT_EQ(linesWith(a.out, "times real time").size(), 1u);
     const auto trace = linesWith(a.out, "hash");
     // Two halves of two minutes at the quick match's speed: thousands of
