@@ -18,10 +18,11 @@
 #include <bit>
 #include <cstddef>
 #include <initializer_list>
+#include <type_traits>
 
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
-static_assert(sizeof(AIPlayer) == 428, "an AIPlayer field is missing from AI_stateHash");
-static_assert(sizeof(AITeam) == 736, "an AITeam field is missing from AI_stateHash");
+static_assert(sizeof(AIPlayer) == 480, "an AIPlayer field is missing from AI_stateHash");
+static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
 static_assert(sizeof(MatchState) == 156, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
 static_assert(sizeof(BallState) == 5524, "a BallState field is missing from AI_stateHash");
@@ -64,6 +65,13 @@ struct Hasher {
     {
         for (size_t i = 0; i < n; i++)
             byte(v[i]);
+    }
+    // A record of integers only, without padding (checked at compile time):
+    // its bytes are its values.
+    template <typename T> void record(const T &r)
+    {
+        static_assert(std::has_unique_object_representations_v<T>, "a record with padding or floats");
+        u8s(reinterpret_cast<const uint8_t *>(&r), sizeof r);
     }
     void pos(const WorldPos &p)
     {
@@ -116,9 +124,22 @@ void hashPlayer(Hasher &h, const AIPlayer &p)
 {
     h.i32(p.index);
     h.i32(p.dbId);
+    h.i32(p.position);
+    h.i32(p.positionKey);
+    h.i32(p.positionCode2);
+    h.i32(p.positionCode3);
     h.i32(p.isOutfield);
     h.i32(p.playerKey);
     h.i32(p.positionClass);
+    h.i32(p.line);
+    h.i32(p.lineKey);
+    h.i32(p.squadIndex);
+    h.i32(p.squadIndex2);
+    h.i32(p.squadRow);
+    h.i32(p.formationSlot);
+    h.i32(p.markTarget);
+    h.i32(p.markedBy);
+    h.i32(p.replaceRequested);
     h.i32(p.team);
     h.u8s(p.attribs, sizeof p.attribs);
     h.i32s(p.cellIndexOutfield, 2);
@@ -185,7 +206,8 @@ void hashTeam(Hasher &h, const AITeam &t)
     h.i32(t.dbId);
     h.i32(t.side);
     h.i32(t.opponent);
-    h.u8s(t.teamSheet, sizeof t.teamSheet);
+    h.record(t.sheet);
+    h.i32(t.periodLineZ);
     h.i32(t.ownGoalLineAtGain);
     h.i32s(t.slots, ROLE_SLOTS);
     h.i32(t.aiLevel);
@@ -205,6 +227,13 @@ void hashTeam(Hasher &h, const AITeam &t)
     h.i32(t.trapHold);
     h.u32(t.flags);
     h.i32(t.controlledPossession);
+    h.i32(t.lineDepth);
+    h.i32(t.supportDepth);
+    h.i32(t.roleStamp);
+    h.i32(t.markCount);
+    h.i32(t.restartWord);
+    h.i32(t.countdown);
+    h.i32(t.injuredCount);
     h.i32(t.kickPower);
     h.i32(t.kickRatio);
     h.i32(t.kickDirection);

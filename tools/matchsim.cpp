@@ -226,8 +226,17 @@ void readFigures(MatchFigures &m)
         m.shootout = true;
 }
 
+// Every match starts from the same set-up: the sides as built from the
+// database and the settings (a match changes its sides' team sheets, as the
+// game keeps them for the next match).
+MatchTeam setupSides[2];
+GameOptions setupOptions;
+
 void playMatch(const Options &o, MatchFigures &m)
 {
+    MATCHSETUP_sides[0] = setupSides[0];
+    MATCHSETUP_sides[1] = setupSides[1];
+    *OPTIONS_getCurrent() = setupOptions;
     run.options = &o;
     run.match = &m;
     m.steps = 0;
@@ -491,6 +500,9 @@ bool startGame(const Options &o)
     }
     if (o.half > 0)
         OPTIONS_setHalfMinutes(OPTIONS_getCurrent(), o.half);
+    setupSides[0] = MATCHSETUP_sides[0];
+    setupSides[1] = MATCHSETUP_sides[1];
+    setupOptions = *OPTIONS_getCurrent();
     return true;
 }
 
