@@ -34,9 +34,16 @@ namespace {
 constexpr size_t RECORD_LIMIT = 20000;
 
 std::recursive_mutex mutex;
-// Never destroyed: the trace is written when the module is unloaded, after
-// the module's own objects are gone.
-std::deque<std::string> &record = *new std::deque<std::string>;
+void writeTrace();
+
+// The call record. Its owner writes the trace as it goes, when the module is
+// unloaded (or the program ends), before the lines themselves are freed.
+struct CallRecord {
+    std::deque<std::string> lines;
+    ~CallRecord() { writeTrace(); }
+};
+CallRecord callRecord;
+std::deque<std::string> &record = callRecord.lines;
 std::string recordText;
 
 std::vector<KarvenMode> modes;
@@ -169,7 +176,7 @@ int copyRect(int x, int y, int w, int h, void *pixels, int pitch, bool read)
 
 // With "KARVEN_NULL_TRACE" naming a file, the record is written there when
 // the driver is unloaded (or the program ends).
-__attribute__((destructor)) void writeTrace()
+void writeTrace()
 {
     const char *path = std::getenv("KARVEN_NULL_TRACE");
     if (!path || !*path)
