@@ -22,9 +22,32 @@
 #include <map>
 #include <vector>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// The system's GL libraries (and the Mesa driver they bring in) stay loaded
+// for the life of the program once a context has been made: unloading them
+// when the window goes gains nothing, some drivers misbehave when loaded a
+// second time, and allocations they keep stay theirs (named by library in a
+// leak report) instead of becoming orphans of an unmapped module.
+int pinGlLibrary(struct dl_phdr_info *info, size_t, void *)
+{
+    const char *name = info->dlpi_name;
+    if (!name || !*name)
+        return 0;
+    static const char *const libraries[] = {"libGL", "libEGL", "libglapi", "_dri.so", "libgallium", "libLLVM"};
+    for (const char *library : libraries)
+        if (std::strstr(name, library)) {
+            // Only raises the reference count and sets the no-unload flag.
+            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+        }
+    return 0;
+}
 
 // GL entry points, loaded once the context exists.
 #define GL_FUNCTIONS(X)                                                                                              \
@@ -553,6 +576,7 @@ EXPORT int KARVEN_init()
         context = SDL_GL_CreateContext(window);
         if (!context)
             return 0;
+        dl_iterate_phdr(pinGlLibrary, nullptr);
         if (!loadFunctions() || !makeProgram()) {
             SDL_GL_DeleteContext(context);
             context = nullptr;

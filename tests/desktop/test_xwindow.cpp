@@ -1,7 +1,7 @@
 // The window on a real X display: an Xvfb server of the test's own, the
 // window opened the way the display code opens it (and by the game itself),
 // and a screenshot of it taken with the X tools (xwd), whose size must be
-// the window's.
+// the window's; the GL driver's flip read back from the X server's window.
 #include "pc/graph.h"
 #include "pc/sys.h"
 
@@ -138,6 +138,36 @@ int screenshot(const std::string &display, const std::string &title, const std::
     return taken;
 }
 
+// The colour of pixel (x, y) of a window dump as 0xRRGGBB (from the dump's
+// colour masks); -1 when the file is no dump of true colour or the pixel is
+// outside it.
+long dumppixel(const std::string &file, uint32_t x, uint32_t y)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() < 100 || be32(&data[4]) != 7)
+        return -1;
+    uint32_t headerSize = be32(&data[0]), width = be32(&data[16]), height = be32(&data[20]);
+    uint32_t byteOrder = be32(&data[28]), bitsPerPixel = be32(&data[44]), bytesPerLine = be32(&data[48]);
+    uint32_t masks[3] = {be32(&data[56]), be32(&data[60]), be32(&data[64])};
+    uint32_t colours = be32(&data[76]);
+    if (x >= width || y >= height || bitsPerPixel != 32 || headerSize < 100)
+        return -1;
+    uint64_t at = (uint64_t)headerSize + (uint64_t)colours * 12 + (uint64_t)y * bytesPerLine + x * 4;
+    if (at + 4 > data.size())
+        return -1;
+    const unsigned char *p = &data[at];
+    uint32_t pixel = byteOrder == 0 ? (uint32_t)p[3] << 24 | p[2] << 16 | p[1] << 8 | p[0] : be32(p);
+    long rgb = 0;
+    for (uint32_t mask : masks) {
+        if (!mask)
+            return -1;
+        int shift = __builtin_ctz(mask);
+        rgb = rgb << 8 | (((pixel & mask) >> shift) & 0xFF);
+    }
+    return rgb;
+}
+
 const char *missingtools()
 {
     if (!onpath("Xvfb"))
@@ -260,4 +290,64 @@ TEST(XWindow, TheGameOpensItsWindowAndEndsWhenAsked)
     std::remove(shot.c_str());
     std::remove(log.c_str());
     rmdir(runtime.c_str());
+}
+
+// The OpenGL driver on a shown window: the scene of the known clear colour
+// is flipped onto the desktop's window, and the X server holds that colour
+// in the window after the flip.
+TEST(XWindow, TheGlDriverFlipsTheClearColourOntoTheWindow)
+{
+    if (const char *why = missingtools())
+        GTEST_SKIP() << why;
+    Xserver x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    std::string display = ":" + std::to_string(x.display);
+    std::string picture = testing::TempDir() + "glclear-" + std::to_string(getpid()) + ".png";
+    std::string log = testing::TempDir() + "glclear-" + std::to_string(getpid()) + ".log";
+
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    std::fflush(nullptr);
+    pid_t shot = fork();
+    if (shot == 0) {
+        close(said[0]);
+        dup2(said[1], 1);
+        int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        setenv("LSAN_OPTIONS", "suppressions=" KAVO_SOURCE_DIR "/tests/pc/lsan-desktop.supp:print_suppressions=0", 1);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        execl(KAVO_BUILD_DIR "/tools/rendershot", "rendershot", "--driver", "gl", "--window", "--scene", "clear",
+              picture.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(shot, 0);
+    close(said[1]);
+    // "shown" once the picture has been flipped onto the window.
+    std::string out;
+    char c;
+    while (out.find("shown") == std::string::npos && read(said[0], &c, 1) == 1)
+        out += c;
+    bool shown = out.find("shown") != std::string::npos;
+
+    std::string dump = testing::TempDir() + "glclear-" + std::to_string(getpid()) + ".xwd";
+    int taken = shown ? screenshot(display, "rendershot", dump, shot) : -1;
+    kill(shot, SIGTERM);
+    int status = 0;
+    waitpid(shot, &status, 0);
+    close(said[0]);
+    std::ifstream in(log);
+    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    if (!shown && errors.find("cannot draw") != std::string::npos && !std::getenv("CI"))
+        GTEST_SKIP() << "no OpenGL on this X server: " << errors;
+    ASSERT_TRUE(shown) << "rendershot said:\n" << out << errors;
+    ASSERT_EQ(taken, 0) << "xwd found no window named rendershot";
+    EXPECT_EQ(dumpsize(dump), (std::pair<uint32_t, uint32_t>{320, 240}));
+    for (auto [px, py] : {std::pair<uint32_t, uint32_t>{0, 0}, {160, 120}, {319, 239}})
+        EXPECT_EQ(dumppixel(dump, px, py), 0x336699) << "at " << px << "," << py;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
+    std::remove(dump.c_str());
+    std::remove(picture.c_str());
+    std::remove(log.c_str());
 }

@@ -15,12 +15,12 @@
 #include <vector>
 
 // Mesa keeps allocations for the life of its libraries (its shader compiler,
-// the driver it loads) and does not free them when SDL unloads it; once
-// unloaded, the leak checker can no longer tell whose they were. The GL
-// tests' own allocations are therefore not leak-checked (the software
-// driver's tests check the shared driver code).
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
+// the driver it loads), which the driver keeps loaded: not ours to free.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libLLVM\nleak:swrast_dri.so\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libglapi\n"
+           "leak:libEGL.so\nleak:libGLX.so\nleak:libGL.so\nleak:libGLdispatch\nleak:_dri.so\n";
+}
 
 namespace {
 
@@ -49,8 +49,6 @@ class GlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (__lsan_disable)
-            __lsan_disable();
         unsetenv("KARVEN_DRIVERNAME");
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
@@ -58,8 +56,6 @@ protected:
     {
         closeAll();
         unsetenv(KARVEN_TEXTURE_KB_VARIABLE);
-        if (__lsan_enable)
-            __lsan_enable();
     }
     // Opens the GL driver's mode, or skips (fails under CI) without GL.
     bool openGl(int w, int h, int bits)
