@@ -6,6 +6,8 @@
 
 #include <new>
 
+#include <pthread.h>
+
 namespace {
 
 std::mutex g_poolMutex; // pools may be grown from any thread
@@ -75,7 +77,16 @@ void LOCK_destroy(LOCK_object *lock)
 
 void LOCK_initsection(LOCK_section *section) { new (section->storage) std::recursive_mutex(); }
 
-void LOCK_deletesection(LOCK_section *section) { mutexof(section)->~recursive_mutex(); }
+// The standard library's recursive mutex is statically initialised and its
+// destructor does nothing; the pool reuses the storage for other locks, so
+// the system mutex is destroyed here (a thread checker then sees a new lock
+// where an old one was, not one lock taken in two orders).
+void LOCK_deletesection(LOCK_section *section)
+{
+    std::recursive_mutex *m = mutexof(section);
+    pthread_mutex_destroy(m->native_handle());
+    m->~recursive_mutex();
+}
 
 void LOCK_entersection(LOCK_section *section) { mutexof(section)->lock(); }
 
