@@ -3,10 +3,12 @@
 //
 //   sndplay --bank B --sound N [--key K] [--velocity V] [--volume V] [--pan P]
 //           [--release S] [--seconds S] [--wav OUT] [--dump]
-//   sndplay --scan FILE [--raw RATE,CH]
+//   sndplay --bank B --sound N --device [--seconds S] [--release S]
+//   sndplay --scan FILE [--raw RATE,CH] [--onset]
 //
 // The library runs on its manual output at 22050 Hz stereo, through the
-// real tick schedule (100 ticks per second of output).
+// real tick schedule (100 ticks per second of output); with --device it
+// runs its mixer thread on the sound device instead.
 #include "sound/library/snd.h"
 #include "sound/library/sndbank.h"
 #include "sound/library/sndout.h"
@@ -14,6 +16,9 @@
 #include "tools/toolfile.h"
 #include "tools/wavfile.h"
 
+#include "pc/thread.h"
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,21 +32,25 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: sndplay --bank B --sound N [--key K] [--velocity V] [--volume V] [--pan P]\n"
-                 "               [--release S] [--seconds S] [--wav OUT] [--dump]\n"
-                 "       sndplay --scan FILE [--raw RATE,CH]\n"
+                 "               [--release S] [--seconds S] [--wav OUT] [--dump] [--device]\n"
+                 "       sndplay --scan FILE [--raw RATE,CH] [--onset]\n"
                  "\n"
                  "Plays sound N of bank B through the sound library (22050 Hz stereo, the real\n"
                  "tick schedule) for S seconds (default 2) and writes the output to OUT.\n"
                  "  --key, --velocity, --volume  0..127 (60, 127, 127)\n"
                  "  --pan P        pan position 0..127 (64 = centre), as an azimuth\n"
                  "  --release S    release the voice S seconds in\n"
+                 "  --device       play on the sound device through the mixer thread (SDL audio;\n"
+                 "                 SDL_AUDIODRIVER=disk writes the output to a file) and print\n"
+                 "                 the write-ahead the output settled on\n"
                  "  --dump         print each voice started: slot, handle, group, leader, pitch\n"
                  "                 ratio (4096 = the data's own rate) and final volume\n"
                  "  --scan FILE    print RMS (dB below full scale) and peak of every 100 ms of a\n"
-                 "                 16-bit wave file, or of raw 16-bit samples with --raw RATE,CH\n");
+                 "                 16-bit wave file, or of raw 16-bit samples with --raw RATE,CH;\n"
+                 "                 with --onset the windows start at the first sound\n");
 }
 
-int scan(const std::string &path, const std::string &raw)
+int scan(const std::string &path, const std::string &raw, bool onset)
 {
     WavData w;
     if (!raw.empty()) {
@@ -68,6 +77,15 @@ int scan(const std::string &path, const std::string &raw)
             std::fprintf(stderr, "sndplay: %s\n", why.c_str());
             return 1;
         }
+    }
+    if (onset) {
+        // Windows from the first frame that is not silent.
+        size_t first = 0;
+        while (first < w.samples.size() && w.samples[first] == 0)
+            first++;
+        first -= first % (size_t)w.channels;
+        std::printf("onset at %.4f s\n", (double)(first / (size_t)w.channels) / w.rate);
+        w.samples.erase(w.samples.begin(), w.samples.begin() + (std::ptrdiff_t)first);
     }
     size_t frames = w.samples.size() / (size_t)w.channels, window = (size_t)w.rate / 10;
     std::printf("%s: %d Hz, %d channels, %.2f s\n", path.c_str(), w.rate, w.channels, (double)frames / w.rate);
@@ -99,6 +117,39 @@ int number(const char *opt, const char *v, int lo, int hi)
     return (int)n;
 }
 
+// Lets the mixer thread play until the output has rendered the frames (or
+// the device has stalled for twice the time), then stops the library.
+int playOnDevice(int handle, size_t total, uint64_t releaseAt)
+{
+    auto start = std::chrono::steady_clock::now();
+    double limit = 2.0 * (double)total / 22050 + 2;
+    bool released = false;
+    for (;;) {
+        uint64_t done = SND_renderedframes();
+        if (!released && done >= releaseAt) {
+            SND_releasevoice(handle);
+            released = true;
+        }
+        if (done >= total)
+            break;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limit) {
+            std::fprintf(stderr, "sndplay: the device played %.2f s of %.2f s\n", (double)done / 22050,
+                         (double)total / 22050);
+            SND_shutdown();
+            return 1;
+        }
+        THREAD_sleep(5);
+    }
+    SND_lock();
+    SndOutputState st = SND_outstate;
+    SND_unlock();
+    SND_shutdown();
+    std::printf("device: %.2f s played; ring %d frames, write-ahead %d frames (started at %d, ceiling %d), "
+                "%u passes\n",
+                (double)total / 22050, st.ring, st.writeAhead, 22050 / 800 * 16, st.ceiling, st.outputPasses);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,7 +157,7 @@ int main(int argc, char **argv)
     std::string bank, wav, scanFile, raw;
     int sound = -1, key = 60, velocity = 127, volume = 127, pan = -1;
     double seconds = 2, release = -1;
-    bool dump = false;
+    bool dump = false, device = false, onset = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&]() -> const char * {
@@ -143,6 +194,10 @@ int main(int argc, char **argv)
             wav = value();
         } else if (a == "--dump") {
             dump = true;
+        } else if (a == "--onset") {
+            onset = true;
+        } else if (a == "--device") {
+            device = true;
         } else if (a == "--scan") {
             scanFile = value();
         } else if (a == "--raw") {
@@ -154,7 +209,7 @@ int main(int argc, char **argv)
         }
     }
     if (!scanFile.empty())
-        return scan(scanFile, raw);
+        return scan(scanFile, raw, onset);
     if (bank.empty() || sound < 0) {
         usage(stderr);
         return 2;
@@ -164,8 +219,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "sndplay: cannot read %s\n", bank.c_str());
         return 1;
     }
+    SND_setoutput(device ? SND_OUTPUT_DEVICE : SND_OUTPUT_MANUAL);
     SndOptions o;
-    SND_getoptions(&o);
+    int probe = SND_getoptions(&o);
+    if (probe < 0) {
+        std::fprintf(stderr, "sndplay: no sound device (%d)\n", probe);
+        return 1;
+    }
     o.rate = 22050;
     o.channels = 2;
     SND_setoptions(&o);
@@ -208,6 +268,8 @@ int main(int argc, char **argv)
         }
     }
     size_t total = (size_t)(seconds * 22050);
+    if (device)
+        return playOnDevice(handle, total, release >= 0 ? (uint64_t)(release * 22050) : UINT64_MAX);
     size_t releaseAt = release >= 0 ? (size_t)(release * 22050) : (size_t)-1;
     std::vector<int16_t> out(2 * total);
     size_t done = 0;

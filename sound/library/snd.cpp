@@ -194,10 +194,12 @@ int SND_setoptions(const SndOptions *in)
     if (SND_lib.started) {
         // Only the resampling quality takes effect while running.
         uint8_t q = in->quality;
+        SND_lock();
         restore();
         SND_options.quality = q;
         SND_setquality(q);
         save();
+        SND_unlock();
         return 0;
     }
     if (in != &SND_options)
@@ -286,6 +288,18 @@ int SND_init(void *block, int size, int)
     az[3][3] = 24576;
     SND_buildpantable();
     SND_buildvoicetables();
+    r = SND_startoutput();
+    if (r < 0) {
+        SND_lock();
+        SND_closeoutput();
+        freeTables();
+        SND_lib.started = 0;
+        SND_unlock();
+        LOCK_destroy(lock);
+        lock = nullptr;
+        SNDHEAP_purge();
+        return r;
+    }
     return 0;
 }
 
@@ -293,6 +307,7 @@ int SND_shutdown()
 {
     if (!SND_lib.started)
         return SND_ERR_NOTSTARTED;
+    SND_stopoutput();
     SND_setroute(0xF8, 0, 0, -1, -1);
     if (SND_lib.streamShutdown)
         SND_lib.streamShutdown();

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static std::vector<uint8_t> heap(204800);
     static bool started = false;
     if (!started) {
+        SND_setoutput(SND_OUTPUT_MANUAL);
         SndOptions o;
         SND_getoptions(&o);
         o.softwareVoices = 16;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -91,4 +93,31 @@ TEST(SndTools, BankWriterRefusesBadDescriptionsAndListsWhatItWrote)
     EXPECT_NE(c.out.find("refused"), std::string::npos) << c.out;
     EXPECT_EQ(runTool("sndbank", "--help").status, 0);
     EXPECT_EQ(runTool("sndplay", "--help").status, 0);
+}
+
+TEST(SndTools, TheDeviceOutputMatchesTheRenderedSoundWindowByWindow)
+{
+    // SDL's disk driver writes what the mixer thread put out to a file.
+    TempDir dir;
+    std::string raw = dir / "out.raw";
+    std::string env = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " ";
+    std::string cmd = env + std::string(KAVO_BUILD_DIR) + "/tools/sndplay --bank " + bank +
+                      " --sound 0 --device --seconds 1.5 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        out += buf;
+    ASSERT_EQ(pclose(p), 0) << out;
+    EXPECT_NE(out.find("write-ahead"), std::string::npos) << out;
+    ASSERT_EQ(runTool("sndplay", "--bank " + bank + " --sound 0 --seconds 1.5 --wav " + (dir / "s.wav")).status, 0);
+    std::vector<double> device = levels(runTool("sndplay", "--scan " + raw + " --raw 22050,2 --onset").out);
+    std::vector<double> rendered = levels(runTool("sndplay", "--scan " + (dir / "s.wav") + " --onset").out);
+    ASSERT_GE(device.size(), 12u);
+    ASSERT_GE(rendered.size(), 12u);
+    // Whole windows that both files hold after the onset.
+    size_t n = std::min(device.size(), rendered.size()) - 1;
+    for (size_t i = 0; i < n; i++)
+        EXPECT_NEAR(device[i], rendered[i], 1.0) << "window " << i;
 }

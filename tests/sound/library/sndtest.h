@@ -123,6 +123,7 @@ protected:
 
     // Starts the library with the given software voices on a device of
     // caps; more settings through the adjust function.
+    void SetUp() override { SND_setoutput(SND_OUTPUT_MANUAL); }
     template <typename F> void startWith(F adjust, SndDeviceCaps caps = {128, 0, 0, 0})
     {
         SND_resetoptions();
@@ -166,6 +167,7 @@ protected:
             SND_shutdown();
         SndDeviceCaps caps = {128, 0, 0, 0};
         SND_setmanualcaps(&caps);
+        SND_setoutput(SND_OUTPUT_MANUAL);
         SND_resetoptions();
     }
 };
