@@ -4,6 +4,7 @@
 //   sndplay --bank B --sound N [--key K] [--velocity V] [--volume V] [--pan P]
 //           [--release S] [--seconds S] [--wav OUT] [--dump]
 //   sndplay --bank B --sound N --device [--seconds S] [--release S]
+//   sndplay --stream FILE [--seconds S] [--wav OUT] [--device]
 //   sndplay --scan FILE [--raw RATE,CH] [--onset]
 //
 // The library runs on its manual output at 22050 Hz stereo, through the
@@ -12,6 +13,7 @@
 #include "sound/library/snd.h"
 #include "sound/library/sndbank.h"
 #include "sound/library/sndout.h"
+#include "sound/library/sndstream.h"
 #include "sound/library/sndvoice.h"
 #include "tools/toolfile.h"
 #include "tools/wavfile.h"
@@ -33,6 +35,7 @@ void usage(FILE *to)
     std::fprintf(to,
                  "usage: sndplay --bank B --sound N [--key K] [--velocity V] [--volume V] [--pan P]\n"
                  "               [--release S] [--seconds S] [--wav OUT] [--dump] [--device]\n"
+                 "       sndplay --stream FILE [--seconds S] [--wav OUT] [--device]\n"
                  "       sndplay --scan FILE [--raw RATE,CH] [--onset]\n"
                  "\n"
                  "Plays sound N of bank B through the sound library (22050 Hz stereo, the real\n"
@@ -43,6 +46,8 @@ void usage(FILE *to)
                  "  --device       play on the sound device through the mixer thread (SDL audio;\n"
                  "                 SDL_AUDIODRIVER=disk writes the output to a file) and print\n"
                  "                 the write-ahead the output settled on\n"
+                 "  --stream FILE  play an audio stream file (see sndstream) to its end, at most\n"
+                 "                 S seconds, and print the item's progress\n"
                  "  --dump         print each voice started: slot, handle, group, leader, pitch\n"
                  "                 ratio (4096 = the data's own rate) and final volume\n"
                  "  --scan FILE    print RMS (dB below full scale) and peak of every 100 ms of a\n"
@@ -150,11 +155,83 @@ int playOnDevice(int handle, size_t total, uint64_t releaseAt)
     return 0;
 }
 
+// Plays a stream file through a stream of the library until its item has
+// ended (or the seconds run out).
+int playStream(const std::string &path, double seconds, const std::string &wav, bool device)
+{
+    std::vector<uint8_t> file;
+    if (!TOOL_readFile(path, file) || file.empty()) {
+        std::fprintf(stderr, "sndplay: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    SND_setoutput(device ? SND_OUTPUT_DEVICE : SND_OUTPUT_MANUAL);
+    SndOptions o;
+    if (SND_getoptions(&o) < 0) {
+        std::fprintf(stderr, "sndplay: no sound device\n");
+        return 1;
+    }
+    o.rate = 22050;
+    o.channels = 2;
+    SND_setoptions(&o);
+    std::vector<uint8_t> heap(204800);
+    int r = SND_init(heap.data(), (int)heap.size(), 0);
+    if (r < 0) {
+        std::fprintf(stderr, "sndplay: the sound library did not start (%d)\n", r);
+        return 1;
+    }
+    SndParams p;
+    SND_initparams(&p);
+    const int items = 4, blocks = 64;
+    std::vector<uint8_t> block((size_t)SND_streamsizeown(items, blocks) + 0x40000);
+    int stream = SND_openstream(&p, items, blocks, block.data(), (int)block.size());
+    int32_t request = stream >= 0 ? STRM_queuememory(SND_streamrecord(stream)->reader, file.data(), (int)file.size(),
+                                                     SND_CHUNK_END)
+                                  : 0;
+    int item = request ? SND_queuerequest(stream, 0, request) : SND_ERR_FAIL;
+    if (item < 0) {
+        std::fprintf(stderr, "sndplay: the stream does not open (%d, %d)\n", stream, item);
+        SND_shutdown();
+        return 1;
+    }
+    size_t total = (size_t)(seconds * 22050), done = 0;
+    std::vector<int16_t> out;
+    int32_t st[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0};
+    auto start = std::chrono::steady_clock::now();
+    while (done < total) {
+        SND_runservices(0);
+        SND_getitemstatus(item, st);
+        if (st[0] == SND_ITEM_GONE)
+            break;
+        std::memcpy(last, st, sizeof st);
+        if (device) {
+            done = (size_t)SND_renderedframes();
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds + 2)
+                break;
+            THREAD_sleep(5);
+            continue;
+        }
+        out.resize(2 * (done + 441));
+        SND_render(out.data() + 2 * done, 441);
+        done += 441;
+    }
+    SND_closestream(stream);
+    SND_shutdown();
+    std::printf("%s: item %s after %.2f s; %d ms played when last seen playing\n", path.c_str(),
+                st[0] == SND_ITEM_GONE ? "ended" : "still playing", (double)done / 22050, last[1]);
+    if (!wav.empty() && !device) {
+        if (!WAV_write(wav, 22050, 2, out)) {
+            std::fprintf(stderr, "sndplay: cannot write %s\n", wav.c_str());
+            return 1;
+        }
+    }
+    return st[0] == SND_ITEM_GONE ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string bank, wav, scanFile, raw;
+    std::string bank, wav, scanFile, raw, streamFile;
     int sound = -1, key = 60, velocity = 127, volume = 127, pan = -1;
     double seconds = 2, release = -1;
     bool dump = false, device = false, onset = false;
@@ -194,6 +271,8 @@ int main(int argc, char **argv)
             wav = value();
         } else if (a == "--dump") {
             dump = true;
+        } else if (a == "--stream") {
+            streamFile = value();
         } else if (a == "--onset") {
             onset = true;
         } else if (a == "--device") {
@@ -210,6 +289,8 @@ int main(int argc, char **argv)
     }
     if (!scanFile.empty())
         return scan(scanFile, raw, onset);
+    if (!streamFile.empty())
+        return playStream(streamFile, seconds, wav, device);
     if (bank.empty() || sound < 0) {
         usage(stderr);
         return 2;

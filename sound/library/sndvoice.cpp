@@ -266,6 +266,85 @@ int startRegion(int bank, int sound, const SndRegion &r, const SndParams &p, int
 
 } // namespace
 
+int SND_startstreamvoice(const SndStreamVoiceSetup *ss)
+{
+    const SndParams &p = *ss->params;
+    int cursor = 0;
+    int route;
+    while ((route = SND_nextroute(&cursor, ss->routeFlags, ss->channels)) != 0) {
+        int first = 0, last = SND_options.softwareVoices;
+        if (route & SND_ROUTE_HARDWARE) {
+            first = SND_options.softwareVoices;
+            last = SND_lib.voiceSlots;
+        }
+        int handle = SND_allocvoices(ss->channels, 101, first, last);
+        if (handle < 0)
+            continue;
+        int slot = handle & 255;
+        SndVoice &v = voice(slot);
+        v.azimuthOffset = 0;
+        v.basePitch = (int16_t)clampi(ss->pitch, -32768, 32767);
+        v.volumeCurve = v.bendCurve = nullptr;
+        v.volumeLfo = v.pitchLfo = nullptr;
+        v.volumeLfoLength = v.pitchLfoLength = 0;
+        v.pitchLfoDepth = 0;
+        v.volume = p.volume << 16;
+        v.fading = 0;
+        v.gain = (uint8_t)clampi(ss->level, 0, 127);
+        v.bendRange = (int16_t)(ss->bendRange * 100);
+        v.bend = p.bend;
+        v.envelope = SND_defaultenvelope;
+        v.envelopePoints = 1;
+        v.releasePoint = -1;
+        v.envLevel = 127 << 16;
+        enterPoint(v, 0);
+        v.volumeLfoPhase = v.pitchLfoPhase = 0;
+        v.filterMul = p.filterMul;
+        v.pitchMul = (int16_t)p.pitchMul;
+        v.cachedRatio = 0;
+        v.regionSend = (uint8_t)clampi(ss->send, 0, 127);
+        for (int i = 0; i < SND_EFFECTROUTES; i++)
+            v.sendLevels[i] = p.send;
+        v.sound = -1;
+        v.bank = -1;
+        v.spread = (int16_t)clampi(p.spread, -16384, 16383);
+        v.azimuth = p.azimuth;
+        v.sampleCount = 0;
+        v.loopEnd = -1;
+        v.dataRate = ss->rate;
+        v.channels = (uint8_t)ss->channels;
+        v.backend[0] = p.backend[0];
+        v.backend[1] = p.backend[1];
+        SND_computepitch(&v);
+        SND_computesends(&v);
+        SND_computevolume(&v);
+
+        SndChannelSetup setup;
+        std::memset(&setup, 0, sizeof setup);
+        setup.codec = ss->codec;
+        setup.channels = ss->channels;
+        setup.sampleCount = 0;
+        setup.loopStart = setup.loopEnd = -1;
+        setup.dataRate = ss->rate;
+        for (int ch = 0; ch < ss->channels; ch++) {
+            setup.codecTable[ch] = ss->codecTable[ch];
+            setup.codecTableLength[ch] = ss->codecTableLength[ch];
+            setup.azimuthOffset[ch] = ss->azimuthOffset[ch];
+        }
+        setup.feed = ss->feed;
+        if (SND_openchannel(slot, route, &setup) < 0) {
+            SND_freevoice(slot);
+            continue;
+        }
+        SND_pushvoice(slot);
+        SndOutChannel &o = output(slot);
+        if (o.hooks && o.hooks->start)
+            o.hooks->start(&o);
+        return handle;
+    }
+    return SND_ERR_NOSLOT;
+}
+
 void SND_buildvoicetables()
 {
     for (int i = 0; i < 255; i++)

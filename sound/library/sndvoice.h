@@ -154,6 +154,27 @@ void SND_tick();
 // environment (0 removes it) and the two parameters; null while none exists.
 extern void (*SND_effecthook)(int environment, int param1, int param2);
 
+// What a stream's voice starts with: no envelope (level 127, held), no
+// LFOs or curves, no bank.
+struct SndStreamVoiceSetup {
+    uint16_t routeFlags;      // the stream's route flags (matched as a region's)
+    int channels;
+    int codec;
+    int rate;                 // the data's own rate
+    const SndParams *params;  // azimuth, pitch multiplier, volume, bend
+    int level;                // gain 0..127
+    int pitch;                // base pitch in cents
+    int send;                 // region send
+    int bendRange;            // semitones
+    const uint8_t *codecTable[4];
+    uint16_t codecTableLength[4];
+    int16_t azimuthOffset[4];
+    const void *feed;         // the stream player's block feed
+};
+// Starts a stream's voice at priority 101 on the first route that gives
+// it voices and an output: its handle, or -9.
+int SND_startstreamvoice(const SndStreamVoiceSetup *setup);
+
 // Sets up the output channel of a voice on a route: the software hooks of
 // the mixer; 1 on success, a negative code when the route has no output.
 int SND_openchannel(int slot, int route, const SndChannelSetup *setup);
