@@ -285,10 +285,29 @@ int silenceLoop(SndNode *n, int count, float *, float *dst, int)
     return count;
 }
 
-int silenceStream(SndNode *, int count, float *, float *dst, int)
+// Takes the blocks as they come (so that the stream's time runs) and plays
+// silence for them.
+int silenceStream(SndNode *n, int count, float *, float *dst, int)
 {
+    Source *s = src(n);
+    reportDone(s);
+    int k = 0;
+    while (k < count && streamBlock(s)) {
+        int left = s->block.count - s->blockPos;
+        int m = count - k < left ? count - k : left;
+        if (m > 0) {
+            s->blockPos += m;
+            k += m;
+        }
+        if (s->blockPos >= s->block.count) {
+            s->block.data = nullptr;
+            s->block.count = 0;
+        }
+    }
     zeros(dst, count);
-    return 0;
+    s->pendingDone = k;
+    s->delivered += k;
+    return k;
 }
 
 // The codec table: a group of three (one-shot, looping, streamed) per

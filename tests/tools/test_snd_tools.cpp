@@ -121,3 +121,27 @@ TEST(SndTools, TheDeviceOutputMatchesTheRenderedSoundWindowByWindow)
     for (size_t i = 0; i < n; i++)
         EXPECT_NEAR(device[i], rendered[i], 1.0) << "window " << i;
 }
+
+TEST(SndTools, AStreamFileEncodesListsAndPlaysToItsEnd)
+{
+    TempDir dir;
+    ASSERT_EQ(runTool("sndplay", "--bank " + bank + " --sound 0 --seconds 1 --wav " + (dir / "s.wav")).status, 0);
+    ToolRun enc = runTool("sndstream", "encode " + (dir / "s.wav") + " " + (dir / "s.str") + " --block 1000");
+    ASSERT_EQ(enc.status, 0) << enc.out;
+    ToolRun list = runTool("sndstream", "list " + (dir / "s.str"));
+    ASSERT_EQ(list.status, 0) << list.out;
+    EXPECT_NE(list.out.find("SCHl"), std::string::npos);
+    EXPECT_NE(list.out.find("tag 132 rate       = 22050"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("blocks 22"), std::string::npos) << list.out; // 22050 frames in blocks of 1008
+    EXPECT_NE(list.out.find("SCEl"), std::string::npos);
+    ToolRun play = runTool("sndplay", "--stream " + (dir / "s.str") + " --seconds 3 --wav " + (dir / "p.wav"));
+    ASSERT_EQ(play.status, 0) << play.out;
+    EXPECT_NE(play.out.find("item ended"), std::string::npos) << play.out;
+    std::vector<double> orig = levels(runTool("sndplay", "--scan " + (dir / "s.wav") + " --onset").out);
+    std::vector<double> streamed = levels(runTool("sndplay", "--scan " + (dir / "p.wav") + " --onset").out);
+    ASSERT_GE(streamed.size(), 10u);
+    for (size_t i = 0; i + 1 < orig.size() && orig[i] > -60; i++)
+        EXPECT_NEAR(streamed[i], orig[i], 1.0) << "window " << i;
+    EXPECT_EQ(runTool("sndstream", "encode " + (dir / "s.wav") + " x.str --codec 4").status, 2);
+    EXPECT_EQ(runTool("sndstream", "list " + (dir / "missing.str")).status, 1);
+}
