@@ -19,6 +19,7 @@
 #include "match/rules/formation.h"
 #include "match/player/keeper.h"
 #include "match/player/kick.h"
+#include "match/player/kickdisp.h"
 #include "match/player/kickreq.h"
 #include "match/rules/linesman.h"
 #include "match/motion.h"
@@ -204,6 +205,7 @@ void AI_purge()
     AIMAP_freeScenarios();
     AICMD_close();
     KICK_clearDeferred();
+    KICK_resetDispatcher();
 }
 
 int AI_startMatch()
@@ -252,6 +254,7 @@ int AI_startMatch()
     // parked kick.
     PLAYER_resetActions();
     KICK_clearDeferred();
+    KICK_resetDispatcher();
 
     MOTION_resetStates();
     STATS_reset();

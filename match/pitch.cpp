@@ -3,6 +3,8 @@
 // after set-up.
 #include "match/pitch.h"
 
+#include "match/player/kickdisp.h"
+
 #include <cstring>
 
 #include "cmn/config.h"
@@ -95,6 +97,7 @@ int PITCH_init(int32_t width, int32_t length)
     g.boxHalfDepth = 432;
     g.goalCentre[0] = {0, 0, -g.halfLength};
     g.goalCentre[1] = {0, 0, g.halfLength};
+    KICK_initAimPoints();
     return w == width && l == length ? 1 : 0;
 }
 

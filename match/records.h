@@ -159,7 +159,7 @@ struct KickState {
     };
     uint8_t angleClass;         // 0..4, turn away from the facing
     uint8_t preparedKind;       // the kind prepared for the ball's arrival
-    uint8_t spare;
+    uint8_t firstTime;          // 1: a first-time kick (KICK_perform's flag)
     uint32_t flags;             // KICKFLAG_*
     int32_t plannedKickCounter; // the ball's kick counter the kick was planned for
 };

@@ -115,7 +115,7 @@ void hashKick(Hasher &h, const KickState &k)
     h.u8(k.kickClass);
     h.u8(k.angleClass);
     h.u8(k.preparedKind);
-    h.u8(k.spare);
+    h.u8(k.firstTime);
     h.u32(k.flags);
     h.i32(k.plannedKickCounter);
 }

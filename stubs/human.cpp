@@ -1,13 +1,8 @@
-// Placeholder: the actions of a human's buttons. Not built yet: every
-// action does nothing, and the penalty power press ends at once.
+// Placeholder: the off-the-ball, high-ball, goalkeeper and penalty buttons
+// of a human. Not built yet: every action does nothing, and the penalty
+// power press ends at once.
 #include "match/player/human.h"
 
-void HUMAN_pass(int, const int32_t *) {}
-void HUMAN_lob(int, const int32_t *) {}
-void HUMAN_shoot(int, const int32_t *) {}
-void HUMAN_throughBall(int) {}
-void HUMAN_trick(int) {}
-void HUMAN_oneTwo(int) {}
 void HUMAN_skillMove(int) {}
 void HUMAN_skillMoveDouble(int) {}
 void HUMAN_sprint(int) {}

@@ -24,6 +24,8 @@ void TEAM_setKeeperController(int keeper, int slot)
         keeperController[AI_players[keeper].team & 1] = slot >= 0 && slot < 20 ? slot : -1;
 }
 
+int TEAM_isKeeperPickUpBarred(int) { return 0; }
+
 void KEEPER_onRelease(int) {}
 void KEEPER_init() {}
 void KEEPER_initAnimDefaults() {}

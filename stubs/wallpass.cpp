@@ -2,6 +2,7 @@
 // plan only holds what its setters write.
 #include "match/player/wallpass.h"
 
+#include "match/pitch.h"
 #include "match/records.h"
 
 namespace {
@@ -11,9 +12,11 @@ struct Plan {
     int runner = AI_NONE;
     int planWord = 0;
     int stage = 0;
+    int lofted = 0;
 };
 Plan plan;
 int returnX = 0, returnZ = 0; // kept over a reset
+WorldPos fixedPoint{0, 0, 0};  // kept over a reset
 
 } // namespace
 
@@ -30,3 +33,11 @@ int WALLPASS_getReturnX() { return returnX; }
 int WALLPASS_getReturnZ() { return returnZ; }
 void WALLPASS_setReturnX(int x) { returnX = x; }
 void WALLPASS_setReturnZ(int z) { returnZ = z; }
+int WALLPASS_getLofted() { return plan.lofted; }
+void WALLPASS_setLofted(int lofted) { plan.lofted = lofted; }
+void WALLPASS_fixReturnPoint()
+{
+    fixedPoint = WorldPos{returnX, 0, returnZ};
+    PITCH_clampToField(&fixedPoint);
+}
+const WorldPos *WALLPASS_getPoint() { return &fixedPoint; }

@@ -13,6 +13,7 @@
 #include "match/ball.h"
 #include "match/ballflight.h"
 #include "match/player/kick.h"
+#include "match/player/kickdisp.h"
 #include "match/player/kickreq.h"
 #include "match/player/control.h"
 #include "match/pitch.h"
@@ -222,6 +223,43 @@ const BuiltinScenario builtins[] = {
      "at 0 pad 0 analog stick 0 127\n"
      "at 5 pad 0 analog stick 0 127 buttons 1\n"
      "at 45 pad 0 analog stick 0 127\n"},
+    {"human-shot",
+     "# A human's powered drive: team 0's forward (player 9, controller 0) has\n"
+     "# the ball 20 yards out, left of centre, with the stick pushed toward the\n"
+     "# far post. Button 2 in the opponents' half fills the power bar; it is\n"
+     "# let go after 18 ticks (power 0.66): the shot is aimed (EVENT_KICK_AIM),\n"
+     "# the kicking action plays its run-up and contact, the ball is struck as\n"
+     "# a shot (EVENT_KICK_MADE class 3) and crosses the goal line between the\n"
+     "# posts. The goalkeeper stands aside.\n"
+     "set SHOTMODEL 1\n"
+     "play IN_PLAY\n"
+     "ball at -150 0 1796\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1500 2500 action KEEPER_GUARD\n"
+     "player 9 at -150 1766 target -150 1766 controller 0\n"
+     "at 0 give 9\n"
+     "at 0 pad 0 analog stick -40 127\n"
+     "at 5 pad 0 analog stick -40 127 buttons 2\n"
+     "at 23 pad 0 analog stick -40 127\n"},
+    {"human-tap-pass",
+     "# A tap of the pass button with taps for passes (PASS_MODEL 0): team 0's\n"
+     "# midfielder (player 7, controller 0) has the ball with the stick pushed\n"
+     "# toward player 6, ahead of him and out to +x. The tap hands a pass (kick\n"
+     "# type 5) to the kick dispatcher, which picks the team-mate the stick\n"
+     "# points at and the lead in front of him; the pass rolls to him.\n"
+     "set PASS_MODEL 0\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 -270\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at 0 -300 target 0 -300 controller 0\n"
+     "player 6 at 500 200 target 500 200\n"
+     "at 0 give 7\n"
+     "at 0 pad 0 analog stick -90 90\n"
+     "at 5 pad 0 analog stick -90 90 buttons 1\n"
+     "at 7 pad 0 analog stick -90 90\n"},
 };
 
 // ---- the scenario ----
@@ -859,6 +897,15 @@ void onControl(int kind, int slot, int player, int32_t a, int32_t b, const char 
     }
 }
 
+void onDispatch(int player, int type, int receiver, const KickVector *aim, int32_t flight, int result)
+{
+    if (!traceControl)
+        return;
+    std::printf("%6u  kick    player %2d  type %d to receiver %d: %d along heading %d, flight word %d%s\n",
+                AI_getFrameCount(), player, type, receiver, aim->dist, aim->heading, flight,
+                result ? "" : ", refused");
+}
+
 // After every tick: each team's meter while a press powers it.
 void traceMeters()
 {
@@ -901,6 +948,23 @@ void watchPass()
                 watchedReceiver % AI_TEAM_PLAYERS, b.x, b.y, b.z, d, BALL_state.lastKicker);
     watchedReceiver = AI_NONE;
     reportedFlight = flight;
+}
+
+// After every tick: the first tick of each flight on which the ball is
+// beyond a goal line gets its own line, with where it crossed.
+uint32_t crossedFlight = 0;
+void watchGoalLine()
+{
+    const uint32_t flight = BALL_getKickCount();
+    const WorldPos &b = BALL_state.pos;
+    const PitchGeometry &g = PITCH_geometry;
+    if (flight == crossedFlight || flight == 0 || std::abs(b.z) <= g.halfLength)
+        return;
+    crossedFlight = flight;
+    const bool inside = std::abs(b.x) < g.goalHalfWidth && b.y < g.goalHeight;
+    std::printf("%6u  ball    crossed the goal line at z %d: x %d, height %d, %s\n", AI_getFrameCount(),
+                b.z > 0 ? g.halfLength : -g.halfLength, b.x, b.y,
+                inside ? "between the posts and under the bar" : "off target");
 }
 
 // A kick order: the request built field by field as the computer's kicks
@@ -1239,7 +1303,8 @@ void usage(FILE *to)
                  "  --ticks N             ticks to run (1..1000000)\n"
                  "  --trace LIST          what to print: actions, events (both by default) and\n"
                  "                        control (the human control: contexts, buttons armed\n"
-                 "                        and fired with power and ratio, the power meters)\n"
+                 "                        and fired with power and ratio, the power meters,\n"
+                 "                        the kick types dispatched with receiver and aim)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -1287,7 +1352,8 @@ void usage(FILE *to)
                  "\n"
                  "Besides action changes and events, the trace shows the sub-steps of\n"
                  "ACTION_KICK (\"step\"), each kick prepared or refused (\"kick\"), and the tick\n"
-                 "at which a passed ball comes within 32 units of its receiver (\"ball\").\n");
+                 "at which a passed ball comes within 32 units of its receiver, and where a\n"
+                 "kicked ball crosses a goal line (\"ball\").\n");
 }
 
 const BuiltinScenario *findBuiltin(const std::string &name)
@@ -1406,6 +1472,7 @@ int main(int argc, char **argv)
     PLAYER_setKickStepTracer(onKickStep);
     EVENT_setTracer(onEvent);
     CONTROL_setTracer(onControl);
+    KICK_setDispatchTracer(onDispatch);
     if (traceControl)
         for (int slot = 0; slot < CONTROL_SLOTS; slot++)
             if (CONTROL_getSlotPlayer(slot) >= 0)
@@ -1426,11 +1493,13 @@ int main(int argc, char **argv)
         AI_tick(1 << 16, 1 << 16);
         traceMeters();
         watchPass();
+        watchGoalLine();
     }
     PLAYER_setActionTracer(nullptr);
     PLAYER_setKickStepTracer(nullptr);
     EVENT_setTracer(nullptr);
     CONTROL_setTracer(nullptr);
+    KICK_setDispatchTracer(nullptr);
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);

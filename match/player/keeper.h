@@ -26,3 +26,6 @@ void KEEPER_frame(int keeper);
 // while his team is not in possession.
 int TEAM_getKeeperController(int keeper);
 void TEAM_setKeeperController(int keeper, int slot);
+// 1 while the goalkeeper may not pick the ball up (his team's release of
+// the ball is under way).
+int TEAM_isKeeperPickUpBarred(int keeper);

@@ -10,6 +10,7 @@
 #include "match/ball.h"
 #include "match/ballkick.h"
 #include "match/contact.h"
+#include "match/player/kickdisp.h"
 #include "match/player/kickreq.h"
 #include "match/pitch.h"
 #include "match/player/playeract.h"
@@ -65,7 +66,6 @@ void defMoveHumanControl(int from, int to)
 }
 void defStealHumanControl(int to, int from, int) { defMoveHumanControl(from, to); }
 void defReaimAtReceiver(int) {}
-void defReaimFirstTime(int, int, int) {}
 int defWallPlayer() { return AI_NONE; }
 int defOneTwoRunner() { return AI_NONE; }
 void defBlockBallTouches(int, int frames) { CONTACT_blockBallTouches(frames); }
@@ -91,7 +91,7 @@ void defStartKickAction(int player) { PLAYER_setAction(player, ACTION_KICK, 0, 0
 const KickHooks defaults = {
     defPost,           defFacing,          defSpeed,          defPosition,         defAnimRoot,
     defMeasureAnim,    defPlayAnim,        defStartNextAtZero, defButton,          defMoveHumanControl,
-    defStealHumanControl, defReaimAtReceiver, defReaimFirstTime, defWallPlayer,     defOneTwoRunner,
+    defStealHumanControl, defReaimAtReceiver, KICK_probeDispatchHook, defWallPlayer,     defOneTwoRunner,
     defBlockBallTouches, defKeeperDeepInArea, defKeeperPressed, defStartKickAction, defHeadingToBall,
 };
 KickHooks hooks = defaults;
@@ -242,6 +242,7 @@ int KICK_prepare(int player, const KickVector *vector, int launchMethod, int tar
     ks->distance = MATH_fixlength(ks->dx, ks->dz);
     ks->heading = MATH_atan2(ks->dx, ks->dz);
     ks->firstTimeKind = -1;
+    ks->firstTime = 0;
     ks->flags |= KICKFLAG_PREPARED;
     if (target) {
         ks->target[0] = target->x;
@@ -568,6 +569,15 @@ int KICK_prepare(int player, const KickVector *vector, int launchMethod, int tar
         ks->target[0] = ks->dx;
         ks->target[2] = ks->dz;
     }
+    return 1;
+}
+
+int KICK_perform(int player, const KickVector *aim, int kickCode, int targetIsPoint, const WorldPos *target,
+                 int32_t flight, int32_t word, int32_t spin, int kickClass, int family, int firstTime)
+{
+    if (!KICK_prepare(player, aim, kickCode, targetIsPoint, target, flight, word, spin, kickClass, family))
+        return 0;
+    AI_players[player].kickState.firstTime = firstTime ? 1 : 0;
     return 1;
 }
 

@@ -117,12 +117,28 @@ void KICK_resetState(KickState *ks);
 // ((dx, 0, dz) is stored).
 int KICK_prepare(int player, const KickVector *vector, int launchMethod, int targetIsPoint, const WorldPos *target,
                  int32_t launchA, int32_t launchB, int32_t spin, int kickClass, int family);
-// Launch method 6 (shot) toward a point or along the vector, at height targetY.
+// The kick as the behaviour modules name it: KICK_prepare with the launch
+// method given as the kick code, targetIsPoint as the first word, the
+// flight time (for method 5 the 16.16 launch speed) as launchA, the second
+// word as launchB, the contact word as the kick class and the style word as
+// the family; the first-time flag is kept in the kick state (firstTime).
+int KICK_perform(int player, const KickVector *aim, int kickCode, int targetIsPoint, const WorldPos *target,
+                 int32_t flight, int32_t word, int32_t spin, int kickClass, int family, int firstTime);
+// Launch method 6 (shot) toward a point or along the vector, at height
+// targetY. Older callers name the spin, class and family words flag, mode
+// and style.
 int KICK_requestTo(KickState *ks, const KickVector *vector, const WorldPos *targetPosition, int32_t launchA,
                    int32_t targetY, int32_t spin, int kickClass, int family);
 // Replace only the launch part of a prepared kick and refresh the receiver.
 void KICK_setLaunch(int player, int launchMethod, int targetIsPoint, const WorldPos *target, int32_t launchA,
                     int32_t launchB, int32_t spin);
+// A kick stored, not prepared (the re-aim of a first-time kick at contact):
+// only its launch part is replaced.
+inline void KICK_storeProbe(int player, int kickCode, int targetIsPoint, const WorldPos *target, int32_t flight,
+                            int32_t word, int32_t spin)
+{
+    KICK_setLaunch(player, kickCode, targetIsPoint, target, flight, word, spin);
+}
 // Set the animation directly; 0 once the kick has started.
 int KICK_setAnimation(KickState *ks, int anim, int contactFrame, int travel, int facing, int contactHeading);
 // Play the prepared animation; 0 when already started or not prepared.

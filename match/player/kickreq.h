@@ -73,3 +73,16 @@ int KICK_commitDeferred(int teamIndex);
 // Forgets both teams' parked requests (match start and purge).
 void KICK_clearDeferred();
 const DeferredKick *KICK_getDeferred(int teamIndex);
+
+// The names the human control and the team play give the request's fields:
+// the style word is the family, the contact word the class, the ticks the
+// launcher's parameter A, the power the speed, the direction the kick
+// vector. Their launch (speed, heading, elevation) is KICK_requestSetVelocity
+// (KICK_setLaunch is another operation: the launch part of a prepared kick).
+inline void KICK_setStyle(KickRequest *r, int32_t style) { KICK_requestSetFamily(r, style); }
+inline void KICK_setContact(KickRequest *r, int32_t contact) { KICK_requestSetClass(r, contact); }
+inline void KICK_setTarget(KickRequest *r, const WorldPos *point) { KICK_requestSetTarget(r, point); }
+inline void KICK_setTicks(KickRequest *r, int32_t ticks) { KICK_requestSetLaunchA(r, ticks); }
+inline void KICK_setPower(KickRequest *r, int32_t power) { KICK_requestSetSpeed(r, power); }
+inline void KICK_setSpin(KickRequest *r, int32_t spin) { KICK_requestSetSpin(r, spin); }
+inline void KICK_setDirection(KickRequest *r, const KickVector *v) { KICK_requestSetVector(r, v); }

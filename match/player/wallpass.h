@@ -1,6 +1,8 @@
 // The one-two plan.
 #pragma once
 
+#include "match/geom.h"
+
 void WALLPASS_reset();
 // The plan: the wall player who returns the pass, the runner who receives
 // it back at the return point, the plan word (1 while the runner is on
@@ -17,3 +19,10 @@ int WALLPASS_getReturnX();
 int WALLPASS_getReturnZ();
 void WALLPASS_setReturnX(int x);
 void WALLPASS_setReturnZ(int z);
+// Whether the return pass is lofted.
+int WALLPASS_getLofted();
+void WALLPASS_setLofted(int lofted);
+// The return point as the runner is sent to it: fixed from the return
+// point, 16 inside the lines.
+void WALLPASS_fixReturnPoint();
+const WorldPos *WALLPASS_getPoint();
