@@ -221,6 +221,44 @@ TEST_F(Buttons, ShootTapJustAfterWinningTheBallFarFromGoal)
     EXPECT_EQ(kick(HUMAN).kickClass, 3);
 }
 
+TEST_F(Buttons, LeadPassToTheAimedMate)
+{
+    put(HUMAN, 0, 0);
+    put(MATE, 400, 800);
+    give(HUMAN);
+    // Nobody aimed at this frame: no lead pass, the lob goes on.
+    EXPECT_EQ(HUMAN_leadPass(HUMAN, ONE / 2, KICK_LAUNCH_BOUNCE_LOB), 0);
+    EXPECT_FALSE(kick(HUMAN).flags & KICKFLAG_PREPARED);
+    AI_state.frameTargetPlayer = MATE;
+    struct Case {
+        Fixed power;
+        int x, z;
+    } cases[] = {
+        {ONE / 4, 200, 400},      // half way to him
+        {ONE / 2, 400, 800},      // at his feet
+        {ONE * 3 / 4, 400, 800},  // ahead of him, but he stands still
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(HUMAN_leadPass(HUMAN, c.power, KICK_LAUNCH_BOUNCE_LOB), 1) << c.power;
+        EXPECT_EQ(kick(HUMAN).target[0], c.x) << c.power;
+        EXPECT_EQ(kick(HUMAN).target[2], c.z) << c.power;
+        EXPECT_EQ(AI_teams[0].slots[ROLE_PASS_RECEIVER], MATE);
+        EXPECT_EQ(AI_players[HUMAN].action, ACTION_KICK);
+    }
+}
+
+TEST_F(Buttons, CurledShotAlongTheGoalLine)
+{
+    // Shot straight across the pitch with curl: the distance to the goal
+    // line along the shot has no finite value; the kick is still made.
+    pad(0, 0, 1u << 6);
+    put(HUMAN, 0, 1500);
+    give(HUMAN);
+    ASSERT_EQ(HUMAN_shotKick(HUMAN, ONE / 2, ONE / 2, 256), 1);
+    EXPECT_EQ(kick(HUMAN).spin, -8999);
+    EXPECT_GT(kick(HUMAN).target[0], 0);
+}
+
 TEST_F(Buttons, StoredOneTouchKickByItsKind)
 {
     put(HUMAN, 0, 1500);
