@@ -242,6 +242,29 @@ const BuiltinScenario builtins[] = {
      "at 0 pad 0 analog stick -40 127\n"
      "at 5 pad 0 analog stick -40 127 buttons 2\n"
      "at 23 pad 0 analog stick -40 127\n"},
+    {"human-called-run",
+     "# Called runs: team 0's midfielder (player 7, controller 0) has the ball and\n"
+     "# taps the through-ball button (3) with the stick toward his forward\n"
+     "# (player 9). With power passes (PASS_MODEL 1) the button calls a run: the\n"
+     "# forward runs to the centre of the goal line he attacks, a second call\n"
+     "# sends him on to the near corner, a third to the far corner (the run\n"
+     "# arrow and EVENT_PASS_BUTTON with the runner each time).\n"
+     "set PASS_MODEL 1\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 -270\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at 0 -300 target 0 -300 controller 0\n"
+     "player 9 at -400 700 target -400 700\n"
+     "at 0 give 7\n"
+     "at 0 pad 0 analog stick 50 127\n"
+     "at 5 pad 0 analog stick 50 127 buttons 3\n"
+     "at 7 pad 0 analog stick 50 127\n"
+     "at 25 pad 0 analog stick 50 127 buttons 3\n"
+     "at 27 pad 0 analog stick 50 127\n"
+     "at 45 pad 0 analog stick 50 127 buttons 3\n"
+     "at 47 pad 0 analog stick 50 127\n"},
     {"human-tap-pass",
      "# A tap of the pass button with taps for passes (PASS_MODEL 0): team 0's\n"
      "# midfielder (player 7, controller 0) has the ball with the stick pushed\n"
@@ -818,6 +841,14 @@ void onEvent(int id, const void *payload, int bytes)
         }
     }
     std::printf("\n");
+    // A called run: where the runner goes.
+    if (traceControl && id == EVENT_PASS_BUTTON && payload && bytes >= 4) {
+        int32_t r;
+        std::memcpy(&r, payload, 4);
+        if (r >= 0 && r < AI_PLAYERS)
+            std::printf("%6u  run     player %2d  called, stage %d, to (%d, %d)\n", AI_getFrameCount(), r,
+                        AI_players[r].runCallStage, AI_players[r].runPoint[0], AI_players[r].runPoint[2]);
+    }
 }
 
 void onKickStep(int player, int from, int to)

@@ -1,6 +1,6 @@
 // The behaviour bench's human scenarios: a powered drive from 20 yards that
 // goes in between the posts, and a tapped pass the dispatcher plays to the
-// team-mate the stick points at.
+// team-mate the stick points at, and the cycle of called runs.
 #include "toolrun.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +34,17 @@ TEST(AiBenchHuman, TappedPassReachesTheMateTheStickPointsAt)
     EXPECT_TRUE(has(r.out, "     6  kick    player  7  type 5 to receiver 6:"));
     EXPECT_TRUE(has(r.out, "event    94 EVENT_KICK_MADE  7 0 2 "));
     EXPECT_TRUE(has(r.out, "ball    reached player  6 (team 0 slot  6)"));
+}
+
+TEST(AiBenchHuman, CalledRunsGoCentreNearCornerFarCorner)
+{
+    ToolRun r = runTool("aibench", "--scenario human-called-run --ticks 60 --trace actions,events,control");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "     6  action  player  9 (team 0 slot  9)  ACTION_FORMATION -> ACTION_LINE_RUN")) << r.out;
+    EXPECT_TRUE(has(r.out, "     6  run     player  9  called, stage 1, to (0, 2756)"));
+    EXPECT_TRUE(has(r.out, "    26  run     player  9  called, stage 2, to (-1785, 2756)"));
+    EXPECT_TRUE(has(r.out, "    46  run     player  9  called, stage 3, to (1785, 2756)"));
+    EXPECT_TRUE(has(r.out, "    46  event   113 EVENT_PASS_BUTTON  9"));
 }
 
 } // namespace
