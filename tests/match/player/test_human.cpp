@@ -259,6 +259,35 @@ TEST_F(Buttons, CurledShotAlongTheGoalLine)
     EXPECT_GT(kick(HUMAN).target[0], 0);
 }
 
+TEST_F(Buttons, TappedLobFromTheBoxCornerIsACrossWithoutARunPlayer)
+{
+    static int played;
+    KICK_setDispatchTracer([](int, int type, int, const KickVector *, int32_t, int) { played = type; });
+    CONFIG_setint("PASS_MODEL", 0);
+    const PitchGeometry &g = PITCH_geometry;
+    struct Case {
+        int runPlayer;
+        int type;
+    } cases[] = {{AI_NONE, KICKTYPE_CROSS}, {MATE, KICKTYPE_LOB}};
+    for (const Case &c : cases) {
+        played = -1;
+        put(HUMAN, g.boxHalfWidth, g.boxLineZ + 40);
+        give(HUMAN);
+        AI_teams[0].slots[ROLE_HUMAN_PLAYER] = c.runPlayer;
+        HUMAN_lob(HUMAN, nullptr);
+        EXPECT_EQ(played, c.type) << c.runPlayer;
+        EXPECT_EQ(AI_players[HUMAN].lobFactor, 58982);
+        EXPECT_EQ(AI_players[HUMAN].action, ACTION_KICK);
+    }
+    // In his own half it is a lob.
+    AI_teams[0].slots[ROLE_HUMAN_PLAYER] = AI_NONE;
+    put(HUMAN, g.boxHalfWidth, -(g.boxLineZ + 40));
+    give(HUMAN);
+    HUMAN_lob(HUMAN, nullptr);
+    EXPECT_EQ(played, KICKTYPE_LOB);
+    KICK_setDispatchTracer(nullptr);
+}
+
 TEST_F(Buttons, StoredOneTouchKickByItsKind)
 {
     put(HUMAN, 0, 1500);
