@@ -41,6 +41,9 @@ protected:
         // The controllers' records go round through the (one-machine)
         // network session: no record, no step.
         NETPLAY_service(NETPLAY_OP_START, nullptr, 0);
+        // Unread ticks would hold the step clock: these tests measure the
+        // frame loop's own arithmetic, so the session's pacing is off.
+        NETPLAY_service(NETPLAY_OP_SET_INPUT, nullptr, 0);
         PADS_service(PADS_OP_START, nullptr, 0);
         STEPCLOCK_setInputRate(30);
         STEPCLOCK_start();
@@ -197,7 +200,10 @@ TEST_F(FrameLoop, APassRunsAtMostTenTicks)
         runFrames(50, 20, SESSION_EXIT_QUIT);
         EXPECT_EQ(BE_runFrames(), SESSION_EXIT_QUIT);
         ASSERT_EQ(passes.size(), 20u);
-        EXPECT_EQ(passes[0].ticks, ticksPerStep); // the one step the reset gives
+        // The run starts with a barrier that empties the session: the record
+        // of the reset's step is still going round when the first pass polls.
+        EXPECT_EQ(passes[0].ticks, 0);
+        (void)ticksPerStep;
         for (size_t i = 1; i < passes.size(); i++) {
             EXPECT_EQ(passes[i].ticks, 10) << "pass " << i;
             EXPECT_TRUE(passes[i].drawn);
@@ -230,8 +236,9 @@ TEST_F(FrameLoop, RenderEveryAiFrameRunsOneStepAPass)
     CONFIG_setint("RENDER_EVERY_AI_FRAME", 1);
     runFrames(20, 10, SESSION_EXIT_QUIT);
     BE_runFrames();
-    for (const auto &p : passes)
-        EXPECT_EQ(p.ticks, 1);
+    EXPECT_EQ(passes[0].ticks, 0); // the first record is still going round the session
+    for (size_t i = 1; i < passes.size(); i++)
+        EXPECT_EQ(passes[i].ticks, 1);
 }
 
 TEST_F(FrameLoop, DemoModeLeavesEveryMatchAsPlayedButAQuit)
@@ -276,6 +283,10 @@ void onPausedPass(int ticksRun, int drawn)
         for (int i = 0; i < paused.recordsPerPass; i++, paused.manual++)
             PADS_service(PADS_OP_SEND, nullptr, 0);
     }
+    // Every record sent so far comes back from the session (its pump merges
+    // one tick a run) without the time moving on.
+    for (int i = 0; i < 16; i++)
+        NETPLAY_pump();
     paused.sentAfter.push_back(STEPCLOCK_getInputCount() + paused.manual);
     if (passes.size() >= 40)
         SESSION_setExitCode(SESSION_EXIT_QUIT);

@@ -72,6 +72,7 @@ protected:
         std::memset(script, 0, sizeof script);
         std::memset(reads, 0, sizeof reads);
         commands.clear();
+        TIMER_testMode(1);
         NETPLAY_service(NETPLAY_OP_START, nullptr, 0);
         PADS_service(PADS_OP_START, nullptr, 0);
         PADS_setCommandFunction(capture);
@@ -81,14 +82,17 @@ protected:
         PADS_setCommandFunction(nullptr);
         PADS_service(PADS_OP_STOP, nullptr, 0);
         NETPLAY_service(NETPLAY_OP_STOP, nullptr, 0);
+        TIMER_testMode(0);
         MMLAUNCH_setState(0);
     }
 
-    // One input tick through the loopback session: this machine's record
-    // goes out and comes back as machine 0 of the merged block.
+    // One input tick through the offline session: this machine's record
+    // goes out and comes back as machine 0 of the merged block once the
+    // session's pump has run twice.
     static Record tick()
     {
         EXPECT_EQ(PADS_service(PADS_OP_SEND, nullptr, 0), 1);
+        TIMER_testAdvance(2);
         EXPECT_EQ(PADS_service(PADS_OP_RECEIVE, nullptr, 0), 1);
         Record all(PADS_BLOCK_BYTES);
         PADS_service(PADS_OP_READ_ALL, all.data(), 0);
@@ -727,7 +731,7 @@ TEST_F(Pads, RecordsAreSentFromTheTimerTick)
     script[0].buttons = 0;
     TIMER_testAdvance(1);
     TIMER_removecallback(sendFromTimer);
-    TIMER_testMode(0);
+    TIMER_testAdvance(10); // the session's pump passes the records on, one a tick
     std::vector<int> codes;
     while (PADS_service(PADS_OP_RECEIVE, nullptr, 0))
         codes.push_back(firstCode());

@@ -13,6 +13,7 @@
 #include "match/ball.h"
 #include "match/records.h"
 #include "netplay/netplay.h"
+#include "pc/timer.h"
 #include "shell/event.h"
 #include "shell/options.h"
 #include "shell/pads.h"
@@ -348,6 +349,7 @@ protected:
     void SetUp() override
     {
         Session::SetUp();
+        TIMER_testMode(1);
         NETPLAY_service(NETPLAY_OP_START, nullptr, 0);
         PADS_service(PADS_OP_START, nullptr, 0);
         SESSION_setExitCode(0);
@@ -356,6 +358,7 @@ protected:
     {
         PADS_service(PADS_OP_STOP, nullptr, 0);
         NETPLAY_service(NETPLAY_OP_STOP, nullptr, 0);
+        TIMER_testMode(0);
         SESSION_setExitCode(0);
         Session::TearDown();
     }
@@ -366,6 +369,7 @@ protected:
         bytes::putLE16(record, (uint16_t)(code << 10));
         bytes::putLE16(record + 10, (uint16_t)typed);
         ASSERT_TRUE(NETPLAY_service(NETPLAY_OP_SEND_INPUT, record, sizeof record));
+        TIMER_testAdvance(2); // the session's pump sends it and merges its tick
     }
 };
 

@@ -6,6 +6,7 @@
 #include "match/rng.h"
 #include "data/text.h"
 #include "netplay/netplay.h"
+#include "pc/timer.h"
 #include "shell/display.h"
 #include "shell/options.h"
 #include "shell/pads.h"
@@ -44,6 +45,7 @@ protected:
         std::memset(keys, 0, sizeof keys);
         nextTyped = 0;
         SYSDEVICE_setKeyboardSource(keyboardState, typed);
+        TIMER_testMode(1);
         NETPLAY_service(NETPLAY_OP_START, nullptr, 0);
         PADS_service(PADS_OP_START, nullptr, 0);
     }
@@ -54,6 +56,7 @@ protected:
         PADS_restoreDefaultKeys();
         PADS_service(PADS_OP_STOP, nullptr, 0);
         NETPLAY_service(NETPLAY_OP_STOP, nullptr, 0);
+        TIMER_testMode(0);
         SYSDEVICE_setKeyboardSource(nullptr, nullptr);
     }
     static DeviceState read()
@@ -114,6 +117,7 @@ TEST_F(Keyboard, RegisteredKeyboardInTheFrontEnd)
     ASSERT_EQ(PADS_addDevice(&desc), 0);
     auto tick = [] {
         PADS_service(PADS_OP_SEND, nullptr, 0);
+        TIMER_testAdvance(2); // the record comes back once the session's pump has run twice
         EXPECT_EQ(PADS_service(PADS_OP_RECEIVE, nullptr, 0), 1);
         uint8_t focus[PADS_RECORD_BYTES];
         PADS_service(PADS_OP_READ_FOCUS, focus, 0);
@@ -142,6 +146,7 @@ TEST_F(Keyboard, KeyForRemap)
     auto typedKey = [](int c) {
         nextTyped = c;
         PADS_service(PADS_OP_SEND, nullptr, 0);
+        TIMER_testAdvance(2);
         PADS_service(PADS_OP_RECEIVE, nullptr, 0);
         return PADS_readKeyForRemap();
     };
