@@ -1256,9 +1256,9 @@ int connect(NetplaySession *s)
     {
         Locked l(s);
         s->inputEnabled = 1;
+        s->active = 1;
         if (running(s))
             return 1;
-        s->active = 1;
     }
     enterBlocking(s);
     resetCounters(s);
