@@ -1194,7 +1194,9 @@ int startSession(NetplaySession *s)
     if (!s->lock)
         return 0;
     CONN_init();
-    CONNpackettimeout = 1500;
+    // Fifteen seconds of silence drop a link: 1,500 ticks at the game's
+    // 100 a second, and as many seconds at any other rate.
+    CONNpackettimeout = 15 * TIMER_rate();
     if (!s->lobby)
         s->lobby = &defaultLobby;
     s->lobby->init(s);
