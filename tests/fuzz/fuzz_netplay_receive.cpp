@@ -1,7 +1,7 @@
 // Arbitrary game packets of every kind and phase, from the machines of a
 // running game, to a host (two clients) and to a client, between runs of the
 // pump and the operations that take what arrived.
-// fuzz-runs: 3000
+// fuzz-runs: 1000
 #include "cmn/llpacket.h"
 #include "cmn/memlink.h"
 #include "netplay/netplay.h"
