@@ -1196,7 +1196,10 @@ int startSession(NetplaySession *s)
     CONN_init();
     // Fifteen seconds of silence drop a link: 1,500 ticks at the game's
     // 100 a second, and as many seconds at any other rate.
-    CONNpackettimeout = 15 * TIMER_rate();
+    SYS_globallock(1);
+    if (CONNpackettimeout != 15 * TIMER_rate())
+        CONNpackettimeout = 15 * TIMER_rate();
+    SYS_globallock(0);
     if (!s->lobby)
         s->lobby = &defaultLobby;
     s->lobby->init(s);

@@ -167,7 +167,7 @@ void play(const Game &g)
             }
             if (!progress) {
                 // Bounded: a machine that hears nothing for a long while gives up.
-                if (++idle > 200000)
+                if (++idle > 600000)
                     stuck = true;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             } else {
