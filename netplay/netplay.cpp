@@ -854,8 +854,8 @@ void sendBulk(NetplaySession *s, const void *data, int length, int kind)
     INFOBLK_split(data, length, kind == NETPLAY_KIND_BROADCAST ? emitBroadcast : emitShared, &b);
 }
 
-// Takes the first completed block of the given broadcast flag into a buffer
-// of `capacity` bytes. Under the lock. 1 when a block was taken.
+// Takes the first completed block of the given broadcast flag off the list.
+// Under the lock.
 InfoBlock *takeBlock(NetplaySession *s, int broadcast)
 {
     for (auto *b = static_cast<InfoBlock *>(s->blocks.head); b; b = b->link)
@@ -875,7 +875,10 @@ int copyBlock(InfoBlock *b, void *buffer, int capacity)
     return n ? 1 : 0;
 }
 
-int takeShared(NetplaySession *s, void *buffer, int capacity)
+// Takes the first completed block of its kind into the caller's buffer. A
+// shared block goes round again from the host: its own, and on a local
+// network every one (the clients send theirs to the host only).
+int takeInto(NetplaySession *s, void *buffer, int capacity, int broadcast)
 {
     InfoBlock *b;
     bool relay;
@@ -883,10 +886,10 @@ int takeShared(NetplaySession *s, void *buffer, int capacity)
         Locked l(s);
         if (!running(s))
             return 0;
-        b = takeBlock(s, 0);
+        b = takeBlock(s, broadcast);
         if (!b)
             return 0;
-        relay = isHost(s) && (b->source == s->self->index || s->type == NETPLAY_LAN);
+        relay = !broadcast && isHost(s) && (b->source == s->self->index || s->type == NETPLAY_LAN);
     }
     int result = buffer ? copyBlock(b, buffer, capacity) : 0;
     if (relay)
@@ -895,32 +898,34 @@ int takeShared(NetplaySession *s, void *buffer, int capacity)
     return result;
 }
 
-int takeBroadcast(NetplaySession *s, void *buffer, int capacity)
-{
-    InfoBlock *b;
-    {
-        Locked l(s);
-        if (!running(s))
-            return 0;
-        b = takeBlock(s, 1);
-        if (!b)
-            return 0;
-    }
-    int result = buffer ? copyBlock(b, buffer, capacity) : 0;
-    INFOBLK_free(b);
-    return result;
-}
+int takeShared(NetplaySession *s, void *buffer, int capacity) { return takeInto(s, buffer, capacity, 0); }
+int takeBroadcast(NetplaySession *s, void *buffer, int capacity) { return takeInto(s, buffer, capacity, 1); }
 
-int shareBlock(NetplaySession *s, const void *data, int length)
+// A block is offered only while running and not busy, and within the cap;
+// the polled services run first.
+bool mayOffer(NetplaySession *s, const void *data, int length)
 {
     {
         Locked l(s);
         if (!running(s) || s->busy || !data || length <= 0 || length > INFOBLK_MAXTOTAL)
-            return 0;
+            return false;
     }
     if (SYS_ismainthread())
         POLL_run(0);
-    bool host = hostNow(s);
+    return true;
+}
+
+int shareBlock(NetplaySession *s, const void *data, int length)
+{
+    if (!mayOffer(s, data, length))
+        return 0;
+    bool host;
+    int own;
+    {
+        Locked l(s);
+        host = isHost(s);
+        own = s->self->index;
+    }
     bool lanClient = s->type == NETPLAY_LAN && !host;
     if (!lanClient) {
         InfoBlock *copy = nullptr;
@@ -930,7 +935,7 @@ int shareBlock(NetplaySession *s, const void *data, int length)
             InfoBlock **progress;
             InfoBlock **done;
             int source;
-        } ctx{&progress, &copy, s->self->index};
+        } ctx{&progress, &copy, own};
         INFOBLK_split(
             data, length,
             [](void *c, int phase, const uint8_t *bytes, int n) {
@@ -954,13 +959,8 @@ int shareBlock(NetplaySession *s, const void *data, int length)
 
 int broadcastBlock(NetplaySession *s, const void *data, int length)
 {
-    {
-        Locked l(s);
-        if (!running(s) || s->busy || !data || length <= 0 || length > INFOBLK_MAXTOTAL)
-            return 0;
-    }
-    if (SYS_ismainthread())
-        POLL_run(0);
+    if (!mayOffer(s, data, length))
+        return 0;
     {
         Locked l(s);
         s->busy++;
@@ -1183,6 +1183,22 @@ int throughput(NetplaySession *s, int size)
 
 // ---- start, connect, disconnect, shutdown ----
 
+// The pools, the lobby's and the lock: the end of a shutdown, or of a start
+// that found no memory.
+void freePools(NetplaySession *s)
+{
+    MEM_free(s->commBuffers);
+    MEM_free(s->machines);
+    MEM_free(s->elements);
+    s->commBuffers = nullptr;
+    s->machines = nullptr;
+    s->elements = nullptr;
+    s->self = nullptr;
+    s->lobby->purge(s);
+    LOCK_destroy(s->lock);
+    s->lock = nullptr;
+}
+
 int startSession(NetplaySession *s)
 {
     if (s->initialised) {
@@ -1215,15 +1231,7 @@ int startSession(NetplaySession *s)
     s->machines = static_cast<NetMachine *>(MEM_alloc("MACHINE", (int)sizeof(NetMachine) * NETPLAY_MACHINES, 0));
     s->elements = static_cast<PacketElem *>(MEM_alloc("PCKTELEM", (int)sizeof(PacketElem) * NETPLAY_ELEMENTS, 0));
     if (!s->commBuffers || !s->machines || !s->elements) {
-        MEM_free(s->commBuffers);
-        MEM_free(s->machines);
-        MEM_free(s->elements);
-        s->commBuffers = nullptr;
-        s->machines = nullptr;
-        s->elements = nullptr;
-        s->lobby->purge(s);
-        LOCK_destroy(s->lock);
-        s->lock = nullptr;
+        freePools(s);
         return 0;
     }
     std::memset(s->commBuffers, 0, (size_t)s->commSize * NETPLAY_MACHINES);
@@ -1408,16 +1416,7 @@ void shutdownSession(NetplaySession *s)
     for (LIST_header *list : {&s->freeElems, &s->outgoing, &s->incoming, &s->tokens, &s->blocks, &s->freeMachines,
                               &s->activeMachines, &s->joiningMachines, &s->releasedMachines})
         LIST_free(list);
-    MEM_free(s->commBuffers);
-    MEM_free(s->machines);
-    MEM_free(s->elements);
-    s->commBuffers = nullptr;
-    s->machines = nullptr;
-    s->elements = nullptr;
-    s->self = nullptr;
-    s->lobby->purge(s);
-    LOCK_destroy(s->lock);
-    s->lock = nullptr;
+    freePools(s);
 }
 
 int connAbortTest(ConnRec *record)

@@ -3,6 +3,7 @@
 // its highest rate. Nothing here asserts a time; the runs are bounded by
 // their tick counts (and give up, failing, if a machine is stuck).
 #include "netplay/netplay.h"
+#include "tests/netplay/lobbyops.h"
 
 #include "cmn/llpacket.h"
 #include "cmn/memlink.h"
@@ -35,15 +36,7 @@ int openEnd(ConnRec *record, int maxpayload, int flags, NetSession *lobby)
     return CONN_open(record, &LLPACKET_ops, MEMLINK_ops(e->pair), maxpayload, flags);
 }
 
-int lobbyInit(NetplaySession *) { return 1; }
-void lobbyPurge(NetplaySession *) {}
-int lobbyOpen(NetplaySession *) { return 1; }
-void lobbyClose(NetplaySession *) {}
-int lobbyList(NetplaySession *, void *) { return 0; }
-void lobbyAddress(NetplaySession *, void *) {}
-void lobbyServers(NetplaySession *, const void *, int) {}
-const NetplayLobbyOps linkLobby = {lobbyInit, lobbyPurge, lobbyOpen, lobbyClose, lobbyList, lobbyAddress, lobbyServers,
-                                   openEnd};
+const NetplayLobbyOps linkLobby = testlobby::with(openEnd);
 
 // A rendezvous of the machine threads.
 class Meeting {

@@ -3,6 +3,7 @@
 // from a scripted peer at the other end of an in-memory link (the timer in
 // its test mode, everything on this thread).
 #include "netplay/netplay.h"
+#include "tests/netplay/lobbyops.h"
 
 #include "cmn/bytes.h"
 #include "cmn/llpacket.h"
@@ -83,15 +84,7 @@ int openAgainstPeer(ConnRec *record, int maxpayload, int flags, NetSession *)
     return MEMLINK_openboth(peer->pair, record, &peer->rec, &LLPACKET_ops, maxpayload, flags);
 }
 
-int lobbyInit(NetplaySession *) { return 1; }
-void lobbyPurge(NetplaySession *) {}
-int lobbyOpen(NetplaySession *) { return 1; }
-void lobbyClose(NetplaySession *) {}
-int lobbyList(NetplaySession *, void *) { return 0; }
-void lobbyAddress(NetplaySession *, void *) {}
-void lobbyServers(NetplaySession *, const void *, int) {}
-const NetplayLobbyOps peerLobby = {lobbyInit,    lobbyPurge,   lobbyOpen,   lobbyClose,
-                                   lobbyList,    lobbyAddress, lobbyServers, openAgainstPeer};
+const NetplayLobbyOps peerLobby = testlobby::with(openAgainstPeer);
 
 // The events the handler was told, and its answers.
 struct Event {
