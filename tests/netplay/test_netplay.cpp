@@ -640,6 +640,46 @@ TEST_F(Session, HostLosesItsClients)
     }
 }
 
+int acceptAnswer;
+int acceptingHandler(int event, int, int)
+{
+    events.push_back({event, 0});
+    return event == NETPLAY_EVENT_ACCEPT ? acceptAnswer : 0;
+}
+
+TEST_F(Session, AcceptAsksTheHandlerExceptForInternetGames)
+{
+    op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(acceptingHandler));
+    NetPlayerInfo player{};
+    player.address[0] = 9;
+    struct Case {
+        int type, answer, taken;
+        bool asked;
+    } cases[] = {
+        {NETPLAY_LAN, 0, 0, true},
+        {NETPLAY_LAN, 1, 1, true},
+        {NETPLAY_INTERNET, 0, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " answer " << c.answer);
+        events.clear();
+        acceptAnswer = c.answer;
+        op(NETPLAY_OP_SET_TYPE, nullptr, c.type);
+        NETPLAY_setOriginator(s, 1);
+        EXPECT_EQ(NETPLAY_acceptMachine(s, nullptr, &player), c.taken);
+        EXPECT_EQ(op(NETPLAY_OP_JOINING_COUNT), c.taken);
+        EXPECT_EQ(!events.empty() && events[0].event == NETPLAY_EVENT_ACCEPT, c.asked);
+        op(NETPLAY_OP_CLOSE); // the joining machine is released
+        EXPECT_EQ(op(NETPLAY_OP_JOINING_COUNT), 0);
+    }
+    // Seven records at most: the eighth machine finds none.
+    op(NETPLAY_OP_SET_TYPE, nullptr, NETPLAY_INTERNET);
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(NETPLAY_acceptMachine(s, nullptr, &player), 1);
+    EXPECT_EQ(NETPLAY_acceptMachine(s, nullptr, &player), 0);
+    op(NETPLAY_OP_CLOSE);
+}
+
 TEST_F(Session, JoinerRenumbersAfterDisconnect)
 {
     join(NETPLAY_LAN, 5);
