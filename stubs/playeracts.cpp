@@ -3,9 +3,6 @@
 // that owns its behaviour defines its handler and drops it from here.
 #include "match/player/playeract.h"
 
-int32_t PLAYER_actWatchBall(int) { return 0; }
-int32_t PLAYER_actDefendPosition(int) { return 0; }
-int32_t PLAYER_actOneTwoRun(int) { return 0; }
 int32_t INJURY_actHurt(int) { return 0; }
 int32_t INJURY_actStumble(int) { return 0; }
 int32_t INJURY_actHold(int) { return 0; }
@@ -19,7 +16,6 @@ int32_t SETPIECE_actGoalKickTaker(int) { return 0; }
 int32_t SETPIECE_actWait(int) { return 0; }
 int32_t SETPIECE_actWall(int) { return 0; }
 int32_t SETPIECE_actCelebrate(int) { return 0; }
-int32_t PLAYER_actTackleReaction(int) { return 0; }
 int32_t KEEPER_actGuard(int) { return 0; }
 int32_t KEEPER_actHold(int) { return 0; }
 int32_t KEEPER_actFreeKick(int) { return 0; }

@@ -1,13 +1,15 @@
 // Placeholder: the team frame. Not built yet: of the decision pass only the
 // players' part runs (their counters and their open-play action choice)
-// with the last defenders and front runners; there are no other role
-// searches, possession flag, depths or phase roles. The player pass runs
-// every player's frame.
+// with the last defenders and front runners, and the race chaser as the
+// ball player while the ball is loose; there are no other role searches,
+// possession flag, depths or phase roles. The player pass runs every
+// player's frame.
 #include "match/rules/teamframe.h"
 
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/ball.h"
+#include "match/player/ballrace.h"
 #include "match/player/keeper.h"
 #include "match/player/playeract.h"
 #include "match/player/playerframe.h"
@@ -33,6 +35,9 @@ void TEAM_decide(int team)
         return;
     TEAM_updateLastDefenders();
     AITeam &t = AI_teams[team];
+    // With the ball loose in play the team's ball player is its race chaser.
+    if (AI_state.playState == PLAYSTATE_IN_PLAY && BALL_getHolder() < 0)
+        t.slots[ROLE_BALL_WINNER] = BALLRACE_getChaser(team);
     int ticks = AI_getTicksThisFrame();
     for (int slot = 0; slot < AI_TEAM_PLAYERS && slot < t.playerCount; slot++) {
         int player = t.slots[slot];

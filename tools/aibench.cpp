@@ -16,6 +16,8 @@
 #include "match/player/kickdisp.h"
 #include "match/player/kickreq.h"
 #include "match/player/control.h"
+#include "match/player/ballrace.h"
+#include "match/player/wallpass.h"
 #include "match/pitch.h"
 #include "match/player/playeract.h"
 #include "match/records.h"
@@ -116,15 +118,17 @@ const BuiltinScenario builtins[] = {
      "at 250 give 20\n"},
     {"formation-walk",
      "# Twenty computer outfield players start 250 to 750 units away from their\n"
-     "# formation places (a 4-4-2 of the formation data), with the ball at rest in\n"
-     "# play: each team sends them to their formation targets and they jog there. The report\n"
-     "# at the end gives each player's target, where he ended and whether he\n"
-     "# reached it.\n"
+     "# formation places (a 4-4-2 of the formation data), in play with the ball\n"
+     "# in team 0's goalkeeper's hands (so that nobody goes for a loose ball):\n"
+     "# each team sends them to their formation targets and they jog there. The\n"
+     "# report at the end gives each player's target, where he ended and whether\n"
+     "# he reached it.\n"
      "play IN_PLAY\n"
      "ball at 0 0 0\n"
      "all FORMATION\n"
      "player 0 action KEEPER_GUARD\n"
      "player 11 action KEEPER_GUARD\n"
+     "at 0 give 0\n"
      "player 1 at -400 -1000\n"
      "player 2 at -100 -1100\n"
      "player 3 at 100 -1100\n"
@@ -283,6 +287,52 @@ const BuiltinScenario builtins[] = {
      "at 0 pad 0 analog stick -90 90\n"
      "at 5 pad 0 analog stick -90 90 buttons 1\n"
      "at 7 pad 0 analog stick -90 90\n"},
+    {"loose-ball-race",
+     "# The loose-ball race: a ground ball rolls across the pitch between two\n"
+     "# opponents (players 7 and 18) who reach its path on the same tick. The\n"
+     "# scan finds them contested: both rows hold the same arrival, the leader's\n"
+     "# value is his lead and the other's its negative, and the next scan comes\n"
+     "# 5 frames after the meeting. Each team's chaser goes for the ball.\n"
+     "play IN_PLAY\n"
+     "ball launch -900 0 0 10 0 0\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at 0 -150\n"
+     "player 18 at 0 150\n"},
+    {"let-it-run",
+     "# Letting the ball run out: team 1's player 18 plays the ball toward the\n"
+     "# touchline. Only team 0, who would get the throw-in, can reach it before\n"
+     "# it goes out (player 7, less than 160 ahead of team 1's player 19), so\n"
+     "# team 0 lets it run: both rows are empty and the race runs again 120\n"
+     "# frames later.\n"
+     "play IN_PLAY\n"
+     "ball at 1000 0 300\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 18 at 980 300\n"
+     "player 7 at 1600 440\n"
+     "player 19 at 1550 620\n"
+     "at 0 give 18\n"
+     "at 1 kick 18 to 1950 300 ground ticks 80\n"},
+    {"one-two-run",
+     "# A one-two: team 0's wall player (9) has the ball and the runner (7) is\n"
+     "# to get it back at (300, 200). The team step sends the runner off with\n"
+     "# the plan word 1; once he is within 240 of the return point it keeps\n"
+     "# moving 240 ahead of him along his facing. At tick 90 an opponent (18)\n"
+     "# is given the ball: that step ends the run, and the wall player, the\n"
+     "# runner and the plan word are cleared (the return point stays).\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 300\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at 0 -300\n"
+     "player 9 at 0 300\n"
+     "at 0 give 9\n"
+     "at 1 onetwo 7 9 300 200\n"
+     "at 90 give 18\n"},
 };
 
 // ---- the scenario ----
@@ -299,7 +349,7 @@ struct PlayerSetup {
     int targetX = 0, targetZ = 0;
 };
 
-enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD };
+enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
 // [second X Y] [buttons N,...] [heading H]", held until the next pad line
@@ -334,6 +384,8 @@ struct Timed {
     double ball[7] = {};
     KickOrder kick;
     PadSetup pad;
+    int aim[2] = {};     // aim: heading, frames
+    int oneTwo[3] = {};  // onetwo: wall player, return x, z
 };
 
 struct Scenario {
@@ -349,6 +401,7 @@ struct Scenario {
     int teams[2] = {0, 0}; // database teams of the two sides; 0: a default 4-4-2 side
     // Configuration values set after the game's own ("set KEY VALUE").
     std::vector<std::pair<std::string, int>> settings;
+    uint32_t seed = 1; // the match generator's seed ("seed N")
 };
 
 struct NamedValue {
@@ -668,6 +721,13 @@ struct Parser {
             s->settings.emplace_back(w[1], v);
             return true;
         }
+        if (k == "seed") {
+            int v;
+            if (w.size() != 2 || !toInt(w[1], 0, 0x7FFFFFFFL, &v))
+                return fail("\"seed\" takes a whole number 0..2147483647");
+            s->seed = (uint32_t)v;
+            return true;
+        }
         if (k == "teams") {
             if (w.size() != 3 || !toInt(w[1], 1, 65535, &s->teams[0]) || !toInt(w[2], 1, 65535, &s->teams[1]))
                 return fail("\"teams\" takes the database ids of the home and the away team");
@@ -727,6 +787,19 @@ struct Parser {
                 t.cmd = Cmd::PAD;
                 if (!padArgs(w, 3, &t.pad))
                     return false;
+            } else if (c == "aim") {
+                t.cmd = Cmd::AIM;
+                if (w.size() != 6 || !who(3) || t.player < 0 || !toInt(w[4], -1024, 1024, &t.aim[0]) ||
+                    !toInt(w[5], 1, 100000, &t.aim[1]))
+                    return fail("\"aim\" takes a player, a heading -1024..1024 and the frames it is held");
+            } else if (c == "onetwo") {
+                t.cmd = Cmd::ONETWO;
+                if (w.size() != 7 || !who(3) || t.player < 0 || !toInt(w[4], 0, AI_PLAYERS - 1, &t.oneTwo[0]) ||
+                    !toInt(w[5], -5000, 5000, &t.oneTwo[1]) || !toInt(w[6], -5000, 5000, &t.oneTwo[2]))
+                    return fail("\"onetwo\" takes the runner, the wall player and the return point X Z");
+                if (t.oneTwo[0] == t.player ||
+                    t.oneTwo[0] / AI_TEAM_PLAYERS != t.player / AI_TEAM_PLAYERS)
+                    return fail("\"onetwo\": the wall player is another player of the runner's team");
             } else if (c == "suspend" || c == "resume") {
                 t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
                 if (w.size() != 3)
@@ -806,7 +879,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
     return true;
 }
 
-bool traceActions = true, traceEvents = true, traceControl = false;
+bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false;
 int actionChanges = 0;
 
 const char *actionName(int a)
@@ -857,6 +930,68 @@ void onKickStep(int player, int from, int to)
         return;
     std::printf("%6u  step    player %2d  ACTION_KICK %d %s -> %d %s\n", AI_getFrameCount(), player, from,
                 PLAYER_kickSubStepName(from), to, PLAYER_kickSubStepName(to));
+}
+
+// Every scan of the loose-ball race: how it ended, both rows and the frame
+// of the next scan.
+void onRace(int result, int mode)
+{
+    if (!traceRace)
+        return;
+    static const char *const modes[] = {"nobody reaches the ball", "out of play first", "contested", "clear",
+                                        "let it run"};
+    std::printf("%6u  race    %s (result %d), re-check at %u\n", AI_getFrameCount(),
+                mode >= 0 && mode <= BALLRACE_LET_RUN ? modes[mode] : "?", result, AI_state.raceNotBefore);
+    if (mode == BALLRACE_NONE)
+        return;
+    for (int t = 0; t < 2; t++)
+        std::printf("%6u  race    team %d  chaser %2d  arrival %d  value %d  stamp %u\n", AI_getFrameCount(), t,
+                    BALLRACE_getChaser(t), BALLRACE_getArrival(t), BALLRACE_getValue(t), BALLRACE_getStamp(t));
+}
+
+// After every tick: each player whose action kept its number but changed
+// its sub-step (the kicking action has its own step lines).
+int lastAction[AI_PLAYERS], lastStep[AI_PLAYERS];
+
+void traceSubSteps(bool first)
+{
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const AIPlayer &p = AI_players[i];
+        if (traceSteps && !first && p.action == lastAction[i] && p.subStep != lastStep[i] && p.action != ACTION_KICK)
+            std::printf("%6u  step    player %2d  %s %d -> %d\n", AI_getFrameCount(), i, actionName(p.action),
+                        lastStep[i], p.subStep);
+        lastAction[i] = p.action;
+        lastStep[i] = p.subStep;
+    }
+}
+
+// After every tick: the one-two plan whenever it changed.
+struct PlanSeen {
+    int runner = AI_NONE, wall = AI_NONE, word = 0, x = 0, z = 0;
+    bool operator==(const PlanSeen &) const = default;
+};
+PlanSeen planSeen;
+
+void traceOneTwo()
+{
+    PlanSeen now{WALLPASS_getRunner(), WALLPASS_getWallPlayer(), WALLPASS_getPlanWord(), WALLPASS_getReturnX(),
+                 WALLPASS_getReturnZ()};
+    if (now == planSeen)
+        return;
+    planSeen = now;
+    if (!traceActions)
+        return;
+    int at[2] = {0, 0};
+    if (now.runner >= 0) {
+        const WorldPos &r = *ACTOR_getPosition(AI_players[now.runner].actor);
+        at[0] = r.x;
+        at[1] = r.z;
+    }
+    std::printf("%6u  onetwo  runner %d wall %d word %d, return point (%d, %d)", AI_getFrameCount(), now.runner,
+                now.wall, now.word, now.x, now.z);
+    if (now.runner >= 0)
+        std::printf(", runner at (%d, %d)", at[0], at[1]);
+    std::printf("\n");
 }
 
 // ---- the controller slots ----
@@ -1106,6 +1241,21 @@ void runTimed(const Timed &t)
         padSet[t.pad.slot] = true;
         pads[t.pad.slot] = t.pad;
         break;
+    case Cmd::AIM: {
+        const int slot = AI_players[t.player].controller;
+        if (slot < 0) {
+            std::printf("%6u  aim     player %2d has no controller\n", AI_getFrameCount(), t.player);
+            break;
+        }
+        CONTROL_setHeldAim(slot, t.aim[0], t.aim[1]);
+        break;
+    }
+    case Cmd::ONETWO:
+        WALLPASS_setRunner(t.player);
+        WALLPASS_setWallPlayer(t.oneTwo[0]);
+        WALLPASS_setReturnX(t.oneTwo[1]);
+        WALLPASS_setReturnZ(t.oneTwo[2]);
+        break;
     case Cmd::SUSPEND:
         std::printf("%6u  actions suspended\n", AI_getFrameCount());
         AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
@@ -1172,7 +1322,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         std::fprintf(stderr, "aibench: cannot open the command stream\n");
         return false;
     }
-    RNG_seed(1);
+    RNG_seed(s.seed);
     BALL_loadConstants();
     BALL_init();
     std::string formations = dataDir + "/cmn/be/" + FORMATION_FILE;
@@ -1323,7 +1473,7 @@ void listActions()
 void usage(FILE *to)
 {
     std::fprintf(to,
-                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events,control] [--data DIR]\n"
+                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events,control,race,steps] [--data DIR]\n"
                  "       aibench --list-actions | --list-scenarios | --show NAME\n"
                  "\n"
                  "Sets up the 22 players and the ball from a scenario, runs the match engine's\n"
@@ -1335,7 +1485,11 @@ void usage(FILE *to)
                  "  --trace LIST          what to print: actions, events (both by default) and\n"
                  "                        control (the human control: contexts, buttons armed\n"
                  "                        and fired with power and ratio, the power meters,\n"
-                 "                        the kick types dispatched with receiver and aim)\n"
+                 "                        the kick types dispatched with receiver and aim),\n"
+                 "                        race (every scan of the loose-ball race: how it\n"
+                 "                        ended, each team's chaser, arrival, value and\n"
+                 "                        stamp, the frame of the next scan) and steps (the\n"
+                 "                        sub-step changes of every action, after each tick)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -1356,6 +1510,7 @@ void usage(FILE *to)
                  "                                  controller -1 computer or 0..19, first action\n"
                  "  report marks                    at the end, every marking link and the free engager\n"
                  "  set KEY VALUE                   a configuration value over the game's own\n"
+                 "  seed N                          the match generator's seed (default 1)\n"
                  "  report targets                  at the end, each outfield player's target, final\n"
                  "                                  place and distance; the status is 1 unless all\n"
                  "                                  reached their targets (within 16 units)\n"
@@ -1367,6 +1522,11 @@ void usage(FILE *to)
                  "  at T ball at|launch ...         place or launch the ball\n"
                  "  at T give N                     give the ball to the player at his feet\n"
                  "  at T mark TEAM                  run the team's marking assignment (0 or 1)\n"
+                 "  at T aim N HEADING FRAMES       a held aim (heading, 1024 a turn) on player N's\n"
+                 "                                  controller for FRAMES frames\n"
+                 "  at T onetwo RUNNER WALL X Z     a one-two planned: RUNNER passes to WALL and\n"
+                 "                                  wants the ball back at (X, Z); the team step\n"
+                 "                                  starts the run\n"
                  "  at T kick N to X Z|pass M [METHOD] [ticks K] [speed V] [class C] [family F] [spin S]\n"
                  "                                  a kick request committed and the kicking action\n"
                  "                                  set: to a point, or a pass to player M (his place,\n"
@@ -1384,7 +1544,8 @@ void usage(FILE *to)
                  "Besides action changes and events, the trace shows the sub-steps of\n"
                  "ACTION_KICK (\"step\"), each kick prepared or refused (\"kick\"), and the tick\n"
                  "at which a passed ball comes within 32 units of its receiver, and where a\n"
-                 "kicked ball crosses a goal line (\"ball\").\n");
+                 "kicked ball crosses a goal line (\"ball\"), and every change of the one-two\n"
+                 "plan (\"onetwo\": runner, wall player, plan word, return point).\n");
 }
 
 const BuiltinScenario *findBuiltin(const std::string &name)
@@ -1455,8 +1616,12 @@ int main(int argc, char **argv)
                     traceEvents = true;
                 else if (item == "control")
                     traceControl = true;
+                else if (item == "race")
+                    traceRace = true;
+                else if (item == "steps")
+                    traceSteps = true;
                 else {
-                    std::fprintf(stderr, "aibench: --trace takes actions, events and control, not \"%s\"\n",
+                    std::fprintf(stderr, "aibench: --trace takes actions, events, control, race and steps, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -1504,6 +1669,7 @@ int main(int argc, char **argv)
     EVENT_setTracer(onEvent);
     CONTROL_setTracer(onControl);
     KICK_setDispatchTracer(onDispatch);
+    BALLRACE_setTracer(onRace);
     if (traceControl)
         for (int slot = 0; slot < CONTROL_SLOTS; slot++)
             if (CONTROL_getSlotPlayer(slot) >= 0)
@@ -1521,16 +1687,21 @@ int main(int argc, char **argv)
             if ((uint32_t)t.tick == AI_getFrameCount())
                 runTimed(t);
         sendPads();
+        if (n == 0)
+            traceSubSteps(true);
         AI_tick(1 << 16, 1 << 16);
         traceMeters();
         watchPass();
         watchGoalLine();
+        traceSubSteps(false);
+        traceOneTwo();
     }
     PLAYER_setActionTracer(nullptr);
     PLAYER_setKickStepTracer(nullptr);
     EVENT_setTracer(nullptr);
     CONTROL_setTracer(nullptr);
     KICK_setDispatchTracer(nullptr);
+    BALLRACE_setTracer(nullptr);
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);
