@@ -2,12 +2,11 @@
 // formation reference point is the ball and their formation targets follow
 // it every step (the team in possession from its grid with the ball, the
 // other from its grid without); there are no restart places, walls or
-// set-piece mates. The ball's claimant is its holder, out of play the
-// restart taker, else the chaser of the team that wins the loose-ball race.
+// set-piece mates, and with no loose-ball race there is no race winner, so
+// the ball's claimant is its holder or, out of play, the restart taker.
 #include "match/rules/restart.h"
 
 #include "match/ball.h"
-#include "match/player/ballrace.h"
 #include "match/records.h"
 #include "match/rules/formation.h"
 #include "match/rules/mark.h"
@@ -31,8 +30,7 @@ void RESTART_reset() { MARK_resetFreeEngager(); }
 
 int RESTART_getRaceWinner()
 {
-    const int team = BALLRACE_getWinningTeam();
-    return team < 0 ? AI_NONE : BALLRACE_getChaser(team);
+    return AI_NONE;
 }
 
 int RESTART_getBallClaimant()

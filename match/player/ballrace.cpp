@@ -213,8 +213,11 @@ int32_t BALLRACE_getLead(int team)
 
 void BALLRACE_setTracer(BallRaceTracer t) { tracer = t; }
 
-int32_t BALLRACE_scoreCandidate(const RaceCandidate *c)
+int32_t BALLRACE_scoreCandidate(const RaceCandidate *c, RaceScoreTerms *terms)
 {
+    RaceScoreTerms t{};
+    if (terms)
+        *terms = t;
     if (!c || !validPlayer(c->player))
         return -1;
     const int team = teamOf(c->player);
@@ -245,36 +248,35 @@ int32_t BALLRACE_scoreCandidate(const RaceCandidate *c)
         }
     }
 
-    int32_t score = 0;
     const int32_t ahead = positiveTicks(c->arrival);
     if (ahead > 0)
-        score += 10 * (TIME_HORIZON - std::min(ahead, TIME_HORIZON));
+        t.time = 10 * (TIME_HORIZON - std::min(ahead, TIME_HORIZON));
 
     // Toward the goal he attacks.
     const int32_t goalZ = (AI_teams[team].side & 1) == 0 ? g.halfLength : -g.halfLength;
     const int a = ACTOR_normHeading(MATH_atan2(-c->point.x, goalZ - c->point.z) - c->heading);
-    score += MATH_clamp(MATH_fixmul(200, FIXED_ONE + MATH_cos(a)), 0, 400);
+    t.towardGoal = MATH_clamp(MATH_fixmul(200, FIXED_ONE + MATH_cos(a)), 0, 400);
 
     const int32_t pace = GEOM_approxLength(c->vel[0], c->vel[2]);
     if (pace > PACE_LOW && pace < PACE_HIGH)
-        score += 300;
+        t.pace = 300;
 
     const int32_t room =
         MATH_clamp(std::min(g.halfWidth - std::abs(c->point.x), g.halfLength - std::abs(c->point.z)), 0, ROOM_LIMIT);
-    score += (room / 4) * (room / 4);
+    t.room = (room / 4) * (room / 4);
 
     const WorldPos *at = ACTOR_getPosition(AI_players[c->player].actor);
     if (at && GEOM_approxLength(c->point.x - at->x, c->point.z - at->z) <= CLOSE_DISTANCE)
-        score += 500;
+        t.close = 500;
     if (c->point.y <= LOW_BALL)
-        score += 151;
+        t.lowBall = 151;
     if (c->lead > COMFORT_LEAD)
-        score += MATH_clamp(300 - c->distance, 0, 200);
-    score += MATH_clamp(MATH_fixmul(c->lead, FIXED_ONE * 3 / 2), 0, 400);
+        t.comfort = MATH_clamp(300 - c->distance, 0, 200);
+    t.lead = MATH_clamp(MATH_fixmul(c->lead, FIXED_ONE * 3 / 2), 0, 400);
 
-    // The lead counts more when he does not run into the opponent's path.
+    // The lead counts more when he does not run into the opponent's way.
     if (c->lead >= 256) {
-        score += 512;
+        t.leadAgainst = 512;
     } else {
         int b = 0;
         if (validPlayer(c->opponent)) {
@@ -282,14 +284,17 @@ int32_t BALLRACE_scoreCandidate(const RaceCandidate *c)
             if (o)
                 b = ACTOR_normHeading(MATH_atan2(c->point.x - o->x, c->point.z - o->z) - c->heading);
         }
-        score += MATH_clamp(MATH_fixmul(c->lead, FIXED_ONE + MATH_cos(b)), 0, 512);
+        t.leadAgainst = MATH_clamp(MATH_fixmul(c->lead, FIXED_ONE + MATH_cos(b)), 0, 512);
     }
-    score += std::min(MATH_fixmul(c->margin, FIXED_ONE * 5 / 4), 200);
+    t.margin = std::min(MATH_fixmul(c->margin, FIXED_ONE * 5 / 4), 200);
 
     if ((c->player == WALLPASS_getWallPlayer() || c->player == WALLPASS_getRunner()) &&
         c->player != BALL_state.prevHolder)
-        score += ONE_TWO_BONUS;
-    return score;
+        t.oneTwo = ONE_TWO_BONUS;
+    if (terms)
+        *terms = t;
+    return t.time + t.towardGoal + t.pace + t.room + t.close + t.lowBall + t.comfort + t.lead + t.leadAgainst +
+           t.margin + t.oneTwo;
 }
 
 int BALLRACE_update()

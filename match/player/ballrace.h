@@ -57,9 +57,25 @@ struct RaceCandidate {
     int32_t opponent;  // the opposing player the lead is taken against
 };
 
+// The terms of a candidate's score (tools and tests read them).
+struct RaceScoreTerms {
+    int32_t time;        // sooner is better
+    int32_t towardGoal;  // running toward the goal he attacks
+    int32_t pace;        // a ball neither dead nor flying past
+    int32_t room;        // away from the lines
+    int32_t close;       // he is on the point already
+    int32_t lowBall;
+    int32_t comfort;     // a long lead and a short way
+    int32_t lead;
+    int32_t leadAgainst; // the lead where he does not run into the opponent's way
+    int32_t margin;
+    int32_t oneTwo;      // the one-two's wall player or runner
+};
+
 // The candidate's score for being his team's chaser, or -1 when his team
-// should let the ball run out of play.
-int32_t BALLRACE_scoreCandidate(const RaceCandidate *c);
+// should let the ball run out of play (the terms are then left as zeros).
+// Terms may be null.
+int32_t BALLRACE_scoreCandidate(const RaceCandidate *c, RaceScoreTerms *terms = nullptr);
 
 // How the last scan ended.
 enum {
