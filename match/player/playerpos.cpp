@@ -85,6 +85,7 @@ void humanSteer(int player)
 {
     AIPlayer &p = AI_players[player];
     const int s = AI_state.playState;
+    p.flags &= ~PLAYERFLAG_HUMAN_STEERING;
     if (p.controller < 0 || s == PLAYSTATE_PENALTY_KICK || s == PLAYSTATE_SHOOTOUT_KICK || s == PLAYSTATE_BOOKING)
         return;
     WorldPos aim;
@@ -447,6 +448,7 @@ int32_t PLAYER_actFormation(int player)
         return 0;
     }
     PLAYER_faceBall(player);
+    p.flags &= ~PLAYERFLAG_HUMAN_STEERING;
     const int s = AI_state.playState;
     if (s == PLAYSTATE_IN_PLAY && penaltyPractice()) {
         WorldPos here = posOf(player);
