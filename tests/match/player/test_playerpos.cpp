@@ -3,67 +3,35 @@
 // and the face-off's reaction flag sets and refusals.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "tests/inisources.h"
-#include "cmn/config.h"
-#include "match/actor.h"
-#include "match/aiattrib.h"
 #include "match/ball.h"
 #include "match/pitch.h"
-#include "match/player/ballrace.h"
-#include "match/player/control.h"
 #include "match/player/playeract.h"
 #include "match/player/playerpos.h"
-#include "match/player/wallpass.h"
 #include "match/records.h"
-#include "tests/match/twoteams.h"
+#include "tests/match/player/openplay.h"
 
 namespace {
 
 constexpr Fixed ONE = 65536;
-alignas(8) uint8_t g_config[1 << 18];
 
+// Everybody on his formation place far from the middle (team 0 at the
+// negative end) until a test moves him.
 class OffBall : public ::testing::Test {
 protected:
     int actors[AI_PLAYERS];
 
     void SetUp() override
     {
-        ASSERT_EQ(CONFIG_init(2000, g_config, sizeof g_config), 1);
-        ASSERT_GT(loadIniSources(), 0);
-        AI_readDifficultyTable();
-        ASSERT_TRUE(twoteams::setUp(actors));
-        BALL_state.holder = BALL_state.prevHolder = BALL_state.prevHolder2 = BALL_state.carrier = AI_NONE;
-        BALL_state.lastKicker = AI_NONE;
-        AI_state.restartTaker = AI_state.passReceiver = AI_state.frameTargetPlayer = AI_NONE;
-        AI_state.plannedReceiver = AI_NONE;
-        AI_state.playState = PLAYSTATE_IN_PLAY;
-        AI_clock.ticksThisFrame = 1;
-        AI_clock.frameCount = 1000;
-        AI_teams[0].playerCount = AI_teams[1].playerCount = AI_TEAM_PLAYERS;
+        ASSERT_TRUE(openplay::setUp(actors));
         for (int i = 0; i < AI_PLAYERS; i++) {
-            AIPlayer &p = AI_players[i];
-            p.setPieceSlot = AI_NONE;
-            p.markTarget = p.markedBy = AI_NONE;
-            p.formationSlot = p.index;
-            ACTOR_setRunSpeed(actors[i], 5 * ONE);
-            ACTOR_setSprintSpeed(actors[i], 7 * ONE);
+            const AIPlayer &p = AI_players[i];
             const WorldPos far{-1500 + 300 * p.index, 0, p.team == 0 ? -2000 : 2000};
             AI_teams[p.team].formationTargets[p.index] = far;
             put(i, far.x, far.z);
         }
-        CONTROL_init();
-        PLAYER_resetActions();
-        BALLRACE_reset();
-        WALLPASS_reset();
     }
     void TearDown() override { twoteams::tearDown(actors); }
-    void put(int player, int x, int z)
-    {
-        WorldPos p{x, 0, z};
-        ACTOR_place(actors[player], 1, &p);
-    }
+    void put(int player, int x, int z) { openplay::put(actors[player], x, z); }
     void target(int player, int x, int z)
     {
         AI_teams[AI_players[player].team].formationTargets[AI_players[player].index] = WorldPos{x, 0, z};

@@ -3,25 +3,14 @@
 // a reset keeps.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "tests/inisources.h"
-#include "cmn/config.h"
-#include "match/actor.h"
-#include "match/aiattrib.h"
-#include "match/ball.h"
 #include "match/pitch.h"
-#include "match/player/ballrace.h"
 #include "match/player/control.h"
 #include "match/player/playeract.h"
 #include "match/player/wallpass.h"
 #include "match/records.h"
-#include "tests/match/twoteams.h"
+#include "tests/match/player/openplay.h"
 
 namespace {
-
-constexpr Fixed ONE = 65536;
-alignas(8) uint8_t g_config[1 << 18];
 
 // Team 0's player 7 runs, player 9 is the wall.
 class OneTwo : public ::testing::Test {
@@ -30,27 +19,9 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(CONFIG_init(2000, g_config, sizeof g_config), 1);
-        ASSERT_GT(loadIniSources(), 0);
-        AI_readDifficultyTable();
-        ASSERT_TRUE(twoteams::setUp(actors));
-        BALL_state.holder = BALL_state.prevHolder = BALL_state.prevHolder2 = BALL_state.carrier = AI_NONE;
-        BALL_state.lastKicker = AI_NONE;
-        AI_state.restartTaker = AI_state.passReceiver = AI_state.frameTargetPlayer = AI_NONE;
-        AI_state.playState = PLAYSTATE_IN_PLAY;
-        AI_clock.ticksThisFrame = 1;
-        AI_clock.frameCount = 1000;
-        AI_teams[0].playerCount = AI_teams[1].playerCount = AI_TEAM_PLAYERS;
-        for (int i = 0; i < AI_PLAYERS; i++) {
-            AI_players[i].setPieceSlot = AI_NONE;
-            ACTOR_setRunSpeed(actors[i], 5 * ONE);
-            ACTOR_setSprintSpeed(actors[i], 7 * ONE);
+        ASSERT_TRUE(openplay::setUp(actors));
+        for (int i = 0; i < AI_PLAYERS; i++)
             put(i, -1500 + 300 * AI_players[i].index, AI_players[i].team == 0 ? -1000 : 1000);
-        }
-        CONTROL_init();
-        PLAYER_resetActions();
-        BALLRACE_reset();
-        WALLPASS_reset();
         WALLPASS_setRunner(7);
         WALLPASS_setWallPlayer(9);
         WALLPASS_setPlanWord(1);
@@ -63,11 +34,7 @@ protected:
         TearDown();
         SetUp();
     }
-    void put(int player, int x, int z)
-    {
-        WorldPos p{x, 0, z};
-        ACTOR_place(actors[player], 1, &p);
-    }
+    void put(int player, int x, int z) { openplay::put(actors[player], x, z); }
     void human(int player, int slot)
     {
         AI_players[player].controller = slot;
