@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cmn/math.h"
+#include "cmn/vec.h"
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/pitch.h"
@@ -93,7 +94,9 @@ const WorldPos *WALLPASS_getPoint() { return &fixedReturn; }
 
 WorldPos WALLPASS_pointAhead(const WorldPos *at, int aim)
 {
-    const float s = (float)MATH_sin(aim) / 65536.0f, c = (float)MATH_cos(aim) / 65536.0f;
+    const float turns = (float)aim / 1024.0f;
+    float s, c;
+    MATH_sincosf(&turns, &s, &c);
     return WorldPos{at->x + (int32_t)((float)WALLPASS_LEAD * s), 0, at->z + (int32_t)((float)WALLPASS_LEAD * c)};
 }
 

@@ -147,7 +147,7 @@ TEST_F(OneTwo, AResetKeepsTheReturnPoints)
     EXPECT_EQ(WALLPASS_getReturnX(), 1790);
     EXPECT_EQ(WALLPASS_getReturnZ(), -300);
     // The fixed copy is kept 16 inside the touchline.
-    const WorldPos fixedPoint = WALLPASS_getPoint();
+    const WorldPos fixedPoint = *WALLPASS_getPoint();
     EXPECT_EQ(fixedPoint.x, PITCH_geometry.halfWidth - 16);
     EXPECT_EQ(fixedPoint.z, -300);
     EXPECT_EQ(fixedPoint.y, 0);
