@@ -2,6 +2,7 @@
 #include "sound/library/sndfilter.h"
 
 #include "sound/library/sndheap.h"
+#include "sound/library/sndstretch.h"
 
 #include <cstring>
 
@@ -88,11 +89,12 @@ int SND_mixresampler(int slot, uint32_t *step)
     return r->cubic;
 }
 
-void SND_mixsetstretch(int slot, int)
+void SND_mixsetstretch(int slot, int value)
 {
     // Only a channel whose data carries a time-stretch table has a
     // time-stretch node; none is made here.
-    (void)slot;
+    if (slot >= 0 && slot < SND_mixchannelcount && SND_mixchannels[slot].state != 0 && SND_mixchannels[slot].stretch)
+        SND_stretchset(SND_mixchannels[slot].stretch, SND_stretchratio(value));
 }
 
 // ---- low-pass ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "sound/library/sndheap.h"
 #include "sound/library/sndout.h"
 #include "sound/library/sndsrc.h"
+#include "sound/library/sndstretch.h"
 
 #include <cmath>
 #include <cstring>
@@ -397,6 +398,15 @@ int openChannel(int slot, const SndChannelSetup *setup, int i)
     src->param = (int16_t)i;
     c.source = src;
     SND_insertnode(slot, src);
+    // Memory-resident data whose channel carries a time-stretch table.
+    if (setup->sampleCount > 0 && setup->codecTable[i] && setup->codecTableLength[i] >= 6) {
+        SndNode *st = SND_makestretch(setup->codecTable[i], setup->codecTableLength[i]);
+        if (st) {
+            st->param = (int16_t)i;
+            c.stretch = st;
+            SND_insertnode(slot, st);
+        }
+    }
     c.state = 1;
     return 1;
 }

@@ -23,6 +23,8 @@ struct TestRegion {
     std::vector<std::pair<int, int64_t>> tags;
     std::vector<std::pair<int, std::vector<uint8_t>>> tables;
     std::vector<std::vector<uint8_t>> data;
+    // Tags whose payload is the bytes themselves (up to 254 of them).
+    std::vector<std::pair<int, std::vector<uint8_t>>> payloads;
 };
 
 inline void putTag(std::vector<uint8_t> &img, int tag, int64_t v, int len = 4)
@@ -50,6 +52,11 @@ inline std::vector<uint8_t> makeBank(const std::vector<std::vector<TestRegion>> 
             const TestRegion &g = sounds[s][r];
             for (auto &[t, v] : g.tags)
                 putTag(img, t, v);
+            for (auto &[t, bytes] : g.payloads) {
+                img.push_back((uint8_t)t);
+                img.push_back((uint8_t)bytes.size());
+                img.insert(img.end(), bytes.begin(), bytes.end());
+            }
             for (auto &[t, bytes] : g.tables) {
                 putTag(img, t, 0);
                 tables.push_back({img.size() - 4, &bytes});
