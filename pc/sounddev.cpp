@@ -22,11 +22,13 @@ bool open = false;
 int restores = 0;
 SDL_AudioDeviceID device = 0;
 
-// Copies len bytes of frames from the ring at the cursor; silence while
-// stopped.
+// Copies frames from the ring at the cursor (a negative count: -bytes);
+// silence while stopped.
 void copyOut(uint8_t *out, int frames)
 {
     std::lock_guard<std::mutex> g(ringLock);
+    if (frames < 0)
+        frames = ringChannels ? -frames / (ringChannels * 2) : 0;
     if (!playing || ring.empty()) {
         if (out)
             std::memset(out, 0, (size_t)frames * ringChannels * 2);
@@ -47,8 +49,8 @@ void copyOut(uint8_t *out, int frames)
 
 void SDLCALL callback(void *, Uint8 *stream, int len)
 {
-    int frameBytes = ringChannels * 2;
-    copyOut(stream, frameBytes ? len / frameBytes : 0);
+    if (len > 0)
+        copyOut(stream, -len);
 }
 
 SDL_AudioDeviceID openSystem(int rate, int channels)
