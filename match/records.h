@@ -238,6 +238,7 @@ struct AIPlayer {
     int32_t roleClass;     // line class of his place: 6 and 4 keep running flat out in some phases, below 4 in possession
     int32_t setPieceSlot;  // his set-piece slot, -1 none
     int32_t lineRunFlag;   // kept only while he is in the line run
+    int32_t holdStart;     // a goalkeeper: the AI frame he took the ball in his hands, 0 when not holding
 };
 
 struct AITeam {

@@ -11,6 +11,7 @@
 #include "match/ball.h"
 #include "match/motion.h"
 #include "match/pitch.h"
+#include "match/player/keeper.h"
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/stats.h"
@@ -21,7 +22,7 @@
 #include <type_traits>
 
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
-static_assert(sizeof(AIPlayer) == 480, "an AIPlayer field is missing from AI_stateHash");
+static_assert(sizeof(AIPlayer) == 484, "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
 static_assert(sizeof(MatchState) == 156, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
@@ -198,6 +199,7 @@ void hashPlayer(Hasher &h, const AIPlayer &p)
     h.i32(p.roleClass);
     h.i32(p.setPieceSlot);
     h.i32(p.lineRunFlag);
+    h.i32(p.holdStart);
 }
 
 void hashTeam(Hasher &h, const AITeam &t)
@@ -563,6 +565,12 @@ uint64_t AI_stateHash()
     hashClock(h, AI_clock);
     hashBall(h, BALL_state);
     hashStats(h, STATS_match);
+    // The goalkeepers' caches and the dive rows' use counts.
+    for (const KeeperState &k : KEEPER_states)
+        h.record(k);
+    h.i32(KEEPER_rushContact);
+    for (const KeeperDiveRow &r : KEEPER_diveRows)
+        h.i32(r.useCount);
     for (uint32_t v : PITCH_geometry.territoryTicks)
         h.u32(v);
     for (uint16_t v : PITCH_geometry.territoryPercent)

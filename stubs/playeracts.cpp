@@ -1,6 +1,7 @@
 // Placeholder: the action handlers of player behaviour that are not built
 // yet. Each action of the table is legal and does nothing until the module
-// that owns its behaviour defines its handler and drops it from here.
+// that owns its behaviour defines its handler and drops it from here. The
+// goalkeeper's six saves end at once, back to his guard.
 #include "match/player/playeract.h"
 
 int32_t INJURY_actHurt(int) { return 0; }
@@ -16,16 +17,15 @@ int32_t SETPIECE_actGoalKickTaker(int) { return 0; }
 int32_t SETPIECE_actWait(int) { return 0; }
 int32_t SETPIECE_actWall(int) { return 0; }
 int32_t SETPIECE_actCelebrate(int) { return 0; }
-int32_t KEEPER_actGuard(int) { return 0; }
 int32_t KEEPER_actHold(int) { return 0; }
 int32_t KEEPER_actFreeKick(int) { return 0; }
 int32_t KEEPER_actPenalty(int) { return 0; }
-int32_t KEEPER_actCollect(int) { return 0; }
-int32_t KEEPER_actRush(int) { return 0; }
-int32_t KEEPER_actSave(int) { return 0; }
-int32_t KEEPER_actPickup(int) { return 0; }
-int32_t KEEPER_actCatch(int) { return 0; }
-int32_t KEEPER_actDive(int) { return 0; }
+int32_t KEEPER_actCollect(int player) { return PLAYER_endAction(player); }
+int32_t KEEPER_actRush(int player) { return PLAYER_endAction(player); }
+int32_t KEEPER_actSave(int player) { return PLAYER_endAction(player); }
+int32_t KEEPER_actPickup(int player) { return PLAYER_endAction(player); }
+int32_t KEEPER_actCatch(int player) { return PLAYER_endAction(player); }
+int32_t KEEPER_actDive(int player) { return PLAYER_endAction(player); }
 int32_t PLAYER_actPress(int) { return 0; }
 int32_t PLAYER_actMark(int) { return 0; }
 int32_t PLAYER_actBeatenDefender(int) { return 0; }

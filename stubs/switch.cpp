@@ -35,3 +35,6 @@ int PLAYER_findTargetInDirection(const WorldPos *origin, int player, int aim, in
     }
     return bestAngle <= 256 ? best : -1;
 }
+
+// Nobody is chosen: the human keeps his player.
+int PLAYER_autoSwitchControl(int, int) { return 0; }

@@ -15,6 +15,9 @@
 #include "match/player/kick.h"
 #include "match/player/kickdisp.h"
 #include "match/player/kickreq.h"
+#include "match/player/keeper.h"
+#include "match/player/keeperguard.h"
+#include "match/player/playergeom.h"
 #include "match/player/control.h"
 #include "match/player/ballrace.h"
 #include "match/player/wallpass.h"
@@ -1280,7 +1283,9 @@ std::string dataDirectory(const std::string &given)
     return ec ? std::string("data") : (self.parent_path().parent_path() / "data").string();
 }
 
-bool setUpMatch(const Scenario &s, const std::string &dataDir)
+// The settings, the motion bank and the goalkeepers' save animations
+// measured on it.
+bool loadSettingsAndBank(const std::string &dataDir)
 {
     CONFIG_init(2000, configBlock, sizeof configBlock);
     std::string ini = dataDir + "/cmn/ini.big";
@@ -1295,6 +1300,16 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         return false;
     }
     AI_setActorCallbacks();
+    // The goalkeepers' save animations measured on the bank.
+    KEEPER_init();
+    KEEPER_initPenaltyAnims();
+    return true;
+}
+
+bool setUpMatch(const Scenario &s, const std::string &dataDir)
+{
+    if (!loadSettingsAndBank(dataDir))
+        return false;
     for (const auto &kv : s.settings)
         CONFIG_setint(kv.first.c_str(), kv.second);
     OPTIONS_init();
@@ -1453,6 +1468,35 @@ int reportTargets()
     return reached == players ? 0 : 1;
 }
 
+// The goalkeeper's save rows as measured on the bank.
+void listKeeperRows()
+{
+    std::printf("%-6s %4s  %5s  %6s  %6s  %7s  %6s\n", "table", "row", "anim", "frames", "reach", "heading", "height");
+    for (int i = 0; i < KEEPER_CATCH_ROWS; i++) {
+        const KeeperCatchRow &r = KEEPER_catchRows[i];
+        std::printf("%-6s %4d  %5d  %6d  %6d  %7d  %6d\n", "catch", i, r.anim, r.keyFrames, r.reach, r.reachHeading,
+                    r.contactHeight);
+    }
+    for (int i = 0; i < KEEPER_DIVE_ROWS; i++) {
+        const KeeperDiveRow &r = KEEPER_diveRows[i];
+        std::printf("%-6s %4d  %5d  %6d  %6s  %7d  %6d\n", "dive", i, r.animA, r.keyFrames, "-", r.headingA,
+                    r.contactHeight);
+    }
+    for (int i = 0; i < KEEPER_SAVE_ROWS; i++) {
+        const PlayerReachRecord &r = KEEPER_getSaveRows()[i];
+        int reach = 0, heading = 0;
+        int frames = ACTOR_getAnimTravel(r.anim, 0, ACTOR_AT_KEY_FRAME, ACTOR_POINT_ROOT, ACTOR_POINT_BALL, &reach,
+                                         &heading);
+        std::printf("%-6s %4d  %5d  %6d  %6d  %7d  %6d  (below %d)\n", "save", i, r.anim, frames, reach, heading,
+                    ACTOR_getAnimBallHeight(r.anim, ACTOR_AT_KEY_FRAME, 1), r.maxHeight);
+    }
+    const KeeperParryAnim &p = KEEPER_parryAnim;
+    std::printf("%-6s %4d  %5d  %6d  %6d  %7d  %6d\n", "parry", 0, p.anim, p.keyFrames, p.reach, p.reachHeading,
+                p.contactHeight);
+    const KeeperRushPair &r = KEEPER_rushPair;
+    std::printf("%-6s %4d  %5d  %6d  %6d  %7d  %6s\n", "rush", 0, r.animA, r.keyFramesA, r.reachA, r.headingA, "-");
+}
+
 void listActions()
 {
     std::printf("%-3s  %-24s  %-28s  %s\n", "n", "constant", "handler", "flags");
@@ -1474,7 +1518,7 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events,control,race,steps] [--data DIR]\n"
-                 "       aibench --list-actions | --list-scenarios | --show NAME\n"
+                 "       aibench --list-actions | --list-scenarios | --show NAME | --keeper-rows\n"
                  "\n"
                  "Sets up the 22 players and the ball from a scenario, runs the match engine's\n"
                  "simulation step N ticks (default 100) and prints one line per action change\n"
@@ -1494,6 +1538,9 @@ void usage(FILE *to)
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
                  "  --show NAME           the text of a built-in scenario\n"
+                 "  --keeper-rows         the goalkeeper's save animations as measured on the bank:\n"
+                 "                        frames to the contact frame (-1 not playable), reach,\n"
+                 "                        its heading and the contact height\n"
                  "\n"
                  "Scenario lines ('#' starts a comment; players are 0..21, team 0's eleven first,\n"
                  "slot 0 the goalkeeper; x across, z along the pitch, 48 units to the yard):\n"
@@ -1562,6 +1609,7 @@ int main(int argc, char **argv)
 {
     std::string scenarioName, dataDir;
     int ticks = 100;
+    bool keeperRows = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -1578,6 +1626,8 @@ int main(int argc, char **argv)
         } else if (a == "--list-actions") {
             listActions();
             return 0;
+        } else if (a == "--keeper-rows") {
+            keeperRows = true;
         } else if (a == "--list-scenarios") {
             for (const BuiltinScenario &b : builtins) {
                 // The first comment line says what it shows.
@@ -1633,6 +1683,13 @@ int main(int argc, char **argv)
             usage(stderr);
             return 2;
         }
+    }
+    if (keeperRows) {
+        if (!loadSettingsAndBank(dataDirectory(dataDir)))
+            return 1;
+        listKeeperRows();
+        ACTOR_purgeAnims();
+        return 0;
     }
     if (scenarioName.empty()) {
         std::fprintf(stderr, "aibench: give --scenario NAME (see --list-scenarios)\n");

@@ -225,6 +225,45 @@ def choose(index, name, flags, nexts, cells):
     return "gesture", ""
 
 
+# The goalkeeper's save rows, by row: explicit templates, so that every save
+# animation meets the ball at a contact frame at least 4 frames in, the dives
+# reach every height from the ground to above the bar (each height within 24
+# of some dive's contact), the two held catches meet the ball at different
+# heights and the low saves by reach meet it below their ball heights.
+KEEPER_DIVE = {
+    "ground": "dive reach=24 height=0",
+    "low": "dive reach=14 height=18",
+    "mid": "dive reach=14 height=45",
+    "high": "dive reach=14 height=70",
+    "top": "dive reach=14 height=95",
+}
+KEEPER_ROWS = {
+    110: "catch reach=10 height=30",  # the held catch of a high ball
+    109: "catch reach=10",            # the contested catch at the chest
+    463: KEEPER_DIVE["ground"],       # the low save by reach
+    234: KEEPER_DIVE["ground"],       # the smothers outside the box
+    239: KEEPER_DIVE["ground"],
+    235: KEEPER_DIVE["ground"],
+}
+# The dives (animation A of each dive row) in row order, by height class.
+_DIVE_A = [373, 375, 377, 379, 334, 336, 338, 340, 342, 344, 346, 348, 350, 352, 354, 357, 358, 360, 362, 366,
+           368, 370, 372, 327, 332, 290, 296, 298, 300, 301, 307, 309, 311, 313, 314, 316, 318, 320, 322, 324,
+           326]
+_CLASSES = ["low", "mid", "high", "top", "ground"]
+for _i, _row in enumerate(_DIVE_A):
+    KEEPER_ROWS.setdefault(_row, KEEPER_DIVE[_CLASSES[_i % len(_CLASSES)]])
+
+
+def keeper_templates(names):
+    """Clip name -> (kind, params) for the goalkeeper's save rows; a clip
+    shared by several rows takes the first row's template."""
+    out = {}
+    for row in sorted(KEEPER_ROWS):
+        kind, _, params = KEEPER_ROWS[row].partition(" ")
+        out.setdefault(names[row], (kind, " " + params if params else ""))
+    return out
+
+
 def face_set():
     """A small face set: rest, blink, open mouth and a smile (17 face bones,
     x, y, z each, in 1/1024 unit)."""
@@ -299,8 +338,9 @@ def main():
     for i, n in enumerate(names):
         first.setdefault(n, i)
     lines = []
+    keeper = keeper_templates(names)
     for n, i in first.items():
-        kind, params = choose(i, n, flags[i], nexts, cells)
+        kind, params = keeper.get(n) or choose(i, n, flags[i], nexts, cells)
         lines.append((n, "template %s %s%s" % (n, kind, params), kind))
     with open(out + "/moai.txt", "w") as f:
         f.write("# The match motion bank: one clip for every clip name of the animation\n"

@@ -944,11 +944,16 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         b.firstEvent = reach;
         b.lastEvent = reach + 4;
     } else if (kind == "catch") {
-        int len = (int)pa.num("frames", 30), grab = (int)pa.num("grab", 10);
+        int len = (int)pa.num("frames", 30), grab = (int)pa.num("reach", pa.num("grab", 10));
+        // height: a jump that lifts the hands this much at the grab.
+        float lift = pa.num("height", 0);
         make(len);
         for (int t = 0; t <= len; t++) {
             Frame &f = b.frames[t];
             crouchPose(f, 0);
+            float up = lift * bump((float)t, grab - 8.0f, (float)grab, grab + 10.0f);
+            f.traj.y += up;
+            f.pelvis.y += up;
             float reach = bump((float)t, 0, (float)grab, grab + 8.0f);
             float hug = smooth((float)(t - grab) / 8) * (1 - smooth((float)(t - grab - 12) / (len - grab - 12)));
             for (int side = 0; side < 2; side++) {
@@ -1310,7 +1315,7 @@ void usage(FILE *to)
                  "  stumble, fall        off balance, falling over (key flags set)\n"
                  "  tackle               sliding tackle\n"
                  "  deke                 a feint and cut: key= frame\n"
-                 "  dive, catch          goalkeeper dive (reach=, distance=, height=) and catch (grab=)\n"
+                 "  dive, catch          goalkeeper dive (reach=, distance=, height=) and catch (reach= or grab=, height=)\n"
                  "  gesture              arms raised\n"
                  "Every template takes spacing=2|4 and store=whole|delta.\n");
 }

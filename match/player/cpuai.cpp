@@ -79,6 +79,32 @@ int CPUAI_isShotLaneClear(int team, const WorldPos *point, int *keeperOut)
     return isConeClear(team, point, keeperOut, 40 * FIXED_ONE);
 }
 
+int CPUAI_isClearOnGoal(int player, WorldPos *out)
+{
+    if (player < 0)
+        player = BALL_state.holder;
+    if (player < 0 || player >= AI_PLAYERS || !ACTOR_getPosition(AI_players[player].actor))
+        return 0;
+    const WorldPos &at = *ACTOR_getPosition(AI_players[player].actor);
+    const int team = AI_players[player].team & 1, opp = team ^ 1;
+    // He attacks the goal at the other side's end.
+    const int32_t goalZ = AI_teams[team].side == 0 ? PITCH_geometry.halfLength : -PITCH_geometry.halfLength;
+    if (out)
+        *out = WorldPos{-at.x, 0, goalZ - at.z};
+    if ((goalZ > 0 && at.z < 0) || (goalZ < 0 && at.z > 0))
+        return 0;
+    const int32_t mine = GEOM_approxLength(at.x, goalZ - at.z);
+    for (int s = 0; s < AI_TEAM_PLAYERS; s++) {
+        int o = AI_teams[opp].slots[s];
+        if (o < 0 || o >= AI_PLAYERS || !AI_players[o].isOutfield || !ACTOR_getPosition(AI_players[o].actor))
+            continue;
+        const WorldPos &op = *ACTOR_getPosition(AI_players[o].actor);
+        if (GEOM_approxLength(op.x, goalZ - op.z) < mine)
+            return 0;
+    }
+    return 1;
+}
+
 // ---- runs ----
 
 namespace {

@@ -27,6 +27,12 @@ int CPUAI_isShotCorridorClear(int team, const WorldPos *point, int *keeperOut);
 // The same test on the narrow lane.
 int CPUAI_isShotLaneClear(int team, const WorldPos *point, int *keeperOut);
 
+// 1 when the player (the ball holder for -1) stands in the half he attacks
+// and at least as near the centre of the goal he attacks as every opposing
+// outfield player; out (may be null) gets the vector from him to that goal
+// centre (y 0).
+int CPUAI_isClearOnGoal(int player, WorldPos *out);
+
 // ---- runs ----
 
 // The run arrow shown over a computer runner (indicator parameters: from x,

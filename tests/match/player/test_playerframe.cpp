@@ -178,10 +178,13 @@ TEST_F(PlayerFrame, PiecesRunInOrder)
     EXPECT_EQ(order, expect);
     EXPECT_EQ(stages(0), "begin move face handler clearance end");
 
-    // A goalkeeper rushing out marks his team.
+    // A goalkeeper rushing out marks his team (the handlers held, so that
+    // the rush is still his action after the step).
     AI_state.playState = PLAYSTATE_IN_PLAY;
     act(11, ACTION_KEEPER_RUSH);
+    AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
     KEEPER_frame(11);
+    AI_state.flags &= ~MATCHFLAG_ACTIONS_SUSPENDED;
     EXPECT_EQ(AI_teams[1].flags & 1u, 1u);
     act(11, ACTION_KEEPER_GUARD);
     KEEPER_frame(11);
