@@ -336,6 +336,58 @@ const BuiltinScenario builtins[] = {
      "at 0 give 9\n"
      "at 1 onetwo 7 9 300 200\n"
      "at 90 give 18\n"},
+    {"shot-low-corner",
+     "# A ground shot at the corner from 900 units: team 1's forward (player 20)\n"
+     "# drives the ball along the ground at the inside of the post team 0's\n"
+     "# goalkeeper guards. On first sight of it the keeper caches the line where\n"
+     "# the ball crosses his dive and does not dive yet; a step later, the shot\n"
+     "# being on target, he chooses a dive row to that side from the cache.\n"
+     "play IN_PLAY\n"
+     "ball at -120 0 -1856\n"
+     "all FORMATION\n"
+     "player 0 at 0 -2690 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 20 at -140 -1820\n"
+     "at 2 ball launch -120 0 -1856 6 0 -18\n"},
+    {"cross-catch",
+     "# Lofted crosses into team 0's goal area from the right wing: the keeper\n"
+     "# comes for the first with a held catch (kind 0). The second, the same\n"
+     "# cross, falls by team 1's forward (player 20), who has come within 560 of\n"
+     "# where it comes down, so the keeper deflects it along his goal line\n"
+     "# (kind 2).\n"
+     "play IN_PLAY\n"
+     "ball at 1500 0 -2300\n"
+     "all FORMATION\n"
+     "player 0 at 150 -2480 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "at 2 ball launch 1500 0 -2300 -21 6.4 -2\n"
+     "at 89 place 20 420 -2200\n"
+     "at 90 ball launch 1500 0 -2300 -21 6.4 -2\n"},
+    {"keeper-rush",
+     "# Team 1's forward (player 20) is through on goal with the ball at his\n"
+     "# feet, 600 out and facing the goal, every defender behind him: team 0's\n"
+     "# goalkeeper rushes out at him (ACTION_KEEPER_RUSH).\n"
+     "play IN_PLAY\n"
+     "ball at 60 0 -2156\n"
+     "all FORMATION\n"
+     "player 0 at 0 -2680 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 20 at 60 -2130\n"
+     "at 1 give 20\n"},
+    {"keeper-positions",
+     "# The ball moved across the pitch at rest: team 0's goalkeeper takes his\n"
+     "# guard place between it and the centre of his goal each time, and keeps\n"
+     "# his place while a move of the ball shifts it less than his tolerance.\n"
+     "# Play is stopped, so that he only positions.\n"
+     "play STOPPED\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "at 10 ball at -1200 0 -900\n"
+     "at 60 ball at -1190 0 -905\n"
+     "at 110 ball at 1300 0 -1400\n"
+     "at 160 ball at 1600 0 -2400\n"},
 };
 
 // ---- the scenario ----
@@ -352,7 +404,7 @@ struct PlayerSetup {
     int targetX = 0, targetZ = 0;
 };
 
-enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO };
+enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
 // [second X Y] [buttons N,...] [heading H]", held until the next pad line
@@ -382,6 +434,7 @@ struct Timed {
     Cmd cmd;
     int player = -1; // -1: every player
     int value = 0;   // action, play state or hold ticks
+    int x = 0, z = 0; // place
     bool runNow = false, force = false;
     int32_t param1 = 0, param2 = 0;
     double ball[7] = {};
@@ -776,6 +829,11 @@ struct Parser {
                 t.cmd = Cmd::MARK;
                 if (w.size() != 4 || !toInt(w[3], 0, 1, &t.value))
                     return fail("\"mark\" takes the team 0 or 1");
+            } else if (c == "place") {
+                t.cmd = Cmd::PLACE;
+                if (w.size() != 6 || !who(3) || t.player < 0 || !toInt(w[4], -5000, 5000, &t.x) ||
+                    !toInt(w[5], -5000, 5000, &t.z))
+                    return fail("\"place\" takes a player 0..21 and X Z within 5000");
             } else if (c == "give") {
                 t.cmd = Cmd::GIVE;
                 if (w.size() != 4 || !who(3) || t.player < 0)
@@ -882,7 +940,8 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
     return true;
 }
 
-bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false;
+bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
+     traceKeeper = false;
 int actionChanges = 0;
 
 const char *actionName(int a)
@@ -1075,6 +1134,57 @@ void onDispatch(int player, int type, int receiver, const KickVector *aim, int32
                 result ? "" : ", refused");
 }
 
+// The goalkeeper's search answers as his guard asks them: catch kinds,
+// shot line, dive row, save row, parry, rush and his guard target.
+void onKeeper(int keeper, char kind, int index, int result, int cached, const WorldPos *point, int ticks)
+{
+    if (!traceKeeper)
+        return;
+    std::printf("%6u  keeper  player %2d  ", AI_getFrameCount(), keeper);
+    const char *from = cached ? ", cached" : "";
+    switch (kind) {
+    case 'c':
+        std::printf("catch kind %d: %s", index, result ? "yes" : "no");
+        break;
+    case 'l':
+        std::printf("shot line: %s", result ? "yes" : "no");
+        break;
+    case 'd':
+        if (index < 0)
+            std::printf("dive: no row");
+        else
+            std::printf("dive: row %d (animation %d, %s)%s", index, KEEPER_diveRows[index].animA,
+                        KEEPER_diveRows[index].result == KEEPER_RESULT_CATCH     ? "catch"
+                        : KEEPER_diveRows[index].result == KEEPER_RESULT_SMOTHER ? "smother"
+                                                                                 : "parry",
+                        result ? "" : ", a save by reach instead");
+        break;
+    case 's':
+        if (result)
+            std::printf("save: row %d (animation %d)", index, KEEPER_getSaveRows()[index].anim);
+        else
+            std::printf("save: no");
+        break;
+    case 'p':
+        std::printf("parry: %s", result ? "yes" : "no");
+        break;
+    case 'r':
+        std::printf("rush: %s", result ? "yes" : "no");
+        break;
+    case 'g':
+        std::printf("guard target (%d, %d)%s", point ? point->x : 0, point ? point->z : 0,
+                    result ? ", moved" : ", kept (within his tolerance)");
+        point = nullptr;
+        break;
+    default:
+        std::printf("%c %d %d", kind, index, result);
+        break;
+    }
+    if (point && result)
+        std::printf(" at (%d, %d, %d) in %d ticks", point->x, point->y, point->z, ticks);
+    std::printf("%s\n", from);
+}
+
 // After every tick: each team's meter while a press powers it.
 void traceMeters()
 {
@@ -1229,6 +1339,11 @@ void runTimed(const Timed &t)
     case Cmd::HOLD:
         AI_players[t.player].holdTimer = t.value;
         break;
+    case Cmd::PLACE: {
+        const WorldPos at{t.x, 0, t.z};
+        ACTOR_place(AI_players[t.player].actor, 1, &at);
+        break;
+    }
     case Cmd::GIVE:
         BALL_givePossession(t.player, 1);
         break;
@@ -1517,7 +1632,7 @@ void listActions()
 void usage(FILE *to)
 {
     std::fprintf(to,
-                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events,control,race,steps] [--data DIR]\n"
+                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events,control,race,steps,keeper] [--data DIR]\n"
                  "       aibench --list-actions | --list-scenarios | --show NAME | --keeper-rows\n"
                  "\n"
                  "Sets up the 22 players and the ball from a scenario, runs the match engine's\n"
@@ -1526,14 +1641,18 @@ void usage(FILE *to)
                  "name, payload words).\n"
                  "  --scenario NAME|FILE  a built-in scenario (see --list-scenarios) or a file\n"
                  "  --ticks N             ticks to run (1..1000000)\n"
-                 "  --trace LIST          what to print: actions, events (both by default) and\n"
+                 "  --trace LIST          what to print: actions, events (both by default),\n"
                  "                        control (the human control: contexts, buttons armed\n"
                  "                        and fired with power and ratio, the power meters,\n"
                  "                        the kick types dispatched with receiver and aim),\n"
                  "                        race (every scan of the loose-ball race: how it\n"
                  "                        ended, each team's chaser, arrival, value and\n"
-                 "                        stamp, the frame of the next scan) and steps (the\n"
-                 "                        sub-step changes of every action, after each tick)\n"
+                 "                        stamp, the frame of the next scan), steps (the\n"
+                 "                        sub-step changes of every action, after each tick) and\n"
+                 "                        keeper (each step's goalkeeper searches: catch kinds,\n"
+                 "                        shot line, dive row, save row, parry, rush, with the\n"
+                 "                        ball point and ticks, and whether from a cache; his\n"
+                 "                        guard target and whether he moved it)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -1568,6 +1687,7 @@ void usage(FILE *to)
                  "  at T suspend | at T resume      suspend or resume the action handlers\n"
                  "  at T ball at|launch ...         place or launch the ball\n"
                  "  at T give N                     give the ball to the player at his feet\n"
+                 "  at T place N X Z                put the player at a place\n"
                  "  at T mark TEAM                  run the team's marking assignment (0 or 1)\n"
                  "  at T aim N HEADING FRAMES       a held aim (heading, 1024 a turn) on player N's\n"
                  "                                  controller for FRAMES frames\n"
@@ -1670,8 +1790,10 @@ int main(int argc, char **argv)
                     traceRace = true;
                 else if (item == "steps")
                     traceSteps = true;
+                else if (item == "keeper")
+                    traceKeeper = true;
                 else {
-                    std::fprintf(stderr, "aibench: --trace takes actions, events, control, race and steps, not \"%s\"\n",
+                    std::fprintf(stderr, "aibench: --trace takes actions, events, control, race, steps and keeper, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -1727,6 +1849,7 @@ int main(int argc, char **argv)
     CONTROL_setTracer(onControl);
     KICK_setDispatchTracer(onDispatch);
     BALLRACE_setTracer(onRace);
+    KEEPER_setTracer(onKeeper);
     if (traceControl)
         for (int slot = 0; slot < CONTROL_SLOTS; slot++)
             if (CONTROL_getSlotPlayer(slot) >= 0)
@@ -1759,6 +1882,7 @@ int main(int argc, char **argv)
     CONTROL_setTracer(nullptr);
     KICK_setDispatchTracer(nullptr);
     BALLRACE_setTracer(nullptr);
+    KEEPER_setTracer(nullptr);
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);

@@ -246,9 +246,11 @@ void KEEPER_guardPosition(int keeper, WorldPos *out)
     if (!target || KEEPER_getCharge(keeper) >= 0 ||
         exactDistance(*target, point) > ATTRIB_scaleKeeperGoalDistance(keeper, &point)) {
         *out = point;
+        KEEPER_trace(keeper, 'g', 0, 1, 0, out, 0);
         return;
     }
     *out = WorldPos{target->x, 0, target->z};
+    KEEPER_trace(keeper, 'g', 0, 0, 0, &point, 0);
 }
 
 int KEEPER_shouldRush(int keeper)

@@ -189,3 +189,51 @@ TEST(AiBench, RefusesBadScenariosAndArguments)
 }
 
 } // namespace
+
+// The goalkeeper's scenarios and his search trace.
+TEST(AiBench, KeeperScenariosShowHisChoices)
+{
+    // The corner shot: the line cached on first sight, the dive a step later.
+    ToolRun shot = bench("--scenario shot-low-corner --ticks 8 --trace actions,keeper");
+    ASSERT_EQ(shot.status, 0) << shot.out;
+    const size_t line = shot.out.find("     3  keeper  player  0  shot line: yes at (");
+    const size_t cached = shot.out.find("     4  keeper  player  0  shot line: yes at (");
+    const size_t dive =
+        shot.out.find("     4  action  player  0 (team 0 slot  0)  ACTION_KEEPER_GUARD -> ACTION_KEEPER_DIVE");
+    ASSERT_NE(line, std::string::npos) << shot.out;
+    ASSERT_NE(cached, std::string::npos) << shot.out;
+    ASSERT_NE(dive, std::string::npos) << shot.out;
+    EXPECT_GT(shot.out.find("ACTION_KEEPER_DIVE"), cached) << "no dive before the line was cached";
+    EXPECT_EQ(shot.out.substr(shot.out.find('\n', cached) - 8, 8), ", cached");
+    EXPECT_TRUE(has(shot.out, "     4  keeper  player  0  dive: row ")) << shot.out;
+
+    // The crosses: a held catch, then the deflection with the forward near.
+    ToolRun cross = bench("--scenario cross-catch --ticks 100 --trace actions,keeper");
+    ASSERT_EQ(cross.status, 0) << cross.out;
+    EXPECT_TRUE(has(cross.out, "     3  keeper  player  0  catch kind 0: yes at (")) << cross.out;
+    EXPECT_TRUE(has(cross.out, "     3  action  player  0 (team 0 slot  0)  ACTION_KEEPER_GUARD -> "
+                               "ACTION_KEEPER_CATCH  params 0 0\n"));
+    EXPECT_TRUE(has(cross.out, "     5  keeper  player  0  catch kind 0: yes at ("));
+    EXPECT_TRUE(has(cross.out, "    91  action  player  0 (team 0 slot  0)  ACTION_KEEPER_GUARD -> "
+                               "ACTION_KEEPER_CATCH  params 2 0\n"))
+        << cross.out;
+
+    // The forward through on goal.
+    ToolRun rush = bench("--scenario keeper-rush --ticks 10 --trace actions,keeper");
+    ASSERT_EQ(rush.status, 0) << rush.out;
+    EXPECT_TRUE(has(rush.out, "keeper  player  0  rush: yes\n")) << rush.out;
+    EXPECT_TRUE(has(rush.out, "action  player  0 (team 0 slot  0)  ACTION_KEEPER_GUARD -> ACTION_KEEPER_RUSH"));
+
+    // The ball moved about: his targets, moved only beyond his tolerance.
+    ToolRun pos = bench("--scenario keeper-positions --ticks 200 --trace keeper");
+    ASSERT_EQ(pos.status, 0) << pos.out;
+    for (const char *l : {"    11  keeper  player  0  guard target (-181, -2478), moved\n",
+                          "    61  keeper  player  0  guard target (-178, -2479), kept (within his tolerance)\n",
+                          "   111  keeper  player  0  guard target (193, -2553), moved\n",
+                          "   161  keeper  player  0  guard target (50, -2597), moved\n"})
+        EXPECT_TRUE(has(pos.out, l)) << l << pos.out;
+
+    ToolRun rows = bench("--keeper-rows");
+    ASSERT_EQ(rows.status, 0) << rows.out;
+    EXPECT_TRUE(has(rows.out, "catch     0    110      10")) << rows.out;
+}
