@@ -291,8 +291,9 @@ TEST_F(Keeper, ShotAtTheCornerDivesAStepLater)
             EXPECT_EQ(KEEPER_diveRows[row].useCount, uses[row] + 1);
             EXPECT_EQ(KEEPER_states[0].diveSide, 0); // toward the ball's side
         }
-        if (row >= 0)
+        if (row >= 0) {
             EXPECT_NE(KEEPER_diveRows[row].result, KEEPER_RESULT_PARRY);
+        }
     }
 }
 
