@@ -11,6 +11,8 @@
 #include "data/matchsetup.h"
 #include "data/text.h"
 #include "match/aimatch.h"
+#include "match/ball.h"
+#include "match/player/playeract.h"
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/stats.h"
@@ -47,6 +49,7 @@ void usage(FILE *to)
                  "Plays complete matches through the game's own match code, computer against\n"
                  "computer unless --controllers says otherwise, as fast as the processor allows,\n"
                  "and prints for each match the teams, the result, the statistics the game keeps,\n"
+                 "the goalkeepers' decisions (saves planned and rushes, once a ball flight each),\n"
                  "the steps run, the wall time, steps per second, the ratio to the time the match\n"
                  "takes in the game, and the match state hash at the end. Two runs with the same\n"
                  "options play the same matches and print the same hashes.\n"
@@ -105,6 +108,7 @@ bool parseInt(const char *text, long low, long high, long *out)
 
 struct TeamFigures {
     int goals, shots, onTarget, saves, corners, fouls, yellow, red, offsides;
+    int keeperPlans, keeperRushes; // goalkeeper decisions, once a ball flight each
     double possession; // percent of the ticks the ball was in play with one side in possession
 };
 
@@ -183,6 +187,35 @@ void onStep()
         SESSION_setExitCode(SESSION_EXIT_ABANDON);
 }
 
+// The goalkeepers' decisions: a save planned (a catch, a dive, a save by
+// reach or a parry) and a rush, each counted once for a ball flight.
+struct KeeperCount {
+    int plans, rushes;
+    uint32_t planFlight, rushFlight;
+    bool planned, rushed;
+};
+KeeperCount keeperCounts[2];
+
+void onAction(int player, int, int to, int32_t, int32_t)
+{
+    if (player < 0 || player >= AI_PLAYERS)
+        return;
+    KeeperCount &k = keeperCounts[AI_players[player].team & 1];
+    const uint32_t flight = BALL_getKickCount();
+    if (to == ACTION_KEEPER_CATCH || to == ACTION_KEEPER_DIVE || to == ACTION_KEEPER_SAVE ||
+        to == ACTION_KEEPER_COLLECT) {
+        if (!k.planned || k.planFlight != flight)
+            k.plans++;
+        k.planned = true;
+        k.planFlight = flight;
+    } else if (to == ACTION_KEEPER_RUSH) {
+        if (!k.rushed || k.rushFlight != flight)
+            k.rushes++;
+        k.rushed = true;
+        k.rushFlight = flight;
+    }
+}
+
 void readFigures(MatchFigures &m)
 {
     uint32_t ticks[2] = {0, 0};
@@ -196,6 +229,8 @@ void readFigures(MatchFigures &m)
         f.corners = s.corners;
         f.fouls = s.fouls;
         f.offsides = s.offsides;
+        f.keeperPlans = keeperCounts[t].plans;
+        f.keeperRushes = keeperCounts[t].rushes;
         f.yellow = f.red = 0;
         ticks[t] = (uint32_t)(s.attackThirdTicks + s.middleThirdTicks + s.defenceThirdTicks);
     }
@@ -248,12 +283,15 @@ void playMatch(const Options &o, MatchFigures &m)
     run.stepLimit = (uint64_t)10 * 6 * 60 * 60 * (uint64_t)OPTIONS_getHalfMinutes(OPTIONS_getCurrent()) * stepRate + 100000;
 
     RNG_seed(m.seed);
+    std::memset(keeperCounts, 0, sizeof keeperCounts);
+    PLAYER_setActionTracer(onAction);
     BE_enterSimulation();
     BE_setStepHook(onStep);
     run.start = run.lastProgress = std::chrono::steady_clock::now();
     BE_run();
     m.wallSeconds = secondsSince(run.start);
     BE_setStepHook(nullptr);
+    PLAYER_setActionTracer(nullptr);
     showProgress(true);
     m.finished = (AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER) != 0;
     m.realSeconds = (double)m.steps / (STEPCLOCK_getStepRate() > 0 ? STEPCLOCK_getStepRate() : 60);
@@ -343,6 +381,8 @@ const Row rows[] = {
     {"red cards", "red_cards", nullptr, &TeamFigures::red},
     {"offsides", "offsides", nullptr, &TeamFigures::offsides},
     {"possession %", "possession", &TeamFigures::possession, nullptr},
+    {"keeper plans", "keeper_plans", nullptr, &TeamFigures::keeperPlans},
+    {"keeper rushes", "keeper_rushes", nullptr, &TeamFigures::keeperRushes},
 };
 
 double value(const TeamFigures &f, const Row &r)
