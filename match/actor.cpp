@@ -283,6 +283,9 @@ void ACTOR_place(int actor, int fullReset, const WorldPos *point)
 void ACTOR_purgeAnims()
 {
     MOTION_purge();
+    // No row keeps a link to a clip of the purged bank.
+    for (AnimDef &row : g_rows)
+        row.motion = nullptr;
     dropChains();
     g_bank = nullptr;
     g_ready = false;
