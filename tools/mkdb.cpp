@@ -60,6 +60,8 @@ void usage(FILE *to)
                  "db      reads groups.txt, teams.txt, players.txt and names_LANG.txt from SRCDIR and\n"
                  "        writes OUTDIR/zddb.dbi and OUTDIR/zddb_LANG.dbi for each language code\n"
                  "        (the first language's names are those of groups.txt and teams.txt);\n"
+                 "        with world.txt, tmids.txt and nameparts.txt the competitions' world: the groups\n"
+                 "        and teams the tournament manager's tables name, with generated squads;\n"
                  "        with manage.txt and status.txt also OUTDIR/demo.dbs, the demo state: stored\n"
                  "        team sheets and the players' injuries and suspensions\n"
                  "loc     turns 'id | text' lines into a language text file\n"
@@ -509,6 +511,22 @@ std::vector<SquadEntry> nationalSquad(const Database &db, const TeamSrc &t)
                 break;
             }
     }
+    // Reserves: first whatever keeps every outfield line three deep, then the
+    // best of the rest.
+    for (int g = 1; g <= 3; g++) {
+        auto inGroup = [&] {
+            int n = 0;
+            for (const SquadEntry &e : squad)
+                for (const PlayerSrc *p : pool)
+                    n += p->id == e.player && positionGroup(p->pos) == g;
+            return n;
+        };
+        for (const PlayerSrc *p : pool)
+            if (inGroup() < 3 && !taken.count(p->id) && positionGroup(p->pos) == g) {
+                taken.insert(p->id);
+                squad.push_back({p->id, number++, 33});
+            }
+    }
     for (const PlayerSrc *p : pool) {
         if (squad.size() >= 20)
             break;
@@ -610,6 +628,556 @@ void checkDatabase(Database &db)
 }
 
 // ---------------------------------------------------------------------------
+// Squad generator
+
+struct Rng {
+    uint64_t s;
+    uint32_t next()
+    {
+        s += 0x9E3779B97F4A7C15ull;
+        uint64_t z = s;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return (uint32_t)((z ^ (z >> 31)) >> 32);
+    }
+    int range(int lo, int hi) { return lo + (int)(next() % (uint32_t)(hi - lo + 1)); }
+    template <class T> const T &pick(const std::vector<T> &v) { return v[next() % v.size()]; }
+};
+
+struct NameParts {
+    std::vector<std::string> first, start, end;
+};
+
+std::map<int, NameParts> loadNameParts(const std::string &path)
+{
+    std::map<int, NameParts> parts;
+    int nation = -1;
+    for (const Line &l : sourceLines(path)) {
+        std::string where = at(path, l.number);
+        if (l.text[0] == '[') {
+            std::vector<std::string> w = splitWords(l.text.substr(1, l.text.find(']') - 1));
+            if (w.size() != 2 || w[0] != "nation")
+                fail("%s: a section is [nation CODE]", where.c_str());
+            nation = (int)toInt(w[1], where, 0, 255);
+            continue;
+        }
+        size_t colon = l.text.find(':');
+        if (nation < 0 || colon == std::string::npos)
+            fail("%s: expected first:, last-start: or last-end: inside a [nation CODE]", where.c_str());
+        std::string key = trim(l.text.substr(0, colon));
+        std::vector<std::string> words = splitWords(l.text.substr(colon + 1));
+        NameParts &p = parts[nation];
+        if (key == "first")
+            p.first.insert(p.first.end(), words.begin(), words.end());
+        else if (key == "last-start")
+            p.start.insert(p.start.end(), words.begin(), words.end());
+        else if (key == "last-end")
+            p.end.insert(p.end.end(), words.begin(), words.end());
+        else
+            fail("%s: unknown key '%s'", where.c_str(), key.c_str());
+    }
+    return parts;
+}
+
+struct SquadSpec {
+    int team = 0, firstId = 0, nation = 0, level = 3, size = 20;
+    int partsNation = -1; // the name parts of this section (the nation's own when -1)
+    uint64_t seed = 1;
+    const Formation *formation = nullptr;
+    std::vector<int> foreign;
+};
+
+// An invented squad: the eleven places of the formation, a bench of five and
+// reserves, players of the nation (a fifth of them foreign when foreign
+// nations are given); the same spec gives the same squad.
+std::vector<PlayerSrc> generateSquad(const SquadSpec &spec, const std::map<int, NameParts> &parts)
+{
+    const Formation *formation = spec.formation;
+    Rng rng{spec.seed * 0x100000001B3ull + (uint64_t)spec.team};
+    std::vector<std::pair<int, int>> roles; // position, slot
+    for (int place : formation->places)
+        roles.push_back({place, place});
+    std::vector<int> defence, midfield, attack;
+    for (int place : formation->places) {
+        const int g = positionGroup(place);
+        if (g != 0)
+            (g == 1 ? defence : g == 2 ? midfield : attack).push_back(place);
+    }
+    std::vector<int> rest = {0, rng.pick(defence), rng.pick(midfield), rng.pick(midfield), rng.pick(attack)};
+    for (int p : rest)
+        roles.push_back({p, 32});
+    const std::vector<int> reserveOrder = {rng.pick(attack), rng.pick(defence), rng.pick(midfield), 0,
+                                           rng.pick(defence), rng.pick(midfield)};
+    for (int i = 0; (int)roles.size() < spec.size; i++)
+        roles.push_back({reserveOrder[(size_t)i % reserveOrder.size()], 33});
+
+    static const int primary[4][12] = {
+        // s0..s11: +1 for the skills of the position group, -1 for the weak ones
+        {-2, -1, -1, -1, -1, 0, -2, -2, -1, 1, 1, 1},
+        {-1, 1, 0, 1, 1, 0, -1, 0, 0, -3, -3, -3},
+        {0, 1, 1, 0, 0, 1, 0, 1, 0, -3, -3, -3},
+        {1, 1, 0, 0, -1, 0, 0, 1, 0, -3, -3, -3},
+    };
+    std::set<std::string> usedNames;
+    std::vector<PlayerSrc> out;
+    for (size_t i = 0; i < roles.size(); i++) {
+        const auto [pos, slot] = roles[i];
+        const int group = positionGroup(pos);
+        int nat = spec.nation;
+        if (!spec.foreign.empty() && rng.range(0, 99) < 20)
+            nat = rng.pick(spec.foreign);
+        const int partsKey = nat == spec.nation && spec.partsNation >= 0 ? spec.partsNation : nat;
+        auto it = parts.find(partsKey);
+        if (it == parts.end() || it->second.first.empty() || it->second.start.empty() || it->second.end.empty())
+            fail("no name parts for nation %d", partsKey);
+        PlayerSrc p;
+        for (int tries = 0;; tries++) {
+            p.first = rng.pick(it->second.first);
+            p.second = rng.pick(it->second.start) + rng.pick(it->second.end);
+            if (usedNames.insert(p.first + " " + p.second).second || tries > 50)
+                break;
+        }
+        // Starters are a little better than the bench, the bench than the reserves.
+        const int quality = spec.level + (slot < 32 ? rng.range(0, 1) : slot == 32 ? rng.range(-1, 0) : -1);
+        for (int k = 0; k < 12; k++)
+            p.skills[k] = std::clamp(quality + primary[group][k] + rng.range(-1, 1), 0, 6);
+        p.age = rng.range(18, 34);
+        p.height = group == 0 ? rng.range(183, 197) : group == 1 ? rng.range(176, 193)
+                 : group == 2 ? rng.range(167, 186) : rng.range(170, 191);
+        p.weight = std::clamp(p.height - 105 + rng.range(-6, 6), 55, 110);
+        const double r = rating(p.skills, group);
+        int value = (int)(r * r * 0.9);
+        if (p.age > 30)
+            value = value * 2 / 3;
+        else if (p.age < 22)
+            value = value * 5 / 4;
+        p.value = std::clamp(value / 10 * 10, 20, 65000);
+        p.foot = rng.range(0, 3) == 0 ? 1 : 0;
+        p.number = (int)i + 1;
+        p.id = spec.firstId + (int)i;
+        p.pos = pos;
+        p.slot = slot;
+        p.nat = nat;
+        p.team = spec.team;
+        static const int lookMax[8] = {3, 5, 0, 30, 8, 18, 39, 1};
+        for (int k = 0; k < 8; k++)
+            p.looks[k] = rng.range(0, lookMax[k]) + (k == 6 ? 1 : 0);
+        out.push_back(p);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The competitions' world: world.txt and tmids.txt make the groups and the
+// teams that teams.txt does not define.
+
+struct TownStyle {
+    std::vector<std::string> starts, ends, patterns;
+};
+
+struct CountrySrc {
+    int code = 0;
+    std::string name, abbr;
+    int style = 0;
+};
+
+struct LeagueSrc {
+    int type = 0, country = 0, lowerSize = 0;
+    std::string league, lower, cup;
+    std::vector<int> lowerClubs;
+    std::string where;
+};
+
+struct NamedGroup {
+    int id = 0, flag = 0;
+    std::string name;
+};
+
+struct WorldSrc {
+    std::map<int, TownStyle> towns;
+    std::map<int, CountrySrc> countries;
+    std::vector<LeagueSrc> leagues;
+    std::vector<std::pair<int, int>> nations; // team, country
+    std::vector<NamedGroup> groups;
+    std::vector<int> others;
+    int newClubs = 0, playerBase = 0;
+};
+
+struct TmIdsSrc {
+    struct League {
+        int type, league, lower, cup, relegated;
+    };
+    std::vector<League> leagues;
+    std::map<int, std::vector<int>> orders;
+    std::map<int, std::vector<std::pair<int, int>>> champions; // type: team, direct flag
+    std::map<int, std::vector<int>> second;
+    std::map<std::string, std::vector<int>> lists; // list-a, list-b, filler-direct, filler-first
+    int directGroup = 0;
+    int potDefault = 5;
+    std::vector<std::pair<int, int>> pots; // team, strength
+};
+
+std::vector<int> intWords(const std::string &s, const std::string &where)
+{
+    std::vector<int> out;
+    for (const std::string &w : splitWords(s))
+        out.push_back((int)toInt(w, where, 0, 0xFFFF));
+    return out;
+}
+
+TmIdsSrc loadTmIds(const std::string &path)
+{
+    TmIdsSrc ids;
+    for (const Line &l : sourceLines(path)) {
+        const std::string where = at(path, l.number);
+        const size_t colon = l.text.find(':');
+        const std::vector<std::string> w = splitWords(l.text.substr(0, colon));
+        const std::string rest = colon == std::string::npos ? "" : l.text.substr(colon + 1);
+        if (w.empty())
+            fail("%s: an empty key", where.c_str());
+        if (w[0] == "league" && w.size() == 6) {
+            std::vector<int> v = intWords(l.text.substr(6), where);
+            ids.leagues.push_back({v[0], v[1], v[2], v[3], v[4]});
+        } else if (w[0] == "order" && w.size() == 2) {
+            ids.orders[(int)toInt(w[1], where, 1, 0xFFFF)] = intWords(rest, where);
+        } else if (w[0] == "start" && w.size() == 2) {
+            const int type = (int)toInt(w[1], where, 5, 20);
+            const size_t bar = rest.find('|');
+            if (bar == std::string::npos)
+                fail("%s: expected 'start TYPE: team/flag... | teams'", where.c_str());
+            for (const std::string &e : splitWords(rest.substr(0, bar))) {
+                const size_t slash = e.find('/');
+                if (slash == std::string::npos)
+                    fail("%s: expected team/flag", where.c_str());
+                ids.champions[type].push_back({(int)toInt(e.substr(0, slash), where, 1, 0xFFFF),
+                                               (int)toInt(e.substr(slash + 1), where, 0, 1)});
+            }
+            ids.second[type] = intWords(rest.substr(bar + 1), where);
+        } else if (w.size() == 1 && (w[0] == "list-a" || w[0] == "list-b" || w[0] == "filler-direct" ||
+                                     w[0] == "filler-first")) {
+            ids.lists[w[0]] = intWords(rest, where);
+        } else if (w[0] == "direct-group" && w.size() == 2) {
+            ids.directGroup = (int)toInt(w[1], where, 1, 0xFFFF);
+        } else if (w[0] == "pot-default" && w.size() == 2) {
+            ids.potDefault = (int)toInt(w[1], where, 1, 9);
+        } else if (w[0] == "pot" && w.size() == 3) {
+            ids.pots.push_back({(int)toInt(w[1], where, 1, 0xFFFF), (int)toInt(w[2], where, 1, 9)});
+        } else {
+            fail("%s: unknown line", where.c_str());
+        }
+    }
+    return ids;
+}
+
+WorldSrc loadWorld(const std::string &path)
+{
+    WorldSrc w;
+    for (const Line &l : sourceLines(path)) {
+        const std::string where = at(path, l.number);
+        std::vector<std::string> f = splitFields(l.text);
+        std::vector<std::string> key = splitWords(f[0]);
+        if (key.size() == 2 && key[0] == "towns" && f.size() == 4) {
+            TownStyle &t = w.towns[(int)toInt(key[1], where, 0, 255)];
+            t.starts = splitWords(f[1]);
+            t.ends = splitWords(f[2]);
+            std::string p;
+            for (char c : f[3] + "/") {
+                if (c == '/') {
+                    if (!trim(p).empty())
+                        t.patterns.push_back(trim(p));
+                    p.clear();
+                } else {
+                    p += c;
+                }
+            }
+            for (const std::string &pat : t.patterns)
+                if (pat.find("{}") == std::string::npos)
+                    fail("%s: a club name pattern holds '{}'", where.c_str());
+            if (t.starts.empty() || t.ends.empty() || t.patterns.empty())
+                fail("%s: towns need starts, ends and patterns", where.c_str());
+        } else if (key.size() == 2 && key[0] == "country" && f.size() == 4) {
+            CountrySrc c;
+            c.code = (int)toInt(key[1], where, 1, 255);
+            c.name = f[1];
+            c.abbr = f[2];
+            c.style = (int)toInt(f[3], where, 0, 255);
+            checkTeamName({c.abbr, c.name, c.name}, where);
+            if (w.countries.count(c.code))
+                fail("%s: country %d is defined twice", where.c_str(), c.code);
+            w.countries[c.code] = c;
+        } else if (key.size() == 2 && key[0] == "league" && f.size() == 7) {
+            LeagueSrc lg;
+            lg.type = (int)toInt(key[1], where, 5, 20);
+            lg.country = (int)toInt(f[1], where, 1, 255);
+            lg.league = f[2];
+            lg.lower = f[3];
+            lg.cup = f[4];
+            lg.lowerSize = (int)toInt(f[5], where, 0, 8);
+            lg.lowerClubs = intWords(f[6], where);
+            lg.where = where;
+            for (const std::string *n : {&lg.league, &lg.lower, &lg.cup})
+                if (n->empty() || widen(*n, where).size() > 31)
+                    fail("%s: a group name has 1 to 31 characters", where.c_str());
+            w.leagues.push_back(lg);
+        } else if (key.size() == 2 && key[0] == "nation" && f.size() == 2) {
+            w.nations.push_back({(int)toInt(key[1], where, 1, DB_TEAM_ID_BASE - 1), (int)toInt(f[1], where, 1, 255)});
+        } else if (key.size() == 2 && key[0] == "group" && f.size() == 3) {
+            NamedGroup g{(int)toInt(key[1], where, 1, DB_GROUP_ID_BASE - 1), (int)toInt(f[1], where, 0, 1), f[2]};
+            if (g.name.empty() || widen(g.name, where).size() > 31)
+                fail("%s: a group name has 1 to 31 characters", where.c_str());
+            w.groups.push_back(g);
+        } else if (f.size() == 1 && l.text.rfind("others:", 0) == 0) {
+            w.others = intWords(l.text.substr(7), where);
+        } else if (f.size() == 1 && l.text.rfind("new-clubs:", 0) == 0) {
+            w.newClubs = (int)toInt(trim(l.text.substr(10)), where, 1, DB_TEAM_ID_BASE - 1);
+        } else if (f.size() == 1 && l.text.rfind("player-ids:", 0) == 0) {
+            w.playerBase = (int)toInt(trim(l.text.substr(11)), where, 1, DB_PLAYER_ID_BASE - 1);
+        } else {
+            fail("%s: unknown line", where.c_str());
+        }
+    }
+    if (!w.newClubs || !w.playerBase)
+        fail("%s: new-clubs and player-ids are required", path.c_str());
+    return w;
+}
+
+struct ClubSpec {
+    int country = 0;
+    int level = 3;
+    bool nation = false;
+};
+
+// A team of the world: names from its country's towns (or the country's own
+// name for a national team), kits, a formation and money from its id.
+TeamSrc worldTeam(int id, const ClubSpec &spec, const WorldSrc &w, std::set<std::string> &usedNames)
+{
+    const CountrySrc &c = w.countries.at(spec.country);
+    Rng rng{0xC0FFEEull * 0x100000001B3ull + (uint64_t)id};
+    TeamSrc t;
+    t.id = id;
+    t.nation = c.code;
+    t.formation = &formations()[rng.next() % formations().size()];
+    t.money = spec.nation ? 0 : std::min(131000, spec.level * 12000 + rng.range(0, 9000));
+    t.autoNation = -1;
+    for (int k = 0; k < 2; k++) {
+        int *kit = t.kit[k];
+        kit[0] = rng.range(0, 42);
+        kit[1] = rng.range(0, 22);
+        kit[2] = rng.range(0, 1) ? kit[1] : rng.range(0, 22);
+        kit[3] = rng.range(0, 22);
+        kit[4] = rng.range(0, 11);
+        for (int i = 5; i < 8; i++)
+            kit[i] = rng.range(0, 22);
+        kit[8] = rng.range(0, 4);
+        kit[9] = kit[1];
+        kit[10] = rng.range(0, 22);
+    }
+    if (t.kit[1][1] == t.kit[0][1])
+        t.kit[1][1] = (t.kit[0][1] + 11) % 23;
+    if (spec.nation) {
+        t.abbr = c.abbr;
+        t.shortName = c.name;
+        t.fullName = c.name;
+        usedNames.insert(t.fullName);
+        return t;
+    }
+    auto styleIt = w.towns.find(c.style);
+    if (styleIt == w.towns.end())
+        fail("world: no towns for style %d (country %d)", c.style, c.code);
+    const TownStyle &style = styleIt->second;
+    for (int tries = 0;; tries++) {
+        std::string town = rng.pick(style.starts) + rng.pick(style.ends);
+        std::string pattern = rng.pick(style.patterns);
+        std::string full = pattern.substr(0, pattern.find("{}")) + town + pattern.substr(pattern.find("{}") + 2);
+        if (widen(full, "world").size() > 21)
+            full = town;
+        if (widen(town, "world").size() > 14 || usedNames.count(full)) {
+            if (tries > 200)
+                fail("world: no free name for team %d", id);
+            continue;
+        }
+        usedNames.insert(full);
+        t.fullName = full;
+        t.shortName = town;
+        std::string abbr = town.substr(0, 3);
+        for (char &ch : abbr)
+            ch = (char)std::toupper((unsigned char)ch);
+        t.abbr = abbr;
+        return t;
+    }
+}
+
+// Makes the world's groups and teams. Existing teams keep what teams.txt and
+// players.txt give them.
+void buildWorld(const std::string &src, Database &db)
+{
+    const std::string worldPath = src + "/world.txt";
+    const WorldSrc w = loadWorld(worldPath);
+    const TmIdsSrc ids = loadTmIds(src + "/tmids.txt");
+    const std::map<int, NameParts> parts = loadNameParts(src + "/nameparts.txt");
+    std::set<int> existing;
+    std::set<std::string> usedNames;
+    for (const TeamSrc &t : db.teams) {
+        existing.insert(t.id);
+        usedNames.insert(t.fullName);
+    }
+    std::map<int, ClubSpec> specs; // the teams to make
+    std::set<int> taken = existing;
+    auto wantClub = [&](int id, int country, int level) {
+        if (id == 1998)
+            fail("world: team 1998 is the bye");
+        if (!existing.count(id) && !specs.count(id))
+            specs[id] = {country, level, false};
+        taken.insert(id);
+    };
+    auto addGroup = [&](int id, int flag, const std::string &name, const std::vector<int> &teams) {
+        if (teams.size() > 64)
+            fail("world: group %d would hold %zu teams", id, teams.size());
+        GroupSrc g;
+        g.id = id;
+        g.flag = flag;
+        g.children = teams;
+        g.name = name;
+        db.groups.push_back(g);
+    };
+    for (const auto &l : ids.leagues)
+        for (int t : ids.orders.count(l.league) ? ids.orders.at(l.league) : std::vector<int>())
+            taken.insert(t);
+
+    // The national seasons: league, lower division, cup.
+    int nextNew = w.newClubs;
+    std::set<int> leagueCountries;
+    for (const LeagueSrc &lg : w.leagues) {
+        const TmIdsSrc::League *info = nullptr;
+        for (const auto &l : ids.leagues)
+            if (l.type == lg.type)
+                info = &l;
+        if (!info || !ids.orders.count(info->league))
+            fail("%s: type %d has no league with an order in tmids.txt", lg.where.c_str(), lg.type);
+        if (!w.countries.count(lg.country))
+            fail("%s: no country %d", lg.where.c_str(), lg.country);
+        leagueCountries.insert(lg.country);
+        const std::vector<int> &order = ids.orders.at(info->league);
+        const int n = (int)order.size();
+        for (int i = 0; i < n; i++)
+            wantClub(order[i], lg.country, n > 1 ? 5 - (3 * i + (n - 1) / 2) / (n - 1) : 4);
+        std::vector<int> lower = lg.lowerClubs;
+        for (int t : lower)
+            if (!existing.count(t))
+                fail("%s: lower division club %d is not in teams.txt", lg.where.c_str(), t);
+        while ((int)lower.size() < lg.lowerSize) {
+            while (taken.count(nextNew) || nextNew == 1998)
+                nextNew++;
+            wantClub(nextNew, lg.country, 2);
+            lower.push_back(nextNew);
+        }
+        if (lower.size() > 8 || (int)lower.size() < info->relegated || n + (int)lower.size() < 16)
+            fail("%s: the lower division holds %zu clubs: at most 8, at least %d (relegated) and 16 with the league",
+                 lg.where.c_str(), lower.size(), info->relegated);
+        addGroup(info->league, 1, lg.league, order);
+        addGroup(info->lower, 1, lg.lower, lower);
+        std::vector<int> cup = order;
+        cup.insert(cup.end(), lower.begin(), lower.end());
+        addGroup(info->cup, 0, lg.cup, cup);
+    }
+
+    // Clubs the continental tables name that no league holds.
+    std::vector<int> unleagued;
+    auto note = [&](int t) {
+        if (!taken.count(t) && std::find(unleagued.begin(), unleagued.end(), t) == unleagued.end())
+            unleagued.push_back(t);
+    };
+    for (const auto &[name, list] : ids.lists)
+        for (int t : list)
+            note(t);
+    for (const auto &[type, list] : ids.champions)
+        for (const auto &e : list)
+            note(e.first);
+    for (const auto &[type, list] : ids.second)
+        for (int t : list)
+            note(t);
+    std::sort(unleagued.begin(), unleagued.end());
+    if (w.others.empty() && !unleagued.empty())
+        fail("%s: clubs outside the leagues need 'others:' countries", worldPath.c_str());
+    for (size_t i = 0; i < unleagued.size(); i++)
+        wantClub(unleagued[i], w.others[i % w.others.size()], 4);
+
+    // Nations.
+    std::map<int, int> pot(ids.pots.begin(), ids.pots.end());
+    std::vector<int> nations;
+    for (const auto &[team, country] : w.nations) {
+        if (!w.countries.count(country))
+            fail("%s: nation %d of no country %d", worldPath.c_str(), team, country);
+        nations.push_back(team);
+        if (existing.count(team))
+            continue;
+        const int s = pot.count(team) ? pot[team] : ids.potDefault;
+        specs[team] = {country, s >= 8 ? 5 : s >= 6 ? 4 : s >= 4 ? 3 : s >= 2 ? 2 : 1, true};
+    }
+    for (const auto &[team, s] : ids.pots)
+        if (std::find(nations.begin(), nations.end(), team) == nations.end())
+            fail("%s: pot team %d is no nation", worldPath.c_str(), team);
+
+    // The continental and other groups.
+    auto named = [&](int id) -> const NamedGroup & {
+        for (const NamedGroup &g : w.groups)
+            if (g.id == id)
+                return g;
+        fail("%s: no name for group %d", worldPath.c_str(), id);
+    };
+    std::vector<int> seeds;
+    auto seed = [&](int t) {
+        if (seeds.size() < 16 && std::find(seeds.begin(), seeds.end(), t) == seeds.end())
+            seeds.push_back(t);
+    };
+    for (const auto &[type, list] : ids.champions)
+        for (const auto &e : list)
+            if (e.second)
+                seed(e.first);
+    for (const char *k : {"filler-direct", "list-a"})
+        for (int t : ids.lists.count(k) ? ids.lists.at(k) : std::vector<int>())
+            seed(t);
+    std::vector<int> nationOrder;
+    for (const auto &[team, s] : ids.pots)
+        nationOrder.push_back(team);
+    for (int t : nations)
+        if (std::find(nationOrder.begin(), nationOrder.end(), t) == nationOrder.end())
+            nationOrder.push_back(t);
+    const std::vector<int> listA = ids.lists.count("list-a") ? ids.lists.at("list-a") : std::vector<int>();
+    const std::vector<int> listB = ids.lists.count("list-b") ? ids.lists.at("list-b") : std::vector<int>();
+    for (const NamedGroup &g : w.groups) {
+        const int id = g.id;
+        const std::vector<int> teams = id == 65 ? listA : id == 69 || id == 70 ? listB
+                                     : id == ids.directGroup ? seeds : id == 75 ? nationOrder : unleagued;
+        addGroup(id, named(id).flag, named(id).name, teams);
+    }
+
+    // The teams and their squads.
+    for (const auto &[id, spec] : specs) {
+        TeamSrc t = worldTeam(id, spec, w, usedNames);
+        if (spec.nation && leagueCountries.count(spec.country)) {
+            t.autoNation = spec.country;
+            db.teams.push_back(t);
+            continue;
+        }
+        SquadSpec sq;
+        sq.team = id;
+        sq.firstId = w.playerBase + 20 * id;
+        sq.nation = spec.country;
+        sq.partsNation = w.countries.at(spec.country).style;
+        sq.level = spec.level;
+        sq.size = 18 + id % 3;
+        sq.seed = 7;
+        sq.formation = t.formation;
+        if (sq.firstId + sq.size > DB_PLAYER_ID_BASE)
+            fail("world: the players of team %d would pass id %d", id, DB_PLAYER_ID_BASE);
+        for (PlayerSrc &p : generateSquad(sq, parts))
+            db.players.push_back(p);
+        db.teams.push_back(t);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Writing the images
 
 uint32_t fnv1a(const std::vector<uint8_t> &data, uint32_t h = 2166136261u)
@@ -644,6 +1212,7 @@ std::vector<uint8_t> teamRecord(const Database &db, const TeamSrc &t)
     bytes::putLE32(&r[8], (uint32_t)t.money & 0xFFFFFF);
     r[11] = (uint8_t)t.nation;
     uint32_t w3 = 0;
+    w3 = field(w3, 0, 6, t.id % 5); // the home stadium
     w3 = field(w3, 8, 6, (int)squad.size());
     w3 = field(w3, 14, 6, home[0]);
     w3 = field(w3, 20, 5, home[1]);
@@ -991,6 +1560,8 @@ int cmdDb(int argc, char **argv)
     loadGroups(src + "/groups.txt", db);
     loadTeams(src + "/teams.txt", db);
     loadPlayers(src + "/players.txt", db);
+    if (std::ifstream(src + "/world.txt"))
+        buildWorld(src, db);
     checkDatabase(db);
     buildSquads(db);
     uint32_t stamp[2];
@@ -1147,64 +1718,11 @@ int cmdKeymap(int argc, char **argv)
     return 0;
 }
 
-// ---------------------------------------------------------------------------
-// Squad generator
-
-struct Rng {
-    uint64_t s;
-    uint32_t next()
-    {
-        s += 0x9E3779B97F4A7C15ull;
-        uint64_t z = s;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return (uint32_t)((z ^ (z >> 31)) >> 32);
-    }
-    int range(int lo, int hi) { return lo + (int)(next() % (uint32_t)(hi - lo + 1)); }
-    template <class T> const T &pick(const std::vector<T> &v) { return v[next() % v.size()]; }
-};
-
-struct NameParts {
-    std::vector<std::string> first, start, end;
-};
-
-std::map<int, NameParts> loadNameParts(const std::string &path)
-{
-    std::map<int, NameParts> parts;
-    int nation = -1;
-    for (const Line &l : sourceLines(path)) {
-        std::string where = at(path, l.number);
-        if (l.text[0] == '[') {
-            std::vector<std::string> w = splitWords(l.text.substr(1, l.text.find(']') - 1));
-            if (w.size() != 2 || w[0] != "nation")
-                fail("%s: a section is [nation CODE]", where.c_str());
-            nation = (int)toInt(w[1], where, 0, 255);
-            continue;
-        }
-        size_t colon = l.text.find(':');
-        if (nation < 0 || colon == std::string::npos)
-            fail("%s: expected first:, last-start: or last-end: inside a [nation CODE]", where.c_str());
-        std::string key = trim(l.text.substr(0, colon));
-        std::vector<std::string> words = splitWords(l.text.substr(colon + 1));
-        NameParts &p = parts[nation];
-        if (key == "first")
-            p.first.insert(p.first.end(), words.begin(), words.end());
-        else if (key == "last-start")
-            p.start.insert(p.start.end(), words.begin(), words.end());
-        else if (key == "last-end")
-            p.end.insert(p.end.end(), words.begin(), words.end());
-        else
-            fail("%s: unknown key '%s'", where.c_str(), key.c_str());
-    }
-    return parts;
-}
-
 int cmdSquad(int argc, char **argv)
 {
-    int team = -1, firstId = -1, nation = -1, level = 3, size = 20;
-    uint64_t seed = 1;
+    SquadSpec spec;
+    spec.team = spec.firstId = spec.nation = -1;
     std::string formationName = "4-4-2", partsPath;
-    std::vector<int> foreign;
     for (int i = 2; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -1213,17 +1731,17 @@ int cmdSquad(int argc, char **argv)
             return argv[++i];
         };
         if (a == "--team")
-            team = (int)toInt(value(), a, 1, DB_TEAM_ID_BASE - 1);
+            spec.team = (int)toInt(value(), a, 1, DB_TEAM_ID_BASE - 1);
         else if (a == "--first-id")
-            firstId = (int)toInt(value(), a, 1, DB_PLAYER_ID_BASE - 40);
+            spec.firstId = (int)toInt(value(), a, 1, DB_PLAYER_ID_BASE - 40);
         else if (a == "--nation")
-            nation = (int)toInt(value(), a, 0, 255);
+            spec.nation = (int)toInt(value(), a, 0, 255);
         else if (a == "--level")
-            level = (int)toInt(value(), a, 1, 5);
+            spec.level = (int)toInt(value(), a, 1, 5);
         else if (a == "--size")
-            size = (int)toInt(value(), a, 18, 22);
+            spec.size = (int)toInt(value(), a, 18, 22);
         else if (a == "--seed")
-            seed = (uint64_t)toInt(value(), a, 0, 0x7FFFFFFF);
+            spec.seed = (uint64_t)toInt(value(), a, 0, 0x7FFFFFFF);
         else if (a == "--formation")
             formationName = value();
         else if (a == "--parts")
@@ -1234,7 +1752,7 @@ int cmdSquad(int argc, char **argv)
                 if (c == ',')
                     c = ' ';
             for (const std::string &w : splitWords(v))
-                foreign.push_back((int)toInt(w, a, 0, 255));
+                spec.foreign.push_back((int)toInt(w, a, 0, 255));
         } else if (a == "--help") {
             usage(stdout);
             return 0;
@@ -1242,90 +1760,32 @@ int cmdSquad(int argc, char **argv)
             fail("unknown option %s", a.c_str());
         }
     }
-    if (team < 0 || firstId < 0 || nation < 0 || partsPath.empty())
+    if (spec.team < 0 || spec.firstId < 0 || spec.nation < 0 || partsPath.empty())
         fail("squad needs --team, --first-id, --nation and --parts");
-    const Formation *formation = findFormation(formationName);
-    if (!formation)
+    spec.formation = findFormation(formationName);
+    if (!spec.formation)
         fail("unknown formation '%s'", formationName.c_str());
-    std::map<int, NameParts> parts = loadNameParts(partsPath);
-    Rng rng{seed * 0x100000001B3ull + (uint64_t)team};
-
-    // Positions: the eleven places, a bench of five and the reserves.
-    std::vector<std::pair<int, int>> roles; // position, slot
-    for (int place : formation->places)
-        roles.push_back({place, place});
-    std::vector<int> defence, midfield, attack;
-    for (int place : formation->places) {
-        const int g = positionGroup(place);
-        if (g != 0)
-            (g == 1 ? defence : g == 2 ? midfield : attack).push_back(place);
-    }
-    std::vector<int> rest = {0, rng.pick(defence), rng.pick(midfield), rng.pick(midfield), rng.pick(attack)};
-    for (int p : rest)
-        roles.push_back({p, 32});
-    const std::vector<int> reserveOrder = {rng.pick(attack), rng.pick(defence), rng.pick(midfield), 0,
-                                           rng.pick(defence), rng.pick(midfield)};
-    for (int i = 0; (int)roles.size() < size; i++)
-        roles.push_back({reserveOrder[(size_t)i % reserveOrder.size()], 33});
-
-    static const int primary[4][12] = {
-        // s0..s11: +1 for the skills of the position group, -1 for the weak ones
-        {-2, -1, -1, -1, -1, 0, -2, -2, -1, 1, 1, 1},
-        {-1, 1, 0, 1, 1, 0, -1, 0, 0, -3, -3, -3},
-        {0, 1, 1, 0, 0, 1, 0, 1, 0, -3, -3, -3},
-        {1, 1, 0, 0, -1, 0, 0, 1, 0, -3, -3, -3},
-    };
-    std::set<std::string> usedNames;
-    std::printf("[team %d]\n", team);
+    const std::vector<PlayerSrc> squad = generateSquad(spec, loadNameParts(partsPath));
+    std::printf("[team %d]\n", spec.team);
     std::printf("# generated: mkdb squad --team %d --first-id %d --nation %d --level %d --formation %s --size %d "
                 "--seed %llu",
-                team, firstId, nation, level, formationName.c_str(), size, (unsigned long long)seed);
-    if (!foreign.empty()) {
+                spec.team, spec.firstId, spec.nation, spec.level, formationName.c_str(), spec.size,
+                (unsigned long long)spec.seed);
+    if (!spec.foreign.empty()) {
         std::printf(" --foreign ");
-        for (size_t i = 0; i < foreign.size(); i++)
-            std::printf("%s%d", i ? "," : "", foreign[i]);
+        for (size_t i = 0; i < spec.foreign.size(); i++)
+            std::printf("%s%d", i ? "," : "", spec.foreign[i]);
     }
     std::printf("\n");
-    for (size_t i = 0; i < roles.size(); i++) {
-        const auto [pos, slot] = roles[i];
-        const int group = positionGroup(pos);
-        int nat = nation;
-        if (!foreign.empty() && rng.range(0, 99) < 20)
-            nat = rng.pick(foreign);
-        auto it = parts.find(nat);
-        if (it == parts.end() || it->second.first.empty() || it->second.start.empty() || it->second.end.empty())
-            fail("no name parts for nation %d", nat);
-        std::string first, second;
-        for (int tries = 0;; tries++) {
-            first = rng.pick(it->second.first);
-            second = rng.pick(it->second.start) + rng.pick(it->second.end);
-            if (usedNames.insert(first + " " + second).second || tries > 50)
-                break;
-        }
-        // Starters are a little better than the bench, the bench than the reserves.
-        const int quality = level + (slot < 32 ? rng.range(0, 1) : slot == 32 ? rng.range(-1, 0) : rng.range(-1, -1));
-        int skills[12];
+    for (const PlayerSrc &p : squad) {
+        std::printf("%d | %s | %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | ", p.id, p.first.c_str(),
+                    p.second.c_str(), p.pos, p.number, p.slot, p.age, p.height, p.weight, p.nat, p.value, p.foot);
         for (int k = 0; k < 12; k++)
-            skills[k] = std::clamp(quality + primary[group][k] + rng.range(-1, 1), 0, 6);
-        const int age = rng.range(18, 34);
-        const int height = group == 0 ? rng.range(183, 197) : group == 1 ? rng.range(176, 193)
-                         : group == 2 ? rng.range(167, 186) : rng.range(170, 191);
-        const int weight = std::clamp(height - 105 + rng.range(-6, 6), 55, 110);
-        const double r = rating(skills, group);
-        int value = (int)(r * r * 0.9);
-        if (age > 30)
-            value = value * 2 / 3;
-        else if (age < 22)
-            value = value * 5 / 4;
-        value = std::clamp(value / 10 * 10, 20, 65000);
-        const int foot = rng.range(0, 3) == 0 ? 1 : 0;
-        const int number = (int)i + 1;
-        std::printf("%d | %s | %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | ", firstId + (int)i,
-                    first.c_str(), second.c_str(), pos, number, slot, age, height, weight, nat, value, foot);
-        for (int k = 0; k < 12; k++)
-            std::printf("%s%d", k ? " " : "", skills[k]);
-        std::printf(" | %d %d 0 %d %d %d %d %d\n", rng.range(0, 3), rng.range(0, 5), rng.range(0, 30),
-                    rng.range(0, 8), rng.range(0, 18), rng.range(1, 40), rng.range(0, 1));
+            std::printf("%s%d", k ? " " : "", p.skills[k]);
+        std::printf(" |");
+        for (int k = 0; k < 8; k++)
+            std::printf(" %d", p.looks[k]);
+        std::printf("\n");
     }
     return 0;
 }

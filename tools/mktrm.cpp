@@ -1,7 +1,7 @@
 // mktrm: compiles a competition script source into a script file (.trm), and
 // prints a script file back as source.
 //
-//   mktrm SOURCE -o FILE
+//   mktrm SOURCE [-D NAME=VALUE]... -o FILE
 //   mktrm --dump FILE
 //
 // A source holds a statement a line ('#' starts a comment):
@@ -26,7 +26,17 @@
 //   BLOCK ... end           a block no marker takes (after the script)
 //   END                     the end of the script
 // Dates are a year index (0 or 1), a month 1-12 and a day; the weekday comes
-// from the competition calendar. A kick-off slot k is 10:00 + 15 minutes k.
+// from the competition calendar. Y-MM-DD@W is the first day from DD on that
+// is weekday W (in that month). A kick-off slot k is 10:00 + 15 minutes k.
+//
+// One source serves several scripts through parameters and repeats, expanded
+// before the statements are read:
+//   ${NAME}                 the value of -D NAME=VALUE or of a repeat's counter
+//   $[EXPR]                 an integer expression of numbers, names, + - * / %
+//                           and parentheses
+//   REPEAT NAME FROM TO     the lines up to the matching END_REPEAT, once for
+//   END_REPEAT              each value FROM..TO of NAME (repeats nest)
+//   SET NAME = EXPR         gives NAME a value for the lines after it
 #include "tools/toolfile.h"
 #include "tournament/tmcalendar.h"
 #include "tournament/tminterp.h"
@@ -34,7 +44,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,14 +56,16 @@ namespace {
 void usage(FILE *to)
 {
     std::fprintf(to,
-                 "usage: mktrm SOURCE -o FILE    compile a competition script source\n"
+                 "usage: mktrm SOURCE [-D NAME=VALUE]... -o FILE\n"
+                 "                               compile a competition script source\n"
                  "       mktrm --dump FILE       print a script file as source\n"
                  "\n"
                  "A source has a statement a line: NAME, VERSION, CUSTOM, the script's\n"
                  "opcodes with their arguments (numbers or symbolic forms such as stage 0,\n"
                  "group 3, place 1 to pool, store in competition 1 place 2, final, tree8),\n"
                  "SCHEDULE blocks (record by record, or a generated round robin or tie)\n"
-                 "and END. The head of tools/mktrm.cpp describes the language.\n");
+                 "and END; ${NAME} takes a -D parameter, $[EXPR] computes, REPEAT NAME A B ..\n"
+                 "END_REPEAT repeats lines. The head of tools/mktrm.cpp describes the language.\n");
 }
 
 struct Symbol {
@@ -70,6 +84,8 @@ struct Compiler {
     std::string file;
     int line = 0;
     std::string error;
+    std::vector<int> lineMap; // source line of each expanded line
+    int rawLine = 0;
     std::string name;
     uint8_t version[4] = {1, 1, 0, 0};
     int custom = 0;
@@ -225,10 +241,11 @@ bool date(Compiler &c, Tokens &t, Date &d)
 {
     if (!t.more())
         return c.fail("expected a date Y-MM-DD");
-    int y, m, day;
+    int y, m, day, weekday = -1;
     char extra;
-    if (std::sscanf(t.peek().c_str(), "%d-%d-%d%c", &y, &m, &day, &extra) != 3)
-        return c.fail("expected a date Y-MM-DD, not '" + t.peek() + "'");
+    const int n = std::sscanf(t.peek().c_str(), "%d-%d-%d%c%d%c", &y, &m, &day, &extra, &weekday, &extra);
+    if (n != 3 && !(n == 5 && extra == '@'))
+        return c.fail("expected a date Y-MM-DD or Y-MM-DD@W, not '" + t.peek() + "'");
     t.i++;
     if (y < 0 || y > 1)
         return c.fail("a year index is 0 or 1");
@@ -236,6 +253,13 @@ bool date(Compiler &c, Tokens &t, Date &d)
         return c.fail("a month is 1-12");
     if (day < 1 || day > TM_monthLength(m - 1))
         return c.fail("no such day in that month");
+    if (n == 5) {
+        if (weekday < 0 || weekday > 6)
+            return c.fail("a weekday is 0-6");
+        while (TM_weekdayOf(y, m - 1, day) != weekday)
+            if (++day > TM_monthLength(m - 1))
+                return c.fail("no such weekday left in that month");
+    }
     d = {y, m - 1, day};
     return true;
 }
@@ -289,7 +313,7 @@ bool recordLines(Compiler &c, std::istream &in, Block &b)
 {
     std::string text;
     while (std::getline(in, text)) {
-        c.line++;
+        c.line = c.lineMap.empty() ? c.line + 1 : c.lineMap[(size_t)c.rawLine++ % c.lineMap.size()];
         Tokens t{split(text)};
         if (!t.more())
             continue;
@@ -393,11 +417,200 @@ bool checkAdvancePlaces(Compiler &c)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Parameters and repeats
+
+struct Expander {
+    std::map<std::string, long> values;
+    std::string file;
+    std::string error;
+    std::vector<std::string> out;
+    std::vector<int> outLines;
+
+    bool fail(int line, const std::string &why)
+    {
+        if (error.empty())
+            error = file + ":" + std::to_string(line) + ": " + why;
+        return false;
+    }
+
+    // expr := term (('+'|'-') term)*; term := factor (('*'|'/'|'%') factor)*;
+    // factor := number | name | '(' expr ')' | '-' factor
+    bool factor(const std::string &e, size_t &i, long &v, int line)
+    {
+        while (i < e.size() && e[i] == ' ')
+            i++;
+        if (i < e.size() && e[i] == '(') {
+            i++;
+            if (!expr(e, i, v, line))
+                return false;
+            while (i < e.size() && e[i] == ' ')
+                i++;
+            if (i >= e.size() || e[i] != ')')
+                return fail(line, "a ')' is missing in $[" + e + "]");
+            i++;
+            return true;
+        }
+        if (i < e.size() && e[i] == '-') {
+            i++;
+            if (!factor(e, i, v, line))
+                return false;
+            v = -v;
+            return true;
+        }
+        size_t j = i;
+        while (j < e.size() && (std::isalnum((unsigned char)e[j]) || e[j] == '_'))
+            j++;
+        if (j == i)
+            return fail(line, "expected a number or a name in $[" + e + "]");
+        const std::string w = e.substr(i, j - i);
+        i = j;
+        if (std::isdigit((unsigned char)w[0])) {
+            char *end = nullptr;
+            v = std::strtol(w.c_str(), &end, 10);
+            return *end ? fail(line, "'" + w + "' is not a number") : true;
+        }
+        auto it = values.find(w);
+        if (it == values.end())
+            return fail(line, "no parameter " + w);
+        v = it->second;
+        return true;
+    }
+
+    bool term(const std::string &e, size_t &i, long &v, int line)
+    {
+        if (!factor(e, i, v, line))
+            return false;
+        for (;;) {
+            while (i < e.size() && e[i] == ' ')
+                i++;
+            if (i >= e.size() || (e[i] != '*' && e[i] != '/' && e[i] != '%'))
+                return true;
+            const char op = e[i++];
+            long r;
+            if (!factor(e, i, r, line))
+                return false;
+            if (op != '*' && r == 0)
+                return fail(line, "a division by zero in $[" + e + "]");
+            v = op == '*' ? v * r : op == '/' ? v / r : v % r;
+        }
+    }
+
+    bool expr(const std::string &e, size_t &i, long &v, int line)
+    {
+        if (!term(e, i, v, line))
+            return false;
+        for (;;) {
+            while (i < e.size() && e[i] == ' ')
+                i++;
+            if (i >= e.size() || (e[i] != '+' && e[i] != '-'))
+                return true;
+            const char op = e[i++];
+            long r;
+            if (!term(e, i, r, line))
+                return false;
+            v = op == '+' ? v + r : v - r;
+        }
+    }
+
+    bool substitute(const std::string &in, std::string &outText, int line)
+    {
+        outText.clear();
+        for (size_t i = 0; i < in.size(); i++) {
+            if (in[i] != '$' || i + 1 >= in.size() || (in[i + 1] != '{' && in[i + 1] != '[')) {
+                outText += in[i];
+                continue;
+            }
+            const char close = in[i + 1] == '{' ? '}' : ']';
+            const size_t end = in.find(close, i + 2);
+            if (end == std::string::npos)
+                return fail(line, std::string("an unclosed $") + in[i + 1]);
+            const std::string inner = in.substr(i + 2, end - i - 2);
+            long v = 0;
+            size_t at = 0;
+            if (close == '}') {
+                auto it = values.find(inner);
+                if (it == values.end())
+                    return fail(line, "no parameter " + inner);
+                v = it->second;
+            } else if (!expr(inner, at, v, line)) {
+                return false;
+            } else if (at != inner.size()) {
+                return fail(line, "unexpected '" + inner.substr(at) + "' in $[" + inner + "]");
+            }
+            outText += std::to_string(v);
+            i = end;
+        }
+        return true;
+    }
+
+    // Expands lines [from, to) of the source.
+    bool expand(const std::vector<std::string> &lines, size_t from, size_t to)
+    {
+        for (size_t i = from; i < to; i++) {
+            std::string text;
+            if (!substitute(lines[i], text, (int)i + 1))
+                return false;
+            std::vector<std::string> w = split(text);
+            if (!w.empty() && w[0] == "REPEAT") {
+                int depth = 1;
+                size_t end = i + 1;
+                for (; end < to && depth > 0; end++) {
+                    std::vector<std::string> x = split(lines[end]);
+                    if (!x.empty() && x[0] == "REPEAT")
+                        depth++;
+                    if (!x.empty() && x[0] == "END_REPEAT")
+                        depth--;
+                }
+                if (depth > 0)
+                    return fail((int)i + 1, "REPEAT without END_REPEAT");
+                char *e1 = nullptr, *e2 = nullptr;
+                const long a = w.size() == 4 ? std::strtol(w[2].c_str(), &e1, 10) : 0;
+                const long b = w.size() == 4 ? std::strtol(w[3].c_str(), &e2, 10) : 0;
+                if (w.size() != 4 || *e1 || *e2 || b - a > 1000)
+                    return fail((int)i + 1, "expected REPEAT NAME FROM TO");
+                const bool had = values.count(w[1]) != 0;
+                const long old = had ? values[w[1]] : 0;
+                for (long v = a; v <= b; v++) {
+                    values[w[1]] = v;
+                    if (!expand(lines, i + 1, end - 1))
+                        return false;
+                }
+                if (had)
+                    values[w[1]] = old;
+                else
+                    values.erase(w[1]);
+                i = end - 1;
+                continue;
+            }
+            if (!w.empty() && w[0] == "END_REPEAT")
+                return fail((int)i + 1, "END_REPEAT without REPEAT");
+            if (!w.empty() && w[0] == "SET") {
+                const size_t eq = text.find('=');
+                long v = 0;
+                size_t at = 0;
+                const std::string e = eq == std::string::npos ? "" : text.substr(eq + 1);
+                if (w.size() < 4 || w[2] != "=")
+                    return fail((int)i + 1, "expected SET NAME = EXPR");
+                if (!expr(e, at, v, (int)i + 1))
+                    return false;
+                if (e.find_first_not_of(' ', at) != std::string::npos)
+                    return fail((int)i + 1, "unexpected '" + e.substr(at) + "'");
+                values[w[1]] = v;
+                continue;
+            }
+            out.push_back(text);
+            outLines.push_back((int)i + 1);
+        }
+        return true;
+    }
+};
+
 bool compile(Compiler &c, std::istream &in)
 {
     std::string text;
     while (std::getline(in, text)) {
-        c.line++;
+        c.line = c.lineMap.empty() ? c.line + 1 : c.lineMap[(size_t)c.rawLine++ % c.lineMap.size()];
         Tokens t{split(text)};
         if (!t.more())
             continue;
@@ -655,6 +868,7 @@ int dump(const std::string &path)
 int main(int argc, char **argv)
 {
     std::string source, output, dumpFile;
+    std::map<std::string, long> defines;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -665,6 +879,17 @@ int main(int argc, char **argv)
             output = argv[++i];
         else if (a == "--dump" && i + 1 < argc)
             dumpFile = argv[++i];
+        else if (a == "-D" && i + 1 < argc) {
+            const std::string d = argv[++i];
+            const size_t eq = d.find('=');
+            char *end = nullptr;
+            const long v = eq == std::string::npos ? 0 : std::strtol(d.c_str() + eq + 1, &end, 10);
+            if (eq == std::string::npos || eq == 0 || eq + 1 == d.size() || *end) {
+                std::fprintf(stderr, "mktrm: -D takes NAME=NUMBER, not '%s'\n", d.c_str());
+                return 2;
+            }
+            defines[d.substr(0, eq)] = v;
+        }
         else if (!a.empty() && a[0] != '-' && source.empty())
             source = a;
         else {
@@ -683,9 +908,27 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mktrm: cannot read %s\n", source.c_str());
         return 1;
     }
+    Expander x;
+    x.file = source;
+    x.values = defines;
+    std::vector<std::string> lines;
+    {
+        std::istringstream raw(std::string(text.begin(), text.end()));
+        std::string l;
+        while (std::getline(raw, l))
+            lines.push_back(l);
+    }
+    if (!x.expand(lines, 0, lines.size())) {
+        std::fprintf(stderr, "mktrm: %s\n", x.error.c_str());
+        return 1;
+    }
+    std::string expanded;
+    for (const std::string &l : x.out)
+        expanded += l + "\n";
     Compiler c;
     c.file = source;
-    std::istringstream in(std::string(text.begin(), text.end()));
+    c.lineMap = x.outLines;
+    std::istringstream in(expanded);
     if (!compile(c, in)) {
         std::fprintf(stderr, "mktrm: %s\n", c.error.c_str());
         return 1;

@@ -9,16 +9,24 @@
 //   tmsim --type T --user ID --seeds a,b,c,d,e,f [--from-group G] [--fixtures]
 //                                     creates a competition and prints its groups,
 //                                     tables and (with --fixtures) its fixtures
+//   tmsim --prefab GROUP --user ID    starts the competition of a team choice: a
+//                                     league's first season, or a tournament
+//   tmsim --check-data                checks the database and the scripts of every
+//                                     competition type the game offers
 #include "cmn/mem.h"
 #include "data/db.h"
 #include "data/dbteam.h"
 #include "data/text.h"
+#include "tournament/tmcheck.h"
 #include "tournament/tmcreate.h"
 #include "tournament/tmrandom.h"
 #include "tools/tooldata.h"
 #include "tournament/tm.h"
 #include "tournament/tminterp.h"
 #include "tournament/tmscript.h"
+#include "tournament/tmseason.h"
+#include "tournament/tmtables.h"
+#include "tournament/tmplace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +41,9 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: tmsim [options] --dump-script FILE|TYPE\n"
+                 "       tmsim --type T --user ID [--seeds a,b,c,d,e,f] [options]\n"
+                 "       tmsim --prefab GROUP --user ID [--seeds a,b,c,d,e,f] [options]\n"
+                 "       tmsim --check-data\n"
                  "\n"
                  "Loads a competition script through the game's loader, runs the interpreter\n"
                  "stage by stage and prints each stage (type, groups, tree code, schedule\n"
@@ -59,8 +70,16 @@ void usage(FILE *to)
                  "  --user ID         the user's team (the first of the generated team list)\n"
                  "  --seeds a,..,f    the six seeds of the tournament manager's generator\n"
                  "  --from-group G    generated types: the other teams from database group G\n"
+                 "  --prefab GROUP    the competition a team choice of the database group starts:\n"
+                 "                    a league's first season (its cup and continental cup with\n"
+                 "                    it), or the tournament of the group\n"
+                 "  --redraw          draws the groups of the first stage once more\n"
                  "  --fixtures        every fixture in date order: date, weekday, kick-off, group\n"
-                 "  --trace-draws     every draw of the generator with its number and caller\n");
+                 "  --trace-draws     every draw of the generator with its number and caller\n"
+                 "\n"
+                 "Checking the data (--check-data): the database groups and teams the tables of\n"
+                 "the competition types name, and the shapes, dates and heap use of their\n"
+                 "scripts; one line per type; the exit status is 1 when anything is wrong.\n");
 }
 
 void *loadFromData(const char *name, int *size) { return TOOL_loadHook(name, 0, size); }
@@ -185,8 +204,11 @@ struct Options {
     int format = 0, teams = 8, groups = 2, qualifiers = 2, legs = 1, continental = 0;
     int type = -1, user = 0, fromGroup = 0;
     uint32_t seeds[6] = {1, 2, 3, 4, 5, 6};
-    bool fixtures = false, trace = false;
+    int prefab = 0;
+    bool fixtures = false, trace = false, checkData = false, redraw = false;
 };
+
+void printCheck(int problem, const char *text) { std::printf("%s%s\n", problem ? "PROBLEM: " : "", text); }
 
 std::string teamName(uint16_t id)
 {
@@ -205,10 +227,61 @@ void traceDraw(uint32_t number, uint16_t value, const char *tag)
 
 const char *const kWeekdays[7] = {"day0", "day1", "day2", "day3", "day4", "day5", "day6"};
 
+void printTeams(const char *label, const uint16_t *teams, int n)
+{
+    std::printf("  %s:", label);
+    for (int i = 0; i < n; i++)
+        std::printf("%s %u %s", i ? "," : "", teams[i], teamName(teams[i]).c_str());
+    std::printf("\n");
+}
+
+void printCompetition(ZDTM_CUP *cup, int c, bool fixtures)
+{
+    static const char *const kSeasonComps[TM_COMPS] = {"the league", "the domestic cup", "the continental cup"};
+    ZDTM_COMP *comp = &cup->comps[c];
+    const ZDTM_STAGE &s = comp->stage;
+    std::printf("competition %d%s%s: stage %d of %d, type %d (%s), %d groups, %d fixtures\n", c,
+                cup->compCount > 1 ? ", " : "", cup->compCount > 1 ? kSeasonComps[c] : "", comp->stageIndex + 1,
+                comp->stageCount, s.stageType, stageTypeName(s.stageType), s.groupCount, comp->fixtureTotal);
+    for (int g = 0; g < TM_GROUPS; g++) {
+        const ZDTM_GROUP &grp = s.groups[g];
+        if (!grp.teamCount || (g >= s.groupCount && !grp.teamsListed))
+            continue;
+        std::printf("  group %d: %d teams, %d fixtures\n", g, grp.teamCount, grp.fixtureCount);
+        for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++)
+            std::printf("    %2d. %5u %s\n", i + 1, grp.teams[i], teamName(grp.teams[i]).c_str());
+        std::printf("    table:");
+        for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++) {
+            const ZDTM_TEAMSTAT &row = grp.table[i];
+            std::printf(" %u %d/%d", row.team, row.played, row.points);
+        }
+        std::printf("\n");
+    }
+    if (!fixtures)
+        return;
+    std::printf("  fixtures in date order:\n");
+    for (int k = 0; k < comp->fixtureOrderCount; k++) {
+        const ZDTM_SCHEDULE &f = comp->fixtures[comp->fixtureOrder[k]];
+        std::printf("    year %d %02d-%02d %s %02d:%02d %s  group %2d  %-22s v %s\n", TM_fixtureYear(&f),
+                    TM_fixtureMonth(&f) + 1, TM_fixtureDay(&f), kWeekdays[TM_fixtureWeekday(&f) % 7],
+                    TM_fixtureHour(&f), TM_fixtureMinute(&f), TM_fixtureTimeCode(&f) == 2 ? "night" : "day  ",
+                    TM_fixtureGroup(&f), teamName(f.home).c_str(), teamName(f.away).c_str());
+    }
+}
+
 int createCompetition(ZDTM_CUP *cup, const Options &o)
 {
     TMRequest r{};
-    r.compType = (uint8_t)o.type;
+    int type = o.type;
+    if (o.prefab) {
+        type = TM_tableLookup(TM_GROUP_TYPES, TM_GROUP_TYPE_COUNT, o.prefab, -1);
+        if (type < 0) {
+            std::printf("group %d: no competition starts from it\n", o.prefab);
+            return 1;
+        }
+        std::printf("group %d: competition type %d\n", o.prefab, type);
+    }
+    r.compType = (uint8_t)type;
     r.loadScripts = 1;
     r.userTeamCount = o.user ? 1 : 0;
     r.userTeams[0] = (uint16_t)o.user;
@@ -236,43 +309,38 @@ int createCompetition(ZDTM_CUP *cup, const Options &o)
                 r.generatedTeams[n++] = t;
         }
     }
+    r.customGroup = (uint16_t)o.fromGroup;
     if (o.trace)
         TM_setRandomTrace(traceDraw);
-    const int teams = TM_create(cup, &r);
+    // A league's season starts from its season record; other competitions
+    // are created from the request alone.
+    const bool season = o.prefab && type >= 5 && type <= 25 && TM_leagueInfo(type);
+    const int teams = season ? TM_startPrefabSeason(cup, &r) : TM_create(cup, &r);
+    if (teams >= 0 && (o.redraw || (o.prefab && type == 36))) {
+        const uint32_t before = cup->randomDraws;
+        TM_redrawGroups(cup);
+        std::printf("redrawn: %u draws\n", cup->randomDraws - before);
+    }
     TM_setRandomTrace(nullptr);
     if (teams < 0) {
-        std::printf("type %d: not created: %s\n", o.type, TM_scriptError());
+        std::printf("type %d: not created: %s\n", type, TM_scriptError());
         return 1;
     }
-    std::printf("type %d: %d competition%s, %d teams, %u draws\n", o.type, cup->compCount,
+    std::printf("type %d: %d competition%s, %d teams, %u draws\n", type, cup->compCount,
                 cup->compCount == 1 ? "" : "s", teams, cup->randomDraws);
-    for (int c = 0; c < cup->compCount; c++) {
-        ZDTM_COMP *comp = &cup->comps[c];
-        const ZDTM_STAGE &s = comp->stage;
-        std::printf("competition %d: stage %d of %d, type %d (%s), %d groups, %d fixtures\n", c, comp->stageIndex,
-                    comp->stageCount, s.stageType, stageTypeName(s.stageType), s.groupCount, comp->fixtureTotal);
-        for (int g = 0; g < TM_GROUPS; g++) {
-            const ZDTM_GROUP &grp = s.groups[g];
-            if (!grp.teamCount || (g >= s.groupCount && !grp.teamsListed))
-                continue;
-            std::printf("  group %d: %d teams, %d fixtures\n", g, grp.teamCount, grp.fixtureCount);
-            for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++) {
-                const ZDTM_TEAMSTAT &row = grp.table[i];
-                std::printf("    %2d. %5u %-22s %2d %3d\n", i + 1, row.team, teamName(row.team).c_str(), row.played,
-                            row.points);
-            }
-        }
-        if (!o.fixtures)
-            continue;
-        std::printf("  fixtures in date order:\n");
-        for (int k = 0; k < comp->fixtureOrderCount; k++) {
-            const ZDTM_SCHEDULE &f = comp->fixtures[comp->fixtureOrder[k]];
-            std::printf("    year %d %02d-%02d %s %02d:%02d %s  group %2d  %-22s v %s\n", TM_fixtureYear(&f),
-                        TM_fixtureMonth(&f) + 1, TM_fixtureDay(&f), kWeekdays[TM_fixtureWeekday(&f) % 7],
-                        TM_fixtureHour(&f), TM_fixtureMinute(&f), TM_fixtureTimeCode(&f) == 2 ? "night" : "day  ",
-                        TM_fixtureGroup(&f), teamName(f.home).c_str(), teamName(f.away).c_str());
-        }
+    if (season) {
+        const TMSeason *sr = TM_season();
+        std::printf("season %d of league %d: user club %u, continental status %d%s, relegated %d, lower division",
+                    sr->seasonNumber + 1, sr->leagueIndex + 5, sr->userClub, sr->continentalStatus,
+                    sr->directEntry ? " (direct entry)" : "", sr->relegationCount);
+        for (int i = 0; i < sr->lowerCount; i++)
+            std::printf(" %u", sr->lower[i]);
+        std::printf("\n");
+        if (sr->continentalStatus == 2)
+            printTeams("champions' cup direct entrants", sr->champsDirect, TMSEASON_DIRECT);
     }
+    for (int c = 0; c < cup->compCount; c++)
+        printCompetition(cup, c, o.fixtures);
     return 0;
 }
 
@@ -427,6 +495,12 @@ int main(int argc, char **argv)
             o.fixtures = true;
         else if (a == "--trace-draws")
             o.trace = true;
+        else if (a == "--check-data")
+            o.checkData = true;
+        else if (a == "--redraw")
+            o.redraw = true;
+        else if (a == "--prefab")
+            ok = intArg(argc, argv, i, o.prefab, 65535);
         else
             ok = false;
         if (!ok) {
@@ -434,7 +508,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (script.empty() && o.type < 0) {
+    if (script.empty() && o.type < 0 && !o.checkData && !o.prefab) {
         usage(stderr);
         return 2;
     }
@@ -444,11 +518,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tmsim: the tournament heap cannot be made\n");
         return 1;
     }
+    TM_clearSeasonRecord();
     TM_setContinentalStatus(o.continental);
     auto cup = std::make_unique<ZDTM_CUP>();
     std::memset(cup.get(), 0, sizeof(ZDTM_CUP));
     int rc;
-    if (o.type >= 0) {
+    if (o.checkData) {
+        TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
+        DB_createHeap();
+        TEXT_init(0);
+        const int problems = TM_checkWorld(cup.get(), printCheck);
+        std::printf("%d problem%s\n", problems, problems == 1 ? "" : "s");
+        rc = problems ? 1 : 0;
+    } else if (o.type >= 0 || o.prefab) {
         TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
         DB_createHeap();
         TEXT_init(0);

@@ -8,6 +8,8 @@
 #include "data/db.h"
 #include "data/dbteam.h"
 #include "tournament/tmscript.h"
+#include "tournament/tmseason.h"
+#include "tournament/tmtables.h"
 
 #include <cstddef>
 #include <cstring>
@@ -22,10 +24,8 @@ TMRecord *g_record = nullptr;
 
 // The persistent area: it outlives every context.
 uint8_t g_save[TMSAVE_BYTES];
-int g_continentalStatus = 0;
 
 // The database groups whose teams the trophy record lists, in order.
-const uint16_t kRecordGroups[] = {13, 19, 31, 53, 16, 4, 10, 25, 28, 41, 56, 189, 50, 39, 84, 86, 87, 90, 200};
 
 void setBits(uint8_t &b, int shift, int width, int value)
 {
@@ -139,7 +139,7 @@ int TM_buildRecordTeams()
         return 0;
     std::memset(rec, 0, sizeof *rec);
     DbTable *list = DB_table(DBT_SORT_TEAM);
-    for (uint16_t group : kRecordGroups) {
+    for (uint16_t group : TM_RECORD_GROUPS) {
         const int n = DB_listGroupTeams(group);
         for (int i = 0; i < n; i++) {
             const uint16_t team = (uint16_t)DB_listAt(list, i);
@@ -243,8 +243,8 @@ int TM_userTeamStatus(const ZDTM_COMP *comp, uint16_t team)
     return 0;
 }
 
-int TM_getContinentalStatus() { return g_continentalStatus; }
-void TM_setContinentalStatus(int status) { g_continentalStatus = status; }
+int TM_getContinentalStatus() { return TM_season()->continentalStatus; }
+void TM_setContinentalStatus(int status) { TM_season()->continentalStatus = (uint16_t)status; }
 
 uint8_t *TM_getSaveBlock() { return g_save; }
 

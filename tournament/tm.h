@@ -312,7 +312,7 @@ int TM_isUserTeam(const ZDTM_COMP *comp, uint16_t team);
 int TM_userTeamStatus(const ZDTM_COMP *comp, uint16_t team);
 
 // The season's continental status (0 none, 1 the second cup, 2 the
-// champions' cup), kept in the persistent area.
+// champions' cup): the season record's field.
 int TM_getContinentalStatus();
 void TM_setContinentalStatus(int status);
 

@@ -10,6 +10,8 @@
 #include "tournament/tmplace.h"
 #include "tournament/tmrandom.h"
 #include "tournament/tmscript.h"
+#include "tournament/tmseason.h"
+#include "tournament/tmtables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,44 +20,12 @@ namespace {
 
 void (*g_progress)(ZDTM_CUP *) = nullptr;
 
-struct LeagueOrder {
-    uint8_t group;
-    uint8_t count;
-    uint16_t teams[20];
-};
-const LeagueOrder kLeagueOrders[] = {
-    {13, 20, {9, 8, 7, 3, 91, 5, 12, 106, 89, 17, 1, 144, 4, 2, 94, 95, 19, 13, 18, 11}},
-    {19, 18, {162, 31, 29, 36, 171, 33, 32, 35, 28, 27, 21, 25, 38, 175, 23, 22, 166, 34}},
-    {16, 18, {226, 613, 59, 70, 64, 57, 217, 69, 62, 71, 68, 66, 65, 219, 58, 294, 74, 73}},
-    {31, 18, {46, 54, 205, 192, 50, 45, 206, 39, 51, 52, 189, 190, 55, 43, 44, 199, 47, 347}},
-    {50, 12, {81, 185, 77, 86, 181, 621, 180, 182, 83, 78, 80, 82}},
-    {53, 20, {472, 244, 453, 243, 480, 242, 462, 481, 460, 457, 448, 483, 479, 449, 241, 450, 461, 463, 452, 573}},
-    {4, 18, {671, 669, 672, 675, 678, 230, 679, 681, 239, 677, 504, 670, 673, 680, 231, 674, 232, 229}},
-    {189, 12, {324, 898, 897, 322, 896, 323, 894, 895, 899, 434, 435, 900}},
-    {56, 14, {711, 319, 706, 433, 321, 432, 702, 320, 1596, 700, 710, 703, 708, 705}},
-    {28, 12, {723, 722, 715, 284, 1717, 398, 1155, 720, 1453, 719, 399, 716}},
-    {80, 10, {1266, 255, 207, 254, 1253, 209, 779, 191, 256, 780}},
-    {41, 14, {918, 917, 921, 1523, 417, 300, 1456, 418, 1465, 919, 298, 1464, 922, 299}},
-    {10, 12, {819, 271, 820, 1516, 272, 384, 269, 822, 818, 1443, 270, 1445}},
-};
+// The database groups the continental competitions fill from.
+constexpr int kChampionsCupGroup = 65;
+constexpr int kSecondCupGroup = 70;
+constexpr int kType56Group = 79;
 
-// The qualifying zones' groups, in slot order (0 ends a group's list).
-struct ZoneList {
-    uint8_t type;
-    uint8_t groups;
-    uint16_t teams[10][10];
-};
-const ZoneList kZones[] = {
-    {38, 9, {{1347, 1361, 1364, 1333, 1368, 1357}, {1354, 1329, 1355, 1339, 1320, 1332},
-             {1327, 1341, 1349, 1331, 1330, 1351}, {1350, 1348, 1323, 1360, 1365, 1363},
-             {1352, 1367, 1324, 1321, 1353, 1366}, {1328, 1325, 1344, 1359, 1358}, {1345, 1342, 1362, 1322, 1326},
-             {1343, 1346, 1336, 1340, 1356}, {1319, 1337, 1334, 1318, 1338}}},
-    {39, 10, {{1690, 1688, 1686, 1680}, {1691, 1676, 1409}, {1213, 1212, 1408, 1219}, {1679, 1410, 1211, 1412},
-              {978, 1687, 1689, 975}, {1210, 1685, 1681, 1678}, {1692, 1209, 1693, 1466}, {1414, 1695, 979, 1674},
-              {1682, 1677, 1413, 1675}, {1683, 1694, 1673, 976}}},
-    {42, 1, {{1373, 1377, 1374, 1372, 1371, 1370, 1375, 1369, 1376, 1378}}},
-    {43, 3, {{1386, 1382, 1381, 1635}, {1380, 1385, 1384, 1639}, {1387, 1383, 1630, 1621}}},
-};
+bool isSeasonType(int t) { return (t >= 5 && t <= 11) || (t >= 13 && t <= 19) || t == 25; }
 
 // Attempts of the world championship draw before its fallback.
 constexpr int kWorldDrawAttempts = 20000;
@@ -217,8 +187,8 @@ void zoneDraw(ZDTM_CUP *cup)
 {
     const int type = cup->compType;
     ZDTM_COMP *comp = &cup->comps[0];
-    const ZoneList *zone = nullptr;
-    for (const ZoneList &z : kZones)
+    const TMZoneList *zone = nullptr;
+    for (const TMZoneList &z : TM_ZONES)
         if (z.type == type)
             zone = &z;
     if (!zone)
@@ -257,7 +227,7 @@ void TM_addContextTeam(ZDTM_CUP *cup, uint16_t team)
 
 const uint16_t *TM_leagueOrder(int dbGroup, int *count)
 {
-    for (const LeagueOrder &o : kLeagueOrders)
+    for (const TMLeagueOrder &o : TM_LEAGUE_ORDERS)
         if (o.group == dbGroup) {
             *count = o.count;
             return o.teams;
@@ -274,13 +244,20 @@ void TM_fillGroupFromDb(ZDTM_COMP *, ZDTM_GROUP *group)
     const int n = listDbGroup(group->dbRequest, list, 64);
     int orderCount = 0;
     const uint16_t *order = TM_leagueOrder(group->dbRequest, &orderCount);
-    // Later seasons take the season record's league order; that record comes
-    // with the seasons, so every season here is a first one.
+    // A later season's league takes the order the last season left; a first
+    // season the league's fixed starting order.
+    const TMSeason *season = TM_season();
+    const bool later = season->seasonNumber != 0 && TM_isSeasonLeagueGroup(group->dbRequest);
+    if (order && n > orderCount)
+        PRINT_print(PRINT_ALERT, "TM: database group %u has more teams than its order\n", group->dbRequest);
     for (int i = 0; i < n; i++) {
-        const uint16_t team = order && i < orderCount ? order[i] : list[i];
-        if (order && i >= orderCount)
-            PRINT_print(PRINT_ALERT, "TM: database group %u has more teams than its order\n", group->dbRequest);
+        uint16_t team = list[i];
+        if (later && i < TMSEASON_LIST)
+            team = season->nextOrder[i];
+        else if (!later && order && i < orderCount)
+            team = order[i];
         appendTeam(group, team);
+        TM_noteParticipant(team);
     }
 }
 
@@ -408,7 +385,7 @@ int TM_buildStageFixtures(ZDTM_COMP *comp)
         }
         initTable(grp);
         // A first season of a stepped league keeps its fixed order.
-        if (!(type >= 44 && type <= 46) && !runsBySteps(type))
+        if (!(type >= 44 && type <= 46) && (!runsBySteps(type) || TM_season()->seasonNumber != 0))
             shuffleGroup(cup, grp);
         comp->fixtureTotal = 0;
         if (!scheduleGroup(comp, 0))
@@ -441,6 +418,7 @@ int TM_create(ZDTM_CUP *cup, TMRequest *request)
     cup->curFixtureIndex = -1;
     cup->compCount = 1;
     cup->compType = (uint8_t)type;
+    TM_copySeasonToContext(cup);
     const bool load = request->loadScripts != 0;
     request->loadScripts = 0;
     request->customFlag = type == 47 ? 1 : 0;
@@ -457,9 +435,8 @@ int TM_create(ZDTM_CUP *cup, TMRequest *request)
             std::swap(comp0->userTeams[a], comp0->userTeams[b]);
         }
     }
-    const bool supported = (type >= 1 && type <= 4) || type == 34 || type == 32 || type == 33 || type == 35 ||
-                           (type >= 38 && type <= 43);
-    if (!supported) {
+    // The qualifier series wait for their ranking table.
+    if (type >= 44 && type <= 46) {
         TM_setScriptError("TM: competition type %d cannot be created yet", type);
         return -1;
     }
@@ -467,12 +444,39 @@ int TM_create(ZDTM_CUP *cup, TMRequest *request)
         return -1;
     if (TM_runCompScripts(comp0, type) == -1)
         return -1;
-    if (type == 32 || type == 33)
+    if (isSeasonType(type)) {
+        ZDTM_COMP *cupComp = TM_getComp(cup, 1);
+        if (comp0->userTeamCount)
+            TM_addEntrant(cupComp, comp0->userTeams[0]);
+        TM_drawDomesticCup(cup);
+        if (!TM_buildStageFixtures(cupComp))
+            return -1;
+        const int status = TM_seasonCopyStatus(cup);
+        if ((status == 1 || status == 2) && cup->compCount > 2) {
+            ZDTM_COMP *cont = TM_getComp(cup, 2);
+            if (comp0->userTeamCount)
+                TM_addEntrant(cont, comp0->userTeams[0]);
+            TM_placeContinental(cont, status == 1 ? kSecondCupGroup : kChampionsCupGroup);
+            if (!TM_buildStageFixtures(cont))
+                return -1;
+        }
+    } else if (type == 12 || type == 57) {
+        TM_placeFixedTwelve(cup);
+    } else if (type == 20) {
+        TM_placeFixedTen(cup);
+    } else if (type == 32 || type == 33) {
         TM_dealGeneratedTeams(comp0);
-    else if (type == 35)
+    } else if (type == 35) {
         worldDraw(cup);
-    else if (type >= 38 && type <= 43)
+    } else if (type == 36 || type == 37 || type == 56) {
+        TM_placeFromList(comp0, type == 36 ? kSecondCupGroup : type == 37 ? kChampionsCupGroup : kType56Group, type);
+    } else if (type >= 38 && type <= 43) {
         zoneDraw(cup);
+    } else if (type == 47) {
+        TM_placeCyclic(comp0, cup->request.customGroup);
+    } else if (type >= 49 && type <= 55) {
+        TM_placeFromDbGroups(cup, type);
+    }
     cup->lastFixtureKey = 0xFFFF;
     if (!TM_buildStageFixtures(comp0))
         return -1;

@@ -2,6 +2,7 @@
 // loaded parts and their schedule blocks, and the built-in and generated
 // scripts.
 #include "tournament/tmscript.h"
+#include "tournament/tmtables.h"
 
 #include "cmn/bytes.h"
 #include "cmn/mem.h"
@@ -91,22 +92,11 @@ void defaultFree(void *file) { DATAPATH_freeFile(file); }
 TMScriptLoadFn g_load = defaultLoad;
 TMScriptFreeFn g_free = defaultFree;
 
-// Database group of the league of each national season type.
-struct LeagueGroup {
-    uint8_t type;
-    uint8_t group;
-};
-const LeagueGroup kLeagueGroups[] = {{5, 13},  {6, 19},  {7, 16},  {8, 31},  {9, 25},   {10, 50}, {11, 53}, {13, 4},
-                                     {14, 189}, {15, 56}, {16, 28}, {17, 80}, {18, 41}, {19, 10}, {25, 59}};
-
 bool isNationalSeason(int type) { return (type >= 5 && type <= 11) || (type >= 13 && type <= 19) || type == 25; }
 
 int leagueGroupOf(int type)
 {
-    for (const LeagueGroup &l : kLeagueGroups)
-        if (l.type == type)
-            return l.group;
-    return 0;
+    return TM_tableLookup(TM_LEAGUE_GROUPS, TM_LEAGUE_GROUP_COUNT, type, 0);
 }
 
 // Built-in scripts of the match-only types.

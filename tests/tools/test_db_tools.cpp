@@ -76,6 +76,21 @@ TEST(DbTool, ListsTheQuickMatchSquads)
     ASSERT_EQ(teams.status, 0);
     EXPECT_NE(teams.out.find("Union Alcarra"), std::string::npos);
     EXPECT_NE(teams.out.find("National Teams"), std::string::npos);
+    // The competitions' world: the league of type 5 holds its 20 clubs in its
+    // starting order, and its lower division, its cup, the continental groups
+    // and the nations are listed with it.
+    const size_t league = teams.out.find("Group 13: ");
+    ASSERT_NE(league, std::string::npos) << teams.out;
+    EXPECT_EQ(teams.out.find("(20 teams)", league), teams.out.find('\n', league) - 10) << teams.out.substr(league, 80);
+    std::string order;
+    for (size_t at = teams.out.find('\n', league) + 1; at < teams.out.size() && teams.out[at] != '\n';
+         at = teams.out.find('\n', at) + 1)
+        order += std::to_string(std::stoi(teams.out.substr(at, 8))) + " ";
+    EXPECT_EQ(order, "9 8 7 3 91 5 12 106 89 17 1 144 4 2 94 95 19 13 18 11 ");
+    for (const char *group : {"Group 14: ", "Group 15: ", "Group 65: ", "Group 66: ", "Group 69: ", "Group 70: ",
+                              "Group 75: "})
+        EXPECT_NE(teams.out.find(group), std::string::npos) << group;
+    EXPECT_EQ(teams.out.find("Teams in no group"), std::string::npos) << "every team plays somewhere";
     ToolRun german = run("dbtool", "--lang ger teams");
     ASSERT_EQ(german.status, 0);
     EXPECT_NE(german.out.find("Nationalmannschaften"), std::string::npos);

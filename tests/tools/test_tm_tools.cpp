@@ -50,6 +50,35 @@ TEST(Mktrm, ADumpCompilesBackToTheSameBytes)
     EXPECT_NE(k.out.find("PLAYOFF_ROUND final"), std::string::npos) << k.out;
 }
 
+// One source serves many scripts: parameters, computed words, repeats and
+// dates by weekday expand to what the same statements written out give.
+TEST(Mktrm, ParametersAndRepeatsExpandToPlainStatements)
+{
+    TempDir dir;
+    dir.write("tpl.txt", "STAGE_AMNT 1\nCREATE stage 0\nSTAGE_TYPE 2\nGROUP_AMNT ${TIES}\n"
+                         "REPEAT g 0 $[TIES * 2 - 2]\nSET R = g / TIES\nCREATE group ${g}\nGROUP_TEAM_AMNT 2\n"
+                         "PLAYOFF_ROUND $[56 + R]\nTEAM_MATCHNUM 1\n"
+                         "SCHEDULE tie legs 1 from 0-$[9 + R]-01@4 gap 7 slot 38\nEND_REPEAT\nEND\n");
+    std::string plain = "STAGE_AMNT 1\nCREATE stage 0\nSTAGE_TYPE 2\nGROUP_AMNT 2\n";
+    const char *dates[3] = {"0-09-01@4", "0-09-01@4", "0-10-01@4"};
+    for (int g = 0; g < 3; g++)
+        plain += "CREATE group " + std::to_string(g) + "\nGROUP_TEAM_AMNT 2\nPLAYOFF_ROUND " +
+                 std::to_string(56 + g / 2) + "\nTEAM_MATCHNUM 1\nSCHEDULE tie legs 1 from " + dates[g] +
+                 " gap 7 slot 38\n";
+    dir.write("plain.txt", plain + "END\n");
+    ASSERT_EQ(runTool("mktrm", dir / "tpl.txt" + " -D TIES=2 -o " + dir / "tpl.trm").status, 0);
+    ASSERT_EQ(runTool("mktrm", dir / "plain.txt" + " -o " + dir / "plain.trm").status, 0);
+    EXPECT_EQ(dir.read("tpl.trm"), dir.read("plain.trm"));
+    ToolRun d = runTool("mktrm", "--dump " + dir / "tpl.trm");
+    // Weekday 4 of the first week of September and of October.
+    EXPECT_EQ(count(d.out, "  match 0 1 0-09-"), 2) << d.out;
+    std::smatch m;
+    const std::string text = d.out;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("match 0 1 0-09-0(\\d) slot 38"))) << d.out;
+    EXPECT_GE(std::stoi(m[1]), 1);
+    EXPECT_LE(std::stoi(m[1]), 7);
+}
+
 TEST(Mktrm, WrongSourcesAreRefused)
 {
     const std::string head = "STAGE_AMNT 1\nCREATE stage 0\nCREATE group 0\nGROUP_TEAM_AMNT 4\n";
@@ -75,6 +104,13 @@ TEST(Mktrm, WrongSourcesAreRefused)
         {"past the year", head + "SCHEDULE tie legs 2 from 1-12-20 gap 14 slot 20\nEND\n", "past year index 1"},
         {"no team count", "CREATE group 0\nSCHEDULE tie legs 1 from 0-08-10 gap 7 slot 20\nEND\n",
          "GROUP_TEAM_AMNT first"},
+        {"parameter", head + "TEAMID_DB_REQUEST ${LEAGUE}\nEND\n", "bad.txt:5: no parameter LEAGUE"},
+        {"expression", head + "TEAMID_DB_REQUEST $[4 / (2 - 2)]\nEND\n", "a division by zero"},
+        {"repeat", head + "REPEAT g 0 3\nTEAM_MATCHNUM ${g}\nEND\n", "REPEAT without END_REPEAT"},
+        {"end repeat", head + "END_REPEAT\nEND\n", "END_REPEAT without REPEAT"},
+        {"weekday", head + "SCHEDULE tie legs 1 from 0-08-30@3 gap 7 slot 20\nEND\n", "no such weekday left"},
+        {"repeat error line", head + "REPEAT g 1 2\nTEAM_MATCHNUM 1\nKICK_OFF ${g}\nEND_REPEAT\nEND\n",
+         "bad.txt:7: unknown statement"},
     };
     TempDir dir;
     for (const Case &k : cases) {
@@ -84,6 +120,9 @@ TEST(Mktrm, WrongSourcesAreRefused)
         EXPECT_NE(r.out.find(k.why), std::string::npos) << k.what << ": " << r.out;
         EXPECT_TRUE(dir.read("bad.trm").empty()) << k.what << ": nothing written";
     }
+    ToolRun define = runTool("mktrm", dir / "bad.txt" + " -D TEAMS -o " + dir / "bad.trm");
+    EXPECT_EQ(define.status, 2) << define.out;
+    EXPECT_NE(define.out.find("-D takes NAME=NUMBER"), std::string::npos) << define.out;
     ToolRun help = runTool("mktrm", "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: mktrm"), std::string::npos);
@@ -127,17 +166,26 @@ TEST(Tmsim, ScriptFilesBuiltInScriptsAndTypesWithoutFiles)
     ASSERT_EQ(single.status, 0) << single.out;
     EXPECT_NE(single.out.find("type 6 (single matches)"), std::string::npos) << single.out;
 
-    // The demo's scripts of the table's types come with its competitions.
-    ToolRun missing = runTool("tmsim", "--dump-script 5");
+    // A national season: its league from database group 13, its cup and the
+    // two continental parts.
+    ToolRun season = runTool("tmsim", "--dump-script 5");
+    ASSERT_EQ(season.status, 0) << season.out;
+    EXPECT_NE(season.out.find("league05.trm, cup05.trm"), std::string::npos) << season.out;
+    EXPECT_NE(season.out.find("20 teams, 2 legs, points 3/1/0, database group 13"), std::string::npos) << season.out;
+    EXPECT_NE(season.out.find("schedule block 1: 380 records"), std::string::npos) << season.out;
+    EXPECT_NE(season.out.find("part 3: the second cup\n  stage 0 of 1: type 2 (knock-out tree), 16 groups, tree "
+                              "code 64"),
+              std::string::npos)
+        << season.out;
+    ToolRun missing = runTool("tmsim", "--dump-script 9");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.out.find("league05.trm, cup05.trm"), std::string::npos) << missing.out;
     EXPECT_NE(missing.out.find("not available"), std::string::npos) << missing.out;
     EXPECT_EQ(runTool("tmsim", "--help").status, 0);
 }
 
 TEST(Tmsim, ACreatedLeaguePrintsItsFixturesTheSameEveryRun)
 {
-    const std::string args = "--type 33 --user 1 --from-group 1 --teams 6 --legs 2 --seeds 1,2,3,4,5,6 --fixtures";
+    const std::string args = "--type 33 --user 1 --from-group 13 --teams 6 --legs 2 --seeds 1,2,3,4,5,6 --fixtures";
     ToolRun r = runTool("tmsim", args);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("type 4 (league), 1 groups, 30 fixtures"), std::string::npos) << r.out;
@@ -146,7 +194,76 @@ TEST(Tmsim, ACreatedLeaguePrintsItsFixturesTheSameEveryRun)
     ToolRun traced = runTool("tmsim", args + " --trace-draws");
     EXPECT_NE(traced.out.find("draw 1: "), std::string::npos) << traced.out;
     EXPECT_NE(traced.out.find("round robin split"), std::string::npos) << traced.out;
-    ToolRun refused = runTool("tmsim", "--type 5 --user 1");
+    ToolRun refused = runTool("tmsim", "--type 9 --user 1");
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("not created"), std::string::npos) << refused.out;
+}
+
+// The demo data hold every team and group the offered competitions' tables
+// name, and every script has the shape its competition's code relies on.
+TEST(Tmsim, CheckDataPassesOnTheDemoData)
+{
+    ToolRun r = runTool("tmsim", "--check-data");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n0 problems\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("PROBLEM"), std::string::npos) << r.out;
+    for (int type : {1, 2, 3, 4, 34, 32, 33, 5, 6, 7, 8, 10, 11, 13, 14, 15, 16, 17, 18, 19, 35, 36, 37})
+        EXPECT_EQ(count(r.out, "\ntype " + std::to_string(type) + ": "), 1) << type << "\n" << r.out;
+    EXPECT_NE(r.out.find("type 5: league: league 1x20; domestic cup: tree 63 (15 ties, 8 in the first round); "
+                         "champions' cup: groups 16x2, groups 8x4"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("type 35: groups 8x4, tree 63"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("type 36: tree 64 (31 ties, 16 in the first round)"), std::string::npos) << r.out;
+}
+
+// The competitions a team choice starts, as the front end starts them: every
+// command prints the same on every run.
+TEST(Tmsim, PrefabSeasonsTournamentsAndTheRedraw)
+{
+    const std::string seeds = " --seeds 1,2,3,4,5,6";
+    ToolRun season = runTool("tmsim", "--prefab 13 --user 11" + seeds + " --fixtures");
+    ASSERT_EQ(season.status, 0) << season.out;
+    EXPECT_EQ(runTool("tmsim", "--prefab 13 --user 11" + seeds + " --fixtures").out, season.out);
+    EXPECT_NE(season.out.find("group 13: competition type 5\ntype 5: 3 competitions"), std::string::npos)
+        << season.out;
+    // The league of 20 in its starting order, its fixtures from August to May.
+    EXPECT_NE(season.out.find("  group 0: 20 teams, 380 fixtures\n     1.     9 "), std::string::npos) << season.out;
+    EXPECT_NE(season.out.find("    20.    11 Union Alcarra\n"), std::string::npos) << season.out;
+    const size_t league = season.out.find("competition 0, the league");
+    const size_t domestic = season.out.find("competition 1, the domestic cup");
+    const size_t continental = season.out.find("competition 2, the continental cup");
+    ASSERT_LT(league, domestic);
+    ASSERT_LT(domestic, continental);
+    const std::string leagueText = season.out.substr(league, domestic - league);
+    EXPECT_EQ(count(leagueText, "    year "), 380);
+    EXPECT_NE(leagueText.find("fixtures in date order:\n    year 0 08-"), std::string::npos);
+    EXPECT_NE(leagueText.find("    year 1 04-"), std::string::npos);
+    EXPECT_EQ(leagueText.find("    year 1 06-"), std::string::npos);
+    // The cup's 8 ties, and 11 among the champions' cup's direct entrants.
+    const std::string cupText = season.out.substr(domestic, continental - domestic);
+    EXPECT_EQ(count(cupText, ": 2 teams, 1 fixtures"), 8) << cupText;
+    EXPECT_NE(season.out.find("continental status 2 (direct entry)"), std::string::npos) << season.out;
+    EXPECT_NE(season.out.find("champions' cup direct entrants: 11 Union Alcarra,"), std::string::npos) << season.out;
+
+    ToolRun league33 = runTool("tmsim", "--type 33 --user 11 --from-group 13 --teams 20 --legs 2" + seeds +
+                                            " --fixtures");
+    ASSERT_EQ(league33.status, 0) << league33.out;
+    EXPECT_EQ(count(league33.out, "    year "), 380);
+
+    ToolRun world = runTool("tmsim", "--type 35 --user 1335" + seeds);
+    ASSERT_EQ(world.status, 0) << world.out;
+    EXPECT_EQ(count(world.out, ": 4 teams, 6 fixtures"), 8) << world.out;
+    EXPECT_EQ(count(world.out, "  1335 Belcarre\n"), 1) << world.out;
+    EXPECT_EQ(runTool("tmsim", "--type 35 --user 1335" + seeds).out, world.out);
+
+    ToolRun plain = runTool("tmsim", "--type 36 --user 8" + seeds);
+    ToolRun redrawn = runTool("tmsim", "--type 36 --user 8 --redraw" + seeds);
+    ASSERT_EQ(redrawn.status, 0) << redrawn.out;
+    EXPECT_NE(redrawn.out.find("redrawn: "), std::string::npos) << redrawn.out;
+    EXPECT_EQ(count(redrawn.out, ": 2 teams, 2 fixtures"), 16) << redrawn.out;
+    EXPECT_NE(plain.out.substr(plain.out.find("competition 0")),
+              redrawn.out.substr(redrawn.out.find("competition 0")));
+    EXPECT_EQ(runTool("tmsim", "--type 36 --user 8 --redraw" + seeds).out, redrawn.out);
+    EXPECT_EQ(runTool("tmsim", "--prefab 4242 --user 8").status, 1);
 }

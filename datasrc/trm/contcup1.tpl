@@ -1,0 +1,83 @@
+# The champions' cup (the competition of its own and the part of a national
+# season whose club plays in it): 32 clubs meet in 16 pairs home and away in
+# August, the winners and 16 direct entrants play eight groups of four from
+# September, the group winners and runners-up a knock-out from February to
+# the final in May. Matches on weekday 3.
+NAME "CHAMPIONS CUP"
+STAGE_AMNT 3
+CREATE stage 0
+STAGE_TYPE 1
+GROUP_AMNT 16
+MATCH_PLAY_TYPE play
+SCHEDULE_TYPE blocks
+REPEAT g 0 15
+CREATE group ${g}
+GROUP_TEAM_AMNT 2
+TEAM_MATCHNUM 2
+POINTS_WIN 3
+POINTS_DRAW 1
+POINTS_LOSE 0
+TIEBREAKER_RULE1 27
+TIEBREAKER_RULE2 22
+TIEBREAKER_RULE3 25
+TIEBREAKER_RULE4 32
+ADVANCE_RULE1 place 1 to pool
+SCHEDULE tie legs 2 from 0-08-$[1 + g % 2 * 7]@3 gap 14 slot 38
+END_REPEAT
+RETURN_FRONTEND
+STAGE_END
+CREATE stage 1
+STAGE_TYPE 1
+GROUP_AMNT 8
+MATCH_PLAY_TYPE play
+SCHEDULE_TYPE blocks
+REPEAT g 0 7
+CREATE group ${g}
+GROUP_TEAM_AMNT 4
+TEAM_MATCHNUM 2
+POINTS_WIN 3
+POINTS_DRAW 1
+POINTS_LOSE 0
+TIEBREAKER_RULE1 27
+TIEBREAKER_RULE2 22
+TIEBREAKER_RULE3 30
+TIEBREAKER_RULE4 32
+ADVANCE_RULE1 place 1 to group ${g}
+ADVANCE_RULE2 place 2 to group $[7 - g]
+SCHEDULE roundrobin 4 legs 2 from 0-09-$[8 + g % 2 * 7]@3 gaps 14 slots 38
+END_REPEAT
+STAGE_END
+CREATE stage 2
+STAGE_TYPE 2
+GROUP_AMNT 8
+PLAYOFF_TREE_SIZE tree16
+MATCH_PLAY_TYPE play
+SCHEDULE_TYPE blocks
+REPEAT g 0 13
+SET R = g / 8 + g / 12 + g / 14
+CREATE group ${g}
+GROUP_TEAM_AMNT 2
+PLAYOFF_ROUND $[55 + R]
+TEAM_MATCHNUM 2
+POINTS_WIN 0
+POINTS_DRAW 0
+POINTS_LOSE 0
+INGAME_TIEBREAKER_RULE1 36
+TIEBREAKER_RULE1 22
+TIEBREAKER_RULE2 25
+TIEBREAKER_RULE3 32
+ADVANCE_RULE1 place 1 to group $[8 + g / 2]
+SCHEDULE tie legs 2 from 1-$[2 + R]-01@3 gap 14 slot 38
+END_REPEAT
+CREATE group 14
+GROUP_TEAM_AMNT 2
+PLAYOFF_ROUND final
+TEAM_MATCHNUM 1
+POINTS_WIN 3
+POINTS_DRAW 1
+POINTS_LOSE 0
+INGAME_TIEBREAKER_RULE1 35
+TIEBREAKER_RULE1 28
+SCHEDULE tie legs 1 from 1-05-15@3 gap 7 slot 38
+STAGE_END
+END

@@ -1,0 +1,26 @@
+// Checks of the competitions' world: the database groups and teams that the
+// tables of the competition types the game offers name, and the shapes their
+// scripts must have for the draws and the group filling (a league of its
+// order's size in one group from its database group, a cup of 16 in ties of
+// one leg, the continental fields, the world championship's groups and tree),
+// with their dates and the heap a season's four parts take.
+#pragma once
+
+struct ZDTM_CUP;
+
+// Every line of the report: info lines (problem 0) and problems (1).
+typedef void (*TMCheckReport)(int problem, const char *text);
+
+// The competition types the game offers and these checks cover.
+extern const int TM_DEMO_TYPES[];
+extern const int TM_DEMO_TYPE_COUNT;
+
+// Checks the bound database. Answers the number of problems.
+int TM_checkDatabase(TMCheckReport report);
+// Checks the scripts of one type, loaded through the script file hooks, on
+// the context's records; reports one info line with its stages, group sizes
+// and (for a national season) the heap bytes its four parts take. Answers
+// the number of problems.
+int TM_checkTypeScripts(ZDTM_CUP *cup, int type, TMCheckReport report);
+// Both, for every demo type.
+int TM_checkWorld(ZDTM_CUP *cup, TMCheckReport report);
