@@ -46,6 +46,7 @@ static_assert(sizeof(TeamInfo) == 572, "TeamInfo is a 572-byte work record");
 // attr indices with a meaning of their own.
 enum {
     TEAMATTR_USER_MANAGED = 7,
+    TEAMATTR_STADIUM = 19, // the home stadium (0-4 are the game's stadiums)
     TEAMATTR_SQUAD_SIZE = 44
 };
 

@@ -7,6 +7,7 @@
 #include "data/dbteam.h"
 #include "data/text.h"
 #include "tournament/tmcheck.h"
+#include "tournament/tmtables.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -115,6 +116,30 @@ TEST_F(DemoWorld, TheDemoDataPassEveryCheck)
             EXPECT_GT(bytes, 10000) << l;
             EXPECT_LT(bytes, TM_HEAP_BYTES / 2) << l;
         }
+}
+
+// Clubs are spread from strong to weak down a league's starting order and
+// nations by their pot strength; every team has a home stadium of the game.
+TEST_F(DemoWorld, RatingsFollowTheOrdersAndThePots)
+{
+    auto rating = [](int team) {
+        TeamInfo info;
+        EXPECT_EQ(DB_getTeam(&info, (uint32_t)team, 0), 1) << team;
+        EXPECT_LE(info.attr[TEAMATTR_STADIUM], 4) << team;
+        return (int)info.attr[4];
+    };
+    for (const TMLeagueOrder &o : TM_LEAGUE_ORDERS) {
+        if (o.group == 13)
+            continue; // holds the quick match's hand-made clubs
+        EXPECT_GT(rating(o.teams[0]) + rating(o.teams[1]), rating(o.teams[o.count - 1]) + rating(o.teams[o.count - 2]))
+            << "league " << o.group;
+    }
+    int strong = 0, weak = 0;
+    for (const TMPotEntry &p : TM_POTS) {
+        strong += p.strength == 9 ? rating(p.team) : 0;
+        weak += p.strength == 1 ? rating(p.team) : 0;
+    }
+    EXPECT_GT(strong / 6, weak / 11);
 }
 
 TEST_F(DemoWorld, EachSpoiledGroupIsNamed)
