@@ -16,29 +16,10 @@
 
 namespace {
 
-std::string buildFile(std::string rel)
-{
-    for (char &c : rel)
-        if (c == '\\')
-            c = '/';
-    return std::string(KAVO_BUILD_DIR) + "/" + rel;
-}
-
 std::vector<uint8_t> slurp(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void *loadFromBuild(const char *name, int, int *size)
-{
-    std::vector<uint8_t> bytes = slurp(buildFile(name));
-    if (bytes.empty())
-        return nullptr;
-    void *block = std::malloc(bytes.size());
-    std::memcpy(block, bytes.data(), bytes.size());
-    *size = (int)bytes.size();
-    return block;
 }
 
 // Script files: the build's, unless a test put another in their place.
@@ -49,14 +30,17 @@ void *loadScript(const char *name, int *size)
     file = file.substr(file.rfind('\\') + 1);
     auto it = g_scripts.find(file);
     if (it == g_scripts.end())
-        return loadFromBuild(name, 0, size);
+        return tmtest::loadFromBuild(name, 0, size);
     void *block = std::malloc(it->second.size());
     std::memcpy(block, it->second.data(), it->second.size());
     *size = (int)it->second.size();
     return block;
 }
 
-std::vector<uint8_t> tmdata(const std::string &file) { return slurp(buildFile("data/cmn/fe/tmdata/" + file)); }
+std::vector<uint8_t> tmdata(const std::string &file)
+{
+    return slurp(std::string(KAVO_BUILD_DIR) + "/data/cmn/fe/tmdata/" + file);
+}
 
 std::vector<std::string> g_lines, g_problems;
 void collect(int problem, const char *text)
@@ -79,8 +63,7 @@ protected:
     void SetUp() override
     {
         TmFixture::SetUp();
-        TEXT_setFileHooks(loadFromBuild, std::free);
-        openDatabase();
+        tmtest::openDemoDatabase();
         TM_setScriptFileHooks(loadScript, std::free);
         g_scripts.clear();
         g_lines.clear();
@@ -88,18 +71,9 @@ protected:
     }
     void TearDown() override
     {
-        TEXT_purge();
-        DB_destroyHeap();
-        TEXT_setFileHooks(nullptr, nullptr);
+        tmtest::closeDemoDatabase();
         g_scripts.clear();
         TmFixture::TearDown();
-    }
-    void openDatabase()
-    {
-        DB_destroyHeap();
-        DB_createHeap();
-        TEXT_init(0);
-        ASSERT_GT(DB_table(DBT_TEAM)->count, 300) << "the demo world is built";
     }
 };
 
@@ -199,7 +173,7 @@ TEST_F(DemoWorld, EachSpoiledGroupIsNamed)
          "team 1 of group 13 has "},
     };
     for (const Case &k : cases) {
-        openDatabase();
+        tmtest::openDemoDatabase();
         k.spoil();
         g_problems.clear();
         EXPECT_GT(TM_checkDatabase(collect), 0) << k.what;

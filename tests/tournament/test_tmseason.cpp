@@ -22,22 +22,7 @@
 
 namespace {
 
-void *loadFromBuild(const char *name, int, int *size)
-{
-    std::string rel = name;
-    for (char &c : rel)
-        if (c == '\\')
-            c = '/';
-    std::ifstream in(std::string(KAVO_BUILD_DIR) + "/" + rel, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return nullptr;
-    void *block = std::malloc(bytes.size());
-    std::memcpy(block, bytes.data(), bytes.size());
-    *size = (int)bytes.size();
-    return block;
-}
-void *loadScript(const char *name, int *size) { return loadFromBuild(name, 0, size); }
+void *loadScript(const char *name, int *size) { return tmtest::loadFromBuild(name, 0, size); }
 
 struct Draw {
     uint16_t value;
@@ -60,11 +45,7 @@ protected:
     void SetUp() override
     {
         TmFixture::SetUp();
-        TEXT_setFileHooks(loadFromBuild, std::free);
-        DB_destroyHeap();
-        DB_createHeap();
-        TEXT_init(0);
-        ASSERT_GT(DB_table(DBT_TEAM)->count, 300) << "the demo world is built";
+        tmtest::openDemoDatabase();
         TM_setScriptFileHooks(loadScript, std::free);
         TM_clearSeasonRecord();
         g_draws.clear();
@@ -73,9 +54,7 @@ protected:
     {
         TM_setRandomTrace(nullptr);
         TM_clearSeasonRecord();
-        TEXT_purge();
-        DB_destroyHeap();
-        TEXT_setFileHooks(nullptr, nullptr);
+        tmtest::closeDemoDatabase();
         TmFixture::TearDown();
     }
     static TMRequest request(int type, uint16_t user, uint32_t seed = 1)

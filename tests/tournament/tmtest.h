@@ -2,6 +2,8 @@
 // script files made in memory and a file hook that serves them by name.
 #pragma once
 
+#include "data/db.h"
+#include "data/text.h"
 #include "tournament/tm.h"
 #include "tournament/tminterp.h"
 #include "tournament/tmscript.h"
@@ -10,12 +12,49 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tmtest {
+
+// A file of the build tree by its data path ("data\\..."), for the loaders'
+// hooks; NULL when it is not there.
+inline void *loadFromBuild(const char *name, int, int *size)
+{
+    std::string rel = name;
+    for (char &c : rel)
+        if (c == '\\')
+            c = '/';
+    std::ifstream in(std::string(KAVO_BUILD_DIR) + "/" + rel, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return nullptr;
+    void *block = std::malloc(bytes.size());
+    std::memcpy(block, bytes.data(), bytes.size());
+    *size = (int)bytes.size();
+    return block;
+}
+
+// The demo world as the build made it, bound as the front end binds it.
+inline void openDemoDatabase()
+{
+    TEXT_setFileHooks(loadFromBuild, std::free);
+    DB_destroyHeap();
+    DB_createHeap();
+    TEXT_init(0);
+    ASSERT_GT(DB_table(DBT_TEAM)->count, 300) << "the demo world is built";
+}
+
+inline void closeDemoDatabase()
+{
+    TEXT_purge();
+    DB_destroyHeap();
+    TEXT_setFileHooks(nullptr, nullptr);
+}
 
 // A schedule block: 7-byte records and the end byte.
 inline std::vector<uint8_t> block(const std::vector<std::vector<uint8_t>> &records)
