@@ -229,15 +229,52 @@ int BIG_validate(const void *image, size_t imageSize)
     bool bad = false;
     size_t seen = first;
     size_t fixed = form == BIG_FORM_C0FB ? 6 : 8;
+    uint32_t entries = 0;
     walk(image, imageSize, [&](const Entry &e) {
         if (!inside(e, imageSize))
             bad = true;
         seen += fixed + e.nameLength + 1;
+        entries++;
         return bad;
     });
     // Trailing bytes shorter than an entry are padding; anything else in the
-    // directory that the walk could not read is damage.
-    return !bad && seen <= header && header - seen <= fixed;
+    // directory that the walk could not read is damage. A count field that
+    // disagrees with the directory is damage too: whoever trusted it would
+    // read past the entries or miss some.
+    return !bad && seen <= header && header - seen <= fixed && entries == (uint32_t)BIG_count(image);
+}
+
+int BIG_walkbegin(BIG_walk *w, void *image, size_t imageSize)
+{
+    if (!w)
+        return 0;
+    *w = BIG_walk{};
+    if (!BIG_validate(image, imageSize))
+        return 0;
+    w->image = static_cast<uint8_t *>(image);
+    w->form = BIG_identify(image);
+    w->pos = w->form == BIG_FORM_C0FB ? 6 : 16;
+    w->end = (size_t)(uint32_t)BIG_headersize(image);
+    return 1;
+}
+
+int BIG_walknext(BIG_walk *w, BIG_member *m)
+{
+    if (!w || !w->image || !m)
+        return 0;
+    // The archive was validated: every entry lies whole in the directory and
+    // every member inside the image.
+    const size_t fixed = w->form == BIG_FORM_C0FB ? 6 : 8;
+    if (w->pos >= w->end || w->end - w->pos <= fixed)
+        return 0;
+    const uint8_t *p = w->image + w->pos;
+    uint32_t offset = w->form == BIG_FORM_C0FB ? bytes::getBE24(p) : bytes::getBE32(p);
+    m->size = w->form == BIG_FORM_C0FB ? bytes::getBE24(p + 3) : bytes::getBE32(p + 4);
+    m->name = reinterpret_cast<const char *>(p + fixed);
+    m->data = offset ? w->image + offset : nullptr;
+    m->index = w->index++;
+    w->pos += fixed + std::strlen(m->name) + 1;
+    return 1;
 }
 
 void *BIG_entrybyindexsized(void *image, size_t imageSize, int index)

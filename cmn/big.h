@@ -11,6 +11,11 @@
 // the "sized" forms take the number of bytes present and also refuse members
 // that lie outside them. BIG_validate checks a whole archive once, so that a
 // damaged file is refused before anything is looked up in it.
+//
+// A loop over the members of an archive goes through the checked walk
+// (BIG_walkbegin, BIG_walknext): it validates the archive once and then reads
+// the directory in one pass. Index loops up to BIG_count are only for images
+// that BIG_validate accepted.
 #pragma once
 
 #include <cstddef>
@@ -54,8 +59,34 @@ char *BIG_entryname(const void *image, int index, char *buffer, size_t bufferSiz
 
 // Checks an archive of imageSize bytes: a known form, the directory inside the
 // image, every entry's name terminated inside the directory, every member
-// inside the image. 1 when sound, 0 otherwise.
+// inside the image, and as many entries as the count field says. 1 when
+// sound, 0 otherwise.
 int BIG_validate(const void *image, size_t imageSize);
+
+// One member met by the checked walk. data is NULL for a member whose offset
+// is 0 (absent).
+struct BIG_member {
+    const char *name;
+    uint8_t *data;
+    uint32_t size;
+    int index;
+};
+
+// The state of a checked walk.
+struct BIG_walk {
+    uint8_t *image;
+    size_t pos;
+    size_t end;
+    int form;
+    int index;
+};
+
+// Validates the archive of imageSize bytes once and starts a walk over its
+// members. 0 when the archive is refused: the walk then yields nothing.
+int BIG_walkbegin(BIG_walk *walk, void *image, size_t imageSize);
+// The next member in directory order: 1 with the member filled in, 0 after
+// the last one.
+int BIG_walknext(BIG_walk *walk, BIG_member *member);
 // The same lookups within an image of imageSize bytes: a member that does not
 // lie wholly inside the image is not found.
 void *BIG_entrybyindexsized(void *image, size_t imageSize, int index);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "cmn/big.h"
 #include "cmn/hashtable.h"
 #include "cmn/print.h"
 #include "match/curve.h"
@@ -52,6 +53,14 @@ struct Store {
     unsigned char *arenaTop = nullptr;
     CONFIG_hook hooks[CONFIG_MAX_HOOKS] = {};
     int hookCount = 0;
+    int buckets = 0;
+    // Settings from outside the game (the command line, the user's ini
+    // file): what their new variables took, and whether the one message
+    // about refusing more was given.
+    int outside = 0;
+    size_t outsideBytes = 0;
+    int outsideVars = 0;
+    int outsideReported = 0;
 };
 
 Store g_store;
@@ -100,13 +109,28 @@ void *arenaTake(size_t n)
     size_t left = (size_t)(g_store.arenaEnd - g_store.arenaTop);
     if (n >= left) // the new top must stay strictly below the arena end
         return nullptr;
+    if (g_store.outside &&
+        g_store.outsideBytes + n > (size_t)(g_store.arenaEnd - g_store.arenaStart) / CONFIG_OUTSIDE_SHARE)
+        return nullptr;
     void *p = g_store.arenaTop;
     g_store.arenaTop += n;
+    if (g_store.outside)
+        g_store.outsideBytes += n;
     return p;
 }
 
 void reportFull(const char *name, const char *what)
 {
+    if (g_store.outside) {
+        // The user's settings ran out of their share: said once, on the
+        // channel that is always on.
+        if (!g_store.outsideReported)
+            PRINT_print(PRINT_ALERT, "[CONFIG] - too many settings from the command line and the user's ini "
+                                     "file; \"%s\" and any further new ones are ignored\n",
+                        name);
+        g_store.outsideReported = 1;
+        return;
+    }
     PRINT_print(PRINT_GENERAL, "[CONFIG] - %s full, \"%s\" not set\n", what, name);
 }
 
@@ -123,6 +147,10 @@ CONFIG_var *findVar(const char *name)
 CONFIG_var *createVar(const char *name, int32_t type, uint32_t value)
 {
     size_t len = std::strlen(name);
+    if (g_store.outside && g_store.outsideVars >= g_store.buckets / CONFIG_OUTSIDE_SHARE) {
+        reportFull(name, "Configuration table");
+        return nullptr;
+    }
     unsigned char *saved = g_store.arenaTop;
     CONFIG_var *var = static_cast<CONFIG_var *>(arenaTake(sizeof(CONFIG_var)));
     char *copy = var ? static_cast<char *>(arenaTake(len + 1)) : nullptr;
@@ -140,6 +168,8 @@ CONFIG_var *createVar(const char *name, int32_t type, uint32_t value)
         reportFull(name, "Configuration table");
         return nullptr;
     }
+    if (g_store.outside)
+        g_store.outsideVars++;
     return var;
 }
 
@@ -263,6 +293,11 @@ int CONFIG_init(int entries, void *memory, int bytes)
     g_store.arenaEnd = mem + bytes;
     g_store.arenaTop = g_store.arenaStart;
     g_store.hookCount = 0;
+    g_store.buckets = buckets;
+    g_store.outside = 0;
+    g_store.outsideBytes = 0;
+    g_store.outsideVars = 0;
+    g_store.outsideReported = 0;
     g_store.initialised = 1;
     trackMissing = std::getenv("KAVO_CONFIG_MISSING") != nullptr;
     missingNames.clear();
@@ -660,6 +695,19 @@ int CONFIG_parsebuffer(const char *text, int length, const char *prefix)
     return count;
 }
 
+int CONFIG_parsearchive(void *image, size_t size, const char *prefix)
+{
+    BIG_walk walk;
+    if (!BIG_walkbegin(&walk, image, size))
+        return -1;
+    int count = 0;
+    BIG_member m;
+    while (BIG_walknext(&walk, &m))
+        if (m.data && m.size > 0 && m.size <= (uint32_t)INT32_MAX)
+            count += CONFIG_parsebuffer(reinterpret_cast<const char *>(m.data), (int)m.size, prefix);
+    return count;
+}
+
 int CONFIG_parsefile(const char *fileName, const char *prefix)
 {
     if (g_store.skipIniFiles || !fileName)
@@ -678,10 +726,17 @@ void CONFIG_skipinifiles(int flag)
     g_store.skipIniFiles = flag;
 }
 
+void CONFIG_setoutside(int on)
+{
+    g_store.outside = on ? 1 : 0;
+}
+
 int CONFIG_parseargs(int count, const char *const *arguments, const char *prefix)
 {
     if (count <= 0 || !arguments)
         return 0;
+    const int wasOutside = g_store.outside;
+    g_store.outside = 1;
     for (int i = 0; i < count; i++) {
         const char *arg = arguments[i];
         if (!arg)
@@ -705,6 +760,7 @@ int CONFIG_parseargs(int count, const char *const *arguments, const char *prefix
         else
             CONFIG_setint(name, 1);
     }
+    g_store.outside = wasOutside;
     return count;
 }
 

@@ -21,6 +21,7 @@
 // the general channel, and the store keeps what it had.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum {
@@ -90,13 +91,26 @@ void CONFIG_readfloat(const char *name, float *out);
 
 // Reads ini text (need not end with NUL). Returns the number of entries read.
 int CONFIG_parsebuffer(const char *text, int length, const char *prefix);
+// Reads every member of an ini archive (a BIG archive image of size bytes) in
+// directory order. The archive is checked whole first: a damaged one gives
+// nothing, and -1 is returned. Otherwise the number of entries read.
+int CONFIG_parsearchive(void *image, size_t size, const char *prefix);
 // Reads an ini file through the data paths; 0 when it cannot be loaded or when
 // ini files are skipped.
 int CONFIG_parsefile(const char *fileName, const char *prefix);
 // Once set, CONFIG_parsefile reads nothing (the ini archive supplied it all).
 void CONFIG_skipinifiles(int flag);
+// Settings from outside the game (the command line, the user's ini file)
+// may create new variables in only a share of the store (1 / this of its
+// table and of its arena), so that they never push out the game's own keys;
+// further new ones are refused with one message on the "alert" channel.
+// Changing a variable that exists is always allowed.
+enum { CONFIG_OUTSIDE_SHARE = 4 };
+// Marks the settings that follow as coming from outside (1) or not (0).
+void CONFIG_setoutside(int on);
 // Command-line arguments: -NAME=value sets NAME from the text, -NAME sets it
-// to 1 (the '-' is optional). Returns count, 0 when count <= 0.
+// to 1 (the '-' is optional); they always count as settings from outside.
+// Returns count, 0 when count <= 0.
 int CONFIG_parseargs(int count, const char *const *arguments, const char *prefix);
 
 // n bytes (rounded up to 4) from the arena, NULL when they do not fit.

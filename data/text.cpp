@@ -273,8 +273,8 @@ void TEXT_reset()
 void TEXT_setLanguage(int language)
 {
     if (language < 0 || language >= TEXT_LANGUAGES) {
-        PRINT_print(PRINT_ALERT, "TEXT: no language %d\n", language);
-        return;
+        PRINT_print(PRINT_ALERT, "TEXT: no language %d; English is used\n", language);
+        language = 0;
     }
     if (language == g_language)
         return;
@@ -406,6 +406,10 @@ int TEXT_loadDatabase()
 
 void TEXT_loadDbNames(int language)
 {
+    // An id outside the table reads the first language's names, whichever
+    // side of the table it lies on.
+    if (language < 0 || language >= TEXT_LANGUAGES)
+        language = 0;
     if (language == g_namesLanguage)
         return;
     char name[32];

@@ -1,12 +1,15 @@
 #include "match/actor.h"
 
+#include "cmn/big.h"
 #include "cmn/mem.h"
 #include "match/face.h"
 #include "match/rng.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -462,6 +465,37 @@ int ACTOR_initAnims(void *bank, size_t size, int heap)
         travel(&row, 0, ACTOR_AT_END, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &d, &h);
         int offset = d != 0 ? -h : -rootHeading(&row, 0);
         row.headingOffset = (int16_t)ACTOR_normHeading(offset);
+    }
+    return 1;
+}
+
+int ACTOR_checkBank(void *bank, size_t size, char *reason, size_t reasonBytes)
+{
+    auto fail = [&](const char *format, const char *name) {
+        if (reason && reasonBytes)
+            std::snprintf(reason, reasonBytes, format, name);
+        return 0;
+    };
+    BIG_walk walk;
+    if (!bank || !BIG_walkbegin(&walk, bank, size))
+        return fail("is not a sound archive%s", "");
+    // The clips the motion system would register, by name.
+    std::vector<const char *> clips;
+    BIG_member m;
+    while (BIG_walknext(&walk, &m))
+        if (m.data && MOTION_isClipName(m.name) && MOTION_checkClip(m.data, m.size, nullptr))
+            clips.push_back(m.name);
+    auto less = [](const char *a, const char *b) { return std::strcmp(a, b) < 0; };
+    std::sort(clips.begin(), clips.end(), less);
+    auto has = [&](const char *name) { return std::binary_search(clips.begin(), clips.end(), name, less); };
+    if (!has("AAAAAA"))
+        return fail("has no usable reference pose \"%s\"", "AAAAAA");
+    for (const AnimDef &row : ANIMTABLE_builtin) {
+        char name[ANIM_NAME + 1];
+        std::memcpy(name, row.name, ANIM_NAME);
+        name[ANIM_NAME] = 0;
+        if (name[0] && !has(name))
+            return fail("has no usable clip \"%s\"", name);
     }
     return 1;
 }

@@ -290,6 +290,11 @@ int ACTOR_planTimedRun(Fixed v0, Fixed v1, Fixed d, Fixed t, ActorRunPlan *out);
 
 // Start-up of the table on a bank, and the linking of rows to clips.
 int ACTOR_initAnims(void *bank, size_t size, int heap);
+// Checks a motion bank of size bytes before anything plays with it: a sound
+// archive in which every clip name of the animation table, and the reference
+// pose "AAAAAA", has a member that passes the clip checks. 1 when usable;
+// otherwise 0 with the first fault described in reason.
+int ACTOR_checkBank(void *bank, size_t size, char *reason, size_t reasonBytes);
 void ACTOR_linkAnims();
 // Blend limits of a row from its clip's length and event frames (-1 when
 // none; lastEvent is the last-event marker minus 2).

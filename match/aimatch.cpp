@@ -290,6 +290,8 @@ void AI_setupPeriods(int type)
     const GameOptions *options = OPTIONS_getCurrent();
     if (type == PERIODS_MATCH) {
         int32_t h = OPTIONS_getHalfMinutes(options);
+        if (h < 1)
+            h = 1; // a record from elsewhere: every period needs a length
         bool winner = OPTIONS_getNeedsWinner(options) != 0;
         bool leg = OPTIONS_getLegFlag(options) != 0;
         int32_t r = (int32_t)((RNG_next() & 1) ^ 1);

@@ -215,25 +215,23 @@ int MOTION_registerBank(void *bank, size_t size)
     MotionSystem &m = MOTION_system;
     if (!m.anims || !bank)
         return 0;
-    int form = size >= 16 ? BIG_identify(bank) : BIG_FORM_NONE;
-    if (form == BIG_FORM_NONE || (size_t)(uint32_t)BIG_headersize(bank) > size)
+    // A damaged archive gives no clips at all.
+    BIG_walk walk;
+    if (!BIG_walkbegin(&walk, bank, size))
         return 0;
-    auto *base = static_cast<uint8_t *>(bank);
     int registered = 0;
-    for (int index = 0;; index++) {
-        uint32_t offset = 0, msize = 0;
-        const char *name = BIG_findentry(bank, nullptr, index, &offset, &msize);
-        if (!name)
-            break;
-        if (offset == 0 || offset > size || msize > size - offset)
-            continue; // member outside the archive
-        uint8_t *member = base + offset;
+    BIG_member mb;
+    while (BIG_walknext(&walk, &mb)) {
+        const char *name = mb.name;
+        if (!mb.data)
+            continue; // an absent member
+        uint8_t *member = mb.data;
+        const uint32_t msize = mb.size;
         if (name[0] == '!') {
             FACE_registerSet(member, msize);
             continue;
         }
-        size_t len = std::strlen(name);
-        if (len == 0 || len >= NAME_ROOM)
+        if (!MOTION_isClipName(name))
             continue;
         if (!MOTION_checkClip(member, msize, nullptr))
             continue;
@@ -250,6 +248,7 @@ int MOTION_registerBank(void *bank, size_t size)
             break; // table full
         MotionAnim &a = m.anims[slot];
         std::memset(&a, 0, sizeof a);
+        const size_t len = std::strlen(name);
         std::memcpy(a.name, name, len < 9 ? len : 9);
         a.slot = (int16_t)slot;
         a.flags = 0;
@@ -267,22 +266,27 @@ int MOTION_registerBank(void *bank, size_t size)
     return registered;
 }
 
+int MOTION_isClipName(const char *name)
+{
+    if (!name || name[0] == '!')
+        return 0;
+    size_t len = std::strlen(name);
+    return len > 0 && len < NAME_ROOM;
+}
+
 void MOTION_unregisterBank(void *bank, size_t size)
 {
     MotionSystem &m = MOTION_system;
-    if (!m.anims || !bank || size < 16 || BIG_identify(bank) == BIG_FORM_NONE ||
-        (size_t)(uint32_t)BIG_headersize(bank) > size)
+    if (!m.anims || !bank)
         return;
     auto *base = static_cast<uint8_t *>(bank);
-    for (int index = 0;; index++) {
-        uint32_t offset = 0, msize = 0;
-        const char *name = BIG_findentry(bank, nullptr, index, &offset, &msize);
-        if (!name)
-            break;
-        if (name[0] == '!' && offset != 0 && offset <= size && msize <= size - offset)
-            if (FACE_unregisterSet(base + offset) == -1)
-                FACE_forgetSet(base + offset); // protected, but its memory goes with the bank
-    }
+    BIG_walk walk;
+    BIG_member mb;
+    if (BIG_walkbegin(&walk, bank, size))
+        while (BIG_walknext(&walk, &mb))
+            if (mb.name[0] == '!' && mb.data)
+                if (FACE_unregisterSet(mb.data) == -1)
+                    FACE_forgetSet(mb.data); // protected, but its memory goes with the bank
     // Every clip whose data lies in this bank, also one whose name a later
     // member of the same bank took over in the hash.
     for (int i = 0; i < MOTION_ANIM_CAPACITY; i++) {

@@ -219,6 +219,9 @@ void MOTION_unregisterBank(void *bank, size_t size);
 // Checks one clip of size bytes; 1 when it can be played. When reason is
 // given it receives a short description of the first fault found.
 int MOTION_checkClip(const uint8_t *clip, size_t size, const char **reason);
+// 1 when a bank member of that name can be registered as a clip (not a face
+// set, and a name the clip table can hold).
+int MOTION_isClipName(const char *name);
 
 MotionAnim *MOTION_findAnim(const char *name);
 MotionAnim *MOTION_getAnimBySlot(int i);

@@ -236,7 +236,10 @@ int openfile(const char *name, int flags, int hint, int *handle)
     if (flags & FILEOPEN_WRITETHROUGH)
         oflags |= O_DSYNC;
 
-    int fd = path[0] ? ::open(path, oflags, 0666) : (errno = ENOENT, -1);
+    // Opened without waiting: a FIFO or a device could otherwise hold the
+    // open (and the device thread) until someone writes to it. Only regular
+    // files are files here; the waiting is switched back on for them.
+    int fd = path[0] ? ::open(path, oflags | O_NONBLOCK, 0666) : (errno = ENOENT, -1);
     if (fd < 0) {
         fail(errno);
         freeSlot(s);
@@ -251,6 +254,7 @@ int openfile(const char *name, int flags, int hint, int *handle)
         freeSlot(s);
         return 0;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     s->fd = fd;
     s->size = st.st_size;
     if (hint > 0)

@@ -328,6 +328,15 @@ struct Finish {
     }
 };
 
+// Threads of this module whose function has not yet returned.
+std::atomic<int> g_running{0};
+
+// Counts the thread as running for as long as its function runs.
+struct Running {
+    Running() { g_running.fetch_add(1); }
+    ~Running() { g_running.fetch_sub(1); }
+};
+
 void *THREAD_entry(void *p)
 {
     StartBlock *sb = (StartBlock *)p;
@@ -338,6 +347,7 @@ void *THREAD_entry(void *p)
     void (*fnarg)(void *) = sb->fnarg;
     void *arg = sb->arg;
     Finish finish{sb->handle, sb->index, sb->serial, sb->tablegen, sb->ctl};
+    Running running;
     tl_ctl = sb->ctl;
     sb->copied.release(); // the block may go now
     if (fn)
@@ -447,6 +457,8 @@ int THREAD_init(int entries)
     SYS_atexit(tableexit);
     return 1;
 }
+
+int THREAD_running() { return g_running.load(); }
 
 int THREAD_tablesize()
 {

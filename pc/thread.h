@@ -44,6 +44,9 @@ enum {
 int THREAD_init(int entries);
 // Entries of the thread table (0 before THREAD_init).
 int THREAD_tablesize();
+// Threads started here whose function still runs (a thread counts until its
+// function returns or a kill unwinds it).
+int THREAD_running();
 
 // Starts function() (or function(argument)) on a new thread with the given
 // stack size (0: default) and priority level; reserved is not read. The

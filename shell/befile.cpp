@@ -338,3 +338,15 @@ void *BEFILE_getData(int row)
 }
 
 BEFILE_entry *BEFILE_getEntry(int row) { return entry(row); }
+
+int BEFILE_rowPath(int row, char *out, size_t size)
+{
+    const BEFILE_entry *e = entry(row);
+    if (!out || !size)
+        return 0;
+    out[0] = 0;
+    if (!e || (e->type != BEFILE_FILE && e->type != BEFILE_ARCHIVE))
+        return 0;
+    const char *dir = directory(e->dirOrParent);
+    return dir && std::snprintf(out, size, "%s\\%s", dir, e->name) < (int)size ? 1 : 0;
+}

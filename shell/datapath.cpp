@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -567,14 +568,16 @@ int GAME_messageBox(const char *title, const char *text, int buttons, int kind)
     if (kind == GAME_BOX_KIND_FATAL || (kind == GAME_BOX_KIND_CANCELENDS && code == GAME_ANSWER_CANCEL) ||
         (kind == GAME_BOX_KIND_ABORTENDS && code == GAME_ANSWER_ABORT) ||
         (kind == GAME_BOX_KIND_NOENDS && code == GAME_ANSWER_NO))
-        g_exit(0);
+        g_exit(GAME_EXIT_FAILURE);
     return code;
 }
 
-const char *GAME_startupMessage(int index, int language)
+namespace {
+
+// A language id to use for a message: -1 is the chosen one; anything out of
+// the table is the first language.
+int messageLanguage(int language)
 {
-    if (index < 0 || index > 3)
-        index = 0;
     if (language < 0) {
         if (CONFIG_exists("LANGUAGE_ID"))
             language = CONFIG_getint("LANGUAGE_ID");
@@ -583,14 +586,40 @@ const char *GAME_startupMessage(int index, int language)
             language = locale ? systemLanguage((unsigned)std::strtoul(locale, nullptr, 16)) : 0;
         }
     }
-    if (language < 0 || language >= DATAPATH_LANGUAGES)
-        language = 0;
+    return language < 0 || language >= DATAPATH_LANGUAGES ? 0 : language;
+}
+
+} // namespace
+
+const char *GAME_installMessage(int language)
+{
+    language = messageLanguage(language);
+    const char *builtIn = language < (int)(sizeof kBuiltIn / sizeof *kBuiltIn) && kBuiltIn[language]
+                              ? kBuiltIn[language]
+                              : kBuiltIn[0];
+    const int numbers[1] = {2002};
+    GAME_formatNumbers(g_message, sizeof g_message, builtIn, numbers, 1);
+    return g_message;
+}
+
+void GAME_installFailure(const char *file, const char *reason)
+{
+    PRINT_print(PRINT_ALERT, "%s %s\n", file ? file : "", reason ? reason : "");
+    GAME_messageBox(nullptr, GAME_installMessage(-1), GAME_BOX_OK, GAME_BOX_KIND_FATAL);
+}
+
+const char *GAME_startupMessage(int index, int language)
+{
+    if (index < 0 || index > 3)
+        index = 0;
+    language = messageLanguage(language);
     const int numbers[2] = {2002, 60};
     // Straight from the disk with the standard functions: the file system
     // may not be running yet.
     std::string name = std::string("data\\cmn\\fe\\") + TEXT_getLanguageFile(language);
     char native[PATH_MAX_NAME];
-    if (PATH_find(name.c_str(), native, sizeof native, 0)) {
+    struct stat st;
+    if (PATH_find(name.c_str(), native, sizeof native, 0) && stat(native, &st) == 0 && S_ISREG(st.st_mode)) {
         if (FILE *f = std::fopen(native, "rb")) {
             std::string bytes;
             char piece[4096];
@@ -606,11 +635,7 @@ const char *GAME_startupMessage(int index, int language)
             }
         }
     }
-    const char *builtIn = language < (int)(sizeof kBuiltIn / sizeof *kBuiltIn) && kBuiltIn[language]
-                              ? kBuiltIn[language]
-                              : kBuiltIn[0];
-    GAME_formatNumbers(g_message, sizeof g_message, builtIn, numbers, 1);
-    return g_message;
+    return GAME_installMessage(language);
 }
 
 void TIMING_checkpoint(const char *text)

@@ -49,6 +49,10 @@ enum {
     GAME_ANSWER_YES = 5,
     GAME_ANSWER_NO = 6,
 };
+// The status of a program that a box ended: whatever the answer, a box that
+// ends the program reports a failure, so that a script can tell a broken
+// install from a played match.
+enum { GAME_EXIT_FAILURE = 1 };
 
 // Set-up and exit.
 void DATAPATH_init();
@@ -96,12 +100,20 @@ int DATAPATH_asyncCancel(int handle);
 // Messages.
 // Shows text (title NULL: "KAVO 2002") with a button set (0..5; others
 // become set 0 and a fatal box) and returns the answer, or ends the program
-// as the kind says.
+// as the kind says (with the status GAME_EXIT_FAILURE).
 int GAME_messageBox(const char *title, const char *text, int buttons, int kind);
 // Start-up message index 0..3 in the language (-1: the chosen one), from
 // the language's text file or the built-in texts; formatted with 2002 and
 // 60. The text lives in one buffer that the next call overwrites.
 const char *GAME_startupMessage(int index, int language);
+// The built-in "not installed correctly" text of the language (-1: the
+// chosen one), in the same buffer.
+const char *GAME_installMessage(int language);
+// A damaged or missing file that the game cannot run without: names it on
+// the alert channel with the reason, then ends the program through a fatal
+// box with the "not installed correctly" text (it returns only where the
+// box functions were replaced).
+void GAME_installFailure(const char *file, const char *reason);
 // The one formatter for texts from data files: only "%d" (filled from
 // numbers, in order) and "%%" are replaced, every other character, "%" or
 // not, is copied as it stands. Returns the length written.

@@ -25,12 +25,14 @@
 #include "frontend/fevid.h"
 #include "frontend/flag.h"
 #include "frontend/prim.h"
+#include "match/actor.h"
 #include "match/pitch.h"
 #include "match/posecap.h"
 #include "netplay/fenet.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
 #include "pc/karven.h"
+#include "pc/lowtimer.h"
 #include "pc/sys.h"
 #include "pc/thread.h"
 #include "pc/timer.h"
@@ -89,7 +91,9 @@ bool firstMatchEntry = true; // the demo splash pictures show once
 bool imeDetached = false;
 int matchDisplayEntries = 0;
 int matchesPlayed = 0;
+int threadsAtExit = 0;
 void *matchData[5];
+constexpr int MATCHDATA_MOTION = 0; // the match data-file table's motion bank row
 
 void (*traceHook)(const char *call);
 
@@ -115,22 +119,21 @@ void installFileHooks()
 
 } // namespace
 
-bool GAME_loadIniArchive()
+int GAME_loadIniArchive()
 {
     int size = 0;
     void *archive = T(DATAPATH_loadFileSize, "data\\cmn\\ini.big", 0, &size);
     if (!archive)
-        return false;
-    if (!BIG_validate(archive, (size_t)size))
-        PRINT_print(PRINT_ALERT, "GAME_initSystem - data\\cmn\\ini.big is damaged; its settings are not read\n");
-    int count = BIG_count(archive);
-    for (int i = 0; i < count; i++) {
-        void *member = BIG_entrybyindexsized(archive, (size_t)size, i);
-        if (member && BIG_lastsize > 0)
-            CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
+        return GAME_INI_MISSING;
+    // One check of the whole archive before any member is read; a refused
+    // archive gives nothing to the store.
+    const int read = size > 0 ? CONFIG_parsearchive(archive, (size_t)size, nullptr) : -1;
+    if (read < 0) {
+        T(DATAPATH_freeFile, archive);
+        return GAME_INI_DAMAGED;
     }
     T(DATAPATH_freeFile, archive);
-    return true;
+    return GAME_INI_LOADED;
 }
 
 namespace {
@@ -242,11 +245,18 @@ void GAME_initSystem()
     GAME_startPlatform();
     T(DATAPATH_init);
     T(GAME_readHardwareInfo);
-    bool iniArchive = GAME_loadIniArchive();
+    // The tuning has no defaults in the code: without a sound ini archive
+    // the install is broken, and start-up stops here rather than at the
+    // first tuning value the match misses.
+    const int iniArchive = GAME_loadIniArchive();
+    if (iniArchive != GAME_INI_LOADED)
+        GAME_installFailure("data\\cmn\\ini.big", iniArchive == GAME_INI_MISSING ? "is missing" : "is damaged");
+    CONFIG_setoutside(1);
     T(CONFIG_parsefile, "soccer.ini", nullptr);
+    CONFIG_setoutside(0);
     // The command line again, so that it wins over every file.
     T(CONFIG_parseargs, argCount, argValues, nullptr);
-    if (iniArchive)
+    if (iniArchive == GAME_INI_LOADED)
         T(CONFIG_skipinifiles, 1);
     // Report pitch sizes the match could not use (it falls back to the
     // standard pitch for them).
@@ -277,8 +287,31 @@ void GAME_stopPlatform()
         MEM_killheap(heap);
 }
 
+int GAME_threadsAtExit()
+{
+    return threadsAtExit;
+}
+
+void GAME_stopThreads()
+{
+    // The sound system's mixer and streams, the tick and pacer threads of
+    // the timer, the secondary timer, the asynchronous requests and the
+    // file devices' threads: every one stopped and joined.
+    T(AUDSYS_shutdown);
+    T(TIMER_shutdown);
+    T(LOWTIMER_shutdown);
+    T(ASYNCFILE_shutdown);
+    T(FILESYS_shutdown);
+}
+
 void GAME_atExit()
 {
+    // No other thread may run once the handlers start to free the store and
+    // the heaps: the worker threads stop first.
+    GAME_stopThreads();
+    threadsAtExit = THREAD_running();
+    if (threadsAtExit)
+        PRINT_print(PRINT_ALERT, "GAME_atExit - %d threads still running at exit\n", threadsAtExit);
     T(CONFIG_shutdown);
     T(AUDSYS_shutdown);
     T(DATAPATH_disable);
@@ -296,6 +329,10 @@ void GAME_exit()
 void FE_startup()
 {
     int language = CONFIG_getint("LANGUAGE_ID");
+    if (language < 0 || language >= DATAPATH_LANGUAGES) {
+        PRINT_print(PRINT_ALERT, "LANGUAGE_ID = %d names no language; English is used\n", language);
+        language = 0;
+    }
     if (CONFIG_getint("DEMO_MODE"))
         CONFIG_setint("SKIP_FE", 1);
     T(FE_setSpecialLegal, CONFIG_getint("SPECIAL_LEGAL_SCREEN"));
@@ -481,16 +518,63 @@ void FE_leave()
     GAME_leaveFrontEndDisplay();
 }
 
+namespace {
+
+// A whole-number setting of the quick match, read for use: absent leaves
+// *out as it is; a value that is not a whole number is refused, and one
+// outside low..high is clamped, each with a message naming the key.
+bool readSetting(const char *key, int low, int high, int *out)
+{
+    if (!CONFIG_exists(key))
+        return false;
+    if (CONFIG_gettype(key) != CONFIG_TYPE_INT) {
+        PRINT_print(PRINT_ALERT, "%s is not a whole number; it is ignored\n", key);
+        return false;
+    }
+    const int value = CONFIG_getint(key);
+    if (value < low || value > high) {
+        const int used = value < low ? low : high;
+        PRINT_print(PRINT_ALERT, "%s = %d is outside %d..%d; %d is used\n", key, value, low, high, used);
+        *out = used;
+        return true;
+    }
+    *out = value;
+    return true;
+}
+
+// A side of the quick match from the team a key names, or from the default
+// team when the key names no team of the database.
+int buildQuickSide(int side, const char *key, int fallback)
+{
+    int team = fallback;
+    if (CONFIG_exists(key)) {
+        if (CONFIG_gettype(key) != CONFIG_TYPE_INT)
+            PRINT_print(PRINT_ALERT, "%s is not a team number; team %d plays\n", key, fallback);
+        else
+            team = CONFIG_getint(key);
+    }
+    if (traceHook) {
+        char call[64];
+        std::snprintf(call, sizeof call, "MATCHSETUP_buildSide(%d, %s)", side, side ? "away" : "home");
+        traceHook(call);
+    }
+    if (MATCHSETUP_buildSide(side, team) == 1)
+        return team;
+    if (team == fallback)
+        return 0;
+    PRINT_print(PRINT_ALERT, "%s = %d names no team; team %d plays\n", key, team, fallback);
+    return MATCHSETUP_buildSide(side, fallback) == 1 ? fallback : 0;
+}
+
+} // namespace
+
 void GAME_setupQuickMatch()
 {
     GameOptions *current = OPTIONS_getCurrent();
-    int home = 11, away = 1;
-    CONFIG_readint("HOME_TEAM", &home);
-    CONFIG_readint("AWAY_TEAM", &away);
     T(MATCHSETUP_setDefaultOptions);
-    const int builtHome = T(MATCHSETUP_buildSide, 0, home);
-    const int builtAway = T(MATCHSETUP_buildSide, 1, away);
-    if (builtHome == 1 && builtAway == 1) {
+    const int home = buildQuickSide(0, "HOME_TEAM", 11);
+    const int away = buildQuickSide(1, "AWAY_TEAM", 1);
+    if (home && away) {
         // One narrow buffer at a time: the two names are printed in turn.
         std::printf("Quick match: %s (%d, %d players)", TEXT_narrow(MATCHSETUP_sides[0].team.name), home,
                     (int)MATCHSETUP_sides[0].squadCount);
@@ -498,31 +582,36 @@ void GAME_setupQuickMatch()
                     (int)MATCHSETUP_sides[1].squadCount);
         std::fflush(stdout);
     }
+    // Each key with the range its setting can take: the half length sizes
+    // the periods, the others pick table rows.
     static const struct {
         const char *key;
         void (*set)(GameOptions *, int);
+        int low, high;
     } keys[] = {
-        {"OPTIONS/HALF_MINUTES", OPTIONS_setHalfMinutes},
-        {"OPTIONS/DIFFICULTY", OPTIONS_setDifficulty},
-        {"OPTIONS/GAME_SPEED", OPTIONS_setGameSpeed},
-        {"OPTIONS/BOOKINGS", OPTIONS_setBookings},
-        {"OPTIONS/INJURIES", OPTIONS_setInjuries},
-        {"OPTIONS/OFFSIDES", OPTIONS_setOffsides},
-        {"OPTIONS/STADIUM", OPTIONS_setStadium},
-        {"OPTIONS/TIME", OPTIONS_setTimeOfDay},
-        {"OPTIONS/WEATHER", OPTIONS_setWeather},
-        {"OPTIONS/CAMERA", OPTIONS_setCamera},
-        {"OPTIONS/TIME_DISPLAY", OPTIONS_setTimeDisplay},
-        {"OPTIONS/SCORE_DISPLAY", OPTIONS_setScoreDisplay},
-        {"OPTIONS/INDICATORS", OPTIONS_setIndicators},
-        {"OPTIONS/SFXMIX", OPTIONS_setSfxMix},
+        {"OPTIONS/HALF_MINUTES", OPTIONS_setHalfMinutes, 1, OPTIONS_MAX_HALF_MINUTES},
+        {"OPTIONS/DIFFICULTY", OPTIONS_setDifficulty, 0, 2},
+        {"OPTIONS/GAME_SPEED", OPTIONS_setGameSpeed, 0, 3},
+        {"OPTIONS/BOOKINGS", OPTIONS_setBookings, 0, 1},
+        {"OPTIONS/INJURIES", OPTIONS_setInjuries, 0, 1},
+        {"OPTIONS/OFFSIDES", OPTIONS_setOffsides, 0, 1},
+        {"OPTIONS/STADIUM", OPTIONS_setStadium, 0, 5},
+        {"OPTIONS/TIME", OPTIONS_setTimeOfDay, 0, 2},
+        {"OPTIONS/WEATHER", OPTIONS_setWeather, 0, 2},
+        {"OPTIONS/CAMERA", OPTIONS_setCamera, 0, 7},
+        {"OPTIONS/TIME_DISPLAY", OPTIONS_setTimeDisplay, 0, 1},
+        {"OPTIONS/SCORE_DISPLAY", OPTIONS_setScoreDisplay, 0, 1},
+        {"OPTIONS/INDICATORS", OPTIONS_setIndicators, 0, 1},
+        {"OPTIONS/SFXMIX", OPTIONS_setSfxMix, 0, 3},
     };
-    for (const auto &k : keys)
-        if (CONFIG_exists(k.key)) {
+    for (const auto &k : keys) {
+        int value = 0;
+        if (readSetting(k.key, k.low, k.high, &value)) {
             if (traceHook)
                 traceHook(k.key);
-            k.set(current, CONFIG_getint(k.key));
+            k.set(current, value);
         }
+    }
     T(FE_applyAudioLevels, current);
     T(GAME_applyOptions, current);
 }
@@ -653,8 +742,10 @@ bool GAME_startSimulation()
     T(TIMER_testMode, 1);
     T(FILESYS_init, 0, 0, 0);
     T(DATAPATH_init);
-    if (!GAME_loadIniArchive())
+    if (GAME_loadIniArchive() != GAME_INI_LOADED) {
+        PRINT_print(PRINT_ALERT, "data\\cmn\\ini.big is missing or damaged\n");
         return false;
+    }
     T(CONFIG_skipinifiles, 1);
     PITCH_checkConfig();
     T(OPTIONS_init);
@@ -714,25 +805,47 @@ void GAME_enterMatchDisplay()
     T(TEXPAGE_init, 100, 1500);
 }
 
+namespace {
+
+// The motion bank is checked once, before anything plays with it: a bank
+// that lacks clips of the animation table, or whose archive is damaged, is
+// a broken install.
+void checkMotionBank()
+{
+    char file[BEFILE_DIRSIZE + BEFILE_NAMESIZE + 2];
+    BEFILE_rowPath(MATCHDATA_MOTION, file, sizeof file);
+    char reason[128] = "is missing";
+    if (matchData[MATCHDATA_MOTION] &&
+        ACTOR_checkBank(matchData[MATCHDATA_MOTION], GAME_matchDataSize(MATCHDATA_MOTION), reason, sizeof reason))
+        return;
+    GAME_installFailure(file, reason);
+    // Only where the box functions were replaced does the start go on, and
+    // then without the bank.
+    matchData[MATCHDATA_MOTION] = nullptr;
+}
+
+} // namespace
+
 void GAME_loadMatchData()
 {
     T(BEFILE_useDefaultTable);
     T(BEFILE_loadGroup, 0);
     for (int entry = 0; entry < 5; entry++)
         matchData[entry] = BEFILE_getData(entry);
-    if (CONFIG_getint("TOUCH_MOTION") && matchData[0]) {
+    checkMotionBank();
+    if (CONFIG_getint("TOUCH_MOTION") && matchData[MATCHDATA_MOTION]) {
         // Page the whole motion archive in by reading the first word of
         // every member.
         volatile uint32_t sink = 0;
-        int count = BIG_count(matchData[0]);
-        for (int i = 0; i < count; i++) {
-            const void *member = BIG_entrybyindex(matchData[0], i);
-            if (member && BIG_lastsize >= 4) {
-                uint32_t word;
-                std::memcpy(&word, member, 4);
-                sink = sink + word;
-            }
-        }
+        BIG_walk walk;
+        BIG_member member;
+        if (BIG_walkbegin(&walk, matchData[MATCHDATA_MOTION], GAME_matchDataSize(MATCHDATA_MOTION)))
+            while (BIG_walknext(&walk, &member))
+                if (member.data && member.size >= 4) {
+                    uint32_t word;
+                    std::memcpy(&word, member.data, 4);
+                    sink = sink + word;
+                }
         (void)sink;
     }
 }

@@ -16,7 +16,15 @@ void GAME_setArguments(int argc, char **argv);
 void GAME_initSystem();
 void GAME_startPlatform();
 void GAME_stopPlatform();
+// Stops and joins every worker thread the platform and the sound system
+// started (the exit hook's first step).
+void GAME_stopThreads();
+// The exit hook: the worker threads stop, then the store, the data paths
+// and the heaps go.
 void GAME_atExit();
+// The threads still running when the last exit hook began to free (0 in
+// an orderly exit).
+int GAME_threadsAtExit();
 [[noreturn]] void GAME_exit();
 
 void FE_startup();
@@ -59,8 +67,10 @@ void GAME_setupQuickMatch();
 // in "SIDE_SELECT", in order.
 void GAME_claimSides();
 // Every member of "data\cmn\ini.big", in index order, into the
-// configuration store; false when the archive is not there.
-bool GAME_loadIniArchive();
+// configuration store. A damaged archive is refused whole: nothing of it is
+// read.
+enum { GAME_INI_LOADED = 1, GAME_INI_MISSING = 0, GAME_INI_DAMAGED = -1 };
+int GAME_loadIniArchive();
 // The match data-file table's simulation group (group 0) in and out of
 // memory; GAME_matchData reads it.
 void GAME_loadMatchData();

@@ -611,6 +611,7 @@ void OPTIONS_setHalfLength(GameOptions *record, int value)
 
 void OPTIONS_setHalfMinutes(GameOptions *record, int value)
 {
+    value = value < 1 ? 1 : value > OPTIONS_MAX_HALF_MINUTES ? OPTIONS_MAX_HALF_MINUTES : value;
     put8(record, OPT_HALF_MINUTES, value);
     for (int i = 0; i < 7; i++)
         if (halfMinutesTable[i] == value)

@@ -341,6 +341,10 @@ void OPTIONS_setMatchTimeOfDay(GameOptions *record, int value);
 int OPTIONS_getMatchTimeOfDay(const GameOptions *record);
 // Stores the minutes; for 2, 4, 6, 8, 10, 20 or 45 also the matching
 // half-length choice, otherwise the choice stays.
+// The longest half the record holds; a half length outside
+// 1..OPTIONS_MAX_HALF_MINUTES is clamped into it, so that every period the
+// match builds from it has a length.
+enum { OPTIONS_MAX_HALF_MINUTES = 127 };
 void OPTIONS_setHalfMinutes(GameOptions *record, int value);
 int OPTIONS_getHalfMinutes(const GameOptions *record);
 int OPTIONS_getMaxSubstitutions(const GameOptions *record);

@@ -894,26 +894,29 @@ void SESSION_registerCutScenes()
 {
     if (modeClass() == MODE_CLASS_NO_CUTSCENES)
         return;
-    SESSION_registerCutSceneArchive(GAME_matchData(MATCHDATA_CUTSCENES));
+    SESSION_registerCutSceneArchive(GAME_matchData(MATCHDATA_CUTSCENES), GAME_matchDataSize(MATCHDATA_CUTSCENES));
 }
 
-void SESSION_registerCutSceneArchive(void *archive)
+void SESSION_registerCutSceneArchive(void *archive, size_t size)
 {
+    // A damaged archive offers no cut-scenes: the match plays without them.
+    BIG_walk walk;
     if (!archive)
         return;
-    char name[64];
-    for (int i = 0; BIG_entryname(archive, i, name, sizeof name); i++) {
-        if (strcasecmp(name, "sctable.sti") == 0)
-            continue;
-        const void *member = BIG_entrybyname(archive, name);
-        if (!member)
+    if (!BIG_walkbegin(&walk, archive, size)) {
+        PRINT_print(PRINT_ALERT, "[SESSION] - the cut-scene archive is damaged; no cut-scenes\n");
+        return;
+    }
+    BIG_member m;
+    while (BIG_walknext(&walk, &m)) {
+        if (strcasecmp(m.name, "sctable.sti") == 0 || !m.data)
             continue;
         if (cutSceneCount >= SESSION_MAX_CUTSCENES) {
-            PRINT_print(PRINT_GENERAL, "[SESSION] - cut-scene table full, \"%s\" skipped\n", name);
+            PRINT_print(PRINT_GENERAL, "[SESSION] - cut-scene table full, \"%s\" skipped\n", m.name);
             continue;
         }
-        if (cutSceneOps.add(-1, member) == 2)
-            cutScenes[cutSceneCount++] = member;
+        if (cutSceneOps.add(-1, m.data) == 2)
+            cutScenes[cutSceneCount++] = m.data;
     }
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 
 void SESSION_clearNetMessage();
 void SESSION_initAI();
@@ -224,9 +225,10 @@ struct SessionCutSceneOps {
     void (*remove)(int slot, const void *member);
 };
 void SESSION_setCutSceneOps(const SessionCutSceneOps *ops);
-// Offers the members of a cut-scene archive (a BIG archive image) as
-// SESSION_registerCutScenes does with the match's.
-void SESSION_registerCutSceneArchive(void *archive);
+// Offers the members of a cut-scene archive (a BIG archive image of size
+// bytes) as SESSION_registerCutScenes does with the match's; a damaged
+// archive offers none.
+void SESSION_registerCutSceneArchive(void *archive, size_t size);
 // Cut-scenes kept: at most 175; further members are reported on the
 // "general" channel and skipped.
 constexpr int SESSION_MAX_CUTSCENES = 175;

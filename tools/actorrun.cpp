@@ -134,8 +134,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "actorrun: cannot read %s\n", bankPath.c_str());
         return 2;
     }
-    if (bank.size() < 16 || BIG_identify(bank.data()) == BIG_FORM_NONE ||
-        (size_t)(uint32_t)BIG_headersize(bank.data()) > bank.size()) {
+    if (!BIG_validate(bank.data(), bank.size())) {
         std::fprintf(stderr, "actorrun: %s is not a motion bank\n", bankPath.c_str());
         return 2;
     }

@@ -897,15 +897,9 @@ bool readFile(const std::string &path, std::vector<uint8_t> *out)
 bool loadIni(const std::string &path)
 {
     std::vector<uint8_t> image;
-    if (!readFile(path, &image) || image.empty() || !BIG_validate(image.data(), image.size()))
+    if (!readFile(path, &image) || image.empty())
         return false;
-    int count = BIG_count(image.data());
-    for (int i = 0; i < count; i++) {
-        void *member = BIG_entrybyindexsized(image.data(), image.size(), i);
-        if (member && BIG_lastsize > 0)
-            CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
-    }
-    return true;
+    return CONFIG_parsearchive(image.data(), image.size(), nullptr) >= 0;
 }
 
 std::vector<uint8_t> formationData;

@@ -72,15 +72,10 @@ int readIniArchive()
     std::string game = dir.substr(0, dir.find_last_of('/'));
     std::ifstream in(game + "/data/cmn/ini.big", std::ios::binary);
     std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (image.empty() || !BIG_validate(image.data(), image.size()))
+    if (image.empty())
         return 0;
-    int read = 0;
-    for (int i = 0, n = BIG_count(image.data()); i < n; i++) {
-        void *member = BIG_entrybyindexsized(image.data(), image.size(), i);
-        if (member && BIG_lastsize > 0)
-            read += CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
-    }
-    return read;
+    const int read = CONFIG_parsearchive(image.data(), image.size(), nullptr);
+    return read > 0 ? read : 0;
 }
 
 // Plays the match and returns the exit status.

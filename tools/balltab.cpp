@@ -75,15 +75,9 @@ bool loadIniDir(const std::string &dir)
 bool loadIniBig(const std::string &path)
 {
     std::vector<uint8_t> image;
-    if (!TOOL_readFile(path, image) || image.empty() || !BIG_validate(image.data(), image.size()))
+    if (!TOOL_readFile(path, image) || image.empty())
         return false;
-    int count = BIG_count(image.data());
-    for (int i = 0; i < count; i++) {
-        void *member = BIG_entrybyindexsized(image.data(), image.size(), i);
-        if (member && BIG_lastsize > 0)
-            CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
-    }
-    return true;
+    return CONFIG_parsearchive(image.data(), image.size(), nullptr) >= 0;
 }
 
 int build(const std::string &out, const std::string &iniDir, std::string dataDir,

@@ -154,15 +154,9 @@ bool loadIni(const std::string &path)
     if (!in)
         return false;
     std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (image.empty() || !BIG_validate(image.data(), image.size()))
+    if (image.empty())
         return false;
-    int count = BIG_count(image.data());
-    for (int i = 0; i < count; i++) {
-        void *member = BIG_entrybyindexsized(image.data(), image.size(), i);
-        if (member && BIG_lastsize > 0)
-            CONFIG_parsebuffer(static_cast<const char *>(member), BIG_lastsize, nullptr);
-    }
-    return true;
+    return CONFIG_parsearchive(image.data(), image.size(), nullptr) >= 0;
 }
 
 alignas(8) unsigned char configBlock[1 << 18];

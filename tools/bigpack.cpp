@@ -112,15 +112,17 @@ int list(const std::string &path)
         return 1;
     }
     if (!BIG_validate(img.data(), img.size())) {
-        std::fprintf(stderr, "bigpack: %s is damaged (directory or members outside the file)\n", path.c_str());
+        std::fprintf(stderr, "bigpack: %s is damaged (directory, entry count or members outside the file)\n", path.c_str());
         return 1;
     }
     std::printf("%s: %s form, %d entries, directory %d bytes\n", path.c_str(),
                 BIG_identify(img.data()) == BIG_FORM_C0FB ? "C0 FB" : "BIGF", BIG_count(img.data()),
                 BIG_headersize(img.data()));
-    uint32_t offset, size;
-    for (int index = 0; const char *name = BIG_findentry(img.data(), nullptr, index, &offset, &size); index++)
-        std::printf("%4d  %10u  %10u  %s\n", index, offset, size, name);
+    BIG_walk walk;
+    BIG_member m;
+    BIG_walkbegin(&walk, img.data(), img.size());
+    while (BIG_walknext(&walk, &m))
+        std::printf("%4d  %10u  %10u  %s\n", m.index, m.data ? (unsigned)(m.data - img.data()) : 0u, m.size, m.name);
     return 0;
 }
 

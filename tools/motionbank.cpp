@@ -22,7 +22,8 @@ void usage(FILE *to)
                  "         in frames and event frames; face sets; members that fail the\n"
                  "         clip checks and would not be registered\n"
                  "--check  starts the game's animation table on the bank and reports every\n"
-                 "         clip name of the table that the bank lacks (exit status 1 when any)\n"
+                 "         clip name of the table that the bank lacks; the same check refuses\n"
+                 "         the bank at the game's match start (exit status 1 when any)\n"
                  "--rows   with --check: every linked row with its follow-on, blend frames\n"
                  "         after the clip's limits, heading offset and flags\n");
 }
@@ -48,17 +49,18 @@ int list(std::vector<uint8_t> &bank)
     int bad = 0, clips = 0, faces = 0;
     std::printf("%-12s %5s %4s %-6s %7s %6s %6s %6s\n", "clip", "keys", "step", "store", "frames", "first",
                 "last", "key");
-    for (int i = 0;; i++) {
-        uint32_t offset = 0, size = 0;
-        const char *name = BIG_findentry(bank.data(), nullptr, i, &offset, &size);
-        if (!name)
-            break;
-        if (offset == 0 || offset > bank.size() || size > bank.size() - offset) {
-            std::printf("%-12s member outside the bank\n", name);
+    BIG_walk walk;
+    BIG_member m;
+    BIG_walkbegin(&walk, bank.data(), bank.size());
+    while (BIG_walknext(&walk, &m)) {
+        const char *name = m.name;
+        const uint32_t size = m.size;
+        if (!m.data) {
+            std::printf("%-12s absent member\n", name);
             bad++;
             continue;
         }
-        const uint8_t *clip = bank.data() + offset;
+        const uint8_t *clip = m.data;
         if (name[0] == '!') {
             int count = size >= 6 ? (int16_t)(clip[4] | (clip[5] << 8)) : 0;
             std::printf("%-12s face set, %d clips\n", name, count);
@@ -88,6 +90,12 @@ int list(std::vector<uint8_t> &bank)
 
 int check(std::vector<uint8_t> &bank, bool verbose)
 {
+    // The check the game makes at the match start, first: a bank it refuses
+    // is reported as the game reports it.
+    char reason[128];
+    const bool usable = ACTOR_checkBank(bank.data(), bank.size(), reason, sizeof reason);
+    if (!usable)
+        std::printf("refused by the game: the bank %s\n", reason);
     // The game's own start-up of the animation table on this bank.
     if (!ACTOR_initAnims(bank.data(), bank.size(), 0)) {
         std::fprintf(stderr, "motionbank: out of memory\n");
@@ -122,7 +130,7 @@ int check(std::vector<uint8_t> &bank, bool verbose)
                 registered, ANIM_ROWS, (int)names.size(), (int)missing.size(), events, loops,
                 reference ? "" : "; no reference pose \"AAAAAA\"");
     ACTOR_purgeAnims();
-    return !missing.empty() || !reference ? 1 : 0;
+    return !missing.empty() || !reference || !usable ? 1 : 0;
 }
 
 } // namespace
@@ -151,8 +159,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "motionbank: cannot read %s\n", argv[2]);
         return 2;
     }
-    if (bank.size() < 16 || BIG_identify(bank.data()) == BIG_FORM_NONE ||
-        (size_t)(uint32_t)BIG_headersize(bank.data()) > bank.size()) {
+    if (!BIG_validate(bank.data(), bank.size())) {
         std::fprintf(stderr, "motionbank: %s is not a sound BIG archive\n", argv[2]);
         return 2;
     }

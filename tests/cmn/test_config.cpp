@@ -399,6 +399,48 @@ TEST_F(Config, FullTableRefusesNewVariables)
     EXPECT_EQ(CONFIG_getint("V1023"), 1023);
 }
 
+// Settings from outside (the command line, the user's ini file) take at
+// most a share of the store: a flood of them leaves room for the game's own
+// keys, and changing a key that exists is always allowed.
+TEST_F(Config, OutsideSettingsKeepToTheirShare)
+{
+    ASSERT_EQ(CONFIG_setint("GAME/TUNING", 7), 1);
+    std::vector<std::string> args;
+    for (int i = 0; i < 2000; i++)
+        args.push_back("-USER_KEY_" + std::to_string(i) + "=" + std::to_string(i));
+    args.push_back("-GAME/TUNING=8");
+    std::vector<const char *> argv;
+    for (const auto &a : args)
+        argv.push_back(a.c_str());
+    EXPECT_EQ(CONFIG_parseargs((int)argv.size(), argv.data(), nullptr), 2001);
+    EXPECT_EQ(CONFIG_getint("USER_KEY_0"), 0);
+    EXPECT_EQ(CONFIG_exists("USER_KEY_1999"), 0);
+    EXPECT_EQ(CONFIG_getint("GAME/TUNING"), 8);
+    // The user's ini file counts against the same share.
+    CONFIG_setoutside(1);
+    EXPECT_EQ(parse("[more]\nkey = 1\n"), 1);
+    CONFIG_setoutside(0);
+    EXPECT_EQ(CONFIG_exists("MORE/KEY"), 0);
+    // The game's own keys still find room: as many as the rest of the store.
+    for (int i = 0; i < 700; i++)
+        ASSERT_EQ(CONFIG_setint(("GAME/KEY_" + std::to_string(i)).c_str(), i), 1) << i;
+    // A flood of long values is held to the arena's share the same way.
+    CONFIG_shutdown();
+    ASSERT_EQ(CONFIG_init(400, g_block, sizeof g_block), 1);
+    const std::string value(1000, 'v');
+    for (int i = 0; i < 200; i++) {
+        const std::string arg = "-LONG_" + std::to_string(i) + "=" + value;
+        const char *one = arg.c_str();
+        CONFIG_parseargs(1, &one, nullptr);
+    }
+    EXPECT_NE(CONFIG_getstring("LONG_0"), nullptr);
+    EXPECT_EQ(CONFIG_getstring("LONG_199"), nullptr);
+    int taken = 0;
+    while (CONFIG_alloc(4))
+        taken += 4;
+    EXPECT_GE(taken, 57320 * 3 / 4 - 4);
+}
+
 TEST(ConfigStore, FullArenaRefusesAndKeepsWhatItHas)
 {
     alignas(8) static unsigned char small[256]; // table 24 + 16 * 8, arena 104

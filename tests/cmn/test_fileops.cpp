@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -102,6 +103,27 @@ TEST_F(FileOps, ExistsSizeAndLoad)
     EXPECT_EQ(FILE_getsize(missing.c_str()), 0);
     EXPECT_EQ(g_aborts, "FILE_size - unable to open file " + missing + "\n");
     EXPECT_EQ(FILESYS_freeops(), FILESYS_totalops());
+}
+
+// Whole-file loads take regular files only: a FIFO nobody writes to, a
+// directory or a device is refused at once rather than waited on or read
+// for ever, and the device thread is free for the next load.
+TEST_F(FileOps, LoadsRefuseWhatIsNotAFile)
+{
+    const std::string fifo = name("pipe.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(name("folder.ini"));
+    for (const std::string &path : {fifo, name("folder.ini"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        int size = -1;
+        EXPECT_EQ(FILE_tryloadallocsize(path.c_str(), &size, 0), nullptr);
+        EXPECT_EQ(FILE_trygetsize(path.c_str()), 0);
+    }
+    dir.write("after.ini", "A = 1\n");
+    void *p = FILE_tryloadalloc(name("after.ini").c_str(), 0);
+    EXPECT_NE(p, nullptr);
+    FILE_free(p);
+    EXPECT_EQ(g_aborts, "");
 }
 
 TEST_F(FileOps, SaveReplacesTheWholeFile)

@@ -11,7 +11,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     BIG_entrybynamesized(img.data(), img.size(), "ai.ini");
     for (int i = 0; i < 4; i++)
         BIG_entrybyindexsized(img.data(), img.size(), i);
+    // The checked walk: every member it yields lies inside the image.
+    BIG_walk walk;
+    BIG_member m;
+    int walked = 0;
+    if (BIG_walkbegin(&walk, img.data(), img.size()))
+        while (BIG_walknext(&walk, &m)) {
+            if (m.data && m.size > 0) {
+                volatile uint8_t last = m.data[m.size - 1];
+                (void)last;
+            }
+            walked++;
+        }
     if (BIG_validate(img.data(), img.size())) {
+        if (walked != BIG_count(img.data()))
+            __builtin_trap();
         // A sound archive may be walked with the plain lookups too.
         char name[64];
         for (int i = 0; i < BIG_count(img.data()) && i < 64; i++) {

@@ -29,6 +29,7 @@ namespace {
 std::string g_boxTitle, g_boxText;
 int g_boxStyle = -1, g_boxAnswer = 0;
 int g_exits = 0;
+int g_exitStatus = -1;
 int fakeBox(const char *title, const char *text, int style, int)
 {
     g_boxTitle = title;
@@ -36,7 +37,11 @@ int fakeBox(const char *title, const char *text, int style, int)
     g_boxStyle = style;
     return g_boxAnswer;
 }
-void fakeExit(int) { g_exits++; }
+void fakeExit(int status)
+{
+    g_exits++;
+    g_exitStatus = status;
+}
 
 void writeBytes(const std::string &path, const std::vector<uint8_t> &b)
 {
@@ -216,6 +221,9 @@ TEST_F(DataPath, MessageBoxSets)
         g_boxAnswer = c.answer;
         EXPECT_EQ(GAME_messageBox(nullptr, "text", c.set, c.kind), c.code) << c.set;
         EXPECT_EQ(g_exits, c.exits) << c.set;
+        // A box that ends the program ends it as a failure.
+        if (c.exits)
+            EXPECT_EQ(g_exitStatus, GAME_EXIT_FAILURE) << c.set;
         EXPECT_EQ(g_boxStyle & 0xF, c.style) << c.set;
         EXPECT_EQ(g_boxTitle, "KAVO 2002");
     }

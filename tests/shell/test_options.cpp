@@ -205,6 +205,15 @@ TEST_F(Options, HalfLengthAndHalfMinutesKeepEachOtherInStep)
     EXPECT_EQ(OPTIONS_getHalfLength(&r), 3);
     OPTIONS_setHalfMinutes(&r, 20);
     EXPECT_EQ(OPTIONS_getHalfLength(&r), 5);
+    // Minutes outside 1..127 are clamped, never cut to their low byte: no
+    // half is 0 minutes long or shorter.
+    const struct {
+        int set, read;
+    } clamped[] = {{0, 1}, {-5, 1}, {256, 127}, {100000, 127}, {127, 127}, {1, 1}};
+    for (const auto &c : clamped) {
+        OPTIONS_setHalfMinutes(&r, c.set);
+        EXPECT_EQ(OPTIONS_getHalfMinutes(&r), c.read) << c.set;
+    }
     // A choice outside the table reads as the default choice (4 minutes).
     OPTIONS_setHalfLength(&r, 9);
     EXPECT_EQ(OPTIONS_getHalfMinutes(&r), 4);

@@ -738,7 +738,7 @@ TEST_F(Session, CutSceneTableKeepsAtMost175)
     offered.clear();
     removed = 0;
     refuseEvery = 0;
-    SESSION_registerCutSceneArchive(image.data());
+    SESSION_registerCutSceneArchive(image.data(), image.size());
     EXPECT_EQ(SESSION_getCutSceneCount(), SESSION_MAX_CUTSCENES);
     EXPECT_EQ(offered.size(), 175u); // the table is never offered, the rest are skipped
     EXPECT_EQ(offered[0], BIG_entrybyname(image.data(), "scene0.sce"));
@@ -749,10 +749,10 @@ TEST_F(Session, CutSceneTableKeepsAtMost175)
     // A refused member is not kept: the next one takes its place.
     offered.clear();
     refuseEvery = 2;
-    SESSION_registerCutSceneArchive(image.data());
+    SESSION_registerCutSceneArchive(image.data(), image.size());
     EXPECT_EQ(SESSION_getCutSceneCount(), 90);
     SESSION_unregisterCutScenes();
-    SESSION_registerCutSceneArchive(nullptr);
+    SESSION_registerCutSceneArchive(nullptr, 0);
     EXPECT_EQ(SESSION_getCutSceneCount(), 0);
 }
 

@@ -76,7 +76,8 @@ TEST(QuickMatch, GameBuildsTheSidesFromTheDatabase)
 {
     const std::string runtime = ::testing::TempDir() + "quick_rt_" + std::to_string(getpid());
     const Outcome r = run("mkdir -p '" + runtime + "' && XDG_RUNTIME_DIR='" + runtime +
-                      "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + KAVO_BUILD_DIR +
+                      "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"$ASAN_OPTIONS:halt_on_error=1\" "
+                      "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=1\" '" + KAVO_BUILD_DIR +
                       "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     // A data build that leaves the database out is a broken build.

@@ -1,0 +1,373 @@
+// Damaged data: every archive reader refuses a damaged archive before it
+// reads anything of it, and the game run on an install with one damaged
+// file stops with the install message and a failure status instead of
+// playing on or stopping later for another reason.
+#include "cmn/big.h"
+#include "cmn/bytes.h"
+#include "cmn/config.h"
+#include "match/actor.h"
+#include "match/motion.h"
+#include "shell/session.h"
+
+#include "tests/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A "BIGF" archive of the given members.
+std::vector<uint8_t> archive(const std::vector<std::pair<std::string, std::string>> &members)
+{
+    size_t dir = 16;
+    for (const auto &m : members)
+        dir += 8 + m.first.size() + 1;
+    std::vector<uint8_t> image(dir);
+    std::memcpy(image.data(), "BIGF", 4);
+    bytes::putBE32(&image[8], (uint32_t)members.size());
+    bytes::putBE32(&image[12], (uint32_t)dir);
+    size_t at = 16;
+    for (const auto &m : members) {
+        bytes::putBE32(&image[at], (uint32_t)image.size());
+        bytes::putBE32(&image[at + 4], (uint32_t)m.second.size());
+        std::memcpy(&image[at + 8], m.first.c_str(), m.first.size() + 1);
+        at += 8 + m.first.size() + 1;
+        image.insert(image.end(), m.second.begin(), m.second.end());
+    }
+    bytes::putBE32(&image[4], (uint32_t)image.size());
+    return image;
+}
+
+// The ways a hostile tester damaged archives.
+struct Damage {
+    const char *what;
+    std::vector<uint8_t> (*make)(const std::vector<uint8_t> &good);
+};
+const Damage kDamage[] = {
+    {"zero-length", [](const std::vector<uint8_t> &) { return std::vector<uint8_t>(); }},
+    {"4 bytes", [](const std::vector<uint8_t> &g) { return std::vector<uint8_t>(g.begin(), g.begin() + 4); }},
+    {"cut in the directory", [](const std::vector<uint8_t> &g) { return std::vector<uint8_t>(g.begin(), g.begin() + 30); }},
+    {"cut in the members", [](const std::vector<uint8_t> &g) { return std::vector<uint8_t>(g.begin(), g.end() - 2); }},
+    {"count with a high bit flipped", [](const std::vector<uint8_t> &g) {
+         std::vector<uint8_t> v = g;
+         v[8] ^= 0x40;
+         return v;
+     }},
+    {"count one short", [](const std::vector<uint8_t> &g) {
+         std::vector<uint8_t> v = g;
+         bytes::putBE32(&v[8], bytes::getBE32(&v[8]) - 1);
+         return v;
+     }},
+};
+
+// The bytes in a heap block of exactly their size, so that the sanitizer
+// sees any read past them.
+struct Exact {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size;
+    explicit Exact(const std::vector<uint8_t> &v) : bytes(new uint8_t[v.size() ? v.size() : 1]), size(v.size())
+    {
+        if (size)
+            std::memcpy(bytes.get(), v.data(), size);
+    }
+};
+
+int g_offered = 0;
+int countOffer(int, const void *)
+{
+    g_offered++;
+    return 2;
+}
+void forget(int, const void *) {}
+
+TEST(DamagedArchives, EveryReaderRefusesThemWhole)
+{
+    const std::vector<uint8_t> good = archive({{"one.ini", "A = 1\n"}, {"two.ini", "B = 2\n"}, {"three", "3333"}});
+    ASSERT_TRUE(BIG_validate(good.data(), good.size()));
+    alignas(8) static uint8_t configBlock[1 << 16];
+    ASSERT_EQ(CONFIG_init(400, configBlock, sizeof configBlock), 1);
+    ASSERT_EQ(MOTION_init(4, 0), 1);
+    SessionCutSceneOps ops = {countOffer, forget};
+    SESSION_setCutSceneOps(&ops);
+    for (const Damage &d : kDamage) {
+        SCOPED_TRACE(d.what);
+        Exact img(d.make(good));
+        void *p = img.bytes.get();
+        EXPECT_FALSE(BIG_validate(p, img.size));
+        BIG_walk walk;
+        BIG_member m;
+        EXPECT_FALSE(BIG_walkbegin(&walk, p, img.size));
+        EXPECT_FALSE(BIG_walknext(&walk, &m)); // a refused walk yields nothing
+        EXPECT_EQ(BIG_entrybyindexsized(p, img.size, 0), nullptr);
+        EXPECT_EQ(BIG_entrybynamesized(p, img.size, "one.ini"), nullptr);
+        EXPECT_EQ(CONFIG_parsearchive(p, img.size, nullptr), -1);
+        EXPECT_FALSE(CONFIG_exists("A"));
+        EXPECT_EQ(MOTION_registerBank(p, img.size), 0);
+        char reason[128] = "";
+        EXPECT_EQ(ACTOR_checkBank(p, img.size, reason, sizeof reason), 0);
+        EXPECT_STREQ(reason, "is not a sound archive");
+        g_offered = 0;
+        SESSION_registerCutSceneArchive(p, img.size);
+        EXPECT_EQ(g_offered, 0);
+        SESSION_unregisterCutScenes();
+    }
+    // The sound archive is read whole, in one walk.
+    Exact img(good);
+    EXPECT_EQ(CONFIG_parsearchive(img.bytes.get(), img.size, nullptr), 3); // "3333" reads as a key
+    EXPECT_EQ(CONFIG_getint("B"), 2);
+    g_offered = 0;
+    SESSION_registerCutSceneArchive(img.bytes.get(), img.size);
+    EXPECT_EQ(g_offered, 3);
+    SESSION_unregisterCutScenes();
+    MOTION_purge();
+    CONFIG_shutdown();
+}
+
+struct Outcome {
+    int status = -1; // -1: did not exit normally
+    std::string out;
+};
+
+Outcome run(const std::string &cmd)
+{
+    Outcome r;
+    FILE *p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), (int)buf.size(), p))
+        r.out += buf.data();
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// An install of the built game's data in which one file is replaced (or,
+// with no bytes given, left out); everything else links to the build.
+struct Install {
+    TempDir root;
+    void mirror(const fs::path &from, const fs::path &to, const fs::path &changed, const std::string *bytes)
+    {
+        fs::create_directories(to);
+        for (const auto &entry : fs::directory_iterator(from)) {
+            const fs::path name = entry.path().filename();
+            const fs::path rel = entry.path().lexically_relative(fs::path(KAVO_BUILD_DIR));
+            const std::string c = changed.string(), r = rel.string();
+            if (c == r) {
+                if (bytes)
+                    std::ofstream(to / name, std::ios::binary) << *bytes;
+            } else if (c.rfind(r + "/", 0) == 0) {
+                mirror(entry.path(), to / name, changed, bytes);
+            } else {
+                fs::create_symlink(entry.path(), to / name);
+            }
+        }
+    }
+    // changed: a path under the build tree's data, as "data/cmn/ini.big".
+    // Without drivers the install has no 3D driver modules beside it.
+    Install(const std::string &changed, const std::string *bytes, bool drivers = true)
+    {
+        mirror(fs::path(KAVO_BUILD_DIR) / "data", fs::path(root.path) / "data", changed, bytes);
+        if (drivers)
+            fs::create_symlink(fs::path(KAVO_BUILD_DIR) / "karven", fs::path(root.path) / "karven");
+        fs::create_directories(root / "runtime");
+        fs::create_directories(root / "home");
+    }
+    // Runs the game on this install as a player would, headless, with the
+    // sanitizers (in the sanitizer build) stopping at the first report.
+    Outcome game(const std::string &args, const std::string &env = "") const
+    {
+        const std::string cmd = "cd '" + root.path + "' && XDG_RUNTIME_DIR='" + (root / "runtime") +
+                                "' XDG_DATA_HOME='" + (root / "home") +
+                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                "ASAN_OPTIONS=\"$ASAN_OPTIONS:halt_on_error=1\" "
+                                "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=1:print_stacktrace=1\" " +
+                                env + " '" KAVO_BUILD_DIR "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 "
+                                "-SUPER_SOAK_QUICK_GAME=1 -LANGUAGE=english '-CD DRIVE=" +
+                                root.path + "/' '-INSTALL DIR=" + root.path + "' " + args;
+        return run(cmd);
+    }
+};
+
+std::string fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> asBytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+const char kInstallMessage[] = "KAVO 2002 is not installed correctly. Please reinstall.";
+
+TEST(DamagedInstall, RefusedIniArchiveStopsTheStart)
+{
+    const std::vector<uint8_t> good = asBytes(fileBytes(KAVO_BUILD_DIR "/data/cmn/ini.big"));
+    ASSERT_TRUE(BIG_validate(good.data(), good.size()));
+    for (const Damage &d : kDamage) {
+        SCOPED_TRACE(d.what);
+        const std::vector<uint8_t> v = d.make(good);
+        const std::string bytes(v.begin(), v.end());
+        Install install("data/cmn/ini.big", &bytes);
+        const Outcome r = install.game("");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("data\\cmn\\ini.big is damaged"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(kInstallMessage), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("played"), std::string::npos) << r.out;
+    }
+    Install missing("data/cmn/ini.big", nullptr);
+    const Outcome r = missing.game("");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("data\\cmn\\ini.big is missing"), std::string::npos) << r.out;
+}
+
+TEST(DamagedInstall, RefusedMotionBankStopsTheMatchStart)
+{
+    const std::string good = fileBytes(KAVO_BUILD_DIR "/data/cmn/be/moai.viv");
+    const std::vector<uint8_t> bank = asBytes(good);
+    ASSERT_EQ(ACTOR_checkBank(const_cast<uint8_t *>(bank.data()), bank.size(), nullptr, 0), 1);
+    // The reference pose renamed: a sound archive that lacks a clip.
+    std::string renamed = good;
+    const size_t at = renamed.find(std::string("AAAAAA") + '\0');
+    ASSERT_NE(at, std::string::npos);
+    renamed[at + 5] = 'Z';
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *reason;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), "is not a sound archive"},
+        {"count damaged", [&] { std::string s = good; s[8] ^= 0x01; return s; }(), "is not a sound archive"},
+        {"a clip missing", renamed, "has no usable reference pose \"AAAAAA\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Install install("data/cmn/be/moai.viv", &c.bytes);
+        const Outcome r = install.game("-TOUCH_MOTION=1");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(std::string("data\\cmn\\be\\moai.viv ") + c.reason), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(kInstallMessage), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("played"), std::string::npos) << r.out;
+    }
+}
+
+// Every box that ends the program ends it with a failure status; a played
+// match ends with success.
+TEST(DamagedInstall, FatalBoxesEndWithAFailureStatus)
+{
+    Install noDrivers("data/none", nullptr, false);
+    const Outcome r = noDrivers.game("");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("found no usable 3D driver"), std::string::npos) << r.out;
+    // A driver named that does not exist stops through the abort path,
+    // with its own failure status.
+    Install install("data/none", nullptr);
+    const Outcome named = install.game("", "KARVEN_DRIVERNAME=no-such-driver");
+    EXPECT_EQ(named.status, 70) << named.out;
+    const Outcome played = install.game("");
+    EXPECT_EQ(played.status, 0) << played.out;
+    EXPECT_NE(played.out.find("1 match played"), std::string::npos) << played.out;
+    EXPECT_EQ(played.out.find("threads still running"), std::string::npos) << played.out;
+}
+
+// Hostile settings: each run plays its match to the end whatever the
+// command line says, and says what it did with the settings it could not
+// use.
+size_t count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+TEST(HostileSettings, HalfLengthsOutsideTheirRangeAreClamped)
+{
+    Install install("data/none", nullptr);
+    struct Case {
+        const char *value;
+        const char *message;
+    } cases[] = {
+        {"0", "OPTIONS/HALF_MINUTES = 0 is outside 1..127; 1 is used"},
+        {"-5", "OPTIONS/HALF_MINUTES = -5 is outside 1..127; 1 is used"},
+        {"256", "OPTIONS/HALF_MINUTES = 256 is outside 1..127; 127 is used"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const Outcome r = install.game(std::string("-OPTIONS/HALF_MINUTES=") + c.value +
+                                       " -OPTIONS/GAME_SPEED=100000 -OPTIONS/CAMERA=x");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("OPTIONS/GAME_SPEED = 100000 is outside 0..3; 3 is used"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("OPTIONS/CAMERA is not a whole number; it is ignored"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("1 match played"), std::string::npos) << r.out;
+    }
+}
+
+TEST(HostileSettings, TeamsThatDoNotExistGiveTheDefaultTeams)
+{
+    Install install("data/none", nullptr);
+    struct Case {
+        const char *home, *away, *homeMessage, *awayMessage;
+    } cases[] = {
+        {"-1", "0", "HOME_TEAM = -1 names no team; team 11 plays", "AWAY_TEAM = 0 names no team; team 1 plays"},
+        {"99999999", "text", "HOME_TEAM = 99999999 names no team; team 11 plays",
+         "AWAY_TEAM is not a team number; team 1 plays"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.home);
+        const Outcome r = install.game(std::string("-HOME_TEAM=") + c.home + " -AWAY_TEAM=" + c.away);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.homeMessage), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.awayMessage), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Quick match: Union Alcarra (11, "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" v Ravenmoor Athletic (1, "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("1 match played"), std::string::npos) << r.out;
+    }
+}
+
+// Thousands of keys from outside cannot push out the game's own: the match
+// is played with the game's tuning, and the refusal is said once.
+TEST(HostileSettings, AFloodOfKeysKeepsTheGamesTuning)
+{
+    Install install("data/none", nullptr);
+    std::string args;
+    for (int i = 0; i < 2000; i++)
+        args += " -FLOOD_KEY_" + std::to_string(i) + "=" + std::to_string(i);
+    const Outcome r = install.game(args);
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 4000);
+    EXPECT_EQ(count(r.out, "too many settings from the command line"), 1u) << r.out.substr(0, 4000);
+    EXPECT_NE(r.out.find("1 match played"), std::string::npos) << r.out.substr(0, 4000);
+}
+
+// A user ini file that is not a file (a FIFO nobody writes to, a directory)
+// is passed over, and start-up goes on; so does a language id off the
+// table, which reads English names rather than none.
+TEST(HostileSettings, WhatIsNotAFileAndLanguagesOffTheTable)
+{
+    Install install("data/none", nullptr);
+    ASSERT_EQ(mkfifo((install.root / "soccer.ini").c_str(), 0600), 0);
+    const Outcome fifo = install.game("-LANGUAGE_ID=-1");
+    EXPECT_EQ(fifo.status, 0) << fifo.out;
+    EXPECT_NE(fifo.out.find("LANGUAGE_ID = -1 names no language; English is used"), std::string::npos) << fifo.out;
+    EXPECT_NE(fifo.out.find("Quick match: Union Alcarra (11, "), std::string::npos) << fifo.out;
+    EXPECT_NE(fifo.out.find("1 match played"), std::string::npos) << fifo.out;
+    fs::remove(install.root / "soccer.ini");
+    fs::create_directories(install.root / "soccer.ini");
+    const Outcome folder = install.game("-LANGUAGE_ID=99");
+    EXPECT_EQ(folder.status, 0) << folder.out;
+    EXPECT_NE(folder.out.find("Quick match: Union Alcarra (11, "), std::string::npos) << folder.out;
+    EXPECT_NE(folder.out.find("1 match played"), std::string::npos) << folder.out;
+}
+
+} // namespace
