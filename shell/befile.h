@@ -74,8 +74,8 @@ void BEFILE_unloadGroup(int group);
 // Every row with data is unloaded; then no table is current.
 void BEFILE_unloadAll();
 void *BEFILE_getData(int row);
-// The data path of a row that lives in a table directory ("data\cmn\be\
-// moai.viv"): 1, or 0 with out empty for other rows.
+// The data path of a row that lives in a table directory (as
+// "data\cmn\be\moai.viv"): 1, or 0 with out empty for other rows.
 int BEFILE_rowPath(int row, char *out, size_t size);
 BEFILE_entry *BEFILE_getEntry(int row);
 

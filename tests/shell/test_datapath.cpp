@@ -222,8 +222,9 @@ TEST_F(DataPath, MessageBoxSets)
         EXPECT_EQ(GAME_messageBox(nullptr, "text", c.set, c.kind), c.code) << c.set;
         EXPECT_EQ(g_exits, c.exits) << c.set;
         // A box that ends the program ends it as a failure.
-        if (c.exits)
+        if (c.exits) {
             EXPECT_EQ(g_exitStatus, GAME_EXIT_FAILURE) << c.set;
+        }
         EXPECT_EQ(g_boxStyle & 0xF, c.style) << c.set;
         EXPECT_EQ(g_boxTitle, "KAVO 2002");
     }
