@@ -212,12 +212,14 @@ TEST_F(Motion, DamagedClipsAreNotRegistered)
         EXPECT_NE(MOTION_findAnim("WALK"), nullptr) << c.what;
         MOTION_purge();
     }
-    // a directory entry that points past the end of the bank
+    // a directory entry that points past the end of the bank: the archive
+    // is damaged, and none of its clips is registered
     std::vector<uint8_t> copy = g_tiny;
     bytes::putBE32(&copy[16 + 4], 0x7FFFFFFF);
     ASSERT_TRUE(MOTION_init(8, 0));
-    EXPECT_EQ(MOTION_registerBank(copy.data(), copy.size()), 2);
+    EXPECT_EQ(MOTION_registerBank(copy.data(), copy.size()), 0);
     EXPECT_EQ(MOTION_findAnim("WALK"), nullptr);
+    EXPECT_EQ(MOTION_findAnim("KICK"), nullptr);
     // a bank cut short is refused before its directory is read
     EXPECT_EQ(MOTION_registerBank(copy.data(), 20), 0);
 }
