@@ -128,12 +128,8 @@ int GAME_loadIniArchive()
     // One check of the whole archive before any member is read; a refused
     // archive gives nothing to the store.
     const int read = size > 0 ? CONFIG_parsearchive(archive, (size_t)size, nullptr) : -1;
-    if (read < 0) {
-        T(DATAPATH_freeFile, archive);
-        return GAME_INI_DAMAGED;
-    }
     T(DATAPATH_freeFile, archive);
-    return GAME_INI_LOADED;
+    return read < 0 ? GAME_INI_DAMAGED : GAME_INI_LOADED;
 }
 
 namespace {
