@@ -362,7 +362,7 @@ int DB_findTransfer(const DbTable *table, uint32_t player, int useFrom, int, uin
 int DB_checkTransfer(uint32_t player, uint32_t from, uint32_t to, int noFee)
 {
     DbTable *tr = transfers();
-    if (!tr->records || tr->count >= tr->capacity || from == to)
+    if (!tr->records || tr->count >= tr->capacity || tr->count >= TRANSFER_MAX_PENDING || from == to)
         return TRANSFER_REFUSED;
     bool sellerManaged = false;
     LineupEntry e[SHEET_MAX_CANDIDATES];

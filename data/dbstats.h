@@ -42,7 +42,9 @@ uint32_t STATS_condition(int injuryKind, int injuryDays, int year, int day, int 
 enum {
     TRANSFER_NONE = 0x7FFF,
     TRANSFER_NO_FEE = 1,
-    TRANSFER_MIN_SQUAD = 16
+    TRANSFER_MIN_SQUAD = 16,
+    // Pending transfers the user file's transfer section has room for.
+    TRANSFER_MAX_PENDING = 300
 };
 
 // Transfer check answers.

@@ -7,6 +7,7 @@
 #include "data/db.h"
 #include "data/dbdelta.h"
 #include "data/dbimage.h"
+#include "data/feio.h"
 #include "shell/datapath.h"
 #include "shell/options.h"
 
@@ -499,8 +500,11 @@ void TEXT_unbindResetImages()
 void TEXT_loadProfileDb()
 {
     // The user settings are applied while the views are bound; the user-file
-    // layer reads them through the reset tables.
+    // layer reverts tables through the reset tables before it applies the
+    // user's edits. A missing or damaged file leaves the defaults.
     TEXT_bindResetImages();
+    if (FEIO_isStorageReady())
+        FEIO_loadSettings(nullptr, FEIO_LOAD_ALL);
     TEXT_unbindResetImages();
 }
 

@@ -5,3 +5,15 @@ void FESCR_pickAttractTeams();
 void FESCR_fevideo_start(int reason);
 // Clears the team-management changes word.
 void FESCR_clearTeamChanges();
+
+#include <cstdint>
+
+// The 176-byte reward table (11 rewards of 4 ints) kept in the user file, and
+// giving every zero entry its default.
+uint8_t *FESCR_rewards_getTable();
+void FESCR_rewards_fillDefaults();
+// The 10,600-byte custom cup data kept in the user file.
+uint8_t *FESCR_cccreat_getData();
+// The save screen's slot-info area: 20 info parts of 276 bytes, into which
+// erasing the profile copies those of the present slots.
+uint8_t *FESCR_load_getSlotInfoArea();

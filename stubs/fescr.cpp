@@ -1,6 +1,16 @@
 // Placeholder: front-end screens called by the shell. Not built yet; does nothing.
 #include "frontend/fescr.h"
 
+namespace {
+uint8_t g_rewards[176];
+uint8_t g_customCups[10600];
+uint8_t g_slotInfo[20 * 276];
+} // namespace
+
 void FESCR_pickAttractTeams() {}
 void FESCR_fevideo_start(int) {}
 void FESCR_clearTeamChanges() {}
+uint8_t *FESCR_rewards_getTable() { return g_rewards; }
+void FESCR_rewards_fillDefaults() {}
+uint8_t *FESCR_cccreat_getData() { return g_customCups; }
+uint8_t *FESCR_load_getSlotInfoArea() { return g_slotInfo; }
