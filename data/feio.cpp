@@ -339,6 +339,11 @@ int FEIO_writeRegion(void *, const char *name, const void *source, int offset, i
         return g_feio.status;
     }
     const std::string path = resolved;
+    if (strncasecmp(name, "user", 4) == 0 && (name[4] == '\\' || name[4] == '/') && !USERDIR_make()) {
+        PRINT_print(PRINT_ALERT, "FEIO: the user's directory %s cannot be made\n", USERDIR_get());
+        g_feio.status = FEIO_CANNOT_WRITE;
+        return g_feio.status;
+    }
     int size = 0;
     uint8_t *image = (uint8_t *)FILE_tryloadallocsize(path.c_str(), &size, 0);
     if (image && size != full) {

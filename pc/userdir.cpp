@@ -45,7 +45,7 @@ bool makeDirs(const std::string &path)
 std::string findDir()
 {
     if (!g_chosen.empty())
-        return makeDirs(g_chosen) ? g_chosen : std::string();
+        return g_chosen;
     const char *program = SYS_programdir();
     if (program && *program) {
         std::string beside = std::string(program);
@@ -65,8 +65,7 @@ std::string findDir()
             return std::string();
         base = std::string(home) + "/.local/share";
     }
-    std::string dir = base + "/kavo2002/user";
-    return makeDirs(dir) ? dir : std::string();
+    return base + "/kavo2002/user";
 }
 
 } // namespace
@@ -78,6 +77,12 @@ const char *USERDIR_get()
         g_found = !g_dir.empty();
     }
     return g_dir.c_str();
+}
+
+int USERDIR_make()
+{
+    const char *dir = USERDIR_get();
+    return *dir && makeDirs(dir) ? 1 : 0;
 }
 
 void USERDIR_set(const char *path)

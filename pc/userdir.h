@@ -10,11 +10,14 @@
 
 #include <cstddef>
 
-// The directory's path (without a trailing '/'), made if it does not exist
-// yet; empty when no directory can be had.
+// The directory's path (without a trailing '/'); empty when none can be
+// named. Looking does not make it: USERDIR_make does, before a write.
 const char *USERDIR_get();
+// Makes the directory (and its parents) when it does not exist yet: 1 when
+// it exists and is writable.
+int USERDIR_make();
 // Uses this directory instead (tools and tests); null or empty goes back to
-// the rule above. The directory is made on first use.
+// the rule above.
 void USERDIR_set(const char *path);
 // A name that starts with "user\" (any letter case, either slash) becomes the
 // full path of that file in the user's directory; any other name is copied
