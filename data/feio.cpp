@@ -141,12 +141,7 @@ void applyOptions(const uint8_t *o)
     OPTIONS_copy(&loaded, current, 0);
     OPTIONS_derive(current);
     OPTIONS_setLoadedFlag(current, 1);
-    int language = OPTIONS_getLanguage(current);
-    if (language < 0 || language >= 14)
-        language = 0;
-    TEXT_setLanguage(language);
-    TEXT_loadDbNames(language);
-    FE_applyAudioLevels(current);
+    FEIO_applyLanguageAndAudio(current);
 }
 
 void applyRewards(const uint8_t *r)
@@ -230,6 +225,16 @@ void stampInto(uint8_t *s)
 }
 
 } // namespace
+
+void FEIO_applyLanguageAndAudio(GameOptions *options)
+{
+    int language = OPTIONS_getLanguage(options);
+    if (language < 0 || language >= TEXT_LANGUAGES)
+        language = 0;
+    TEXT_setLanguage(language);
+    TEXT_loadDbNames(language);
+    FE_applyAudioLevels(options);
+}
 
 // ---------------------------------------------------------------- start-up
 

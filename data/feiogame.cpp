@@ -350,12 +350,7 @@ int FEIO_loadGame(void *context, int n, int erase)
         OPTIONS_copy(&saved, current, 0);
     }
     OPTIONS_derive(current);
-    int language = OPTIONS_getLanguage(current);
-    if (language < 0 || language >= 14)
-        language = 0;
-    TEXT_setLanguage(language);
-    TEXT_loadDbNames(language);
-    FE_applyAudioLevels(current);
+    FEIO_applyLanguageAndAudio(current);
     if (char16_t *title = FETM_getTitleText()) {
         for (int i = 0; i < 34; i++)
             title[i] = (char16_t)bytes::getLE16(slot + FEIO_SLOT_NAME + 2 * i);

@@ -25,3 +25,9 @@ struct FeioState {
 extern FeioState g_feio;
 // Kept outside the state the start-up clears.
 extern int g_feioGameSaved;
+
+struct GameOptions;
+
+// The language of the options (a language outside the 14 counts as the
+// first) set with its database names, and the options' audio levels.
+void FEIO_applyLanguageAndAudio(GameOptions *options);

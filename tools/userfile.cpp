@@ -237,14 +237,20 @@ int cmdLoad()
     return result == 1 ? 0 : 1;
 }
 
-int cmdSaveGame(int n)
+// The start-up with the user's settings loaded and the directory read.
+bool startWithProfile()
 {
     if (!startUp())
-        return 1;
-    TEXT_bindResetImages();
-    FEIO_loadSettings(nullptr, FEIO_LOAD_ALL);
-    TEXT_unbindResetImages();
+        return false;
+    TEXT_loadProfileDb();
     FEIO_updateGameInfo(nullptr);
+    return true;
+}
+
+int cmdSaveGame(int n)
+{
+    if (!startWithProfile())
+        return 1;
     const int status = FEIO_saveGame(nullptr, n, 0);
     std::printf("save game %d: %s\n", n, statusText(status));
     return status == 1 ? 0 : 1;
@@ -252,12 +258,8 @@ int cmdSaveGame(int n)
 
 int cmdLoadGame(int n)
 {
-    if (!startUp())
+    if (!startWithProfile())
         return 1;
-    TEXT_bindResetImages();
-    FEIO_loadSettings(nullptr, FEIO_LOAD_ALL);
-    TEXT_unbindResetImages();
-    FEIO_updateGameInfo(nullptr);
     const int status = FEIO_loadGame(nullptr, n, 0);
     std::printf("load game %d: %s\n", n, statusText(status));
     if (status == 1)

@@ -15,6 +15,8 @@
 #include "tournament/tm.h"
 #include "tournament/tmsave.h"
 
+#include "builtdata.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,27 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-void *builtFile(const char *name, int, int *size)
-{
-    std::string rel = name;
-    for (char &c : rel)
-        if (c == '\\')
-            c = '/';
-    FILE *f = std::fopen((std::string(KAVO_BUILD_DIR) + "/" + rel).c_str(), "rb");
-    if (!f)
-        return nullptr;
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-    void *p = std::malloc(bytes.size() + 1);
-    std::memcpy(p, bytes.data(), bytes.size());
-    *size = (int)bytes.size();
-    return p;
-}
 
 std::vector<uint8_t> readAll(const std::string &path)
 {

@@ -6,6 +6,8 @@
 #include "data/dbplayer.h"
 #include "data/dbteam.h"
 
+#include "builtdata.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -245,28 +247,6 @@ TEST_F(TextTest, StartUpLoadsTheDatabaseFiles)
 }
 
 namespace {
-
-// The built data, served by name ("data\cmn\fe\NAME").
-void *builtFile(const char *name, int, int *size)
-{
-    std::string rel = name;
-    for (char &c : rel)
-        if (c == '\\')
-            c = '/';
-    FILE *f = std::fopen((std::string(KAVO_BUILD_DIR) + "/" + rel).c_str(), "rb");
-    if (!f)
-        return nullptr;
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-    void *p = std::malloc(bytes.size() + 1);
-    std::memcpy(p, bytes.data(), bytes.size());
-    *size = (int)bytes.size();
-    return p;
-}
 
 int languageOf(const char *code)
 {
