@@ -7,11 +7,13 @@
 #include "cmn/mem.h"
 #include "data/db.h"
 #include "data/dbdelta.h"
+#include "data/dbimage.h"
 #include "data/feio.h"
 #include "shell/options.h"
 #include "tournament/tm.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
