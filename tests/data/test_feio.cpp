@@ -51,6 +51,7 @@ protected:
         dir = testing::TempDir() + "feio-" + std::to_string(getpid()) + "-" +
               testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("rm -rf '" + dir + "'").c_str());
+        mkdir(dir.c_str(), 0700);
         USERDIR_set(dir.c_str());
         TEXT_setFileHooks(builtFile, std::free);
         DB_destroyHeap();

@@ -35,7 +35,9 @@ TEST(UserFileTool, SaveShowAndLoad)
     EXPECT_EQ(show.out.find("damaged"), std::string::npos) << show.out;
     EXPECT_NE(show.out.find("header   at   6000,    16 bytes: ok"), std::string::npos) << show.out;
     EXPECT_NE(show.out.find("options  at   6016,  2160 bytes: ok"), std::string::npos) << show.out;
-    EXPECT_NE(show.out.find("\"team\""), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("section 0x004 team                 at  27072, 11232 bytes: ok, delta 192 bytes, 1 entries"),
+              std::string::npos)
+        << show.out;
     EXPECT_NE(show.out.find("12/31/99 11:59"), std::string::npos) << show.out;
 
     ToolRun load = runTool("userfile", "load " + dir.path);
@@ -47,7 +49,7 @@ TEST(UserFileTool, SaveShowAndLoad)
     damaged[38304 + 13352 - 1] ^= 1;
     dir.write("user/KAVO02", damaged);
     show = runTool("userfile", "show " + dir / "user/KAVO02");
-    EXPECT_NE(show.out.find("\"player\"             at  38304, 13352 bytes: damaged"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("section 0x008 player               at  38304, 13352 bytes: damaged"), std::string::npos) << show.out;
     load = runTool("userfile", "load " + dir.path);
     EXPECT_EQ(load.status, 1) << load.out;
     EXPECT_NE(load.out.find("result -11"), std::string::npos) << load.out;
