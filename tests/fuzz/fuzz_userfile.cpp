@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // the sections lie), the rest zero.
         std::vector<uint8_t> buffer(FEIO_SETTINGS_BYTES, 0);
         const size_t at = (mode & 0x40) ? 0 : FEIO_AT_DB_EDITS - FEIO_SETTINGS_OFFSET;
-        std::memcpy(buffer.data() + at, body.data(), std::min(body.size(), buffer.size() - at));
+        if (!body.empty())
+            std::memcpy(buffer.data() + at, body.data(), std::min(body.size(), buffer.size() - at));
         if (mode & 0x10)
             matchChecksums(buffer);
         FEIO_applySettings(buffer.data());
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     default: {
         std::vector<uint8_t> area(FEIO_EDIT_AREA_BYTES, 0);
-        std::memcpy(area.data(), body.data(), std::min(body.size(), area.size()));
+        if (!body.empty())
+            std::memcpy(area.data(), body.data(), std::min(body.size(), area.size()));
         FEIO_applyDbSections(FEIO_DB_ALL, area.data());
         break;
     }
