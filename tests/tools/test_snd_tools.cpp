@@ -102,15 +102,14 @@ TEST(SndTools, TheDeviceOutputMatchesTheRenderedSoundWindowByWindow)
     std::vector<double> rendered = levels(runTool("sndplay", "--scan " + (dir / "s.wav") + " --onset").out);
     ASSERT_GE(rendered.size(), 9u);
     // SDL's disk driver writes what the mixer thread put out to a file, here
-    // at about a third of real time (a sanitizer build on a busy machine
-    // still keeps ahead). A mixer thread starved of the
+    // a little slower than real time. A mixer thread starved of the
     // processor for longer than the write-ahead lets the device play old
     // frames, as any real-time output would: a run is tried up to three
     // times, and one must match.
     std::string diff;
     for (int attempt = 0; attempt < 3; attempt++) {
         std::string raw = dir / ("out" + std::to_string(attempt) + ".raw");
-        std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=40 SDL_DISKAUDIOFILE=" + raw + " " +
+        std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=20 SDL_DISKAUDIOFILE=" + raw + " " +
                           std::string(KAVO_BUILD_DIR) + "/tools/sndplay --bank " + bank +
                           " --sound 0 --device --seconds 1 2>&1";
         FILE *p = popen(cmd.c_str(), "r");
