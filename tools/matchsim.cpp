@@ -60,8 +60,8 @@ void usage(FILE *to)
                  "  --seed N         seed of the first match (default 1); match k plays seed N+k-1\n"
                  "  --matches K      matches to play (default 1); with more than one, the averages\n"
                  "                   follow the last\n"
-                 "  --half MINUTES   length of a half: 2, 4, 6, 8, 10, 20 or 45 (default: the\n"
-                 "                   quick match's, 2)\n"
+                 "  --half MINUTES   length of a half in minutes, 1 to 127, as the game's\n"
+                 "                   OPTIONS/HALF_MINUTES (default: the quick match's, 2)\n"
                  "  --controllers L  controllers as the game's SIDE_SELECT letters: one h for each\n"
                  "                   human on the home side, one a for each on the away side\n"
                  "                   (default: none, computer against computer)\n"
@@ -581,12 +581,7 @@ int main(int argc, char **argv)
         } else if (a == "--matches") {
             o.matches = (int)number(1, 1000000);
         } else if (a == "--half") {
-            o.half = (int)number(1, 45);
-            if (o.half != 2 && o.half != 4 && o.half != 6 && o.half != 8 && o.half != 10 && o.half != 20 &&
-                o.half != 45) {
-                std::fprintf(stderr, "matchsim: --half takes 2, 4, 6, 8, 10, 20 or 45\n");
-                return 2;
-            }
+            o.half = (int)number(1, OPTIONS_MAX_HALF_MINUTES);
         } else if (a == "--controllers" && more) {
             o.controllers = argv[++i];
             for (char c : o.controllers)
