@@ -31,6 +31,24 @@ SndStream *streamOf(int slot)
     return streams[slot];
 }
 
+// The stream with the library's lock held; null (the lock not held) with
+// the answer in *error when the library is not started or there is no such
+// stream.
+SndStream *lockedStream(int stream, int *error)
+{
+    if (!SND_lib.started) {
+        *error = SND_ERR_NOTSTARTED;
+        return nullptr;
+    }
+    SND_lock();
+    SndStream *s = streamOf(stream);
+    if (!s) {
+        SND_unlock();
+        *error = SND_ERR_BAD;
+    }
+    return s;
+}
+
 int slotCount() { return SND_options.streamSlots < (int)MAXSTREAMS ? (int)SND_options.streamSlots : (int)MAXSTREAMS; }
 
 // ---- the player -----------------------------------------------------------
@@ -644,14 +662,10 @@ int SND_openstreamreader(STRM_substream *reader, const SndParams *params, int it
 
 int SND_stopstream(int stream)
 {
-    if (!SND_lib.started)
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    SndStream *s = streamOf(stream);
-    if (!s) {
-        SND_unlock();
-        return SND_ERR_BAD;
-    }
+    int error = 0;
+    SndStream *s = lockedStream(stream, &error);
+    if (!s)
+        return error;
     resetStream(*s);
     SND_unlock();
     return 0;
@@ -659,14 +673,10 @@ int SND_stopstream(int stream)
 
 int SND_closestream(int stream)
 {
-    if (!SND_lib.started)
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    SndStream *s = streamOf(stream);
-    if (!s) {
-        SND_unlock();
-        return SND_ERR_BAD;
-    }
+    int error = 0;
+    SndStream *s = lockedStream(stream, &error);
+    if (!s)
+        return error;
     resetStream(*s);
     streams[stream] = nullptr;
     if (--openCount == 0) {
@@ -683,14 +693,10 @@ int SND_closestream(int stream)
 
 int SND_queue(int stream, int prebufferMs, const void *source, int argument, int kind)
 {
-    if (!SND_lib.started)
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    SndStream *s = streamOf(stream);
-    if (!s) {
-        SND_unlock();
-        return SND_ERR_BAD;
-    }
+    int error = 0;
+    SndStream *s = lockedStream(stream, &error);
+    if (!s)
+        return error;
     if (s->count >= s->capacity) {
         SND_unlock();
         return SND_ERR_FULL;
@@ -777,14 +783,10 @@ int SND_getitemstatus(int item, int32_t out[4])
 int SND_getstreamstatus(int stream, int32_t out[3])
 {
     out[0] = out[1] = out[2] = 0;
-    if (!SND_lib.started)
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    SndStream *s = streamOf(stream);
-    if (!s) {
-        SND_unlock();
-        return SND_ERR_BAD;
-    }
+    int error = 0;
+    SndStream *s = lockedStream(stream, &error);
+    if (!s)
+        return error;
     out[0] = s->count;
     out[1] = s->count ? s->items[0].handle : 0;
     int64_t rate = s->currentFormat.rate;
@@ -795,14 +797,10 @@ int SND_getstreamstatus(int stream, int32_t out[3])
 
 int SND_setstreamvolume(int stream, int volume)
 {
-    if (!SND_lib.started)
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    SndStream *s = streamOf(stream);
-    if (!s) {
-        SND_unlock();
-        return SND_ERR_BAD;
-    }
+    int error = 0;
+    SndStream *s = lockedStream(stream, &error);
+    if (!s)
+        return error;
     s->params.volume = (uint8_t)(volume < 0 ? 0 : volume > 127 ? 127 : volume);
     if (s->voice >= 0)
         SND_setvoicevolume(s->voice, s->params.volume);
@@ -812,14 +810,10 @@ int SND_setstreamvolume(int stream, int volume)
 
 int SND_fadestream(int stream, int ms, int target)
 {
-    if (!SND_lib.started)
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    SndStream *s = streamOf(stream);
-    if (!s) {
-        SND_unlock();
-        return SND_ERR_BAD;
-    }
+    int error = 0;
+    SndStream *s = lockedStream(stream, &error);
+    if (!s)
+        return error;
     s->params.volume = (uint8_t)(target < 0 ? 0 : target > 127 ? 127 : target);
     if (s->voice >= 0)
         SND_fadevoice(s->voice, ms / 10, target);
@@ -829,14 +823,13 @@ int SND_fadestream(int stream, int ms, int target)
 
 int SND_setstreamlowwater(int stream, int bytes)
 {
-    if (!SND_lib.started)
-        return SND_ERR_NOTSTARTED;
-    SND_lock();
-    SndStream *s = streamOf(stream);
-    if (s)
-        STRM_setlowwater(s->reader, bytes);
+    int error = 0;
+    SndStream *s = lockedStream(stream, &error);
+    if (!s)
+        return error;
+    STRM_setlowwater(s->reader, bytes);
     SND_unlock();
-    return s ? 0 : SND_ERR_BAD;
+    return 0;
 }
 
 void SND_servicestreams()
