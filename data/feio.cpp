@@ -110,13 +110,6 @@ bool allZero(const uint8_t *p, int n)
     return true;
 }
 
-void putWide(uint8_t *field, const char16_t *text, int capacity)
-{
-    std::memset(field, 0, (size_t)capacity * 2);
-    for (int i = 0; text && text[i] && i < capacity - 1; i++)
-        bytes::putLE16(field + 2 * i, (uint16_t)text[i]);
-}
-
 // ---- applying regions
 
 void applyHeader(const uint8_t *h)
@@ -218,7 +211,7 @@ uint8_t *refuseRegion(uint8_t *block, int check, const char *what)
 
 void stampInto(uint8_t *s)
 {
-    putWide(s, kDateText, 16);
+    FEIO_putWide(s, kDateText, 16, 15);
     bytes::putLE32(s + STAMP_PRESENT, 1);
     bytes::putLE32(s + STAMP_CRC, 0);
     bytes::putLE32(s + STAMP_CRC, stampCrc(s));
@@ -234,6 +227,13 @@ void FEIO_applyLanguageAndAudio(GameOptions *options)
     TEXT_setLanguage(language);
     TEXT_loadDbNames(language);
     FE_applyAudioLevels(options);
+}
+
+void FEIO_putWide(uint8_t *field, const char16_t *text, int capacity, int maxChars)
+{
+    std::memset(field, 0, (size_t)capacity * 2);
+    for (int i = 0; text && text[i] && i < maxChars && i < capacity - 1; i++)
+        bytes::putLE16(field + 2 * i, (uint16_t)text[i]);
 }
 
 // ---------------------------------------------------------------- start-up

@@ -47,21 +47,23 @@ bool lengthsFit(const uint8_t *slot)
     return tm == FEIO_TM_SAVE_BYTES && snapshot >= FEIO_SNAPSHOT_HEADER && snapshot <= FEIO_SNAPSHOT_ROOM;
 }
 
-void putWide(uint8_t *field, const char16_t *text, int capacity, int maxChars)
-{
-    std::memset(field, 0, (size_t)capacity * 2);
-    for (int i = 0; text && text[i] && i < maxChars && i < capacity - 1; i++)
-        bytes::putLE16(field + 2 * i, (uint16_t)text[i]);
-}
-
 void teamName(uint16_t id, uint8_t *field)
 {
     TeamInfo info{};
     const bool found = id && DB_getTeam(&info, id, 0);
-    putWide(field, found ? info.name : u"", 23, 15);
+    FEIO_putWide(field, found ? info.name : u"", 23, 15);
 }
 
 std::string tempName(const char *gameName) { return std::string(gameName) + ".new"; }
+
+// Moves a game from its temporary name into place: 1 when done.
+int renameIntoPlace(const std::string &temp, const std::string &gameName)
+{
+    const char *resolved = FEIO_resolve(temp.c_str());
+    const std::string from = resolved ? resolved : ""; // the next resolve reuses the buffer
+    const char *to = FEIO_resolve(gameName.c_str());
+    return !from.empty() && to && renamefile(from.c_str(), to);
+}
 
 // The info part of the current competition at field offsets relative to the
 // slot (info points at slot byte 0).
@@ -79,8 +81,8 @@ void fillInfo(uint8_t *slot)
     bytes::putLE32(slot + FEIO_SLOT_STAGE2, (uint32_t)stage);
     char16_t label[33] = {};
     FEIO_getCompetitionLabel(type, label);
-    putWide(slot + FEIO_SLOT_LABEL, label, 33, 32);
-    putWide(slot + FEIO_SLOT_NAME, TM_getCupName(cup), 34, 33);
+    FEIO_putWide(slot + FEIO_SLOT_LABEL, label, 33, 32);
+    FEIO_putWide(slot + FEIO_SLOT_NAME, TM_getCupName(cup), 34, 33);
 }
 
 // Reads a game file into a 149,036-byte block: the bytes it has (a shorter
@@ -189,7 +191,7 @@ void FEIO_fillGameInfo(uint8_t *record, int autosave, int slot, void *owner)
     bytes::putLE32(record + FEIO_SLOT_MAGIC, FEIO_MAGIC);
     bytes::putLE32(record + FEIO_SLOT_AUTOSAVE, (uint32_t)autosave);
     fillInfo(record);
-    putWide(record + FEIO_SLOT_DATE, FEIO_getDateText(), 17, 16);
+    FEIO_putWide(record + FEIO_SLOT_DATE, FEIO_getDateText(), 17, 16);
     FEIO_setCurrentGame(autosave, slot, owner);
 }
 
@@ -251,11 +253,9 @@ int FEIO_writeGame(void *context, int n)
                 FEIO_deleteFile(context, temp.c_str());
         }
         if (status == FEIO_OK) {
-            const std::string from = FEIO_resolve(temp.c_str()) ? FEIO_resolve(temp.c_str()) : "";
-            const std::string to = FEIO_resolve(gameName.c_str()) ? FEIO_resolve(gameName.c_str()) : "";
             // Should the rename fail, the slot already names the temporary
             // file's data and the next load completes it.
-            if (from.empty() || to.empty() || !renamefile(from.c_str(), to.c_str()))
+            if (!renameIntoPlace(temp, gameName))
                 PRINT_print(PRINT_ALERT, "FEIO: %s is left under its temporary name\n", gameName.c_str());
         }
     }
@@ -301,11 +301,7 @@ int FEIO_loadGame(void *context, int n, int erase)
         // the temporary file.
         uint8_t *pending = tempThere ? readGameFile(temp.c_str()) : nullptr;
         if (pending && dataCrc(pending, slot) == bytes::getLE32(slot + FEIO_SLOT_DATA_CRC)) {
-            const char *from = FEIO_resolve(temp.c_str());
-            const std::string fromPath = from ? from : "";
-            const char *to = FEIO_resolve(gameName.c_str());
-            if (!fromPath.empty() && to)
-                renamefile(fromPath.c_str(), to);
+            renameIntoPlace(temp, gameName);
             MEM_free(image);
             image = pending;
         } else {

@@ -31,3 +31,7 @@ struct GameOptions;
 // The language of the options (a language outside the 14 counts as the
 // first) set with its database names, and the options' audio levels.
 void FEIO_applyLanguageAndAudio(GameOptions *options);
+
+// A wide text into a zero-filled field of capacity 16-bit characters, at most
+// maxChars of it and always zero-terminated, little-endian.
+void FEIO_putWide(uint8_t *field, const char16_t *text, int capacity, int maxChars);
