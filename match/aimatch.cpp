@@ -194,6 +194,7 @@ void AI_purge()
     RULES_resetMatchFlow();
     AI_clock.motionArchive = nullptr;
     AI_clock.formationData = nullptr;
+    FORMATION_setData(nullptr, 0);
     SETPLAY_reset();
     CHOREO_purge();
     ACTOR_purgeAnims();
