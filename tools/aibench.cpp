@@ -19,6 +19,8 @@
 #include "match/player/keeperguard.h"
 #include "match/player/playergeom.h"
 #include "match/player/control.h"
+#include "match/player/cpuopt.h"
+#include "match/player/cpupass.h"
 #include "match/player/ballrace.h"
 #include "match/player/wallpass.h"
 #include "match/pitch.h"
@@ -363,6 +365,58 @@ const BuiltinScenario builtins[] = {
      "at 2 ball launch 1500 0 -2300 -21 6.4 -2\n"
      "at 89 place 20 420 -2200\n"
      "at 90 ball launch 1500 0 -2300 -21 6.4 -2\n"},
+    {"cpu-options",
+     "# A computer forward (player 9) 30 yards out, a defender (16) just in\n"
+     "# front of him and off the line to goal, a team-mate (7) level with him on\n"
+     "# his left turned toward him, two runners (10, 8) ahead and the other\n"
+     "# team's back line at the edge of the area (its last defender, 14, fills\n"
+     "# his role as the team play would). He has the ball from tick 1;\n"
+     "# at tick 6 his proposals: the first long-shot chance of his possession\n"
+     "# (the defender stands in the wide cone to goal, not in the narrow lane),\n"
+     "# a through pass into the space behind the back line, the dribble, the\n"
+     "# one-two off player 7 around the defender, and the clearance. At tick 7\n"
+     "# the same for the wide man (8) out on the right by the box: his cross to\n"
+     "# the team-mate at the far post among them.\n"
+     "play IN_PLAY\n"
+     "ball at -100 0 1350\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 0 2700 action KEEPER_GUARD\n"
+     "player 9 at -100 1330 face 0 grade 5\n"
+     "player 16 at -60 1420 face 512\n"
+     "player 7 at -600 1450 face 294\n"
+     "player 10 at -1300 1800\n"
+     "player 8 at 1300 2200 face -200\n"
+     "player 6 at 200 2500\n"
+     "player 12 at 700 2050\n"
+     "player 13 at 250 2100\n"
+     "player 14 at -350 2150\n"
+     "player 15 at -700 2080\n"
+     "player 17 at 400 800\n"
+     "player 18 at -400 700\n"
+     "player 19 at 1000 600\n"
+     "player 20 at -1000 500\n"
+     "player 21 at 0 300\n"
+     "at 1 give 9\n"
+     "at 1 role 1 15 14\n"
+     "at 6 options 9\n"
+     "at 7 options 8\n"},
+    {"cpu-throw-in",
+     "# A computer throw-in on the left touchline in the middle third: the\n"
+     "# thrower (player 3) rates every team-mate as a pass target (the table of\n"
+     "# candidates with their category, rating, facing, zone and attacking\n"
+     "# bonuses and score), and throws to the forward one who scores above the\n"
+     "# middle third's threshold (player 9, up the line); the ball comes down\n"
+     "# by him.\n"
+     "play THROW_IN\n"
+     "ball at -1785 0 -200\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 3 at -1790 -200 face 256\n"
+     "player 9 at -1550 100\n"
+     "at 0 give 3\n"
+     "at 6 distribute 3\n"},
     {"keeper-rush",
      "# Team 1's forward (player 20) is through on goal with the ball at his\n"
      "# feet, 600 out and facing the goal, every defender behind him: team 0's\n"
@@ -402,9 +456,14 @@ struct PlayerSetup {
     int32_t param1 = 0, param2 = 0;
     bool hasTarget = false;
     int targetX = 0, targetZ = 0;
+    bool hasFace = false;
+    int face = 0;
 };
 
-enum class Cmd { PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE };
+enum class Cmd {
+    PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
+    ROLE, OPTIONS, DISTRIBUTE
+};
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
 // [second X Y] [buttons N,...] [heading H]", held until the next pad line
@@ -442,6 +501,7 @@ struct Timed {
     PadSetup pad;
     int aim[2] = {};     // aim: heading, frames
     int oneTwo[3] = {};  // onetwo: wall player, return x, z
+    int role[2] = {};    // role: team, role slot
 };
 
 struct Scenario {
@@ -750,6 +810,11 @@ struct Parser {
                         return fail("\"target\" takes X Z within 5000");
                     p.hasTarget = true;
                     i += 3;
+                } else if (w[i] == "face" && i + 1 < w.size()) {
+                    if (!toInt(w[i + 1], -1023, 1023, &p.face))
+                        return fail("a heading is -1023..1023");
+                    p.hasFace = true;
+                    i += 2;
                 } else if (w[i] == "grade" && i + 1 < w.size()) {
                     if (!toInt(w[i + 1], 0, 6, &p.grade))
                         return fail("a grade is 0..6");
@@ -861,6 +926,15 @@ struct Parser {
                 if (t.oneTwo[0] == t.player ||
                     t.oneTwo[0] / AI_TEAM_PLAYERS != t.player / AI_TEAM_PLAYERS)
                     return fail("\"onetwo\": the wall player is another player of the runner's team");
+            } else if (c == "role") {
+                t.cmd = Cmd::ROLE;
+                if (w.size() != 6 || !toInt(w[3], 0, 1, &t.role[0]) || !toInt(w[4], 11, ROLE_SLOTS - 1, &t.role[1]) ||
+                    !toInt(w[5], -1, AI_PLAYERS - 1, &t.player))
+                    return fail("\"role\" takes the team 0 or 1, a role slot 11..31 and a player 0..21 (-1 none)");
+            } else if (c == "options" || c == "distribute") {
+                t.cmd = c == "options" ? Cmd::OPTIONS : Cmd::DISTRIBUTE;
+                if (w.size() != 4 || !who(3) || t.player < 0)
+                    return fail("\"" + c + "\" takes a player 0..21");
             } else if (c == "suspend" || c == "resume") {
                 t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
                 if (w.size() != 3)
@@ -935,7 +1009,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 }
 
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
-     traceKeeper = false;
+     traceKeeper = false, traceOptions = false, tracePasses = false;
 int actionChanges = 0;
 
 const char *actionName(int a)
@@ -1277,6 +1351,42 @@ void orderKick(int player, const KickOrder &k)
     PLAYER_setAction(player, ACTION_KICK, 0, 1, 0, 0);
 }
 
+// A computer carrier's proposals, one line each.
+void printOptions(int player, const CpuOption *options, int count, const char *why)
+{
+    std::printf("%6u  options player %2d  %d proposal%s%s\n", AI_getFrameCount(), player, count, count == 1 ? "" : "s",
+                why);
+    for (int i = 0; i < count; i++) {
+        const CpuOption &o = options[i];
+        std::printf("%6u  option  %-12s to (%d, %d, %d)  aux %d %d %d  lofted %d\n", AI_getFrameCount(),
+                    CPUAI_optionName(o.kind), o.target[0], o.target[1], o.target[2], o.auxA, o.auxB, o.auxC, o.lofted);
+    }
+}
+
+// The distribution's candidate table and choice.
+void onPasses(int player, const PassCandidate *table, int chosen, const WorldPos *target, int32_t ticks)
+{
+    if (!tracePasses)
+        return;
+    static const char *const categories[] = {"forward", "square", "back"};
+    std::printf("%6u  passes  player %2d  candidates:\n", AI_getFrameCount(), player);
+    const int team = AI_players[player].team & 1;
+    for (int i = 0; table && i < AI_TEAM_PLAYERS; i++) {
+        const PassCandidate &c = table[i];
+        const int mate = AI_teams[team].slots[i];
+        if (c.target[0] == 0 && c.target[2] == 0 && c.score == 0)
+            continue;
+        std::printf("%6u  passes    %2d %-7s to (%5d, %5d)  loft %4d  rating %3d  facing %3d  zone %3d  attack %3d  "
+                    "score %3d%s\n",
+                    AI_getFrameCount(), mate, categories[c.category < 0 || c.category > 2 ? 0 : c.category],
+                    c.target[0], c.target[2], c.loftTicks, c.rating, c.facing, c.zoneBonus, c.attackBonus, c.score,
+                    i == chosen ? "  chosen" : "");
+    }
+    std::printf("%6u  passes  player %2d  %s (%d, %d), ticks %d, receiver %d\n", AI_getFrameCount(), player,
+                chosen >= 0 ? "to the chosen candidate at" : "no candidate good enough: to", target->x, target->z,
+                ticks, AI_teams[team].slots[ROLE_PASS_RECEIVER]);
+}
+
 void setBall(const double *ball, bool launch)
 {
     FixVec3 at{(Fixed)std::lround(ball[0] * 65536.0), (Fixed)std::lround(ball[1] * 65536.0),
@@ -1368,6 +1478,22 @@ void runTimed(const Timed &t)
         WALLPASS_setReturnX(t.oneTwo[1]);
         WALLPASS_setReturnZ(t.oneTwo[2]);
         break;
+    case Cmd::ROLE:
+        AI_teams[t.role[0]].slots[t.role[1]] = t.player;
+        if (traceActions)
+            std::printf("%6u  role    team %d role %d := player %d\n", AI_getFrameCount(), t.role[0], t.role[1],
+                        t.player);
+        break;
+    case Cmd::OPTIONS: {
+        CpuOption options[CPUOPT_KINDS];
+        const int n = CPUAI_gatherOptions(t.player, options, nullptr);
+        if (traceOptions || traceActions)
+            printOptions(t.player, options, n, "");
+        break;
+    }
+    case Cmd::DISTRIBUTE:
+        CPUAI_distribute(t.player, 0);
+        break;
     case Cmd::SUSPEND:
         std::printf("%6u  actions suspended\n", AI_getFrameCount());
         AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
@@ -1430,6 +1556,10 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         std::fprintf(stderr, "aibench: cannot make the space-control maps\n");
         return false;
     }
+    // The region maps (the crossing zones); without them nobody crosses.
+    std::vector<uint8_t> regions;
+    if (readFile(dataDir + "/cmn/be/scenario.bin", &regions) && !regions.empty())
+        AIMAP_parseScenarios(regions.data(), (int)regions.size());
     std::memset(AI_players, 0, sizeof AI_players);
     std::memset(AI_teams, 0, sizeof AI_teams);
     std::memset(&AI_state, 0, sizeof AI_state);
@@ -1531,6 +1661,8 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         else
             FORMATION_getTarget(i, &at);
         ACTOR_place(p.actor, 1, &at);
+        if (ps.hasFace)
+            ACTOR_setHeading(p.actor, ps.face);
     }
     return true;
 }
@@ -1626,7 +1758,7 @@ void listActions()
 void usage(FILE *to)
 {
     std::fprintf(to,
-                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace actions,events,control,race,steps,keeper] [--data DIR]\n"
+                 "usage: aibench --scenario NAME|FILE [--ticks N] [--trace LIST] [--data DIR]\n"
                  "       aibench --list-actions | --list-scenarios | --show NAME | --keeper-rows\n"
                  "\n"
                  "Sets up the 22 players and the ball from a scenario, runs the match engine's\n"
@@ -1646,7 +1778,12 @@ void usage(FILE *to)
                  "                        keeper (each step's goalkeeper searches: catch kinds,\n"
                  "                        shot line, dive row, save row, parry, rush, with the\n"
                  "                        ball point and ticks, and whether from a cache; his\n"
-                 "                        guard target and whether he moved it)\n"
+                 "                        guard target and whether he moved it), options\n"
+                 "                        (a computer carrier's proposals: kind, target, aux\n"
+                 "                        words, lofted) and passes (the distribution's\n"
+                 "                        candidate table: category, target, loft ticks,\n"
+                 "                        rating, facing, zone and attack bonus, score, and\n"
+                 "                        the choice)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -1663,11 +1800,12 @@ void usage(FILE *to)
                  "  all ACTION                      every player's action at the start\n"
                  "  teams H A                       both sides from the database (team ids) through\n"
                  "                                  the team start; else a 4-4-2 of invented players\n"
-                 "  player N [at X Z] [target X Z] [grade G] [controller C] [action ACTION [P1 [P2]]]\n"
+                 "  player N [at X Z] [target X Z] [face H] [grade G] [controller C] [action ACTION [P1 [P2]]]\n"
                  "                                  a player's place (else his formation target), a\n"
                  "                                  fixed formation target (else the formation data's\n"
                  "                                  for the ball), grades 0..6 (teams: else his own),\n"
-                 "                                  controller -1 computer or 0..19, first action\n"
+                 "                                  controller -1 computer or 0..19, first action;\n"
+                 "                                  face H turns him to a heading (1024 a turn)\n"
                  "  report marks                    at the end, every marking link and the free engager\n"
                  "  set KEY VALUE                   a configuration value over the game's own\n"
                  "  seed N                          the match generator's seed (default 1)\n"
@@ -1683,6 +1821,10 @@ void usage(FILE *to)
                  "  at T give N                     give the ball to the player at his feet\n"
                  "  at T place N X Z                put the player at a place\n"
                  "  at T mark TEAM                  run the team's marking assignment (0 or 1)\n"
+                 "  at T role TEAM ROLE N           fill a team role slot (11..31, e.g. 12 the ball\n"
+                 "                                  winner, 29..31 the set-piece receivers; N -1 none)\n"
+                 "  at T options N                  print the computer proposals of player N\n"
+                 "  at T distribute N               player N passes on as a computer player does\n"
                  "  at T aim N HEADING FRAMES       a held aim (heading, 1024 a turn) on player N's\n"
                  "                                  controller for FRAMES frames\n"
                  "  at T onetwo RUNNER WALL X Z     a one-two planned: RUNNER passes to WALL and\n"
@@ -1786,8 +1928,12 @@ int main(int argc, char **argv)
                     traceSteps = true;
                 else if (item == "keeper")
                     traceKeeper = true;
+                else if (item == "options")
+                    traceOptions = true;
+                else if (item == "passes")
+                    tracePasses = true;
                 else {
-                    std::fprintf(stderr, "aibench: --trace takes actions, events, control, race, steps and keeper, not \"%s\"\n",
+                    std::fprintf(stderr, "aibench: --trace takes actions, events, control, race, steps, keeper, options and passes, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -1844,6 +1990,7 @@ int main(int argc, char **argv)
     KICK_setDispatchTracer(onDispatch);
     BALLRACE_setTracer(onRace);
     KEEPER_setTracer(onKeeper);
+    CPUAI_setPassTracer(onPasses);
     if (traceControl)
         for (int slot = 0; slot < CONTROL_SLOTS; slot++)
             if (CONTROL_getSlotPlayer(slot) >= 0)
@@ -1877,6 +2024,7 @@ int main(int argc, char **argv)
     KICK_setDispatchTracer(nullptr);
     BALLRACE_setTracer(nullptr);
     KEEPER_setTracer(nullptr);
+    CPUAI_setPassTracer(nullptr);
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);
@@ -1887,6 +2035,7 @@ int main(int argc, char **argv)
     for (AIPlayer &p : AI_players)
         ACTOR_destroy(p.actor);
     ACTOR_purgeAnims();
+    AIMAP_freeScenarios();
     AIMAP_purge();
     return status;
 }

@@ -163,7 +163,7 @@ def read_locomotion(text):
 SUBSTR = [
     ("DEK", "deke"),
     ("TWN", "turn"), ("TJN", "turn"), ("TN", "turn"), ("TRT", "turn"), ("CUT", "turn"),
-    ("TTCH", "throw"), ("TBTH", "throw"), ("LITH", "throw"), ("TW", "throw"),
+    ("TTCH", "throw"), ("TBTH", "throw"), ("LITH", "throw"), ("TW", "throw"), ("QTIE", "throw"),
     ("JIJH", "header"), ("JIAH", "header"), ("JISH", "header"), ("HX", "header"), ("HATH", "header"),
     ("BRS", "fall"), ("QFSL", "fall"), ("NRSW", "stumble"), ("QSW", "stumble"), ("SFR", "stumble"),
     ("OFST", "stumble"), ("BAWUP", "stumble"),

@@ -29,6 +29,24 @@ void CPUAI_resetCarrierState()
     carrier = CpuCarrierState{};
 }
 
+const WorldPos *CPUAI_position(int player)
+{
+    if (player < 0 || player >= AI_PLAYERS)
+        return nullptr;
+    return ACTOR_getPosition(AI_players[player].actor);
+}
+
+int CPUAI_attackDir(int team)
+{
+    return (AI_teams[team & 1].side & 1) == 0 ? 1 : -1;
+}
+
+int CPUAI_teamSize(int team)
+{
+    int n = AI_teams[team & 1].playerCount;
+    return n < 0 ? 0 : n > AI_TEAM_PLAYERS ? AI_TEAM_PLAYERS : n;
+}
+
 // ---- shots at goal ----
 
 namespace {
@@ -129,7 +147,7 @@ int signOf(int32_t v)
 
 const WorldPos *posOf(int player)
 {
-    return ACTOR_getPosition(AI_players[player].actor);
+    return CPUAI_position(player);
 }
 
 int32_t exactDistance(const WorldPos *a, const WorldPos *b)
@@ -138,16 +156,14 @@ int32_t exactDistance(const WorldPos *a, const WorldPos *b)
     return GEOM_vectorExact(a, b, &v);
 }
 
-// +1 for the team that attacks the positive-z goal (side 0), else -1.
 int attackDir(int team)
 {
-    return (AI_teams[team & 1].side & 1) == 0 ? 1 : -1;
+    return CPUAI_attackDir(team);
 }
 
 int teamListSize(int team)
 {
-    int n = AI_teams[team].playerCount;
-    return n < 0 ? 0 : n > AI_TEAM_PLAYERS ? AI_TEAM_PLAYERS : n;
+    return CPUAI_teamSize(team);
 }
 
 bool offsidePlaced(int32_t z, int32_t line)

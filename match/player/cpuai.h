@@ -53,3 +53,12 @@ void CPUAI_startRun(int player, const WorldPos *target, int showIndicator, int w
 // standing offside, and (when a human plays in the team) players tired
 // below 50 are never sent. 1 when a run was ordered.
 int CPUAI_updateSupport(int carrier);
+
+// ---- shared by the computer tactics ----
+
+// The player's position (his actor's), null for no player.
+const WorldPos *CPUAI_position(int player);
+// +1 for the team that attacks the positive-z goal (side 0), else -1.
+int CPUAI_attackDir(int team);
+// How many of the team's first slots hold its players on the pitch.
+int CPUAI_teamSize(int team);

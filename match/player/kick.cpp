@@ -10,6 +10,7 @@
 #include "match/ball.h"
 #include "match/ballkick.h"
 #include "match/contact.h"
+#include "match/player/cpupass.h"
 #include "match/player/kickdisp.h"
 #include "match/player/kickreq.h"
 #include "match/pitch.h"
@@ -65,7 +66,7 @@ void defMoveHumanControl(int from, int to)
     AI_players[from].controller = -1;
 }
 void defStealHumanControl(int to, int from, int) { defMoveHumanControl(from, to); }
-void defReaimAtReceiver(int) {}
+void defReaimAtReceiver(int player) { CPUAI_kickToReceiver(player); }
 int defWallPlayer() { return AI_NONE; }
 int defOneTwoRunner() { return AI_NONE; }
 void defBlockBallTouches(int, int frames) { CONTACT_blockBallTouches(frames); }
@@ -680,8 +681,8 @@ int KICK_execute(KickState *ks)
         ks->flags |= KICKFLAG_STARTED | KICKFLAG_PREPARED;
     }
 
-    // 4. Reach test.
-    if (!(ks->anim == 13 && ks->contactFrame < 0)) {
+    // 4. Reach test (a throw leaves from the hands that carried the ball).
+    if (!(ks->anim == 13 && ks->contactFrame < 0) && ks->kickClass != KICK_CLASS_THROW) {
         WorldPos root;
         hooks.animRoot(player, &root);
         const WorldPos &b = BALL_state.pos;

@@ -59,6 +59,7 @@ enum {
     KICK_CLASS_REAIM = 4,
     KICK_CLASS_OVERHEAD = 5,
     KICK_CLASS_DROP_VOLLEY = 6,
+    KICK_CLASS_THROW = 9,     // thrown from the hands
     KICK_CLASS_BACKHEEL = 14,
     KICK_CLASS_HEADER = 15,
     KICK_CLASS_FEINT = 16, // and above: never reaches the ball
