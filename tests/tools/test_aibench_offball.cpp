@@ -172,7 +172,7 @@ TEST(AiBenchOffBall, SetUpLinesAndTheSubStepTrace)
     }
     ToolRun trace = runTool("aibench", "--scenario one-two-run --trace race,bogus");
     EXPECT_EQ(trace.status, 2);
-    EXPECT_TRUE(has(trace.out, "--trace takes actions, events, control, race, steps and keeper")) << trace.out;
+    EXPECT_TRUE(has(trace.out, "--trace takes actions, events, control, race, steps, keeper")) << trace.out;
     std::remove(path.c_str());
 }
 

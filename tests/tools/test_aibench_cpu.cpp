@@ -1,0 +1,72 @@
+// The behaviour bench's scenarios of the computer's passing: a forward's
+// proposals, and a computer throw-in rating its targets and throwing.
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines(const std::string &out)
+{
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
+
+int count(const std::vector<std::string> &v, const std::string &text)
+{
+    int n = 0;
+    for (const std::string &l : v)
+        n += has(l, text);
+    return n;
+}
+
+TEST(AiBenchCpu, AForwardThirtyYardsOutListsEveryKindOfProposal)
+{
+    ToolRun r = runTool("aibench", "--scenario cpu-options --ticks 10 --trace options");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    // The forward: the long-shot chance (announced), the through pass, the
+    // keep-away pass, the dribble, the one-two and the clearance.
+    EXPECT_EQ(count(v, "options player  9  6 proposals"), 1) << r.out;
+    for (const char *kind : {"option  shot ", "option  through pass", "option  pass ", "option  dribble",
+                             "option  one-two", "option  clearance"})
+        EXPECT_GE(count(v, kind), 1) << kind << "\n" << r.out;
+    // The wide man by the box: the cross to the far post (at 144 high).
+    EXPECT_EQ(count(v, "option  cross        to ("), 1) << r.out;
+    EXPECT_EQ(count(v, ", 144, "), 1) << r.out;
+    // The same on every run.
+    EXPECT_EQ(runTool("aibench", "--scenario cpu-options --ticks 10 --trace options").out, r.out);
+}
+
+TEST(AiBenchCpu, AComputerThrowInRatesItsTargetsAndThrows)
+{
+    ToolRun r = runTool("aibench", "--scenario cpu-throw-in --ticks 200 --trace passes,actions,events");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    int chosen = -1, thrown = -1, made = -1;
+    for (int i = 0; i < (int)v.size(); i++) {
+        if (chosen < 0 && has(v[i], "passes     9 forward") && has(v[i], "chosen"))
+            chosen = i;
+        if (thrown < 0 && has(v[i], "to the chosen candidate at") && has(v[i], "receiver 9"))
+            thrown = i;
+        if (made < 0 && has(v[i], "EVENT_KICK_MADE  3 0 9"))
+            made = i;
+    }
+    ASSERT_GE(chosen, 0) << r.out;
+    ASSERT_GE(thrown, 0) << r.out;
+    ASSERT_GE(made, 0) << r.out;
+    EXPECT_LT(chosen, thrown);
+    EXPECT_LT(thrown, made);
+    EXPECT_GE(count(v, "  passes    "), 5) << r.out;
+}
+
+} // namespace
