@@ -4,7 +4,10 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +24,83 @@ bool playing = false;      // guarded by ringLock
 bool open = false;
 int restores = 0;
 SDL_AudioDeviceID device = 0;
+
+// Emulated hardware buffers (guarded by ringLock).
+struct HwBuffer {
+    std::shared_ptr<std::vector<int16_t>> data;
+    int rate = 22050, frequency = 22050, volume = 0;
+    float position[3] = {0, 0, 0};
+    int playing = 0, flags = 0, defer = 0, has3d = 0;
+    uint64_t pos = 0; // 16.16 samples
+};
+std::map<int, HwBuffer> hwBuffers;
+int hwVoices = 0, hwNextId = 1, hwFailMask = 0;
+const int HW_MINFREQ = 100, HW_MAXFREQ = 100000;
+
+bool hwFail(int what)
+{
+    bool f = (hwFailMask & what) != 0;
+    hwFailMask &= ~what;
+    return f;
+}
+
+int hwVoicesInUse()
+{
+    int n = 0;
+    for (auto &[id, b] : hwBuffers)
+        n += b.defer ? 0 : 1;
+    return n;
+}
+
+HwBuffer *hwFind(int id)
+{
+    auto it = hwBuffers.find(id);
+    return it == hwBuffers.end() ? nullptr : &it->second;
+}
+
+// Adds the playing buffers into frames of the ring's format and moves their
+// cursors; out may be null (the cursors still move).
+void hwMix(int16_t *out, int frames)
+{
+    if (hwBuffers.empty() || ringRate <= 0)
+        return;
+    for (auto &[id, b] : hwBuffers) {
+        if (!b.playing || b.defer || !b.data || b.data->empty())
+            continue;
+        const std::vector<int16_t> &d = *b.data;
+        uint64_t length = (uint64_t)d.size() << 16;
+        uint64_t step = ((uint64_t)b.frequency << 16) / (uint64_t)ringRate;
+        float gain = b.volume <= -10000 ? 0.0f : (float)std::pow(10.0, b.volume / 2000.0);
+        float x = b.position[0];
+        x = x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x;
+        float right = gain * std::sqrt((1.0f + x) / 2.0f), left = gain * std::sqrt((1.0f - x) / 2.0f);
+        for (int f = 0; f < frames && b.playing; f++) {
+            float v = (float)d[(size_t)(b.pos >> 16)];
+            if (out) {
+                int16_t *o = out + (size_t)f * ringChannels;
+                auto add = [](int16_t *at, float s) {
+                    float t = (float)*at + s;
+                    *at = (int16_t)(t > 32767.0f ? 32767 : t < -32768.0f ? -32768 : std::lrint(t));
+                };
+                if (ringChannels == 2) {
+                    add(o, v * left);
+                    add(o + 1, v * right);
+                } else {
+                    add(o, v * gain);
+                }
+            }
+            b.pos += step;
+            if (b.pos >= length) {
+                if (b.flags & SOUNDDEV_HW_LOOP) {
+                    b.pos %= length;
+                } else {
+                    b.pos = length - 1;
+                    b.playing = 0;
+                }
+            }
+        }
+    }
+}
 
 // Copies frames from the ring at the cursor (a negative count: -bytes);
 // silence while stopped.
@@ -88,8 +168,12 @@ void SOUNDDEV_setabsent(int a) { absent = a != 0; }
 int SOUNDDEV_probe(SOUNDDEV_caps *caps)
 {
     std::memset(caps, 0, sizeof *caps);
-    if (kind == SOUNDDEV_CLOCKED)
+    caps->minFrequency = HW_MINFREQ;
+    caps->maxFrequency = HW_MAXFREQ;
+    if (kind == SOUNDDEV_CLOCKED) {
+        caps->hw3d = (uint8_t)(hwVoices > 255 ? 255 : hwVoices);
         return absent ? -10 : 0;
+    }
     if (open)
         return 0;
     SDL_AudioDeviceID id = openSystem(22050, 2);
@@ -138,6 +222,7 @@ void SOUNDDEV_close()
     closeSystem();
     std::lock_guard<std::mutex> g(ringLock);
     std::vector<int16_t>().swap(ring);
+    hwBuffers.clear();
     playing = false;
     open = false;
 }
@@ -189,8 +274,152 @@ void SOUNDDEV_unlock() { ringLock.unlock(); }
 
 void SOUNDDEV_playframes(int frames, int16_t *out)
 {
-    if (kind == SOUNDDEV_CLOCKED && open && frames > 0)
+    if (kind == SOUNDDEV_CLOCKED && open && frames > 0) {
         copyOut(reinterpret_cast<uint8_t *>(out), frames);
+        std::lock_guard<std::mutex> g(ringLock);
+        hwMix(out, frames);
+    }
 }
 
 int SOUNDDEV_restores() { return restores; }
+
+// ---- emulated hardware buffers -------------------------------------------------
+
+void SOUNDDEV_sethw(int voices) { hwVoices = voices < 0 ? 0 : voices; }
+
+void SOUNDDEV_hwfail(int mask) { hwFailMask = mask; }
+
+void SOUNDDEV_hwrange(int *lo, int *hi)
+{
+    *lo = HW_MINFREQ;
+    *hi = HW_MAXFREQ;
+}
+
+int SOUNDDEV_hwcreate(int rate, int samples, int flags)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    if (hwFail(SOUNDDEV_HWFAIL_CREATE) || kind != SOUNDDEV_CLOCKED || hwVoices <= 0 || samples <= 0 ||
+        rate <= 0)
+        return -1;
+    bool defer = (flags & SOUNDDEV_HW_DEFER) != 0;
+    if (!defer && hwVoicesInUse() >= hwVoices)
+        return -1;
+    HwBuffer b;
+    b.data = std::make_shared<std::vector<int16_t>>((size_t)samples, (int16_t)0);
+    b.rate = b.frequency = rate;
+    b.defer = defer ? 1 : 0;
+    int id = hwNextId++;
+    hwBuffers[id] = b;
+    return id;
+}
+
+int SOUNDDEV_hwduplicate(int id)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    HwBuffer *from = hwFind(id);
+    if (hwFail(SOUNDDEV_HWFAIL_DUPLICATE) || !from || hwVoicesInUse() >= hwVoices)
+        return -1;
+    HwBuffer b;
+    b.data = from->data;
+    b.rate = b.frequency = from->rate;
+    int dup = hwNextId++;
+    hwBuffers[dup] = b;
+    return dup;
+}
+
+int SOUNDDEV_hw3d(int id)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    HwBuffer *b = hwFind(id);
+    if (hwFail(SOUNDDEV_HWFAIL_3D) || !b)
+        return -1;
+    b->has3d = 1;
+    return 0;
+}
+
+void SOUNDDEV_hwrelease(int id)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    hwBuffers.erase(id);
+}
+
+int16_t *SOUNDDEV_hwlock(int id, int *samples)
+{
+    ringLock.lock();
+    HwBuffer *b = hwFind(id);
+    if (!b || !b->data) {
+        *samples = 0;
+        return nullptr;
+    }
+    *samples = (int)b->data->size();
+    return b->data->data();
+}
+
+void SOUNDDEV_hwunlock() { ringLock.unlock(); }
+
+int SOUNDDEV_hwplay(int id, int flags)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    HwBuffer *b = hwFind(id);
+    if (hwFail(SOUNDDEV_HWFAIL_PLAY) || !b || b->defer)
+        return -1;
+    b->flags = flags;
+    b->playing = 1;
+    return 0;
+}
+
+void SOUNDDEV_hwstop(int id)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    if (HwBuffer *b = hwFind(id))
+        b->playing = 0;
+}
+
+void SOUNDDEV_hwsetfrequency(int id, int hz)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    if (HwBuffer *b = hwFind(id))
+        b->frequency = hz < HW_MINFREQ ? HW_MINFREQ : hz > HW_MAXFREQ ? HW_MAXFREQ : hz;
+}
+
+void SOUNDDEV_hwsetvolume(int id, int hundredthsDb)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    if (HwBuffer *b = hwFind(id))
+        b->volume = hundredthsDb < -10000 ? -10000 : hundredthsDb > 0 ? 0 : hundredthsDb;
+}
+
+void SOUNDDEV_hwsetposition(int id, float x, float y, float z)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    if (HwBuffer *b = hwFind(id)) {
+        b->position[0] = x;
+        b->position[1] = y;
+        b->position[2] = z;
+    }
+}
+
+int SOUNDDEV_hwquery(int id, SOUNDDEV_hwinfo *info)
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    HwBuffer *b = hwFind(id);
+    if (!b)
+        return -1;
+    info->samples = b->data ? (int)b->data->size() : 0;
+    info->rate = b->rate;
+    info->frequency = b->frequency;
+    info->volume = b->volume;
+    std::memcpy(info->position, b->position, sizeof info->position);
+    info->playing = b->playing;
+    info->flags = b->flags;
+    info->cursor = (int)(b->pos >> 16);
+    info->defer = b->defer;
+    info->has3d = b->has3d;
+    return 0;
+}
+
+int SOUNDDEV_hwcount()
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    return (int)hwBuffers.size();
+}

@@ -3,6 +3,7 @@
 
 #include "cmn/bytes.h"
 #include "sound/library/snd.h"
+#include "sound/library/sndhw.h"
 #include "sound/library/sndvoice.h"
 
 #include <cstring>
@@ -299,6 +300,28 @@ int SND_checkbank(int slot)
     return 0;
 }
 
+namespace {
+
+// Runs f on every region of every sound of a registered bank.
+template <typename F> void forEachRegion(int bank, F f)
+{
+    int sounds = bytes::getLE16(SND_lib.banks[bank].image + 6);
+    for (int i = 0; i < sounds; i++) {
+        SndCursor c;
+        if (!SND_slotsound(bank, i, &c))
+            continue;
+        SndRegion r;
+        int more;
+        do {
+            more = SND_parseregion(&c, &r);
+            if (more >= 0)
+                f(r);
+        } while (more > 0);
+    }
+}
+
+} // namespace
+
 int SND_loadbank(int *handle, const void *image, size_t size)
 {
     if (!SND_lib.started)
@@ -325,8 +348,9 @@ int SND_loadbank(int *handle, const void *image, size_t size)
     s.busy = 1;
     if (handle)
         *handle = slot;
-    // Whole samples for static hardware buffers would be uploaded here,
-    // region by region; the software routes read the image in place.
+    // Whole samples for static hardware buffers are uploaded region by
+    // region; the software routes read the image in place.
+    forEachRegion(slot, [&](const SndRegion &r) { SND_hwupload(&r, s.image); });
     s.busy = 0;
     SND_lib.bankShutdown = unloadAll;
     SND_unlock();
@@ -347,6 +371,8 @@ int SND_unloadbank(int bank)
         return SND_ERR_BAD;
     SND_lock();
     SND_stopbankvoices(bank);
+    if (SND_hwsamples() > 0)
+        forEachRegion(bank, [](const SndRegion &r) { SND_hwunload(r.start); });
     SND_lib.banks[bank].image = nullptr;
     SND_lib.banks[bank].size = 0;
     SND_unlock();

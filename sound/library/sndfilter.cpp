@@ -121,11 +121,12 @@ int lowpass(SndNode *n, int count, float *work, float *dst, int)
     return got;
 }
 
-void removeNode(int slot, SndNode *&node)
+// Unlinks and frees a chain's node.
+void dropNode(SndNode **chain, SndNode *&node)
 {
     if (!node)
         return;
-    SND_removenode(slot, node);
+    SND_chainremove(chain, node);
     if (node->release)
         node->release(node);
     SNDHEAP_free(node);
@@ -134,33 +135,40 @@ void removeNode(int slot, SndNode *&node)
 
 bool channelLive(int slot) { return slot >= 0 && slot < SND_mixchannelcount && SND_mixchannels[slot].state != 0; }
 
+int sourceParam(const SndMixChannel &ch) { return ch.source ? ch.source->param : 0; }
+
 } // namespace
+
+void SND_chainlowpass(SndNode **chain, SndNode **node, float c, int order, int param)
+{
+    if (!(c < 1.0f)) {
+        dropNode(chain, *node);
+        return;
+    }
+    if (c < 0.0f)
+        c = 0.0f;
+    if (!*node) {
+        LowPass *f = static_cast<LowPass *>(SNDHEAP_alloc((int)sizeof(LowPass)));
+        if (!f)
+            return;
+        std::memset(f, 0, sizeof *f);
+        f->node.process = lowpass;
+        f->node.order = (int16_t)order;
+        f->node.param = (int16_t)param;
+        *node = &f->node;
+        SND_chaininsert(chain, &f->node);
+    }
+    LowPass *f = reinterpret_cast<LowPass *>(*node);
+    f->c = c;
+    f->oneMinusC = 1.0f - c;
+}
 
 void SND_mixsetlowpass(int slot, float c)
 {
     if (!channelLive(slot))
         return;
     SndMixChannel &ch = SND_mixchannels[slot];
-    if (!(c < 1.0f)) {
-        removeNode(slot, ch.lowpass);
-        return;
-    }
-    if (c < 0.0f)
-        c = 0.0f;
-    if (!ch.lowpass) {
-        LowPass *f = static_cast<LowPass *>(SNDHEAP_alloc((int)sizeof(LowPass)));
-        if (!f)
-            return;
-        std::memset(f, 0, sizeof *f);
-        f->node.process = lowpass;
-        f->node.order = SND_ORDER_LOWPASS;
-        f->node.param = ch.source ? ch.source->param : 0;
-        ch.lowpass = &f->node;
-        SND_insertnode(slot, &f->node);
-    }
-    LowPass *f = reinterpret_cast<LowPass *>(ch.lowpass);
-    f->c = c;
-    f->oneMinusC = 1.0f - c;
+    SND_chainlowpass(&ch.chain, &ch.lowpass, c, SND_ORDER_LOWPASS, sourceParam(ch));
 }
 
 SndNode *SND_mixlowpass(int slot) { return channelLive(slot) ? SND_mixchannels[slot].lowpass : nullptr; }
@@ -276,27 +284,33 @@ SndNode *SND_makehighpass(int cutoff, int rate)
     return &f->node;
 }
 
+void SND_chainhighpass(SndNode **chain, SndNode **node, int cutoff, int rate, int order, int param)
+{
+    if (cutoff <= 0) {
+        dropNode(chain, *node);
+        return;
+    }
+    if (!*node) {
+        SndNode *n = SND_makehighpass(cutoff, rate);
+        if (!n)
+            return;
+        n->order = (int16_t)order;
+        n->param = (int16_t)param;
+        *node = n;
+        SND_chaininsert(chain, n);
+        return;
+    }
+    HighPass *f = reinterpret_cast<HighPass *>(*node);
+    f->k = 2.0 * cutoff / f->rate;
+    SND_firdesign(f->taps, cutoff, f->rate);
+}
+
 void SND_mixsethighpass(int slot, int cutoff)
 {
     if (!channelLive(slot))
         return;
     SndMixChannel &ch = SND_mixchannels[slot];
-    if (cutoff <= 0) {
-        removeNode(slot, ch.highpass);
-        return;
-    }
-    if (!ch.highpass) {
-        SndNode *n = SND_makehighpass(cutoff, SND_mixer.rate);
-        if (!n)
-            return;
-        n->param = ch.source ? ch.source->param : 0;
-        ch.highpass = n;
-        SND_insertnode(slot, n);
-        return;
-    }
-    HighPass *f = reinterpret_cast<HighPass *>(ch.highpass);
-    f->k = 2.0 * cutoff / f->rate;
-    SND_firdesign(f->taps, cutoff, f->rate);
+    SND_chainhighpass(&ch.chain, &ch.highpass, cutoff, SND_mixer.rate, SND_ORDER_HIGHPASS, sourceParam(ch));
 }
 
 SndNode *SND_mixhighpass(int slot) { return channelLive(slot) ? SND_mixchannels[slot].highpass : nullptr; }
@@ -329,7 +343,7 @@ int SND_removeeffect(int slot, int order)
     for (SndNode *n = ch.chain; n; n = n->next) {
         if (n->order == order && n != ch.source && n != ch.resampler && n != ch.lowpass && n != ch.highpass &&
             n != ch.stretch) {
-            removeNode(slot, n);
+            dropNode(&ch.chain, n);
             return 0;
         }
     }

@@ -34,6 +34,10 @@ void SND_mixsetstretch(int slot, int value);
 void SND_mixsetlowpass(int slot, float c);
 // The 9-tap FIR high-pass at a cutoff in Hz; 0 or less removes it.
 void SND_mixsethighpass(int slot, int cutoff);
+// The same on any chain (the hardware streaming chains): the node kept in
+// *node, made at the given order.
+void SND_chainlowpass(SndNode **chain, SndNode **node, float c, int order, int param);
+void SND_chainhighpass(SndNode **chain, SndNode **node, int cutoff, int rate, int order, int param);
 // The filter nodes of a channel (null when absent).
 SndNode *SND_mixlowpass(int slot);
 SndNode *SND_mixhighpass(int slot);

@@ -367,7 +367,11 @@ int hookPosition(SndOutChannel *o)
     return c.position && c.source ? c.position(c.source) : 0;
 }
 
-void hookStart(SndOutChannel *o) { SND_mixstart(o); }
+int hookStart(SndOutChannel *o)
+{
+    SND_mixstart(o);
+    return 0;
+}
 
 const SndOutHooks softwareHooks = {hookStop, hookStart, hookRate, hookFilter, hookVolume, hookSend, hookPan,
                                    hookHighpass, hookLowpass, nullptr, hookPosition, nullptr, nullptr};
@@ -398,11 +402,14 @@ int openChannel(int slot, const SndChannelSetup *setup, int i)
     src->param = (int16_t)i;
     c.source = src;
     SND_insertnode(slot, src);
-    // Memory-resident data whose channel carries a time-stretch table.
-    if (setup->sampleCount > 0 && setup->codecTable[i] && setup->codecTableLength[i] >= 6) {
+    // A channel whose data carries a time-stretch table; streamed data is
+    // waited for in the stream player.
+    if (setup->codecTable[i] && setup->codecTableLength[i] >= 6) {
         SndNode *st = SND_makestretch(setup->codecTable[i], setup->codecTableLength[i]);
         if (st) {
             st->param = (int16_t)i;
+            if (setup->sampleCount == 0)
+                SND_stretchstream(st, s.feed, i, src);
             c.stretch = st;
             SND_insertnode(slot, st);
         }
@@ -636,20 +643,18 @@ void SND_setquality(int value) { quality = value; }
 
 int SND_mixquality() { return quality; }
 
-void SND_insertnode(int slot, SndNode *node)
+void SND_chaininsert(SndNode **chain, SndNode *node)
 {
-    SndMixChannel &c = SND_mixchannels[slot];
-    SndNode **p = &c.chain;
+    SndNode **p = chain;
     while (*p && (*p)->order < node->order)
         p = &(*p)->next;
     node->next = *p;
     *p = node;
 }
 
-void SND_removenode(int slot, SndNode *node)
+void SND_chainremove(SndNode **chain, SndNode *node)
 {
-    SndMixChannel &c = SND_mixchannels[slot];
-    for (SndNode **p = &c.chain; *p; p = &(*p)->next) {
+    for (SndNode **p = chain; *p; p = &(*p)->next) {
         if (*p == node) {
             *p = node->next;
             node->next = nullptr;
@@ -657,3 +662,7 @@ void SND_removenode(int slot, SndNode *node)
         }
     }
 }
+
+void SND_insertnode(int slot, SndNode *node) { SND_chaininsert(&SND_mixchannels[slot].chain, node); }
+
+void SND_removenode(int slot, SndNode *node) { SND_chainremove(&SND_mixchannels[slot].chain, node); }

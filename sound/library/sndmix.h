@@ -14,21 +14,6 @@
 
 #include <cstdint>
 
-struct SndNode;
-// A node's process function: (node, count, work, destination, parameter)
-// -> samples produced into destination, 0 when it has nothing yet, negative
-// at the end of the sound. A node asks its next node for input first; it
-// may use work as scratch (or as its input buffer).
-typedef int (*SND_processfunction)(SndNode *node, int count, float *work, float *dst, int param);
-
-struct SndNode {
-    SndNode *next;
-    SND_processfunction process;
-    void (*release)(SndNode *); // or null; runs when the channel stops
-    int16_t order;
-    int16_t param;              // the channel index within its voice
-};
-
 enum { SND_ORDER_SOURCE = 240, SND_ORDER_STRETCH = 200, SND_ORDER_RESAMPLER = 160,
        SND_ORDER_HIGHPASS = 80, SND_ORDER_LOWPASS = 40 };
 
@@ -98,6 +83,10 @@ int SND_mixquality();
 
 void SND_insertnode(int slot, SndNode *node);
 void SND_removenode(int slot, SndNode *node);
+// The same on any chain: inserted before the first node whose order is not
+// smaller than its own; unlinked.
+void SND_chaininsert(SndNode **chain, SndNode *node);
+void SND_chainremove(SndNode **chain, SndNode *node);
 
 // Pulls count samples from a node into dst.
 inline int SND_pull(SndNode *node, int count, float *work, float *dst)

@@ -3,6 +3,7 @@
 
 #include "sound/library/snd.h"
 #include "sound/library/sndheap.h"
+#include "sound/library/sndhw.h"
 #include "sound/library/sndmix.h"
 #include "sound/library/sndvoice.h"
 
@@ -74,6 +75,8 @@ int SND_probedevice(SndDeviceCaps *caps)
         caps->hw3dBuffers = dc.hw3d;
         caps->eax = dc.eax;
         caps->emulated = dc.emulated;
+    } else if (dc.hw3d) {
+        caps->hw3dBuffers = dc.hw3d; // the clocked device's emulated hardware voices
     }
     return 0;
 }
@@ -92,6 +95,8 @@ int SND_openoutput()
     m.interleaved = SND_options.channels == 2 && !SND_options.perChannel3d;
     m.end = SND_endvoice;
     int r = SND_mixinit(&m);
+    if (r >= 0 && (r = SND_hwinit()) < 0)
+        SND_mixfree();
     if (r < 0) {
         SNDHEAP_free(SND_lib.outputs);
         SND_lib.outputs = nullptr;
@@ -106,6 +111,7 @@ int SND_openoutput()
 
 void SND_closeoutput()
 {
+    SND_hwfree();
     SND_mixfree();
     SNDHEAP_free(SND_lib.outputs);
     SND_lib.outputs = nullptr;
@@ -344,6 +350,8 @@ int SND_writeoutput()
         at = (at + parts[k]) % d.ring;
     }
     d.writePos = target;
+    SND_hwpoll();
+    SND_hwrefill();
     if (d.written > 0x11000000u) {
         d.written -= 0x10000000u;
         d.cursorTotal -= 0x10000000u;

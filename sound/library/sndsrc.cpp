@@ -342,6 +342,16 @@ int SND_codecgroup(int codec)
 
 int SND_codec16(int codec) { return codec != 9; }
 
+int SND_codecdecodes(int codec) { return SND_codecgroup(codec) <= 6; }
+
+int SND_sourceheld(SndNode *n)
+{
+    const Source *s = src(n);
+    int held = s->holdCount - s->holdPos;
+    int left = s->block.count - s->blockPos;
+    return (held > 0 ? held : 0) + (left > 0 ? left : 0);
+}
+
 int SND_sourcevariant(int32_t sampleCount, int32_t loopEnd)
 {
     if (sampleCount == 0)

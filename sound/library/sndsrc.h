@@ -25,6 +25,8 @@ struct SndBlockFeed {
     int (*next)(void *user, int channel, SndBlock *block);
     // Samples of the previous call's blocks now consumed.
     void (*done)(void *user, int channel, int samples);
+    // Samples of the channel's blocks not yet taken.
+    int (*available)(void *user, int channel);
     void *user;
 };
 
@@ -51,6 +53,13 @@ void SND_sourceinit();
 // Makes the source node of a channel from the heap; its position function
 // is written to *position. Null when the heap is full.
 SndNode *SND_makesource(const SndSourceSetup *setup, int (**position)(SndNode *));
+
+// Samples a streamed source holds and has not delivered yet (the rest of
+// its block and of a decoded block).
+int SND_sourceheld(SndNode *source);
+// 1 when the codec has a decoder (its samples can be decoded ahead, as for
+// an upload into a hardware buffer).
+int SND_codecdecodes(int codec);
 
 extern float SND_8bittable[256];
 extern float SND_nibbletable[16][16];

@@ -135,6 +135,18 @@ int nextBlock(void *user, int channel, SndBlock *block)
     return 1;
 }
 
+// Samples of the channel's pending blocks.
+int available(void *user, int channel)
+{
+    const SndPlayer &p = static_cast<SndStream *>(user)->player;
+    if (channel < 0 || channel >= p.channels)
+        return 0;
+    int64_t n = 0;
+    for (int k = 0, i = p.readIndex[channel]; k < p.pending[channel]; k++, i = (i + 1) % p.capacity)
+        n += p.entries[i].countWord & 0x7FFFFFFF;
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : (int)n;
+}
+
 // The mixer is done with samples of the channel's blocks.
 void blockDone(void *user, int channel, int samples)
 {
@@ -480,6 +492,8 @@ void serviceStream(SndStream &s)
     if (s.phase == 2) {
         if (s.player.pushed + s.player.handed > 0 || s.player.pending[0] > 0)
             return;
+        // The old voice may still read the current tables while it stops.
+        stopVoice(s);
         makeIncomingCurrent(s);
         startPlayer(s);
         s.phase = 1;
@@ -625,6 +639,7 @@ int SND_createstream(const SndParams *params, int items, int blocks, void *block
     s->player.user = s;
     s->player.feed.next = nextBlock;
     s->player.feed.done = blockDone;
+    s->player.feed.available = available;
     s->player.feed.user = s;
     s->params = *params;
     if (shared) {

@@ -3,6 +3,7 @@
 
 #include "cmn/bytes.h"
 #include "sound/library/sndheap.h"
+#include "sound/library/sndsrc.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,10 @@ struct Stretch {
     int ended;           // the input has ended
     int holdCount;
     int outPos, outCount;
+    // Streamed data: where the input waits before the source takes it.
+    const SndBlockFeed *feed;
+    int channel;
+    SndNode *source;
     float hold[HOLD];    // input taken from the next node, not yet used
     float out[OUT];      // output made, not yet handed on
 };
@@ -69,7 +74,9 @@ bool frame(Stretch *s, float *work)
     int need = st.kind == SND_STRETCH_COPY ? n : st.kind == SND_STRETCH_SKIP ? st.input : 2 * n;
     fill(s, need, work);
     if (s->holdCount < need) {
-        if (!s->ended)
+        // Nothing more will come within the table when the held input is
+        // all it still covers (the end of a streamed item).
+        if (!s->ended && s->holdCount < s->left)
             return false;
         // The input ends inside the frame: the rest plays as it is.
         st.kind = SND_STRETCH_COPY;
@@ -108,9 +115,46 @@ bool frame(Stretch *s, float *work)
     return true;
 }
 
+// Input samples (beyond those held) that the frames making count more
+// output samples need, by the same decisions on copies of the cursor and
+// the drift, at most what the table still covers.
+int64_t inputNeeded(const Stretch *s, int count)
+{
+    int64_t made = s->outCount - s->outPos, consumed = 0, peak = 0, left = s->left;
+    int cursor = s->cursor;
+    float drift = s->drift;
+    while (made < count && left > 0 && 6 + cursor < s->tableLength) {
+        SndStretchStep st = SND_stretchdecide(s->ratio, drift, s->n, s->table[6 + cursor]);
+        int fillTo = st.kind == SND_STRETCH_COPY ? s->n : st.kind == SND_STRETCH_SKIP ? st.input : 2 * s->n;
+        int64_t reach = consumed + (fillTo < left ? fillTo : left);
+        if (reach > peak)
+            peak = reach;
+        consumed += st.input;
+        made += st.output;
+        left -= st.input;
+        drift = st.drift;
+        cursor += st.bytes;
+    }
+    // Past the table requests pass straight through: nothing to wait for.
+    if (consumed > peak)
+        peak = consumed;
+    return peak - s->holdCount;
+}
+
 int process(SndNode *node, int count, float *work, float *dst, int)
 {
     Stretch *s = of(node);
+    // Streamed data: nothing until the stream player holds all the input
+    // this request needs.
+    if (s->feed && s->feed->available && !s->ended) {
+        int64_t need = inputNeeded(s, count);
+        int64_t have = (int64_t)s->feed->available(s->feed->user, s->channel) + (s->source ? SND_sourceheld(s->source) : 0);
+        if (need > have) {
+            for (int i = 0; i < count; i++)
+                dst[i] = 0.0f;
+            return 0;
+        }
+    }
     int made = 0;
     while (made < count) {
         if (s->outPos < s->outCount) {
@@ -195,6 +239,15 @@ SndNode *SND_makestretch(const uint8_t *table, int length)
     s->left = bytes::getLE32(table + 2);
     s->ratio = 1.0f;
     return &s->node;
+}
+
+void SND_stretchstream(SndNode *node, const SndBlockFeed *feed, int channel, SndNode *source)
+{
+    if (!node)
+        return;
+    of(node)->feed = feed;
+    of(node)->channel = channel;
+    of(node)->source = source;
 }
 
 void SND_stretchset(SndNode *node, float ratio)

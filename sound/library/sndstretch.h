@@ -13,7 +13,9 @@
 //   condition;
 // - else the frame is copied (N for N).
 // A splice joins its two segments with a linear cross-fade over N samples.
-// Past the samples the table covers, requests pass straight through.
+// Past the samples the table covers, requests pass straight through. On
+// streamed data the node waits (produces 0) until the stream player holds
+// every input sample a request needs.
 #pragma once
 
 #include "sound/library/sndmix.h"
@@ -37,6 +39,11 @@ float SND_stretchratio(int value);
 // A time-stretch node over a table of length bytes (null when the table is
 // shorter than 6 bytes, its frame length 0, or the heap is full).
 SndNode *SND_makestretch(const uint8_t *table, int length);
+// Makes a stretch node read streamed input: it then produces nothing (0)
+// until the feed's pending samples and what the source holds cover all
+// the input a request needs.
+struct SndBlockFeed;
+void SND_stretchstream(SndNode *node, const SndBlockFeed *feed, int channel, SndNode *source);
 void SND_stretchset(SndNode *node, float ratio);
 float SND_stretchget(const SndNode *node);
 // Splices made so far (tests).

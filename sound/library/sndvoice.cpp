@@ -2,6 +2,7 @@
 #include "sound/library/sndvoice.h"
 
 #include "cmn/bytes.h"
+#include "sound/library/sndhw.h"
 #include "sound/library/sndmix.h"
 
 #include <cmath>
@@ -170,6 +171,19 @@ int newGroup()
     return 0;
 }
 
+// Pushes a set-up voice's state to its output and starts it: 0, or
+// negative after freeing the voice when the output could not start it.
+int startChannel(int slot)
+{
+    SND_pushvoice(slot);
+    SndOutChannel &o = output(slot);
+    if (o.hooks && o.hooks->start && o.hooks->start(&o) < 0) {
+        SND_freevoice(slot);
+        return SND_ERR_FAIL;
+    }
+    return 0;
+}
+
 // Starts one region on the first route that gives it voices and an output.
 int startRegion(int bank, int sound, const SndRegion &r, const SndParams &p, int soundPitch, const uint8_t *image)
 {
@@ -245,6 +259,7 @@ int startRegion(int bank, int sound, const SndRegion &r, const SndParams &p, int
         setup.loopStart = r.loopStart;
         setup.loopEnd = r.loopEnd;
         setup.dataRate = r.rate;
+        setup.key = r.start;
         for (int ch = 0; ch < r.channels; ch++) {
             setup.data[ch] = image + r.dataOffset[ch];
             setup.codecTable[ch] = r.codecTable[ch];
@@ -255,10 +270,8 @@ int startRegion(int bank, int sound, const SndRegion &r, const SndParams &p, int
             SND_freevoice(slot);
             continue;
         }
-        SND_pushvoice(slot);
-        SndOutChannel &o = output(slot);
-        if (o.hooks && o.hooks->start)
-            o.hooks->start(&o);
+        if (startChannel(slot) < 0)
+            continue;
         return handle;
     }
     return SND_ERR_NOSLOT;
@@ -336,10 +349,8 @@ int SND_startstreamvoice(const SndStreamVoiceSetup *ss)
             SND_freevoice(slot);
             continue;
         }
-        SND_pushvoice(slot);
-        SndOutChannel &o = output(slot);
-        if (o.hooks && o.hooks->start)
-            o.hooks->start(&o);
+        if (startChannel(slot) < 0)
+            continue;
         return handle;
     }
     return SND_ERR_NOSLOT;
@@ -892,6 +903,7 @@ int SND_openchannel(int slot, int route, const SndChannelSetup *setup)
     o.channels = (uint8_t)setup->channels;
     if (route & SND_ROUTE_SOFTWARE)
         return SND_mixopen(&o, slot, setup);
-    // Hardware buffers need an output that has them.
+    if (route & SND_ROUTE_HARDWARE)
+        return SND_hwopen(&o, slot, setup);
     return SND_ERR_FAIL;
 }

@@ -55,10 +55,30 @@ struct SndVoice {
     int16_t backend[2];      // the play parameters' back-end values (filter cutoffs)
 };
 
+struct SndNode;
+// A node's process function: (node, count, work, destination, parameter)
+// -> samples produced into destination, 0 when it has nothing yet, negative
+// at the end of the sound. A node asks its next node for input first; it
+// may use work as scratch (or as its input buffer).
+typedef int (*SND_processfunction)(SndNode *node, int count, float *work, float *dst, int param);
+
+// A processing node of a channel's chain (the mixer's and the hardware
+// streaming voices'): chains are kept in ascending order and pulled from
+// their head.
+struct SndNode {
+    SndNode *next;
+    SND_processfunction process;
+    void (*release)(SndNode *); // or null; runs when the channel stops
+    int16_t order;
+    int16_t param;              // the channel index within its voice
+};
+
 // The hooks through which the voice layer drives an output channel.
 struct SndOutHooks {
     void (*stop)(SndOutChannel *);
-    void (*start)(SndOutChannel *); // levels jump to their targets, the channel plays
+    // Levels jump to their targets and the channel plays: 0, or negative
+    // when the output could not start it (its resources are released).
+    int (*start)(SndOutChannel *);
     void (*rate)(SndOutChannel *, int ratio);
     void (*filter)(SndOutChannel *, int value);
     void (*volume)(SndOutChannel *, int volume);
@@ -82,11 +102,34 @@ struct SndMixVoice {
     float rateFactor;         // 16 x data rate / output rate
 };
 
+// The part of an output channel that drives a hardware voice buffer of the
+// output device (sound/library/sndhw.h).
+struct SndHwVoice {
+    int buffer;               // the device's buffer, 0 none
+    uint8_t streaming, looping;
+    int slot;
+    float factor;             // data rate / 4096: the frequency of a ratio
+    int dataRate;
+    // The streaming chain: source 5, time-stretch 4, high-pass 3, low-pass
+    // 2, then the two nodes kept here: the converter to 16 bits (1) and the
+    // head (0) that writes into the buffer.
+    SndNode head, converter;
+    SndNode *chain;
+    SndNode *source, *stretch, *highpass, *lowpass;
+    int (*position)(SndNode *source);
+    int writePos;             // next sample of the buffer's ring to write
+    int64_t written, played;  // samples written; cursor advance seen
+    int lastCursor;
+    int64_t endAt;            // written total at which the end has played out; -1 none
+    int finished;
+};
+
 struct SndOutChannel {
     uint16_t route;           // route flags of the route chosen
     uint8_t channels;
     const SndOutHooks *hooks;
     SndMixVoice mix;          // the back-end area of a software route
+    SndHwVoice hw;            // the back-end area of a hardware route
     void *stream;             // stream source of a streamed voice
 };
 
@@ -103,6 +146,7 @@ struct SndChannelSetup {
     int32_t channelValue[4];
     int16_t azimuthOffset[4];
     const void *feed;         // block feed of a streamed voice (sound/library/sndsrc.h)
+    const uint8_t *key;       // the region's start: the key of its uploaded hardware sample
 };
 
 // The pitch table T (256 bytes) and the pan table (128 azimuths).

@@ -6,6 +6,9 @@
 
 #include "sound/library/sndheap.h"
 #include "sound/library/sndstretch.h"
+#include "sound/library/sndsrc.h"
+#include "sound/library/sndstream.h"
+#include "tools/sndstrfile.h"
 
 #include <cmath>
 
@@ -125,4 +128,79 @@ TEST_F(SndTest, ARegionWithAStretchTableGetsTheNode)
     render(3000);
     int h2 = play(1);
     EXPECT_EQ(SND_mixchannels[h2 & 255].stretch, nullptr);
+}
+
+namespace {
+
+int feedAvailable = 0;
+int availableOf(void *, int) { return feedAvailable; }
+
+} // namespace
+
+TEST(SndStretchStream, StreamedInputIsWaitedForUntilTheWholeRequestIsThere)
+{
+    static std::vector<uint8_t> heap(1 << 20);
+    SNDHEAP_init(heap.data(), (uint32_t)heap.size());
+    std::vector<uint8_t> t = table(32, 6000, 100, 4);
+    Ramp ramp = {{nullptr, rampProcess, nullptr, 240, 0}, 0, 6000};
+    SndNode *s = SND_makestretch(t.data(), (int)t.size());
+    ASSERT_NE(s, nullptr);
+    s->next = &ramp.node;
+    SndBlockFeed feed = {nullptr, nullptr, availableOf, nullptr};
+    SND_stretchstream(s, &feed, 0, nullptr);
+    SND_stretchset(s, 0.5f);
+    float work[256], buf[256];
+    // 256 outputs at ratio 0.5 need about 128 inputs (whole frames of 64,
+    // a repeat reading up to two frames ahead).
+    feedAvailable = 100;
+    EXPECT_EQ(SND_pull(s, 256, work, buf), 0);
+    EXPECT_EQ(ramp.next, 0); // nothing taken from the stream
+    feedAvailable = 256;
+    EXPECT_EQ(SND_pull(s, 256, work, buf), 256);
+    EXPECT_GT(ramp.next, 0);
+    EXPECT_LE(ramp.next, 256);
+    // The output is the ramp, stretched: it starts at 0 and rises slowly.
+    EXPECT_EQ(buf[0], 0.0f);
+    EXPECT_LT(buf[255], 200.0f);
+}
+
+TEST_F(SndTest, AStreamWithAStretchTablePlaysAtTheStretchedLength)
+{
+    start();
+    std::vector<uint8_t> t = table(32, 4000, 130, 32); // splices of a whole frame
+    // The item: its header carries the table of channel 0.
+    std::vector<uint8_t> item = SNDSTR_encode(std::vector<int16_t>(4000, 2000), 1, 22050, 0, 256);
+    std::vector<uint8_t> header = SNDSTR_header(22050, 1, 0, 4000);
+    header.pop_back(); // the end mark
+    header.push_back(152);
+    header.push_back((uint8_t)t.size());
+    header.insert(header.end(), t.begin(), t.end());
+    header.push_back(255);
+    std::vector<uint8_t> chunk;
+    SNDSTR_chunk(chunk, SND_CHUNK_HEADER, header);
+    uint32_t oldSize = bytes::getLE32(item.data() + 4);
+    item.erase(item.begin(), item.begin() + oldSize);
+    item.insert(item.begin(), chunk.begin(), chunk.end());
+
+    SndParams p;
+    SND_initparams(&p);
+    p.filterMul = 2048; // ratio 0.5: twice as long
+    std::vector<uint8_t> block((size_t)SND_streamsizeown(4, 16) + 65536, 0);
+    int stream = SND_openstream(&p, 4, 16, block.data(), (int)block.size());
+    ASSERT_GE(stream, 0);
+    ASSERT_GE(SND_queuememory(stream, 0, item.data(), 0), 0);
+    int sounding = 0;
+    bool stretched = false;
+    for (int k = 0; k < 200; k++) {
+        SND_servicestreams();
+        std::vector<int16_t> o = render(128);
+        SndStream *rec = SND_streamrecord(stream);
+        if (rec->voice >= 0 && SND_mixchannels[rec->voice & 255].stretch)
+            stretched = true;
+        for (size_t f = 0; f < o.size(); f += 2)
+            sounding += o[f] != 0;
+    }
+    EXPECT_TRUE(stretched);
+    EXPECT_NEAR(sounding, 8000, 400);
+    SND_closestream(stream);
 }

@@ -80,6 +80,7 @@ TEST_F(SndTest, AGroupIsStoppedThroughItsLeaderAfterTheLeaderEnded)
     EXPECT_EQ(SND_stopvoice(h), SND_ERR_BAD);
     EXPECT_EQ(SND_setvoicevolume(h, 10), SND_ERR_BAD);
     // A sound that starts one voice has no group.
+    ASSERT_EQ(SND_unloadbank(bank), 0);
     load({{dcRegion(50000, 100)}});
     int one = play(0);
     EXPECT_EQ(voiceOf(one).group, 0);
