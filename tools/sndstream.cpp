@@ -1,6 +1,6 @@
 // sndstream: writes audio stream files from wave files and lists them.
 //
-//   sndstream encode IN.wav OUT.str [--codec 0|9|10] [--block N]
+//   sndstream encode IN.wav OUT.str [--codec 0|4|9|10] [--block N]
 //   sndstream list FILE
 #include "cmn/bytes.h"
 #include "sound/library/sndbank.h"
@@ -19,14 +19,14 @@ namespace {
 
 void usage(FILE *to)
 {
-    std::fprintf(to, "usage: sndstream encode IN.wav OUT.str [--codec 0|9|10] [--block N]\n"
+    std::fprintf(to, "usage: sndstream encode IN.wav OUT.str [--codec 0|4|9|10] [--block N]\n"
                      "       sndstream list FILE\n"
                      "\n"
                      "encode  writes the wave file's samples as one stream item: a header chunk\n"
                      "        (rate, channels, codec, sample total), a block-count chunk, one data\n"
                      "        chunk per block of N samples per channel (default 2048; ADPCM rounds\n"
-                     "        to 28) and an end chunk. Codecs: 0 16-bit PCM, 9 8-bit PCM,\n"
-                     "        10 ADPCM (default).\n"
+                     "        to 28, the speech codec to 432) and an end chunk. Codecs: 0 16-bit\n"
+                     "        PCM, 4 speech (linear prediction), 9 8-bit PCM, 10 ADPCM (default).\n"
                      "list    prints every chunk with its size, the header's tags, block counts\n"
                      "        and data blocks' sample counts.\n");
 }
@@ -116,7 +116,7 @@ int main(int argc, char **argv)
         }
         char *end = nullptr;
         long v = std::strtol(argv[++i], &end, 10);
-        if (a == "--codec" && *end == 0 && (v == 0 || v == 9 || v == 10)) {
+        if (a == "--codec" && *end == 0 && (v == 0 || v == 4 || v == 9 || v == 10)) {
             codec = (int)v;
         } else if (a == "--block" && *end == 0 && v >= 1 && v <= 65536) {
             block = (int)v;

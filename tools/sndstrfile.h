@@ -5,6 +5,7 @@
 
 #include "cmn/bytes.h"
 #include "sound/library/sndstream.h"
+#include "sound/library/sndlpc.h"
 #include "tools/sndencode.h"
 
 #include <cstdint>
@@ -41,7 +42,8 @@ inline std::vector<uint8_t> SNDSTR_header(int rate, int channels, int codec, int
 }
 
 // Encodes interleaved samples as one stream item: codec 0 (16-bit), 9
-// (8-bit) or 10 (ADPCM; blocks rounded to whole 28-sample units). Each
+// (8-bit), 10 (ADPCM; blocks rounded to whole 28-sample units) or 4 (the
+// speech codec; blocks rounded to whole 432-sample frames). Each
 // data block holds block samples per channel (the last one the rest).
 inline std::vector<uint8_t> SNDSTR_encode(const std::vector<int16_t> &interleaved, int channels, int rate, int codec,
                                           int block)
@@ -49,14 +51,20 @@ inline std::vector<uint8_t> SNDSTR_encode(const std::vector<int16_t> &interleave
     size_t frames = interleaved.size() / (size_t)channels;
     if (codec == 10)
         block = (block + 27) / 28 * 28;
+    if (codec == 4)
+        block = (block + SND_LPC_FRAME - 1) / SND_LPC_FRAME * SND_LPC_FRAME;
     if (block < 1)
         block = 1;
     std::vector<std::vector<uint8_t>> coded((size_t)channels);
+    // The speech codec codes whole frames: one piece of bit stream per block.
+    std::vector<std::vector<std::vector<uint8_t>>> pieces((size_t)channels);
     for (int c = 0; c < channels; c++) {
         std::vector<int16_t> one(frames);
         for (size_t i = 0; i < frames; i++)
             one[i] = interleaved[i * (size_t)channels + (size_t)c];
-        if (codec == 9)
+        if (codec == 4)
+            SND_lpcencode(one, block / SND_LPC_FRAME, &pieces[(size_t)c]);
+        else if (codec == 9)
             SNDENC_pcm8(one, coded[(size_t)c]);
         else if (codec == 10)
             SNDENC_adpcm(one, coded[(size_t)c]);
@@ -77,6 +85,11 @@ inline std::vector<uint8_t> SNDSTR_encode(const std::vector<int16_t> &interleave
         bytes::putLE32(body.data(), (uint32_t)n);
         for (int c = 0; c < channels; c++) {
             bytes::putLE32(body.data() + 4 + 4 * c, (uint32_t)(body.size() - 4 - 4 * (size_t)channels));
+            if (codec == 4) {
+                const std::vector<uint8_t> &piece = pieces[(size_t)c][b];
+                body.insert(body.end(), piece.begin(), piece.end());
+                continue;
+            }
             const std::vector<uint8_t> &d = coded[(size_t)c];
             size_t end = bytesFrom + bytesN < d.size() ? bytesFrom + bytesN : d.size();
             body.insert(body.end(), d.begin() + (std::ptrdiff_t)bytesFrom, d.begin() + (std::ptrdiff_t)end);

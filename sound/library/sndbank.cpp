@@ -350,7 +350,7 @@ int SND_loadbank(int *handle, const void *image, size_t size)
         *handle = slot;
     // Whole samples for static hardware buffers are uploaded region by
     // region; the software routes read the image in place.
-    forEachRegion(slot, [&](const SndRegion &r) { SND_hwupload(&r, s.image); });
+    forEachRegion(slot, [&](const SndRegion &r) { SND_hwupload(&r, s.image, s.image + s.size); });
     s.busy = 0;
     SND_lib.bankShutdown = unloadAll;
     SND_unlock();

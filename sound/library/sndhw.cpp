@@ -98,11 +98,13 @@ HwKey *findKey(const uint8_t *key)
 }
 
 // Decodes samples [from, to) of a one-shot sample into dst.
-bool decode(const uint8_t *data, int codec, int32_t count, int32_t from, int32_t to, int16_t *dst)
+bool decode(const uint8_t *data, const uint8_t *end, int codec, int32_t count, int32_t from, int32_t to,
+            int16_t *dst)
 {
     SndSourceSetup ss;
     std::memset(&ss, 0, sizeof ss);
     ss.data = data;
+    ss.dataEnd = end;
     ss.channels = 1;
     ss.sampleCount = count;
     ss.loopStart = ss.loopEnd = -1;
@@ -125,6 +127,8 @@ bool decode(const uint8_t *data, int codec, int32_t count, int32_t from, int32_t
                 dst[at + i - from] = pcm[i];
         at += n;
     }
+    if (src->release)
+        src->release(src);
     SNDHEAP_free(src);
     return true;
 }
@@ -176,7 +180,7 @@ void SND_hwfree()
     }
 }
 
-int SND_hwupload(const SndRegion *r, const uint8_t *image)
+int SND_hwupload(const SndRegion *r, const uint8_t *image, const uint8_t *imageEnd)
 {
     if (!records || r->channels != 1 || findKey(r->start))
         return 0;
@@ -210,7 +214,7 @@ int SND_hwupload(const SndRegion *r, const uint8_t *image)
         return SND_ERR_FAIL;
     int samples = 0;
     int16_t *dst = SOUNDDEV_hwlock(buffer, &samples);
-    bool ok = dst && samples == to - from && decode(image + r->dataOffset[0], r->codec, r->sampleCount, from, to, dst);
+    bool ok = dst && samples == to - from && decode(image + r->dataOffset[0], imageEnd, r->codec, r->sampleCount, from, to, dst);
     SOUNDDEV_hwunlock();
     if (!ok) {
         SOUNDDEV_hwrelease(buffer);
@@ -475,6 +479,7 @@ int SND_hwchainopen(SndOutChannel *o, const SndChannelSetup *setup)
     SndSourceSetup s;
     std::memset(&s, 0, sizeof s);
     s.data = setup->data[0];
+    s.dataEnd = setup->dataEnd;
     s.channels = 1;
     s.sampleCount = setup->sampleCount;
     s.loopStart = setup->loopStart;

@@ -46,7 +46,7 @@ void SND_hwfree();
 // 0 already there or no static route, negative when it cannot be (a codec
 // without a decoder, no record left, the device refused): the region then
 // plays in software only.
-int SND_hwupload(const SndRegion *region, const uint8_t *image);
+int SND_hwupload(const SndRegion *region, const uint8_t *image, const uint8_t *imageEnd);
 // Frees the uploaded sample of a region start.
 void SND_hwunload(const uint8_t *key);
 // Uploaded samples held.

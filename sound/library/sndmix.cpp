@@ -387,6 +387,7 @@ int openChannel(int slot, const SndChannelSetup *setup, int i)
     SndSourceSetup s;
     std::memset(&s, 0, sizeof s);
     s.data = setup->data[i];
+    s.dataEnd = setup->dataEnd;
     s.channel = i;
     s.channels = setup->channels;
     s.sampleCount = setup->sampleCount;

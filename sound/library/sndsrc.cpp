@@ -2,6 +2,7 @@
 #include "sound/library/sndsrc.h"
 
 #include "sound/library/sndheap.h"
+#include "sound/library/sndlpc.h"
 
 #include <cstring>
 
@@ -10,6 +11,15 @@ float SND_nibbletable[16][16];
 const float SND_adpcmfilter[4][2] = {{0.0f, 0.0f}, {0.9375f, 0.0f}, {1.796875f, -0.8125f}, {1.53125f, -0.859375f}};
 
 namespace {
+
+// What a speech-codec source keeps beside the common part.
+struct Lpc {
+    SndLpcState state;
+    SndBitReader reader;
+    float frame[SND_LPC_FRAME];
+    int pos, avail;      // samples of the frame used and valid
+    int started;         // the memory stream's start has been read
+};
 
 // What every source keeps.
 struct Source {
@@ -33,6 +43,8 @@ struct Source {
     SndBlock block;
     int blockPos;         // samples of the block used
     int pendingDone;      // samples to report at the next call
+    const uint8_t *dataEnd;
+    Lpc *lpc;             // the speech codec's part (its own block)
 };
 
 Source *src(SndNode *n) { return reinterpret_cast<Source *>(n); }
@@ -310,13 +322,109 @@ int silenceStream(SndNode *n, int count, float *, float *dst, int)
     return k;
 }
 
+// ---- the speech codec -------------------------------------------------------------
+
+int drainFrame(Lpc *l, float *dst, int want)
+{
+    int m = l->avail - l->pos;
+    if (m > want)
+        m = want;
+    if (m <= 0)
+        return 0;
+    std::memcpy(dst, l->frame + l->pos, sizeof(float) * (size_t)m);
+    l->pos += m;
+    return m;
+}
+
+int lpcOneShot(SndNode *n, int count, float *, float *dst, int)
+{
+    Source *s = src(n);
+    Lpc *l = s->lpc;
+    if (l->pos >= l->avail && s->next >= s->count)
+        return -1;
+    if (!l->started) {
+        SND_bitstart(&l->reader, s->data, s->dataEnd);
+        SND_lpcstart(&l->state, &l->reader);
+        l->started = 1;
+    }
+    int k = drainFrame(l, dst, count);
+    while (k < count && s->next < s->count) {
+        SND_lpcdecode(&l->state, &l->reader, l->frame);
+        l->pos = 0;
+        l->avail = s->count - s->next < SND_LPC_FRAME ? s->count - s->next : SND_LPC_FRAME;
+        s->next += l->avail;
+        k += drainFrame(l, dst + k, count - k);
+    }
+    s->delivered += k;
+    zeros(dst + k, count - k);
+    return count;
+}
+
+// Takes the next block: a block whose first byte is not 0 starts a bit
+// stream, one whose first byte is 0 continues it at its second byte.
+bool lpcBlock(Source *s)
+{
+    if (!s->feed || !s->feed->next)
+        return false;
+    SndBlock b;
+    if (!s->feed->next(s->feed->user, s->channel, &b))
+        return false;
+    s->block = b;
+    s->block.count = b.count > 0 ? b.count : 0;
+    s->blockPos = 0;
+    Lpc *l = s->lpc;
+    if (b.data && b.bytes > 0) {
+        if (b.data[0] != 0) {
+            SND_bitstart(&l->reader, b.data, b.data + b.bytes);
+            SND_lpcstart(&l->state, &l->reader);
+        } else {
+            SND_bitstart(&l->reader, b.data + 1, b.data + b.bytes);
+        }
+    }
+    return true;
+}
+
+int lpcStream(SndNode *n, int count, float *, float *dst, int)
+{
+    Source *s = src(n);
+    Lpc *l = s->lpc;
+    reportDone(s);
+    int k = drainFrame(l, dst, count);
+    while (k < count) {
+        if (s->block.count - s->blockPos <= 0 && !lpcBlock(s))
+            break;
+        int left = s->block.count - s->blockPos;
+        if (left <= 0)
+            continue;
+        if (s->block.data && s->block.bytes > 0)
+            SND_lpcdecode(&l->state, &l->reader, l->frame);
+        else
+            std::memset(l->frame, 0, sizeof l->frame);
+        l->pos = 0;
+        l->avail = left < SND_LPC_FRAME ? left : SND_LPC_FRAME;
+        s->blockPos += l->avail;
+        k += drainFrame(l, dst + k, count - k);
+    }
+    zeros(dst + k, count - k);
+    s->pendingDone = k;
+    s->delivered += k;
+    return k;
+}
+
+void releaseLpc(SndNode *n)
+{
+    Source *s = src(n);
+    SNDHEAP_free(s->lpc);
+    s->lpc = nullptr;
+}
+
 // The codec table: a group of three (one-shot, looping, streamed) per
 // codec group; groups without a decoder play silence.
 const SND_processfunction codecTable[24] = {
     pcmOneShot, pcmLoop, pcmStream,             // 0 PCM
     pcmOneShot, pcmLoop, pcmStream,             // 3 PCM
     adpcmOneShot, adpcmLoop, adpcmStream,       // 6 ADPCM
-    silenceOneShot, silenceLoop, silenceStream, // 9 speech codec
+    lpcOneShot, lpcOneShot, lpcStream,          // 9 speech codec (no looping)
     silenceOneShot, silenceLoop, silenceStream, // 12
     silenceOneShot, silenceLoop, silenceStream, // 15
     silenceOneShot, silenceLoop, silenceStream, // 18
@@ -342,12 +450,12 @@ int SND_codecgroup(int codec)
 
 int SND_codec16(int codec) { return codec != 9; }
 
-int SND_codecdecodes(int codec) { return SND_codecgroup(codec) <= 6; }
+int SND_codecdecodes(int codec) { return SND_codecgroup(codec) <= 9; }
 
 int SND_sourceheld(SndNode *n)
 {
     const Source *s = src(n);
-    int held = s->holdCount - s->holdPos;
+    int held = s->lpc ? s->lpc->avail - s->lpc->pos : s->holdCount - s->holdPos;
     int left = s->block.count - s->blockPos;
     return (held > 0 ? held : 0) + (left > 0 ? left : 0);
 }
@@ -386,6 +494,17 @@ SndNode *SND_makesource(const SndSourceSetup *setup, int (**pos)(SndNode *))
     s->loopStart = setup->loopStart < 0 ? 0 : setup->loopStart > s->loopEnd ? s->loopEnd : setup->loopStart;
     s->feed = setup->feed;
     s->channel = setup->channel;
+    s->dataEnd = setup->dataEnd ? setup->dataEnd : setup->data;
+    if (SND_codecgroup(setup->codec) == 9) {
+        SND_lpcinit();
+        s->lpc = static_cast<Lpc *>(SNDHEAP_alloc((int)sizeof(Lpc)));
+        if (!s->lpc) {
+            SNDHEAP_free(s);
+            return nullptr;
+        }
+        std::memset(s->lpc, 0, sizeof *s->lpc);
+        s->node.release = releaseLpc;
+    }
     *pos = position;
     return &s->node;
 }

@@ -1,8 +1,9 @@
 // Sample sources: the last node of a mixer channel's chain. Asked for n
 // samples, a source delivers n floats of one channel at the sound's own rate
-// and at 16-bit scale. Kinds: 16-bit PCM, signed 8-bit PCM and the 4-bit
-// ADPCM of 15-byte blocks (28 samples each); each in three variants:
-// one-shot and looping from memory, and streamed from a block feed.
+// and at 16-bit scale. Kinds: 16-bit PCM, signed 8-bit PCM, the 4-bit
+// ADPCM of 15-byte blocks (28 samples each) and the speech codec of
+// sound/library/sndlpc.h; each in three variants: one-shot and looping from
+// memory (the speech codec does not loop), and streamed from a block feed.
 //
 // A memory source answers -1 once it has delivered everything; a streamed
 // source pads with zeros and answers what it delivered (0 when nothing).
@@ -17,6 +18,7 @@ struct SndBlock {
     const uint8_t *data; // null: a block without data (silence)
     int count;           // samples
     int first;           // the first block of its item
+    int bytes;           // bytes readable from data (to the end of its chunk)
 };
 
 // Where a streamed source takes its blocks from (the stream player).
@@ -32,6 +34,7 @@ struct SndBlockFeed {
 
 struct SndSourceSetup {
     const uint8_t *data;
+    const uint8_t *dataEnd; // where readable data ends (variable-length codecs)
     int channel;          // within its voice
     int channels;
     int32_t sampleCount;  // 0 = streamed

@@ -91,15 +91,17 @@ int playerFree(const SndPlayer &p)
     return n > 0 ? n : 0;
 }
 
-int playerPush(SndPlayer &p, uint32_t countWord, const uint8_t *const data[4], void *chunk)
+int playerPush(SndPlayer &p, uint32_t countWord, const uint8_t *const data[4], const int32_t bytes[4], void *chunk)
 {
     if (p.pending[0] >= p.capacity - 1 || p.inRing >= p.capacity - 1)
         return SND_ERR_FULL;
     SndPlayerEntry &e = p.entries[p.writeIndex];
     e.blockId = p.blockSerial;
     e.countWord = countWord;
-    for (int c = 0; c < 4; c++)
+    for (int c = 0; c < 4; c++) {
         e.data[c] = data[c];
+        e.bytes[c] = bytes[c];
+    }
     e.chunk = chunk;
     e.doneMask = 0;
     for (int c = 0; c < p.channels; c++)
@@ -124,6 +126,7 @@ int nextBlock(void *user, int channel, SndBlock *block)
     block->data = e.data[channel];
     block->count = count;
     block->first = (e.countWord & 0x80000000u) ? 0 : 1;
+    block->bytes = e.bytes[channel];
     p.readIndex[channel] = (p.readIndex[channel] + 1) % p.capacity;
     p.pending[channel]--;
     if (channel == p.lead) {
@@ -456,11 +459,13 @@ int data(SndStream &s, void *chunk, uint32_t size)
     uint64_t table = 12 + 4ull * (uint64_t)channels;
     int64_t need = SND_databytes(s.currentFormat.codec, count);
     const uint8_t *ptr[4] = {};
+    int32_t length[4] = {};
     bool inside = table <= size;
     for (int ch = 0; ch < channels && inside; ch++) {
         uint64_t at = table + bytes::getLE32(c + 12 + 4 * ch);
         inside = at + (uint64_t)need <= size;
         ptr[ch] = c + at;
+        length[ch] = inside ? (int32_t)(size - at) : 0;
     }
     if (!inside) {
         STRM_release(s.reader, chunk);
@@ -472,7 +477,7 @@ int data(SndStream &s, void *chunk, uint32_t size)
         if (it->total >= 481)
             it->total -= 481;
     }
-    int id = playerPush(s.player, count | (first ? 0u : 0x80000000u), ptr, chunk);
+    int id = playerPush(s.player, count | (first ? 0u : 0x80000000u), ptr, length, chunk);
     if (id < 0) {
         STRM_release(s.reader, chunk);
         return id;

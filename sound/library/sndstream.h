@@ -81,6 +81,7 @@ struct SndPlayerEntry {
     int32_t blockId;
     uint32_t countWord;   // bit 31: not the item's first block
     const uint8_t *data[4];
+    int32_t bytes[4];     // bytes from each channel's data to the chunk's end
     void *chunk;          // given back through the release callback
     uint8_t doneMask;     // channels finished with the block
 };

@@ -260,6 +260,7 @@ int startRegion(int bank, int sound, const SndRegion &r, const SndParams &p, int
         setup.loopEnd = r.loopEnd;
         setup.dataRate = r.rate;
         setup.key = r.start;
+        setup.dataEnd = image + SND_lib.banks[bank].size;
         for (int ch = 0; ch < r.channels; ch++) {
             setup.data[ch] = image + r.dataOffset[ch];
             setup.codecTable[ch] = r.codecTable[ch];

@@ -141,6 +141,7 @@ struct SndChannelSetup {
     int32_t loopStart, loopEnd;
     int32_t dataRate;
     const uint8_t *data[4];
+    const uint8_t *dataEnd;   // end of the image the data lie in
     const uint8_t *codecTable[4];
     uint16_t codecTableLength[4];
     int32_t channelValue[4];
