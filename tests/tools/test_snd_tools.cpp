@@ -155,6 +155,6 @@ TEST(SndTools, AStreamFileEncodesListsAndPlaysToItsEnd)
     ASSERT_GE(streamed.size(), 10u);
     for (size_t i = 0; i + 1 < orig.size() && orig[i] > -60; i++)
         EXPECT_NEAR(streamed[i], orig[i], 1.0) << "window " << i;
-    EXPECT_EQ(runTool("sndstream", "encode " + (dir / "s.wav") + " x.str --codec 4").status, 2);
+    EXPECT_EQ(runTool("sndstream", "encode " + (dir / "s.wav") + " x.str --codec 5").status, 2);
     EXPECT_EQ(runTool("sndstream", "list " + (dir / "missing.str")).status, 1);
 }
