@@ -11,13 +11,19 @@
 //                                     tables and (with --fixtures) its fixtures
 //   tmsim --prefab GROUP --user ID    starts the competition of a team choice: a
 //                                     league's first season, or a tournament
+//   tmsim ... --run [--steps N]       plays the competition through with
+//                                     simulated results, printing every match
+//                                     day, table, tie and stage end
 //   tmsim --check-data                checks the database and the scripts of every
 //                                     competition type the game offers
 #include "cmn/mem.h"
 #include "data/db.h"
 #include "data/dbteam.h"
 #include "data/text.h"
+#include "tournament/tmadvance.h"
 #include "tournament/tmcheck.h"
+#include "tournament/tmquery.h"
+#include "tournament/tmresult.h"
 #include "tournament/tmcreate.h"
 #include "tournament/tmrandom.h"
 #include "tools/tooldata.h"
@@ -26,10 +32,13 @@
 #include "tournament/tmscript.h"
 #include "tournament/tmseason.h"
 #include "tournament/tmtables.h"
+#include "tournament/tmtable.h"
+#include "tournament/tmtree.h"
 #include "tournament/tmplace.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -76,6 +85,14 @@ void usage(FILE *to)
                  "  --redraw          draws the groups of the first stage once more\n"
                  "  --fixtures        every fixture in date order: date, weekday, kick-off, group\n"
                  "  --trace-draws     every draw of the generator with its number and caller\n"
+                 "  --run             plays the competition through: the steps run as the game\n"
+                 "                    runs them, the user's fixtures are simulated, stage ends\n"
+                 "                    are passed as the front end passes them; prints the results\n"
+                 "                    of each match day, the tables and ties at each stage end,\n"
+                 "                    who went through, the winners and finished=1\n"
+                 "  --steps N         runs at most N steps (default: to the end)\n"
+                 "  --user-win-rate R the user teams win R+1 of 16 simulated matches (0-15),\n"
+                 "                    as the tournament debugger sets it\n"
                  "\n"
                  "Checking the data (--check-data): the database groups and teams the tables of\n"
                  "the competition types name, and the shapes, dates and heap use of their\n"
@@ -205,7 +222,9 @@ struct Options {
     int type = -1, user = 0, fromGroup = 0;
     uint32_t seeds[6] = {1, 2, 3, 4, 5, 6};
     int prefab = 0;
-    bool fixtures = false, trace = false, checkData = false, redraw = false;
+    bool fixtures = false, trace = false, checkData = false, redraw = false, run = false;
+    int steps = 100000;
+    int winRate = -1;
 };
 
 void printCheck(int problem, const char *text) { std::printf("%s%s\n", problem ? "PROBLEM: " : "", text); }
@@ -267,6 +286,192 @@ void printCompetition(ZDTM_CUP *cup, int c, bool fixtures)
                     TM_fixtureHour(&f), TM_fixtureMinute(&f), TM_fixtureTimeCode(&f) == 2 ? "night" : "day  ",
                     TM_fixtureGroup(&f), teamName(f.home).c_str(), teamName(f.away).c_str());
     }
+}
+
+const char *const kCompNames[TM_COMPS] = {"competition 0", "competition 1", "competition 2"};
+
+std::string score(const ZDTM_SCHEDULE &f, int type)
+{
+    if (TM_isCancelledFixture(&f))
+        return "not needed";
+    const bool shootOut = (type == 12 || type == 20) && (f.homeGoals & 0x80);
+    return std::to_string(shootOut ? f.homeGoals & 0x7F : f.homeGoals) + "-" + std::to_string(f.awayGoals) +
+           (shootOut ? " (shoot-out)" : "");
+}
+
+std::string dateOf(const ZDTM_SCHEDULE &f)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "year %d %02d-%02d", TM_fixtureYear(&f), TM_fixtureMonth(&f) + 1,
+                  TM_fixtureDay(&f));
+    return text;
+}
+
+// The results of the fixtures played since the last call, by match day.
+struct Printed {
+    std::vector<bool> done[TM_COMPS];
+    std::string day;
+    void reset(int c) { done[c].assign(TM_FIXTURES, false); }
+};
+
+void printNewResults(ZDTM_CUP *cup, Printed &p)
+{
+    struct Line {
+        uint32_t key;
+        int comp, index;
+    };
+    std::vector<Line> lines;
+    for (int c = 0; c < cup->compCount; c++) {
+        const ZDTM_COMP &comp = cup->comps[c];
+        for (int k = 0; k < comp.fixtureOrderCount; k++) {
+            const int i = comp.fixtureOrder[k];
+            const ZDTM_SCHEDULE &f = comp.fixtures[i];
+            if (!TM_fixturePlayed(&f) || p.done[c][i])
+                continue;
+            p.done[c][i] = true;
+            lines.push_back({TM_fixtureDateKey(&f), c, i});
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.key < b.key; });
+    for (const Line &l : lines) {
+        const ZDTM_SCHEDULE &f = cup->comps[l.comp].fixtures[l.index];
+        if (dateOf(f) != p.day) {
+            p.day = dateOf(f);
+            std::printf("match day %s\n", p.day.c_str());
+        }
+        std::printf("  %s%sgroup %2d  %-22s %-14s %s\n", cup->compCount > 1 ? kCompNames[l.comp] : "",
+                    cup->compCount > 1 ? " " : "", TM_fixtureGroup(&f), teamName(f.home).c_str(),
+                    score(f, cup->compType).c_str(), teamName(f.away).c_str());
+    }
+}
+
+void printTable(ZDTM_COMP *comp, int g)
+{
+    ZDTM_GROUP *grp = &comp->stage.groups[g];
+    std::printf("  group %d table:\n", g);
+    for (int i = 0; i < grp->teamCount && i < TM_GROUP_TEAMS; i++) {
+        const ZDTM_TEAMSTAT &r = grp->table[i];
+        std::printf("    %2d. %-22s P%2d W%2d D%2d L%2d  %3d-%-3d %3d pts\n", i + 1, teamName(r.team).c_str(), r.played,
+                    r.won, r.drawn, r.lost, r.goalsFor, r.goalsAgainst, r.points);
+    }
+}
+
+void printTie(ZDTM_COMP *comp, int g)
+{
+    ZDTM_GROUP *grp = &comp->stage.groups[g];
+    if (!grp->active && !grp->fixtureCount)
+        return;
+    const uint16_t a = grp->teams[0], b = grp->teams[1];
+    const ZDTM_TEAMSTAT *ra = TM_findTeamStat(comp, grp, a), *rb = TM_findTeamStat(comp, grp, b);
+    std::printf("  tie %2d: %-22s %d-%d  %-22s", g, teamName(a).c_str(), ra ? ra->goalsFor : 0, rb ? rb->goalsFor : 0,
+                teamName(b).c_str());
+    if (grp->fixturesPlayed >= grp->fixtureCount && grp->fixtureCount) {
+        TM_sortGroup(comp, grp);
+        std::printf("  through: %s", teamName(TM_teamAtPosition(grp, 14)).c_str());
+    }
+    std::printf("\n");
+}
+
+void printStageEnd(ZDTM_CUP *cup, int c)
+{
+    ZDTM_COMP *comp = &cup->comps[c];
+    const ZDTM_STAGE &s = comp->stage;
+    std::printf("%s%sstage %d of %d ended\n", cup->compCount > 1 ? kCompNames[c] : "", cup->compCount > 1 ? ": " : "",
+                comp->stageIndex, comp->stageCount);
+    const int groups = s.stageType == TM_STAGE_TREE ? s.treeGroups : s.groupCount;
+    for (int g = 0; g < groups && g < TM_GROUPS; g++) {
+        if (s.stageType == TM_STAGE_TREE || s.groups[g].teamCount == 2)
+            printTie(comp, g);
+        else
+            printTable(comp, g);
+    }
+    if (comp->advanceCount && s.stageType != TM_STAGE_TREE) {
+        int pool = 0;
+        for (int i = 0; i < comp->advanceCount && i < TM_ADVANCE; i++) {
+            const TMAdvanceEntry &e = comp->advanceList[i];
+            if (e.dest == 125)
+                pool++;
+            else
+                std::printf("%s %s (group %d)", i == pool ? "  going on:" : "", teamName(e.team).c_str(), e.dest);
+        }
+        if (pool < comp->advanceCount)
+            std::printf("\n");
+        if (pool) {
+            std::printf("  into the pool (%d):", pool);
+            for (int i = 0; i < comp->advanceCount && i < TM_ADVANCE; i++)
+                if (comp->advanceList[i].dest == 125)
+                    std::printf(" %s", teamName(comp->advanceList[i].team).c_str());
+            std::printf("\n");
+        }
+    }
+    if (comp->qualifiedCount) {
+        std::printf("  qualified:");
+        for (int i = 0; i < comp->qualifiedCount && i < TM_QUALIFIED; i++)
+            std::printf(" %s (kind %d)", teamName(comp->qualified[i]).c_str(), comp->qualifiedKind[i]);
+        std::printf("\n");
+    }
+    for (int u = 0; u < comp->userTeamCount && u < TM_USER_STATUS && comp->stageIndex < comp->stageCount; u++)
+        std::printf("  user team %s: %s\n", teamName(comp->userTeams[u]).c_str(),
+                    comp->userTeamStatus[u] ? "out" : "still in");
+}
+
+// Plays the competition as the front end does: steps until the stage stops or
+// the user's fixture, the user's fixture simulated, stage ends shown and
+// cleared, until the end.
+void runCompetition(ZDTM_CUP *cup, int maxSteps)
+{
+    Printed printed;
+    for (int c = 0; c < TM_COMPS; c++)
+        printed.reset(c);
+    uint8_t stageDone[TM_COMPS] = {};
+    int steps = 0, idle = 0;
+    while (!TM_isFinished(cup) && steps < maxSteps) {
+        const int pending = cup->pendingRoundComp;
+        const uint16_t playedBefore = cup->matchesPlayed;
+        TM_advance(cup);
+        steps++;
+        if (pending && !cup->pendingRoundComp) {
+            printed.reset(pending - 1);
+            stageDone[pending - 1] = 0;
+            const ZDTM_COMP &comp = cup->comps[pending - 1];
+            std::printf("%s%sstage %d of %d: %d groups, %d fixtures\n", cup->compCount > 1 ? kCompNames[pending - 1] : "",
+                        cup->compCount > 1 ? ": " : "", comp.stageIndex + 1, comp.stageCount, comp.stage.groupCount,
+                        comp.fixtureTotal);
+        }
+        printNewResults(cup, printed);
+        const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
+        if (!cup->stageStop && !cup->finished && f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f)) {
+            std::printf("user fixture %s: %s v %s (ratings %d, %d), simulated\n", dateOf(*f).c_str(),
+                        teamName(f->home).c_str(), teamName(f->away).c_str(), TM_teamRating(f->home),
+                        TM_teamRating(f->away));
+            TM_finishUserFixture(cup);
+            printNewResults(cup, printed);
+        }
+        for (int c = 0; c < cup->compCount; c++)
+            if (cup->comps[c].stage.stageComplete && !stageDone[c]) {
+                stageDone[c] = 1;
+                printStageEnd(cup, c);
+                printed.day.clear();
+            }
+        if (cup->stageStop)
+            TM_clearStageStop(cup);
+        idle = cup->matchesPlayed == playedBefore && !cup->pendingRoundComp ? idle + 1 : 0;
+        if (idle > 3) {
+            std::printf("no fixture is left to play\n");
+            break;
+        }
+    }
+    std::printf("%d steps, %u fixtures played, %u goals\n", steps, cup->matchesPlayed, cup->totalGoals);
+    for (int c = 0; c < cup->compCount; c++) {
+        const ZDTM_COMP &comp = cup->comps[c];
+        if (!comp.finished || comp.stageIndex < comp.stageCount) {
+            std::printf("%s: stopped in stage %d of %d\n", kCompNames[c], comp.stageIndex + 1, comp.stageCount);
+            continue;
+        }
+        std::printf("%s: winner %s, runner-up %s\n", kCompNames[c], teamName(TM_getWinner(cup, c)).c_str(),
+                    teamName(TM_getRunnerUp(cup, c)).c_str());
+    }
+    std::printf("finished=%d\n", TM_isFinished(cup));
 }
 
 int createCompetition(ZDTM_CUP *cup, const Options &o)
@@ -341,6 +546,11 @@ int createCompetition(ZDTM_CUP *cup, const Options &o)
     }
     for (int c = 0; c < cup->compCount; c++)
         printCompetition(cup, c, o.fixtures);
+    if (o.run) {
+        for (int c = 0; c < TM_COMPS; c++)
+            TM_setUserWinRate(c, o.winRate);
+        runCompetition(cup, o.steps);
+    }
     return 0;
 }
 
@@ -499,6 +709,12 @@ int main(int argc, char **argv)
             o.checkData = true;
         else if (a == "--redraw")
             o.redraw = true;
+        else if (a == "--run")
+            o.run = true;
+        else if (a == "--user-win-rate")
+            ok = intArg(argc, argv, i, o.winRate, 15);
+        else if (a == "--steps")
+            ok = intArg(argc, argv, i, o.steps, 1000000);
         else if (a == "--prefab")
             ok = intArg(argc, argv, i, o.prefab, 65535);
         else

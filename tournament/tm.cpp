@@ -11,6 +11,7 @@
 #include "tournament/tmseason.h"
 #include "tournament/tmtables.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -253,4 +254,88 @@ void TM_putStepCodeNext(ZDTM_CUP *cup, int code)
     TM_putStepCode(g_save, cup->stepCursor, code);
     if (cup->stepCursor < TMSAVE_STEP_CODES)
         cup->stepCursor++;
+}
+
+int TM_storeUserResult(ZDTM_CUP *, int homeGoals, int awayGoals)
+{
+    const int count = TM_saveGet16(g_save, TMSAVE_RESULT_COUNT);
+    if (count >= TMSAVE_RESULTS) {
+        PRINT_print(PRINT_ALERT, "TM: the stored results are full; a score is not kept\n");
+        return -1;
+    }
+    g_save[TMSAVE_RESULT_LIST + 2 * count] = (uint8_t)homeGoals;
+    g_save[TMSAVE_RESULT_LIST + 2 * count + 1] = (uint8_t)awayGoals;
+    TM_savePut16(g_save, TMSAVE_RESULT_COUNT, (uint16_t)(count + 1));
+    return count;
+}
+
+namespace {
+
+bool nationalSeason(int t) { return (t >= 5 && t <= 11) || (t >= 13 && t <= 20) || t == 25; }
+
+bool inGroups(const ZDTM_COMP *comp, uint16_t team)
+{
+    const ZDTM_STAGE &s = comp->stage;
+    const int groups = s.stageType == TM_STAGE_TREE ? s.treeGroups : s.groupCount;
+    for (int g = 0; g < groups && g < TM_GROUPS; g++) {
+        const ZDTM_GROUP &grp = s.groups[g];
+        for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++)
+            if (grp.teams[i] == team)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int TM_teamTakesPart(ZDTM_CUP *cup, uint16_t team)
+{
+    for (int c = 0; c < cup->compCount && c < TM_COMPS; c++)
+        if (inGroups(&cup->comps[c], team))
+            return 1;
+    if (nationalSeason(cup->compType) && TM_getContinentalStatus() == 2) {
+        const TMSeason *s = TM_season();
+        for (int i = 0; i < TMSEASON_DIRECT; i++)
+            if (s->champsDirect[i] == team)
+                return 1;
+    }
+    return 0;
+}
+
+int TM_countUserTeamsLeft(ZDTM_CUP *cup)
+{
+    int n = 0;
+    const int listed = std::min<int>(cup->qualifierCount, TM_QUALIFIERS);
+    const int comps = std::min<int>(cup->compCount, TM_COMPS);
+    for (int c = 0; c < comps; c++) {
+        const ZDTM_COMP &comp = cup->comps[c];
+        for (int u = 0; u < comp.userTeamCount && u < TM_COMP_USER_TEAMS; u++)
+            for (int q = 0; q < listed; q++)
+                if ((cup->qualifierList[q][0] | (cup->qualifierList[q][1] << 8)) == comp.userTeams[u]) {
+                    n++;
+                    break;
+                }
+    }
+    if (comps > 0 && cup->comps[comps - 1].extraSteps)
+        n++;
+    return n;
+}
+
+int TM_allUserTeamsOut(ZDTM_CUP *cup)
+{
+    for (int c = 0; c < cup->compCount && c < TM_COMPS; c++) {
+        const ZDTM_COMP &comp = cup->comps[c];
+        for (int u = 0; u < comp.userTeamCount && u < TM_USER_STATUS; u++)
+            if (comp.userTeamStatus[u] == 0)
+                return 0;
+    }
+    return 1;
+}
+
+int TM_everyCompFinished(const ZDTM_CUP *cup)
+{
+    for (int c = 0; c < cup->compCount && c < TM_COMPS; c++)
+        if (!cup->comps[c].finished)
+            return 0;
+    return 1;
 }

@@ -204,6 +204,26 @@ struct TMCalendar {
     uint16_t matchDays;
 };
 
+// The ranking table of the qualifier series (types 44-46): national teams
+// with their ranking points, re-ranked after every match counted.
+constexpr int TM_RANK_ENTRIES = 64;
+struct TMRankEntry {
+    uint16_t team;
+    uint16_t points;
+    uint16_t monthPoints;
+    uint8_t rank;      // 0 first
+    uint8_t bestRank;
+    uint8_t prevRank;
+    int8_t movement;   // previous rank minus rank
+    uint8_t spare[4];
+};
+struct TMRanking {
+    uint8_t count;
+    uint8_t month;     // the month of the last match counted
+    TMRankEntry entries[TM_RANK_ENTRIES];
+    uint8_t order[TM_RANK_ENTRIES]; // the entry at each rank
+};
+
 struct ZDTM_CUP {
     int16_t curFixtureComp;  // competition of the current fixture, -1 none
     int16_t curFixtureIndex; // the fixture in it, -1 none
@@ -244,6 +264,7 @@ struct ZDTM_CUP {
     TMRequest request;
     uint8_t finished;
     uint8_t seasonOver;
+    TMRanking ranking;
 };
 
 // The trophy record: teams and the trophy bits they have won.
@@ -316,7 +337,24 @@ int TM_userTeamStatus(const ZDTM_COMP *comp, uint16_t team);
 int TM_getContinentalStatus();
 void TM_setContinentalStatus(int status);
 
+// 1 when the team is in a group of a competition in use, or, in a national
+// season whose continental status is 2, among the season's 16 direct
+// entrants of the champions' cup.
+int TM_teamTakesPart(ZDTM_CUP *cup, uint16_t team);
+// The user teams of every competition in use that stand among the first
+// qualifierCount entries of the qualifier list, plus 1 when the last
+// competition in use has extra steps left.
+int TM_countUserTeamsLeft(ZDTM_CUP *cup);
+// 1 when no user team of any competition is still in (or there are none).
+int TM_allUserTeamsOut(ZDTM_CUP *cup);
+// 1 when every competition in use is finished.
+int TM_everyCompFinished(const ZDTM_CUP *cup);
+
 // The persistent save block (TMSAVE_BYTES); it survives the context.
 uint8_t *TM_getSaveBlock();
 // Writes a step code at the context's step-code cursor and moves it on.
 void TM_putStepCodeNext(ZDTM_CUP *cup, int code);
+// Appends a decided score (a user's match played, or a score the tournament
+// manager decided for a user fixture) to the stored results; answers the
+// count before it, or -1 when the list is full.
+int TM_storeUserResult(ZDTM_CUP *cup, int homeGoals, int awayGoals);
