@@ -188,6 +188,35 @@ void TM_setByeResult(ZDTM_CUP *, ZDTM_SCHEDULE *f)
     f->awayGoals = homeBye ? 1 : 0;
 }
 
+int TM_resultOutcome(int r, int homeRating, int awayRating, int userPlays)
+{
+    int drawLimit = 20, upsetLimit = 35;
+    if (std::abs(homeRating - awayRating) < 3) {
+        drawLimit = 50;
+        upsetLimit = 70;
+    }
+    if (userPlays) {
+        drawLimit = 40;
+        upsetLimit = 60;
+    }
+    if (r < drawLimit)
+        return TM_OUTCOME_DRAW;
+    if (r > drawLimit && r < upsetLimit)
+        return TM_OUTCOME_UPSET;
+    return TM_OUTCOME_FAVOURITE;
+}
+
+void TM_resultGoals(uint16_t m, int *loser, int *winner)
+{
+    if (m > 0xF000)
+        *loser = 2 * (m & 1) + 1;
+    else if (m > 0xA000)
+        *loser = 2 * (m & 1);
+    else
+        *loser = m & 1;
+    *winner = *loser + 1 + (m < 0x1000 ? 1 : 0) + (m < 0x400 ? 1 : 0);
+}
+
 int TM_teamRating(uint16_t team)
 {
     TeamInfo info;
@@ -217,7 +246,7 @@ int TM_availablePlayers(uint16_t team)
 {
     TeamInfo info;
     if (team == TM_BYE || !DB_getTeam(&info, team, 0))
-        return 0;
+        return -1;
     LineupEntry listed[SHEET_MAX_CANDIDATES];
     const int n = TEAMSHEET_listPlayers(&info.sheet, listed, 0);
     int available = 0;
@@ -237,37 +266,23 @@ void TM_simulateFixture(ZDTM_CUP *cup, ZDTM_SCHEDULE *f)
     if (cup->feCallback)
         cup->feCallback(cup);
     const int hr = TM_teamRating(f->home), ar = TM_teamRating(f->away);
-    int drawLimit = 20, upsetLimit = 35;
-    if (std::abs(hr - ar) < 3) {
-        drawLimit = 50;
-        upsetLimit = 70;
-    }
-    if (isUserOfComp0(cup, f->home) || isUserOfComp0(cup, f->away)) {
-        drawLimit = 40;
-        upsetLimit = 60;
-    }
+    const bool userPlays = isUserOfComp0(cup, f->home) || isUserOfComp0(cup, f->away);
     const int r = TM_random(cup, "result") % 100;
     const uint16_t m = TM_random(cup, "result goals");
-    int loser;
-    if (m > 0xF000)
-        loser = 2 * (m & 1) + 1;
-    else if (m > 0xA000)
-        loser = 2 * (m & 1);
-    else
-        loser = m & 1;
-    int winner = loser + 1 + (m < 0x1000 ? 1 : 0) + (m < 0x400 ? 1 : 0);
-    enum { DRAW, UPSET, FAVOURITE } outcome = r < drawLimit ? DRAW : (r > drawLimit && r < upsetLimit ? UPSET : FAVOURITE);
+    int loser = 0, winner = 0;
+    TM_resultGoals(m, &loser, &winner);
+    int outcome = TM_resultOutcome(r, hr, ar, userPlays);
     const ZDTM_GROUP &grp = comp->stage.groups[comp->fixtureGroup];
-    if (outcome == DRAW && grp.fixtureCount == grp.fixturesPlayed + 1)
-        outcome = r < 10 ? UPSET : FAVOURITE;
-    if (outcome == DRAW && cup->compType == 20 && comp->stage.stageType != TM_STAGE_TREE)
-        outcome = r < 30 ? UPSET : FAVOURITE;
+    if (outcome == TM_OUTCOME_DRAW && grp.fixtureCount == grp.fixturesPlayed + 1)
+        outcome = r < 10 ? TM_OUTCOME_UPSET : TM_OUTCOME_FAVOURITE;
+    if (outcome == TM_OUTCOME_DRAW && cup->compType == 20 && comp->stage.stageType != TM_STAGE_TREE)
+        outcome = r < 30 ? TM_OUTCOME_UPSET : TM_OUTCOME_FAVOURITE;
     const bool homeFavourite = hr > ar;
-    if (outcome == DRAW) {
+    if (outcome == TM_OUTCOME_DRAW) {
         f->homeGoals = (uint8_t)loser;
         f->awayGoals = (uint8_t)loser;
     } else {
-        const bool homeWins = (outcome == FAVOURITE) == homeFavourite;
+        const bool homeWins = (outcome == TM_OUTCOME_FAVOURITE) == homeFavourite;
         f->homeGoals = (uint8_t)(homeWins ? winner : loser);
         f->awayGoals = (uint8_t)(homeWins ? loser : winner);
     }
@@ -302,8 +317,10 @@ int TM_checkForfeit(ZDTM_CUP *cup, ZDTM_COMP *, ZDTM_SCHEDULE *f)
 {
     if (!isUserOfComp0(cup, f->home) && !isUserOfComp0(cup, f->away))
         return 0;
-    const bool homeShort = TM_availablePlayers(f->home) < 7;
-    const bool awayShort = TM_availablePlayers(f->away) < 7;
+    // A team the database does not hold has no sheet to judge by.
+    const int home = TM_availablePlayers(f->home), away = TM_availablePlayers(f->away);
+    const bool homeShort = home >= 0 && home < 7;
+    const bool awayShort = away >= 0 && away < 7;
     if (homeShort) {
         f->homeGoals = 0;
         f->awayGoals = awayShort ? 0 : 2;

@@ -19,6 +19,14 @@ int TM_isPlaceholderTeam(uint16_t team);
 void TM_setByeResult(ZDTM_CUP *cup, ZDTM_SCHEDULE *fixture);
 // A team's rating (1 when the database does not hold it).
 int TM_teamRating(uint16_t team);
+// The outcome of a simulated match from its draw r (0-99) and the ratings:
+// the favourite is the home team only when its rating is higher.
+constexpr int TM_OUTCOME_DRAW = 0;
+constexpr int TM_OUTCOME_UPSET = 1;
+constexpr int TM_OUTCOME_FAVOURITE = 2;
+int TM_resultOutcome(int r, int homeRating, int awayRating, int userPlays);
+// The loser's (or both sides') goals and the winner's from the goals draw.
+void TM_resultGoals(uint16_t m, int *loser, int *winner);
 // Writes a simulated score into the fixture and makes its player statistics.
 void TM_simulateFixture(ZDTM_CUP *cup, ZDTM_SCHEDULE *fixture);
 // The seven-player rule for the user teams of competition 0: 1 when it
@@ -31,7 +39,7 @@ void TM_simulatePlayerStats(ZDTM_CUP *cup, int simulated);
 void TM_applyUserResult(ZDTM_CUP *cup);
 
 // The players a team's sheet lists that can play (not injured, suspended or
-// banned).
+// banned); -1 for a team the database does not hold.
 int TM_availablePlayers(uint16_t team);
 
 // The tournament debugger's forced results: a one-shot score for the next

@@ -37,9 +37,12 @@ const TreeRounds *treeOf(int code)
     return nullptr;
 }
 
+// Every type with trees but 28, which pairs its ties by table. The custom
+// competitions of type 33 are built like those of 32 and use the lists too:
+// their knock-out would otherwise never get past its first round.
 bool usesRoundLists(int t)
 {
-    return (t >= 5 && t <= 20) || t == 25 || t == 26 || (t >= 29 && t <= 32) || (t >= 35 && t <= 47) ||
+    return (t >= 5 && t <= 20) || t == 25 || t == 26 || (t >= 29 && t <= 33) || (t >= 35 && t <= 47) ||
            (t >= 49 && t <= 58);
 }
 

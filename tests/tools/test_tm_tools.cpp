@@ -267,3 +267,43 @@ TEST(Tmsim, PrefabSeasonsTournamentsAndTheRedraw)
     EXPECT_EQ(runTool("tmsim", "--type 36 --user 8 --redraw" + seeds).out, redrawn.out);
     EXPECT_EQ(runTool("tmsim", "--prefab 4242 --user 8").status, 1);
 }
+
+// Competitions played through: every round's results, the stage ends with
+// their tables and ties, who went on, the winner; the same on every run.
+TEST(Tmsim, CompetitionsArePlayedThroughToTheirWinner)
+{
+    const std::string seeds = " --seeds 1,2,3,4,5,6";
+    ToolRun cup = runTool("tmsim", "--type 36 --user 8" + seeds + " --run");
+    ASSERT_EQ(cup.status, 0) << cup.out;
+    EXPECT_EQ(runTool("tmsim", "--type 36 --user 8" + seeds + " --run").out, cup.out);
+    EXPECT_EQ(count(cup.out, "through: "), 31) << cup.out;
+    EXPECT_EQ(count(cup.out, "\n  group "), 16 + 61) << "the draw, then 61 results";
+    EXPECT_NE(cup.out.find("61 fixtures played"), std::string::npos) << cup.out;
+    EXPECT_NE(cup.out.find("competition 0: winner "), std::string::npos) << cup.out;
+    EXPECT_NE(cup.out.find("\nfinished=1\n"), std::string::npos) << cup.out;
+
+    // A user knocked out of the first stage ends the competition; a user who
+    // wins every simulated match sees the entrants join and the stages after.
+    ToolRun out = runTool("tmsim", "--type 37 --user 9" + seeds + " --run");
+    ASSERT_EQ(out.status, 0) << out.out;
+    EXPECT_NE(out.out.find("user team Sporting Olvena: out"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("competition 0: stopped in stage 2 of 3"), std::string::npos) << out.out;
+    ToolRun champions = runTool("tmsim", "--type 37 --user 9 --user-win-rate 15" + seeds + " --run");
+    ASSERT_EQ(champions.status, 0) << champions.out;
+    EXPECT_NE(champions.out.find("into the pool (32): "), std::string::npos) << champions.out;
+    EXPECT_NE(champions.out.find("stage 2 of 3: 8 groups, 96 fixtures"), std::string::npos) << champions.out;
+    EXPECT_NE(champions.out.find("stage 3 of 3: 8 groups, 16 fixtures"), std::string::npos) << champions.out;
+    EXPECT_NE(champions.out.find("competition 0: winner Sporting Olvena"), std::string::npos) << champions.out;
+
+    ToolRun world = runTool("tmsim", "--type 35 --user 1335 --user-win-rate 15" + seeds + " --run");
+    ASSERT_EQ(world.status, 0) << world.out;
+    EXPECT_EQ(count(world.out, " table:\n"), 8) << world.out;
+    EXPECT_NE(world.out.find("  tie 14: "), std::string::npos) << world.out;
+    EXPECT_NE(world.out.find("competition 0: winner Belcarre"), std::string::npos) << world.out;
+
+    ToolRun league = runTool("tmsim", "--type 33 --user 1 --from-group 13 --teams 6 --legs 2" + seeds + " --run");
+    ASSERT_EQ(league.status, 0) << league.out;
+    EXPECT_EQ(count(league.out, " P10 "), 6) << league.out;
+    EXPECT_NE(league.out.find("30 fixtures played"), std::string::npos) << league.out;
+    EXPECT_NE(league.out.find("\nfinished=1\n"), std::string::npos) << league.out;
+}
