@@ -277,6 +277,7 @@ int AI_startMatch()
 
     NARR_reset();
     RESTART_reset();
+    TEAM_resetFrame();
     AIAUD_resetBreakaway();
     WALLPASS_reset();
     BALLRACE_reset();

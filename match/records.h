@@ -42,6 +42,7 @@ enum : uint32_t {
     PLAYERFLAG_INJURED = 1u << 0,     // serious injury: limps, no skill moves
     PLAYERFLAG_SKIP_SEARCH = 1u << 1, // skipped by nearest-player searches
     PLAYERFLAG_FALLEN = 1u << 2,
+    PLAYERFLAG_WALL = 1u << 2,        // a member of the defensive wall
     PLAYERFLAG_SCRIPT_LATER = 1u << 4, // a run script waits for the player
     PLAYERFLAG_SCRIPT_NOW = 1u << 5,   // a run script controls the player: his handler does not run
     PLAYERFLAG_ACTION_STARTED = 1u << 6, // set at every action change; handlers clear it on their first run
@@ -70,6 +71,8 @@ enum : uint32_t {
     MATCHFLAG_FROZEN = 1u << 8,
     MATCHFLAG_ACTIONS_SUSPENDED = 1u << 14,
     MATCHFLAG_PLAY_RESUMED = 1u << 15,
+    MATCHFLAG_WALL_FORMED = 1u << 15,      // a wall stands at this free kick (cleared when play resumes)
+    MATCHFLAG_WALL_PLUS_X = 1u << 16,      // the wall covers the post at +x
 };
 
 // MatchClock clockFlags.
@@ -315,6 +318,8 @@ struct MatchState {
     int32_t networkWord;       // the match network word; 0 from the match start
     int32_t goalScorer;        // player credited with the last goal (the rules)
     int32_t ownGoalPlayer;     // player who put the last goal in his own net, or -1
+    WorldPos wallPoints[3];    // the wall: first end, middle, second end
+    int32_t shootoutIndex[2];  // each team's slot of its next shoot-out kicker
 };
 
 // What the cameras follow (MatchState cameraFocus), besides a player index.

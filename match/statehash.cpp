@@ -14,6 +14,7 @@
 #include "match/player/keeper.h"
 #include "match/records.h"
 #include "match/rng.h"
+#include "match/rules/restart.h"
 #include "match/stats.h"
 
 #include <bit>
@@ -24,7 +25,7 @@
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
 static_assert(sizeof(AIPlayer) == 484, "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
-static_assert(sizeof(MatchState) == 156, "a MatchState field is missing from AI_stateHash");
+static_assert(sizeof(MatchState) == 200, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
 static_assert(sizeof(BallState) == 5524, "a BallState field is missing from AI_stateHash");
 static_assert(sizeof(BallPath) == 5128, "a BallPath field is missing from AI_stateHash");
@@ -284,6 +285,9 @@ void hashState(Hasher &h, const MatchState &s)
     h.i32(s.networkWord);
     h.i32(s.goalScorer);
     h.i32(s.ownGoalPlayer);
+    for (const WorldPos &p : s.wallPoints)
+        h.pos(p);
+    h.i32s(s.shootoutIndex, 2);
 }
 
 // The clock without its two data references (addresses).
@@ -562,6 +566,7 @@ uint64_t AI_stateHash()
     for (const AITeam &t : AI_teams)
         hashTeam(h, t);
     hashState(h, AI_state);
+    h.record(RESTART_state);
     hashClock(h, AI_clock);
     hashBall(h, BALL_state);
     hashStats(h, STATS_match);

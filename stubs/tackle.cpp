@@ -5,3 +5,4 @@
 void TACKLE_initAnimIds() {}
 int TACKLE_isSlideStartOutsideContact(int) { return 0; }
 int TACKLE_isBehindSlide(int) { return 0; }
+int TACKLE_isStandingTackle(int) { return 0; }

@@ -172,6 +172,45 @@ const BuiltinScenario builtins[] = {
      "at 1 give 20\n"
      "at 2 mark 0\n"
      "report marks\n"},
+    {"free-kick-wall",
+     "# A free kick to team 0 a little left of centre, 1006 short of team 1's goal\n"
+     "# line. The restart is set up as the rules set one up: both teams go to their\n"
+     "# places (the reference points 480 in front of the goal line), team 0's\n"
+     "# free-kick taker takes the ball and team 1 forms a wall of four on the line\n"
+     "# 480 from the ball toward the near post (-201): each member is announced\n"
+     "# and runs to his point, 32 apart.\n"
+     "play IN_PLAY\n"
+     "ball at -300 0 1750\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "at 1 restart FREE_KICK 0 at -300 1750\n"
+     "report restart\n"},
+    {"corner-positions",
+     "# A corner to team 0 at the -x corner of team 1's goal line: the attackers'\n"
+     "# shape is squeezed toward the box, the midfielders (class 2) go to the\n"
+     "# corner spots A and the forwards (class 3) to the spots B on their own side\n"
+     "# of the pitch, and the designated corner taker goes to the ball.\n"
+     "play IN_PLAY\n"
+     "ball at -1779 0 2750\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "at 1 restart CORNER_KICK 0 at -1779 2750\n"
+     "report restart\n"},
+    {"penalty-positions",
+     "# A penalty to team 0 with nine players a side: five of each team take the\n"
+     "# places round the penalty area (the attackers' set Q, the defenders' set\n"
+     "# P), nobody else stands within 720 of the spot, the penalty taker goes to\n"
+     "# the ball and team 1's goalkeeper to his line.\n"
+     "onpitch 9\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "at 1 restart PENALTY_KICK 0 at 0 2180\n"
+     "report restart\n"},
     {"cpu-ground-pass",
      "# A computer midfielder passes along the ground to a team-mate 600 ahead:\n"
      "# the kicking action's run-up rolls the ball to where his foot will meet\n"
@@ -462,7 +501,7 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE
+    ROLE, OPTIONS, DISTRIBUTE, RESTART
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -514,6 +553,8 @@ struct Scenario {
     std::vector<Timed> timed;
     bool reportTargets = false;
     bool reportMarks = false;
+    bool reportRestart = false;
+    int onPitch = AI_TEAM_PLAYERS; // players of each side on the pitch
     int teams[2] = {0, 0}; // database teams of the two sides; 0: a default 4-4-2 side
     // Configuration values set after the game's own ("set KEY VALUE").
     std::vector<std::pair<std::string, int>> settings;
@@ -855,9 +896,14 @@ struct Parser {
             return true;
         }
         if (k == "report") {
-            if (w.size() != 2 || (w[1] != "targets" && w[1] != "marks"))
-                return fail("\"report\" takes \"targets\" or \"marks\"");
-            (w[1] == "targets" ? s->reportTargets : s->reportMarks) = true;
+            if (w.size() != 2 || (w[1] != "targets" && w[1] != "marks" && w[1] != "restart"))
+                return fail("\"report\" takes \"targets\", \"marks\" or \"restart\"");
+            (w[1] == "targets" ? s->reportTargets : w[1] == "marks" ? s->reportMarks : s->reportRestart) = true;
+            return true;
+        }
+        if (k == "onpitch") {
+            if (w.size() != 2 || !toInt(w[1], 1, AI_TEAM_PLAYERS, &s->onPitch))
+                return fail("\"onpitch\" takes the players of each side on the pitch, 1..11");
             return true;
         }
         if (k == "at") {
@@ -890,6 +936,12 @@ struct Parser {
                 t.cmd = Cmd::HOLD;
                 if (w.size() != 5 || !who(3) || t.player < 0 || !toInt(w[4], 0, 100000, &t.value))
                     return fail("\"hold\" takes a player and the hold ticks");
+            } else if (c == "restart") {
+                // "restart STATE TEAM at X Z": the rules' set-up of a restart.
+                t.cmd = Cmd::RESTART;
+                if (w.size() != 8 || (t.value = parsePlayState(w[3])) < 0 || !toInt(w[4], 0, 1, &t.player) ||
+                    w[5] != "at" || !toNumber(w[6], &t.ball[0]) || !toNumber(w[7], &t.ball[2]))
+                    return fail("\"restart\" takes a play state, the team 0 or 1 and \"at X Z\"");
             } else if (c == "mark") {
                 t.cmd = Cmd::MARK;
                 if (w.size() != 4 || !toInt(w[3], 0, 1, &t.value))
@@ -998,7 +1050,8 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
         MatchTeam &side = MATCHSETUP_sides[t];
         std::memset(&side, 0, sizeof side);
         side.teamId = 6001 + t;
-        side.onPitch = side.squadCount = AI_TEAM_PLAYERS;
+        side.onPitch = s.onPitch;
+        side.squadCount = AI_TEAM_PLAYERS;
         side.cpuOnly = 1;
         uint32_t ids[AI_TEAM_PLAYERS];
         for (int k = 0; k < AI_TEAM_PLAYERS; k++)
@@ -1010,6 +1063,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
      traceKeeper = false, traceOptions = false, tracePasses = false;
+bool traceTeams = false, traceTargets = false;
 int actionChanges = 0;
 
 const char *actionName(int a)
@@ -1266,6 +1320,46 @@ void traceMeters()
     }
 }
 
+// After every tick: the team that ran its search pass this step and what it
+// decided.
+void traceTeamStep()
+{
+    if (!traceTeams)
+        return;
+    const int t = AI_state.teamOrderFlag & 1;
+    const AITeam &team = AI_teams[t];
+    std::printf("%6u  teams   thinking %d  ball player %2d  chaser %2d  engager %2d  last defender %2d  "
+                "front runner %2d  attacking %d  possession %d\n",
+                AI_getFrameCount(), t, team.slots[ROLE_BALL_PLAYER], team.slots[ROLE_CHASER],
+                team.slots[ROLE_ENGAGER], team.slots[ROLE_LAST_DEFENDER], team.slots[ROLE_FRONT_RUNNER],
+                (team.flags & TEAMBIT_ATTACKING) ? 1 : 0, RESTART_getPossessionTeam());
+}
+
+// After every tick: each formation target that changed since the last.
+WorldPos lastTargets[2][AI_TEAM_PLAYERS];
+bool targetsSeen = false;
+
+void traceTargetChanges()
+{
+    if (!traceTargets)
+        return;
+    for (int t = 0; t < 2; t++)
+        for (int k = 0; k < AI_TEAM_PLAYERS && k < AI_teams[t].playerCount; k++) {
+            const WorldPos &now = AI_teams[t].formationTargets[k];
+            WorldPos &was = lastTargets[t][k];
+            if (targetsSeen && now.x == was.x && now.z == was.z)
+                continue;
+            int player = AI_NONE;
+            for (int i = t * AI_TEAM_PLAYERS; i < (t + 1) * AI_TEAM_PLAYERS; i++)
+                if (AI_players[i].formationSlot == k && AI_players[i].dbId)
+                    player = i;
+            std::printf("%6u  target  team %d slot %2d player %2d  (%5d, %5d)\n", AI_getFrameCount(), t, k, player,
+                        now.x, now.z);
+            was = now;
+        }
+    targetsSeen = true;
+}
+
 // The pass being watched: the receiver and the flight that carries the ball
 // to him.
 int watchedReceiver = AI_NONE;
@@ -1409,6 +1503,36 @@ void setPlayState(int state)
     AI_state.playStateTick = AI_getFrameCount();
 }
 
+// A restart set up as the rules set one up: the ball at rest on the spot,
+// both teams' targets for it, everybody sent there and put on his place
+// (twice, the second time keeping clear of the spot), the last defenders,
+// the play state for the team (which hands out the phase roles and forms a
+// wall), then the restart team's set-piece mates.
+void setUpRestart(int state, int team, int32_t x, int32_t z)
+{
+    std::printf("%6u  restart %s for team %d at (%d, %d)\n", AI_getFrameCount(), playStateName(state), team, x, z);
+    AI_state.flags |= MATCHFLAG_RESTART_CLEARANCE;
+    AI_state.restartTeam = team;
+    AI_state.restartSide = AI_teams[team].side;
+    if (BALL_getHolder() >= 0)
+        BALL_losePossession(BALL_getHolder());
+    BALL_state.restartSpot = WorldPos{x, 0, z};
+    BALL_place(&BALL_state.restartSpot, 0);
+    RESTART_updateTargets(state, 1);
+    for (int keep = 0; keep < 2; keep++)
+        for (int t = 0; t < 2; t++) {
+            TEAM_moveToRestartPositions(t, state, keep);
+            TEAM_warpToTargets(t);
+        }
+    TEAM_updateLastDefenders();
+    const int before = AI_state.playState;
+    AI_setPlayState(state, team);
+    if (before != state)
+        std::printf("%6u  play    %s -> %s\n", AI_getFrameCount(), playStateName(before), playStateName(state));
+    TEAM_chooseSetPieceMates(0);
+    TEAM_chooseSetPieceMates(1);
+}
+
 void forEach(int player, void (*fn)(int))
 {
     if (player >= 0) {
@@ -1453,6 +1577,9 @@ void runTimed(const Timed &t)
         break;
     case Cmd::KICK:
         orderKick(t.player, t.kick);
+        break;
+    case Cmd::RESTART:
+        setUpRestart(t.value, t.player, (int32_t)std::lround(t.ball[0]), (int32_t)std::lround(t.ball[2]));
         break;
     case Cmd::MARK:
         MARK_assignTeam(t.value);
@@ -1647,7 +1774,12 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     BALL_state.carrier = AI_NONE;
     setBall(s.ball, s.ballLaunch);
     AI_state.playState = s.playState;
-    RESTART_positionTeams(AI_state.playState, 0);
+    // The match start's positioning: the second pass pushes the reference
+    // point of the team the first found in possession.
+    RESTART_reset();
+    TEAM_resetFrame();
+    RESTART_updateTargets(AI_state.playState, 1);
+    RESTART_updateTargets(AI_state.playState, 1);
     for (int i = 0; i < AI_PLAYERS; i++) {
         const PlayerSetup &ps = s.players[i];
         const AIPlayer &p = AI_players[i];
@@ -1680,6 +1812,88 @@ void reportMarks()
     }
     std::printf("links: team 0 %d, team 1 %d; free engager %d\n", AI_teams[0].markCount, AI_teams[1].markCount,
                 MARK_getFreeEngager());
+}
+
+// Where everybody went for the restart: each player's corner class,
+// action, formation target and place, what his target is (a corner spot A
+// or B, a penalty point, inside the circle round the penalty spot), then
+// the wall and its members.
+void reportRestart()
+{
+    const RestartState &r = RESTART_state;
+    const int end = BALL_state.pos.z < 0 ? -1 : 1;
+    const WorldPos spot{0, 0, end * (PITCH_geometry.halfLength - 576)};
+    std::printf("\nplayer  team slot class  action                    target (x, z)   position (x, z)  target is\n");
+    int onPoints[2] = {0, 0}, onCircle[2] = {0, 0}, inCircle = 0;
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const AIPlayer &p = AI_players[i];
+        if (!p.dbId)
+            continue;
+        WorldPos t{};
+        FORMATION_getTarget(i, &t);
+        const WorldPos &at = *ACTOR_getPosition(p.actor);
+        std::string what;
+        for (int k = 0; k < 4; k++) {
+            if (t.x == r.cornerSpotsA[k].x && t.z == r.cornerSpotsA[k].z)
+                what += " corner spot A" + std::to_string(k);
+            if (t.x == r.cornerSpotsB[k].x && t.z == r.cornerSpotsB[k].z)
+                what += " corner spot B" + std::to_string(k);
+        }
+        bool onPoint = false;
+        for (int k = 0; k < 6 && p.index > 0; k++) {
+            for (const WorldPos *set : {RESTART_penaltySetP, RESTART_penaltySetQ})
+                if (t.x == set[k].x && t.z == end * set[k].z) {
+                    what += std::string(" penalty point ") + (set == RESTART_penaltySetP ? "P" : "Q") +
+                            std::to_string(k);
+                    onPoint = true;
+                }
+        }
+        onPoints[p.team & 1] += onPoint;
+        // The circle of 720 round the spot: a target within a unit of it
+        // stands on it.
+        const double d = std::hypot((double)t.x - spot.x, (double)t.z - spot.z);
+        if (AI_state.playState == PLAYSTATE_PENALTY_KICK && p.index > 0 && !onPoint) {
+            if (d < 719) {
+                what += " inside the circle";
+                inCircle++;
+            } else if (d < 721) {
+                what += " on the circle";
+                onCircle[p.team & 1]++;
+            }
+        }
+        if (p.flags & PLAYERFLAG_WALL)
+            what += " wall";
+        std::printf("%6d  %4d %4d %5d  %-24s  (%5d, %5d)  (%5d, %5d)  %s\n", i, p.team, p.index,
+                    TEAM_classifyForCorner(i), actionName(p.action), t.x, t.z, at.x, at.z,
+                    what.empty() ? "-" : what.c_str() + 1);
+    }
+    if (AI_state.playState == PLAYSTATE_PENALTY_KICK)
+        std::printf("on penalty points: team 0 %d, team 1 %d; on the circle of 720: team 0 %d, team 1 %d; others "
+                    "inside it: %d\n",
+                    onPoints[0], onPoints[1], onCircle[0], onCircle[1], inCircle);
+    if (AI_state.playState == PLAYSTATE_FREE_KICK) {
+        const WorldPos &ball = BALL_state.restartSpot;
+        if (!(AI_state.flags & MATCHFLAG_WALL_FORMED)) {
+            std::printf("no wall\n");
+            return;
+        }
+        const WorldPos *w = AI_state.wallPoints;
+        std::printf("wall points (%d, %d) (%d, %d) (%d, %d), on the %s side\n", w[0].x, w[0].z, w[1].x, w[1].z,
+                    w[2].x, w[2].z, (AI_state.flags & MATCHFLAG_WALL_PLUS_X) ? "+x" : "-x");
+        // Each member's distance from the ball and from the wall's line.
+        const double lx = w[2].x - w[1].x, lz = w[2].z - w[1].z, len = std::hypot(lx, lz);
+        int members = 0;
+        for (int i = 0; i < AI_PLAYERS; i++) {
+            if (!AI_players[i].dbId || !(AI_players[i].flags & PLAYERFLAG_WALL))
+                continue;
+            members++;
+            const WorldPos &at = *ACTOR_getPosition(AI_players[i].actor);
+            const double off = len > 0 ? std::fabs((at.x - w[1].x) * lz - (at.z - w[1].z) * lx) / len : 0;
+            std::printf("wall member %2d at (%5d, %5d): %.0f from the ball, %.0f off the wall's line\n", i, at.x,
+                        at.z, std::hypot((double)at.x - ball.x, (double)at.z - ball.z), off);
+        }
+        std::printf("wall of %d\n", members);
+    }
 }
 
 // A player stands on his target when he is this near it.
@@ -1774,16 +1988,20 @@ void usage(FILE *to)
                  "                        race (every scan of the loose-ball race: how it\n"
                  "                        ended, each team's chaser, arrival, value and\n"
                  "                        stamp, the frame of the next scan), steps (the\n"
-                 "                        sub-step changes of every action, after each tick) and\n"
+                 "                        sub-step changes of every action, after each tick),\n"
                  "                        keeper (each step's goalkeeper searches: catch kinds,\n"
                  "                        shot line, dive row, save row, parry, rush, with the\n"
                  "                        ball point and ticks, and whether from a cache; his\n"
                  "                        guard target and whether he moved it), options\n"
                  "                        (a computer carrier's proposals: kind, target, aux\n"
-                 "                        words, lofted) and passes (the distribution's\n"
+                 "                        words, lofted), passes (the distribution's\n"
                  "                        candidate table: category, target, loft ticks,\n"
                  "                        rating, facing, zone and attack bonus, score, and\n"
-                 "                        the choice)\n"
+                 "                        the choice), teams (each step's search pass:\n"
+                 "                        thinking team, ball player, chaser, engager, last\n"
+                 "                        defender, front runner, attacking bit, possession\n"
+                 "                        team) and targets (each formation target when it\n"
+                 "                        changes)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -1807,6 +2025,10 @@ void usage(FILE *to)
                  "                                  controller -1 computer or 0..19, first action;\n"
                  "                                  face H turns him to a heading (1024 a turn)\n"
                  "  report marks                    at the end, every marking link and the free engager\n"
+                 "  report restart                  at the end, where everybody went for the restart:\n"
+                 "                                  corner class, action, target and place, corner\n"
+                 "                                  spots, penalty points, the wall and its members\n"
+                 "  onpitch N                       players of each side on the pitch (1..11)\n"
                  "  set KEY VALUE                   a configuration value over the game's own\n"
                  "  seed N                          the match generator's seed (default 1)\n"
                  "  report targets                  at the end, each outfield player's target, final\n"
@@ -1830,6 +2052,9 @@ void usage(FILE *to)
                  "  at T onetwo RUNNER WALL X Z     a one-two planned: RUNNER passes to WALL and\n"
                  "                                  wants the ball back at (X, Z); the team step\n"
                  "                                  starts the run\n"
+                 "  at T restart STATE TEAM at X Z  set a restart up as the rules do: the ball on the\n"
+                 "                                  spot, both teams to their places, the play state\n"
+                 "                                  for the team (phase roles, the wall), set-piece mates\n"
                  "  at T kick N to X Z|pass M [METHOD] [ticks K] [speed V] [class C] [family F] [spin S]\n"
                  "                                  a kick request committed and the kicking action\n"
                  "                                  set: to a point, or a pass to player M (his place,\n"
@@ -1932,8 +2157,14 @@ int main(int argc, char **argv)
                     traceOptions = true;
                 else if (item == "passes")
                     tracePasses = true;
+                else if (item == "teams")
+                    traceTeams = true;
+                else if (item == "targets")
+                    traceTargets = true;
                 else {
-                    std::fprintf(stderr, "aibench: --trace takes actions, events, control, race, steps, keeper, options and passes, not \"%s\"\n",
+                    std::fprintf(stderr,
+                                 "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
+                                 "passes, teams and targets, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -2012,6 +2243,8 @@ int main(int argc, char **argv)
             traceSubSteps(true);
         AI_tick(1 << 16, 1 << 16);
         traceMeters();
+        traceTeamStep();
+        traceTargetChanges();
         watchPass();
         watchGoalLine();
         traceSubSteps(false);
@@ -2031,6 +2264,8 @@ int main(int argc, char **argv)
     int status = s.reportTargets ? reportTargets() : 0;
     if (s.reportMarks)
         reportMarks();
+    if (s.reportRestart)
+        reportRestart();
     AICMD_close();
     for (AIPlayer &p : AI_players)
         ACTOR_destroy(p.actor);

@@ -373,3 +373,4 @@ int32_t CPUAI_actCrossRun(int player)
     }
     return 0;
 }
+

@@ -7,3 +7,5 @@ void TACKLE_initAnimIds();
 // in contact with the ball holder; 1 for the slide from behind.
 int TACKLE_isSlideStartOutsideContact(int player);
 int TACKLE_isBehindSlide(int player);
+// 1 for a player in a standing tackle.
+int TACKLE_isStandingTackle(int player);

@@ -306,6 +306,12 @@ void FORMATION_fixTarget(int team, int slot, const WorldPos *target)
         AI_teams[team].formationTargets[slot] = WorldPos{target->x, 0, target->z};
 }
 
+void FORMATION_setTarget(int team, int slot, const WorldPos *target)
+{
+    if (validTeam(team) && slot >= 0 && slot < AI_TEAM_PLAYERS && target && !g_teams[team].fixed[slot])
+        AI_teams[team].formationTargets[slot] = WorldPos{target->x, 0, target->z};
+}
+
 void FORMATION_setRefPoint(int team, const WorldPos *ref)
 {
     if (validTeam(team) && ref)

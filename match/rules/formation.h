@@ -80,6 +80,8 @@ void FORMATION_getRestartPosition(int restartType, int player, WorldPos *out);
 // A slot's target fixed from outside (a tool's or a drill's own place):
 // computing the targets leaves it. Null frees the slot again.
 void FORMATION_fixTarget(int team, int slot, const WorldPos *target);
+// Sets a slot's target unless it is fixed from outside.
+void FORMATION_setTarget(int team, int slot, const WorldPos *target);
 // The player's current formation target; 0 when he has none.
 int FORMATION_getTarget(int player, WorldPos *out);
 // The team's formation reference point (the restart positioning sets it).

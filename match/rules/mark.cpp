@@ -9,6 +9,7 @@
 #include "match/player/playergeom.h"
 #include "match/records.h"
 #include "match/rules/formation.h"
+#include "match/rules/restart.h"
 #include "match/rules/team.h"
 
 #include <cstdlib>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int32_t ONE = 65536;
 constexpr int MAX_RANKED = 10; // every opponent but the slot-0 player
-constexpr uint32_t PLAYERFLAG_WALL = 1u << 2;
 const int32_t kEngageAngleWeight[33] = {
     1180,  1185,  1201,  1227,  1266,  1319,  1387,  1476,  1589,  1733,  1919,  2158,  2469,  2879,  3416,  4115,  5000,
     6075,  7318,  8684,  10123, 11586, 13030, 14421, 15731, 16936, 18017, 18957, 19744, 20366, 20817, 21089, 21180,
@@ -144,7 +144,7 @@ int MARK_rankThreats(int opponentTeam, int *list, int32_t *threats)
     const AITeam &them = AI_teams[opponentTeam];
     const int side = AI_teams[marking].side & 1;
     const int32_t G = PITCH_geometry.goalLineZ[side];
-    const WorldPos *focus = FORMATION_getRefPoint(marking);
+    const WorldPos *focus = RESTART_getFocusPoint(marking);
     const WorldPos F = focus ? *focus : WorldPos{};
     // In the s term the focus is kept no farther out than the own goal line.
     const int32_t Fz = side == 0 ? (F.z < G ? G : F.z) : (F.z > G ? G : F.z);

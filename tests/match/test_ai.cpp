@@ -8,6 +8,7 @@
 #include "match/player/cpuai.h"
 #include "match/records.h"
 #include "match/rng.h"
+#include "match/rules/teamframe.h"
 #include "match/statehash.h"
 #include "match/stats.h"
 
@@ -36,6 +37,8 @@ protected:
         for (uint16_t &t : PITCH_geometry.territoryPercent)
             t = 0;
         AI_state.playState = PLAYSTATE_IN_PLAY;
+        RESTART_reset();
+        TEAM_resetFrame();
         AI_initScheduler();
         AI_resetSpaceRotation();
         AICMD_close();

@@ -142,12 +142,14 @@ TEST(AiBench, MarkingKeepsOneBackAndMarksTheThreats)
 {
     ToolRun r = bench("--scenario marking --ticks 5 --trace events");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "     2  marking team 0: 4 links, free engager 6\n")) << r.out;
+    // Five threats (the fifth, 18, is team 1's midfielder pushed up with his
+    // team in possession), each marked once.
+    EXPECT_TRUE(has(r.out, "     2  marking team 0: 5 links, free engager 6\n")) << r.out;
     for (const char *line : {"     2     0     21  (", "     3     0     17  (", "     5     0     16  (",
-                             "     7     0     19  ("})
+                             "     7     0     19  (", "     9     0     18  ("})
         EXPECT_TRUE(has(r.out, line)) << line << r.out;
     EXPECT_FALSE(has(r.out, "     20  (")) << "the holder is not marked";
-    EXPECT_TRUE(has(r.out, "links: team 0 4, team 1 0; free engager 6\n"));
+    EXPECT_TRUE(has(r.out, "links: team 0 5, team 1 0; free engager 6\n"));
 }
 
 TEST(AiBench, RefusesBadScenariosAndArguments)
@@ -236,4 +238,72 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
     ToolRun rows = bench("--keeper-rows");
     ASSERT_EQ(rows.status, 0) << rows.out;
     EXPECT_TRUE(has(rows.out, "catch     0    110      10")) << rows.out;
+}
+
+// A free kick set up as the rules set one up: the defending team's wall.
+TEST(AiBench, FreeKickWallByDistanceAndWidth)
+{
+    ToolRun r = bench("--scenario free-kick-wall --ticks 200 --trace events,actions");
+    ASSERT_EQ(r.status, 0) << r.out;
+    size_t walls = 0, actions = 0;
+    for (size_t at = 0; (at = r.out.find("EVENT_WALL_FORMED", at)) != std::string::npos; at++)
+        walls++;
+    for (size_t at = 0; (at = r.out.find("-> ACTION_WALL ", at)) != std::string::npos; at++)
+        actions++;
+    EXPECT_EQ(walls, 4u) << r.out;
+    EXPECT_EQ(actions, 4u) << r.out;
+    EXPECT_TRUE(has(r.out, "wall of 4\n")) << r.out;
+    // Every member stands on the wall's line, about 480 from the ball.
+    for (size_t at = 0; (at = r.out.find("wall member", at)) != std::string::npos; at++) {
+        const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+        EXPECT_TRUE(has(line, ", 0 off the wall's line")) << line;
+    }
+
+    // From 2401 to the near post no wall; 1100 wide a wall of three.
+    std::string path = std::string(KAVO_BUILD_DIR) + "/aibench-wall-" + std::to_string(getpid()) + ".txt";
+    struct Case {
+        const char *spot;
+        const char *expect;
+    } cases[] = {{"-201 -355", "no wall\n"}, {"-201 -356", "wall of 3\n"}, {"-1100 -1750", "wall of 3\n"}};
+    for (const Case &c : cases) {
+        {
+            std::ofstream f(path);
+            f << "play IN_PLAY\nball at 0 0 0\nall FORMATION\nplayer 0 action KEEPER_GUARD\n"
+                 "player 11 action KEEPER_GUARD\nat 1 restart FREE_KICK 1 at "
+              << c.spot << "\nreport restart\n";
+        }
+        ToolRun w = bench("--scenario " + path + " --ticks 3");
+        EXPECT_EQ(w.status, 0) << w.out;
+        EXPECT_TRUE(has(w.out, c.expect)) << c.spot << "\n" << w.out;
+    }
+    std::remove(path.c_str());
+}
+
+// A penalty with nine a side: five of each team on the places round the
+// area (one of the defenders' set lies inside the circle and is moved back
+// onto it); a corner sends the midfielders and forwards to their spots.
+TEST(AiBench, PenaltyAndCornerPositions)
+{
+    ToolRun p = bench("--scenario penalty-positions --ticks 5");
+    ASSERT_EQ(p.status, 0) << p.out;
+    EXPECT_TRUE(has(p.out, "on penalty points: team 0 5, team 1 4; on the circle of 720: team 0 0, team 1 1"))
+        << p.out;
+    EXPECT_TRUE(has(p.out, "ACTION_PENALTY_TAKER")) << p.out;
+    EXPECT_TRUE(has(p.out, "ACTION_KEEPER_PENALTY")) << p.out;
+
+    ToolRun c = bench("--scenario corner-positions --ticks 5");
+    ASSERT_EQ(c.status, 0) << c.out;
+    for (const char *spot : {"corner spot A0", "corner spot A1", "corner spot A2", "corner spot A3",
+                             "corner spot B2", "ACTION_CORNER_TAKER"})
+        EXPECT_TRUE(has(c.out, spot)) << spot << "\n" << c.out;
+}
+
+// The search pass alternates between the teams step by step.
+TEST(AiBench, TeamsTraceAlternatesTheThinkingTeam)
+{
+    ToolRun r = bench("--scenario marking --ticks 4 --trace teams");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *line : {"     1  teams   thinking 1", "     2  teams   thinking 0", "     3  teams   thinking 1",
+                             "     4  teams   thinking 0"})
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
 }

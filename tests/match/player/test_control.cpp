@@ -331,7 +331,7 @@ TEST_F(Control, ContextRulesInOrder)
         {"opponent's ball", [](Control &c) { c.give(15); }, CONTEXT_DEFENDING},
         {"high ball", [](Control &) { BALL_state.peakHeight = 80; }, CONTEXT_HIGH_BALL},
         {"opponents win the race in his half",
-         [](Control &) { BALLRACE_setChaser(15, AI_clock.frameCount + 10, 5); }, CONTEXT_OFF_BALL},
+         [](Control &) { BALLRACE_setChaser(15, AI_clock.frameCount + 10, 5); }, CONTEXT_DEFENDING},
         {"pass receiver", [](Control &) { AI_state.passReceiver = 7; }, CONTEXT_OFF_BALL},
         {"just kicked it",
          [](Control &) {
@@ -620,9 +620,10 @@ TEST_F(Control, ClaimingTheBallOffIt)
     BALL_state.holder = AI_NONE;
     // No race: no chaser, used up.
     EXPECT_EQ(CONTROL_claimLooseBall(7, &s), 1);
-    // The team's chaser is a computer player: control moves to him.
+    // The team's chaser wins the race and is a computer player: control
+    // moves to him.
     BALLRACE_setChaser(9, AI_clock.frameCount + 30, 0);
-    EXPECT_EQ(CONTROL_claimLooseBall(7, &s), 1);
+    EXPECT_EQ(CONTROL_claimLooseBall(7, &s), 0);
     EXPECT_EQ(AI_players[9].controller, SLOT);
     EXPECT_EQ(AI_players[7].controller, AI_NONE);
     EXPECT_EQ(CONTROL_getSlotPlayer(SLOT), 9);

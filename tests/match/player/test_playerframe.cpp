@@ -21,6 +21,7 @@
 #include "match/player/playerframe.h"
 #include "match/player/playermove.h"
 #include "match/records.h"
+#include "match/rules/restart.h"
 #include "match/player/stamina.h"
 #include "match/rules/team.h"
 #include "match/player/wallpass.h"
@@ -96,6 +97,8 @@ public:
             BALL_state.flags |= BALLFLAG_AT_FEET;
         else
             BALL_state.flags &= ~BALLFLAG_AT_FEET;
+        // The team in possession follows, as the step's restart positioning keeps it.
+        RESTART_updatePossession(AI_state.playState);
     }
 };
 

@@ -1,6 +1,7 @@
 // Marking assignment: the heap, the search, the marking point and the
 // assignment of a team's defenders to the threatening opponents.
 #include "match/rules/mark.h"
+#include "match/rules/restart.h"
 
 #include "match/actor.h"
 #include "match/ball.h"
@@ -86,9 +87,7 @@ protected:
         for (int i = 0; i < AI_PLAYERS; i++)
             put(i, -1500 + 130 * i, i < 11 ? -2600 : 2600);
         MARK_resetFreeEngager();
-        const WorldPos centre{};
-        FORMATION_setRefPoint(0, &centre);
-        FORMATION_setRefPoint(1, &centre);
+        RESTART_state.focusPoint[0] = RESTART_state.focusPoint[1] = WorldPos{};
     }
     void TearDown() override { twoteams::tearDown(actors); }
     void put(int player, int32_t x, int32_t z)
