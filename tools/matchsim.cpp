@@ -110,6 +110,10 @@ struct TeamFigures {
     int goals, shots, onTarget, saves, corners, fouls, yellow, red, offsides;
     int keeperPlans, keeperRushes; // goalkeeper decisions, once a ball flight each
     double possession; // percent of the ticks the ball was in play with one side in possession
+    // The team play: the share of steps in attacking mode and the marking
+    // links a step holds on average.
+    double attacking, markLinks;
+    uint64_t attackingSteps, markLinkSum;
 };
 
 struct MatchFigures {
@@ -171,6 +175,10 @@ void onStep()
 {
     MatchFigures &m = *run.match;
     m.steps++;
+    for (int t = 0; t < 2; t++) {
+        m.team[t].attackingSteps += (AI_teams[t].flags & TEAMBIT_ATTACKING) ? 1 : 0;
+        m.team[t].markLinkSum += (uint64_t)(AI_teams[t].markCount > 0 ? AI_teams[t].markCount : 0);
+    }
     if (run.options->hashEvery > 0 && m.steps % (uint64_t)run.options->hashEvery == 0)
         run.hashes.emplace_back(m.steps, AI_stateHash());
     if (run.options->twice) {
@@ -245,8 +253,11 @@ void readFigures(MatchFigures &m)
             f.yellow++;
     }
     const double total = (double)ticks[0] + ticks[1];
-    for (int t = 0; t < 2; t++)
+    for (int t = 0; t < 2; t++) {
         m.team[t].possession = total > 0 ? 100.0 * ticks[t] / total : 0.0;
+        m.team[t].attacking = m.steps ? 100.0 * (double)m.team[t].attackingSteps / (double)m.steps : 0.0;
+        m.team[t].markLinks = m.steps ? (double)m.team[t].markLinkSum / (double)m.steps : 0.0;
+    }
     // Shoot-out goals are logged without changing the score.
     m.shootout = false;
     m.shootoutGoals[0] = m.shootoutGoals[1] = 0;
@@ -275,6 +286,7 @@ void playMatch(const Options &o, MatchFigures &m)
     run.options = &o;
     run.match = &m;
     m.steps = 0;
+    m.team[0] = m.team[1] = TeamFigures{};
     run.hashes.clear();
     run.progressShown = false;
     // Ten times the longest match the period table allows is more than any
@@ -383,6 +395,8 @@ const Row rows[] = {
     {"possession %", "possession", &TeamFigures::possession, nullptr},
     {"keeper plans", "keeper_plans", nullptr, &TeamFigures::keeperPlans},
     {"keeper rushes", "keeper_rushes", nullptr, &TeamFigures::keeperRushes},
+    {"attacking %", "attacking", &TeamFigures::attacking, nullptr},
+    {"marking links", "marking_links", &TeamFigures::markLinks, nullptr},
 };
 
 double value(const TeamFigures &f, const Row &r)
