@@ -120,7 +120,9 @@ TEST(AiBench, FormationWalkBringsEveryPlayerToHisTarget)
 
 // "teams H A" builds both sides from the demo database through the team
 // start: their own line-ups and formations; a "target" still fixes a place.
-// Team 0's goalkeeper has the ball, so team 0 takes its places with the ball.
+// Team 0's goalkeeper has the ball, so team 0 takes its places with the ball,
+// its shape around the point half way to its own goal: its backs walk about
+// 800 units back from their kick-off places.
 TEST(AiBench, TeamsFromTheDatabaseWalkToTheirFormation)
 {
     std::string path = std::string(KAVO_BUILD_DIR) + "/aibench-teams-" + std::to_string(getpid()) + ".txt";
@@ -129,10 +131,11 @@ TEST(AiBench, TeamsFromTheDatabaseWalkToTheirFormation)
         f << "teams 11 1\nplay IN_PLAY\nball at 0 0 0\nall FORMATION\nplayer 0 action KEEPER_GUARD\n"
              "player 11 action KEEPER_GUARD\nplayer 5 target -600 -600\nreport targets\nat 0 give 0\n";
     }
-    ToolRun r = bench("--scenario " + path + " --ticks 300");
+    ToolRun r = bench("--scenario " + path + " --ticks 600");
     std::remove(path.c_str());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "20 of 20 players reached their targets\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "     1     0    1  (-1280, -2016)  (-1280, -2016)         0  reached\n")) << r.out;
     EXPECT_TRUE(has(r.out, "  ( -600,  -600)  ( -600,  -600)         0  reached\n")) << r.out;
 }
 

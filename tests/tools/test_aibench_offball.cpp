@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -80,16 +81,18 @@ TEST(AiBenchOffBall, TwoOpponentsMeetingTheBallTogetherContestIt)
     EXPECT_EQ(first.value[0], -first.value[1]);
     EXPECT_LE(std::abs(first.value[0]), 80);
     EXPECT_EQ(first.recheck, (unsigned)first.arrival[0] + 5);
-    // Both chasers go for the ball at once.
-    const std::string tick = std::to_string(first.tick);
-    bool chase7 = false, chase18 = false;
+    // Both chasers go for the ball: the team that thinks in the scan's step
+    // at once, the other when it next thinks, a step later.
+    int chase7 = -1, chase18 = -1;
     for (const std::string &l : v) {
-        if (std::atoi(l.c_str()) != first.tick)
-            continue;
-        chase7 |= has(l, "player  7 (team 0 slot  7)  ACTION_FORMATION -> ACTION_CHASE_BALL");
-        chase18 |= has(l, "player 18 (team 1 slot  7)  ACTION_FORMATION -> ACTION_CHASE_BALL");
+        if (has(l, "player  7 (team 0 slot  7)  ACTION_FORMATION -> ACTION_CHASE_BALL"))
+            chase7 = std::atoi(l.c_str());
+        if (has(l, "player 18 (team 1 slot  7)  ACTION_FORMATION -> ACTION_CHASE_BALL"))
+            chase18 = std::atoi(l.c_str());
     }
-    EXPECT_TRUE(chase7 && chase18) << r.out;
+    EXPECT_TRUE(std::min(chase7, chase18) == first.tick && std::max(chase7, chase18) == first.tick + 1)
+        << chase7 << " " << chase18 << "\n"
+        << r.out;
 }
 
 TEST(AiBenchOffBall, ATeamLetsTheBallRunOutForItsThrowIn)
