@@ -1,7 +1,8 @@
 // Open play for the tests of players off the ball: the game's ini sources
 // and difficulty rows, the two teams of eleven with their figures (run 5,
 // sprint 7 units a tick), in play at frame 1000 with nobody on the ball,
-// no roles, no race rows and no one-two plan.
+// no roles, no race rows, no one-two plan and the restart positioning
+// cleared (team 0 counts as in possession).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "match/player/playeract.h"
 #include "match/player/wallpass.h"
 #include "match/records.h"
+#include "match/rules/restart.h"
 #include "tests/match/twoteams.h"
 
 namespace openplay {
@@ -50,6 +52,7 @@ inline bool setUp(int actors[AI_PLAYERS])
     PLAYER_resetActions();
     BALLRACE_reset();
     WALLPASS_reset();
+    RESTART_reset();
     return true;
 }
 
