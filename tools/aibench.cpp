@@ -456,7 +456,8 @@ const BuiltinScenario builtins[] = {
      "# candidates with their category, rating, facing, zone and attacking\n"
      "# bonuses and score), and throws to the forward one who scores above the\n"
      "# middle third's threshold (player 9, up the line); the ball comes down\n"
-     "# by him.\n"
+     "# by him. The two opponents whose squeezed places lie at his back start\n"
+     "# away from him, so that he is free.\n"
      "play THROW_IN\n"
      "ball at -1785 0 -200\n"
      "all TAKE_POSITION\n"
@@ -464,6 +465,8 @@ const BuiltinScenario builtins[] = {
      "player 11 action KEEPER_GUARD\n"
      "player 3 at -1790 -200 face 256\n"
      "player 9 at -1550 100\n"
+     "player 18 at -1000 800\n"
+     "player 19 at -1689 1000\n"
      "at 0 give 3\n"
      "at 6 distribute 3\n"},
     {"keeper-rush",
