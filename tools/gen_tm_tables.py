@@ -453,7 +453,9 @@ def write_ids(path, t):
          "# start TYPE: team/flag... | teams          first-season champions' cup clubs and second cup clubs",
          "# list-a, list-b, filler-direct, filler-first: teams",
          "# direct-group GROUP                       the champions' cup's default direct entrants",
-         "# pot TEAM STRENGTH                        pot strengths of the world draw (others: default)", ""]
+         "# pot TEAM STRENGTH                        pot strengths of the world draw (others: default)",
+         "# series TYPE: teams                       the opponents of a qualifier series",
+         "# ranking: teams                           the nations of the qualifier ranking, in its order", ""]
     for r in t["leagues"]:
         if r["league"]:
             cups = dict(t["cup_groups"])
@@ -468,6 +470,9 @@ def write_ids(path, t):
     L.append("filler-direct: %s" % " ".join(map(str, t["filler_direct"])))
     L.append("filler-first: %s" % " ".join(map(str, t["filler_first"])))
     L.append("direct-group %d" % t["default_direct_group"])
+    for st in sorted(t["series"]):
+        L.append("series %d: %s" % (st, " ".join(map(str, t["series"][st]))))
+    L.append("ranking: %s" % " ".join(str(team) for team, _ in t["ranking"]))
     L.append("pot-default %d" % t["pot_default"])
     for team, s in t["pots"]:
         L.append("pot %d %d" % (team, s))

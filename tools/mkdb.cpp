@@ -815,6 +815,8 @@ struct TmIdsSrc {
     int directGroup = 0;
     int potDefault = 5;
     std::vector<std::pair<int, int>> pots; // team, strength
+    std::map<int, std::vector<int>> series; // type: the opponents of a qualifier series
+    std::vector<int> ranking;               // the nations of the qualifier ranking
 };
 
 std::vector<int> intWords(const std::string &s, const std::string &where)
@@ -862,12 +864,19 @@ TmIdsSrc loadTmIds(const std::string &path)
             ids.potDefault = (int)toInt(w[1], where, 1, 9);
         } else if (w[0] == "pot" && w.size() == 3) {
             ids.pots.push_back({(int)toInt(w[1], where, 1, 0xFFFF), (int)toInt(w[2], where, 1, 9)});
+        } else if (w[0] == "series" && w.size() == 2) {
+            ids.series[(int)toInt(w[1], where, 44, 46)] = intWords(rest, where);
+        } else if (w[0] == "ranking" && w.size() == 1) {
+            ids.ranking = intWords(rest, where);
         } else {
             fail("%s: unknown line", where.c_str());
         }
     }
     return ids;
 }
+
+// The database group of the qualifier ranking's nations.
+constexpr int kRankingGroup = 195;
 
 WorldSrc loadWorld(const std::string &path)
 {
@@ -1117,6 +1126,14 @@ void buildWorld(const std::string &src, Database &db)
     for (const auto &[team, s] : ids.pots)
         if (std::find(nations.begin(), nations.end(), team) == nations.end())
             fail("%s: pot team %d is no nation", worldPath.c_str(), team);
+    std::vector<int> rankedNations = ids.ranking;
+    for (const auto &[type, list] : ids.series)
+        for (int team : list)
+            if (std::find(rankedNations.begin(), rankedNations.end(), team) == rankedNations.end())
+                rankedNations.push_back(team);
+    for (int team : rankedNations)
+        if (std::find(nations.begin(), nations.end(), team) == nations.end())
+            fail("%s: ranked nation %d is no nation", worldPath.c_str(), team);
 
     // The continental and other groups.
     auto named = [&](int id) -> const NamedGroup & {
@@ -1140,15 +1157,19 @@ void buildWorld(const std::string &src, Database &db)
     std::vector<int> nationOrder;
     for (const auto &[team, s] : ids.pots)
         nationOrder.push_back(team);
+    // The nations of the world draw: the pot nations and every other nation
+    // but those only the qualifier ranking names.
     for (int t : nations)
-        if (std::find(nationOrder.begin(), nationOrder.end(), t) == nationOrder.end())
+        if (std::find(nationOrder.begin(), nationOrder.end(), t) == nationOrder.end() &&
+            std::find(rankedNations.begin(), rankedNations.end(), t) == rankedNations.end())
             nationOrder.push_back(t);
     const std::vector<int> listA = ids.lists.count("list-a") ? ids.lists.at("list-a") : std::vector<int>();
     const std::vector<int> listB = ids.lists.count("list-b") ? ids.lists.at("list-b") : std::vector<int>();
     for (const NamedGroup &g : w.groups) {
         const int id = g.id;
         const std::vector<int> teams = id == 65 ? listA : id == 69 || id == 70 ? listB
-                                     : id == ids.directGroup ? seeds : id == 75 ? nationOrder : unleagued;
+                                     : id == ids.directGroup ? seeds : id == 75 ? nationOrder
+                                     : id == kRankingGroup ? rankedNations : unleagued;
         addGroup(id, named(id).flag, named(id).name, teams);
     }
 

@@ -23,6 +23,7 @@
 #include "tournament/tmadvance.h"
 #include "tournament/tmcheck.h"
 #include "tournament/tmquery.h"
+#include "tournament/tmrank.h"
 #include "tournament/tmresult.h"
 #include "tournament/tmcreate.h"
 #include "tournament/tmrandom.h"
@@ -470,6 +471,17 @@ void runCompetition(ZDTM_CUP *cup, int maxSteps)
         }
         std::printf("%s: winner %s, runner-up %s\n", kCompNames[c], teamName(TM_getWinner(cup, c)).c_str(),
                     teamName(TM_getRunnerUp(cup, c)).c_str());
+    }
+    if (TM_getRankingCount(cup)) {
+        std::printf("ranking:\n");
+        for (int r = 0; r < TM_getRankingCount(cup); r++) {
+            uint8_t e[8];
+            if (!TM_getRankingEntry(cup, e, r))
+                break;
+            std::printf("  %2d. %-22s %4u points, %3u this month, best %2d, moved %+d\n", r + 1,
+                        teamName((uint16_t)(e[0] | e[1] << 8)).c_str(), (unsigned)(e[2] | e[3] << 8),
+                        (unsigned)(e[4] | e[5] << 8), e[6] + 1, (int8_t)e[7]);
+        }
     }
     std::printf("finished=%d\n", TM_isFinished(cup));
 }

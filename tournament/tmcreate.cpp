@@ -9,6 +9,7 @@
 #include "tournament/tminterp.h"
 #include "tournament/tmplace.h"
 #include "tournament/tmrandom.h"
+#include "tournament/tmrank.h"
 #include "tournament/tmscript.h"
 #include "tournament/tmseason.h"
 #include "tournament/tmtables.h"
@@ -210,6 +211,30 @@ void zoneDraw(ZDTM_CUP *cup)
         comp->stage.groups[5].teams[4] = user;
     else if (type == 39 && (user == 1411 || user == 974))
         comp->stage.groups[9].teams[0] = user;
+}
+
+// A qualifier series: the host (the first user team) in place 0 of group 0,
+// its opponents from the type's list after it; places past the list are byes.
+void placeSeries(ZDTM_CUP *cup, int type)
+{
+    ZDTM_COMP *comp = &cup->comps[0];
+    ZDTM_GROUP *grp = &comp->stage.groups[0];
+    DB_listGroupTeams(TM_RANKING_GROUP);
+    const TMSeriesList *series = nullptr;
+    for (const TMSeriesList &s : TM_SERIES)
+        if (s.type == type)
+            series = &s;
+    const int n = std::min<int>(grp->teamCount, TM_GROUP_TEAMS);
+    for (int i = 0; i < n; i++) {
+        uint16_t team = TM_BYE;
+        if (i == 0 && comp->userTeamCount)
+            team = comp->userTeams[0];
+        else if (i > 0 && series && i - 1 < series->count)
+            team = series->teams[i - 1];
+        grp->teams[i] = team;
+        TM_addContextTeam(cup, team);
+    }
+    grp->teamsListed = (uint8_t)n;
 }
 
 } // namespace
@@ -435,11 +460,6 @@ int TM_create(ZDTM_CUP *cup, TMRequest *request)
             std::swap(comp0->userTeams[a], comp0->userTeams[b]);
         }
     }
-    // The qualifier series wait for their ranking table.
-    if (type >= 44 && type <= 46) {
-        TM_setScriptError("TM: competition type %d cannot be created yet", type);
-        return -1;
-    }
     if (load && !(type >= 1 && type <= 3) && type != 34 && !TM_loadScripts(cup, type))
         return -1;
     if (TM_runCompScripts(comp0, type) == -1)
@@ -476,6 +496,8 @@ int TM_create(ZDTM_CUP *cup, TMRequest *request)
         TM_placeCyclic(comp0, cup->request.customGroup);
     } else if (type >= 49 && type <= 55) {
         TM_placeFromDbGroups(cup, type);
+    } else if (type >= 44 && type <= 46) {
+        placeSeries(cup, type);
     }
     cup->lastFixtureKey = 0xFFFF;
     if (!TM_buildStageFixtures(comp0))
@@ -483,5 +505,7 @@ int TM_create(ZDTM_CUP *cup, TMRequest *request)
     TM_markUserFixtures(cup);
     const int teams = TM_buildTeamIndex(cup);
     TM_savePut16(TM_getSaveBlock(), TMSAVE_ROUND_CODE, comp0->stage.groups[0].playoffRound);
+    if (type >= 44 && type <= 46)
+        TM_initRanking(comp0);
     return teams;
 }

@@ -691,3 +691,39 @@ TEST_F(Advance, GeneratedCompetitionsPlayToTheirWinnerTheSameEveryTime)
         }
     }
 }
+
+TEST_F(Advance, AQualifierSeriesMovesTheRankingWithEveryMatch)
+{
+    TMRequest r{};
+    r.compType = 44;
+    r.loadScripts = 1;
+    r.userTeamCount = 1;
+    r.userTeams[0] = 1335;
+    for (int i = 0; i < 6; i++)
+        r.seeds[i] = (uint32_t)(1 + i);
+    ASSERT_GE(TM_create(cup(), &r), 0) << TM_scriptError();
+    const ZDTM_GROUP &g = comp()->stage.groups[0];
+    ASSERT_EQ(g.teamCount, 16);
+    EXPECT_EQ(g.teams[0], 1335);
+    EXPECT_EQ(g.teams[1], 1337);
+    EXPECT_EQ(g.teams[15], 1325);
+    const TMRanking &t = cup()->ranking;
+    ASSERT_EQ(t.count, 56) << "the 55 of the points table and one more opponent";
+    EXPECT_EQ(t.entries[t.order[0]].team, 1335) << "810 points, the most";
+    EXPECT_EQ(t.entries[t.order[0]].points, 810);
+    EXPECT_EQ(TM_getMatchKind(cup(), 4), 2);
+    EXPECT_EQ(TM_getMatchKind(cup(), 9), 0);
+    runToEnd();
+    EXPECT_EQ(cup()->matchesPlayed, 15);
+    int total = 0;
+    for (int i = 0; i < t.count; i++)
+        total += t.entries[i].points;
+    int start = 0;
+    for (int i = 0; i < t.count; i++)
+        start += TM_rankStartPoints(t.entries[i].team);
+    EXPECT_GT(total, start + 15 * 10) << "points only ever grow, every match adds some";
+    std::set<int> ranks;
+    for (int i = 0; i < t.count; i++)
+        ranks.insert(t.entries[i].rank);
+    EXPECT_EQ((int)ranks.size(), t.count);
+}
