@@ -55,6 +55,7 @@ struct LinkState {
     uint32_t receiveArea;
     uint32_t receiveSize;
     int32_t inactivity; // atomic
+    int32_t peerclosed; // atomic: the peer said goodbye; the next service drops the link
     int32_t ackCountdown;
     int32_t timer;
     int32_t smoothed;
@@ -273,6 +274,22 @@ void processAck(LinkState *st, uint32_t a)
 
 // ---- receiving (readyLock held) ----
 
+// How long an acknowledgement waits for more packets (or data to ride on).
+// Never longer than the shortest retransmission time-out: a longer wait
+// would swell every round-trip sample and so the time-out itself, and a
+// lost packet would then stall a one-way stream for a second or more.
+int32_t ackDelay(const LinkState *st) { return (st->rate + 19) / 20; }
+
+// A packet that was not new (a repeat, or one beyond the window) or that
+// arrived out of order means our acknowledgement went missing or the peer
+// is guessing: answer at the next tick.
+void ackSoon(LinkState *st)
+{
+    LOCK_enter(st->sentLock);
+    st->ackCountdown = -1;
+    LOCK_leave(st->sentLock);
+}
+
 // The in-order step for a filled slot.
 void inOrder(LinkState *st, Buffer *slot)
 {
@@ -280,10 +297,11 @@ void inOrder(LinkState *st, Buffer *slot)
     uint32_t last = loadUnsigned(&st->lastInOrder);
     if (s != LLPACKET_nextseq(last)) {
         listAppend(st, &st->outOfOrder, slot);
+        ackSoon(st);
         return;
     }
     LOCK_enter(st->sentLock);
-    st->ackCountdown = st->sinceSend++ < 2 ? st->rate / 2 : -1;
+    st->ackCountdown = st->sinceSend++ < 2 ? ackDelay(st) : -1;
     LOCK_leave(st->sentLock);
     while (slot) {
         storeUnsigned(&st->lastInOrder, slot->key);
@@ -338,8 +356,10 @@ int parse(ConnRec *record, LinkState *st, int n)
     if (length > 0 && seq <= LLPACKET_LASTSEQ) {
         if (fill(st, seq, b + 6, length))
             fresh++;
-        else
+        else {
             st->outsideWindow++;
+            ackSoon(st);
+        }
         int at = 6 + length;
         for (int copy = 0; copy < 2 && at + 2 <= n; copy++) {
             int copyLength = b[at];
@@ -604,11 +624,11 @@ int LLPACKET_cansend(ConnRec *record)
     return n;
 }
 
-void LLPACKET_receive(ConnRec *record)
+namespace {
+
+// Reads and delivers what the device holds; true when the peer said goodbye.
+bool receiveWaiting(ConnRec *record, LinkState *st)
 {
-    LinkState *st = stateOf(record);
-    if (!st || !st->live || !CONN_isopen(record))
-        return;
     bool disconnect = false;
     LOCK_enter(st->readyLock);
     for (;;) {
@@ -628,8 +648,20 @@ void LLPACKET_receive(ConnRec *record)
             break;
     }
     LOCK_leave(st->readyLock);
-    if (disconnect)
-        CONN_drop(record, st->device);
+    return disconnect;
+}
+
+} // namespace
+
+void LLPACKET_receive(ConnRec *record)
+{
+    LinkState *st = stateOf(record);
+    if (!st || !st->live || !CONN_isopen(record))
+        return;
+    // The hook may run on a device's own thread, under the device's locks:
+    // the drop (which takes the open list's lock) is left to the service.
+    if (receiveWaiting(record, st))
+        storeInt(&st->peerclosed, 1);
 }
 
 int LLPACKET_service(ConnRec *record)
@@ -642,11 +674,11 @@ int LLPACKET_service(ConnRec *record)
         left = record->timeout ? record->timeout(record) : 0;
         storeInt(&st->inactivity, left);
     }
-    if (left == 0 || !st->device->service(record)) {
+    if (left == 0 || !st->device->service(record) || loadInt(&st->peerclosed) ||
+        (CONN_isopen(record) && receiveWaiting(record, st))) {
         CONN_drop(record, st->device);
         return 1;
     }
-    LLPACKET_receive(record);
     if (!CONN_isopen(record))
         return 1;
     LOCK_enter(st->sentLock);

@@ -24,6 +24,8 @@ const std::set<std::string> switches = {
     "SUPER_SOAK_QUICK_GAME", "SUPER_SOAK_SKIP_PAUSE", "TOUCH_MOTION", "VERTICAL_SYNCH", "WINDOWED",
     // Display: the built-in driver, the executable's directory, 640 x 480 x 16.
     "INSTALL DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
+    // Network: a loopback address counts as a usable network address.
+    "NET_LOOPBACK_ADDRESS",
 };
 
 std::string slurp(const std::string &path)
