@@ -77,6 +77,8 @@ protected:
     void SetUp() override
     {
         TIMER_init(1000);
+        static char configBlock[8192];
+        CONFIG_init(64, configBlock, sizeof configBlock);
         CONFIG_setint("NET_LOOPBACK_ADDRESS", 1);
         ASSERT_NE(NET_registerudp(nullptr), nullptr);
         savedTimeout = CONNpackettimeout;
