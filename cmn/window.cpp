@@ -2,7 +2,10 @@
 // driver-window locks and the clip rectangle.
 #include "cmn/window.h"
 
+#include "cmn/blit.h"
+#include "cmn/depthconv.h"
 #include "cmn/mem.h"
+#include "cmn/palette.h"
 #include "pc/karven.h"
 
 #include <cstdio>
@@ -341,4 +344,284 @@ void WINDOW_reset()
     current.pixels = nullptr;
     display.pixels = nullptr;
     hidden.pixels = nullptr;
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+
+uint8_t remapTable[256] = {
+#define R16(n) n, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6, n + 7, n + 8, n + 9, n + 10, n + 11, n + 12, n + 13, n + 14, n + 15
+    R16(0), R16(16), R16(32), R16(48), R16(64), R16(80), R16(96), R16(112),
+    R16(128), R16(144), R16(160), R16(176), R16(192), R16(208), R16(224), R16(240),
+#undef R16
+};
+
+inline uint16_t load16(const void *p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void store16(void *p, uint32_t v)
+{
+    uint16_t w = static_cast<uint16_t>(v);
+    std::memcpy(p, &w, 2);
+}
+inline uint32_t load32(const void *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store32(void *p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+inline uint32_t chan(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+
+// src + dst x (255 - alpha) / 256, clamped.
+inline uint32_t over(uint32_t src, uint32_t dst, uint32_t alpha)
+{
+    uint32_t v = src + dst * (255 - alpha) / 256;
+    return v > 255 ? 255 : v;
+}
+
+// Blends the premultiplied source over the ARGB target, channel by channel.
+uint32_t blendColour(uint32_t src, uint32_t dst)
+{
+    uint32_t a = src >> 24;
+    return over(chan(src, 16), chan(dst, 16), a) << 16 | over(chan(src, 8), chan(dst, 8), a) << 8 |
+           over(chan(src, 0), chan(dst, 0), a);
+}
+
+} // namespace
+
+void WINDOW_blendpixel565(void *pixel, uint32_t argb)
+{
+    if (argb < 0x10000000u)
+        return;
+    if (argb > 0xFC000000u) {
+        store16(pixel, (chan(argb, 16) >> 3) << 11 | (chan(argb, 8) >> 2) << 5 | chan(argb, 0) >> 3);
+        return;
+    }
+    uint32_t p = load16(pixel);
+    uint32_t dst = ((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3;
+    uint32_t c = blendColour(argb, dst);
+    store16(pixel, (chan(c, 16) >> 3) << 11 | (chan(c, 8) >> 2) << 5 | chan(c, 0) >> 3);
+}
+
+void WINDOW_blendpixel1555(void *pixel, uint32_t argb)
+{
+    if (argb < 0x10000000u)
+        return;
+    if (argb > 0xFC000000u) {
+        store16(pixel, 0x8000 | (chan(argb, 16) >> 3) << 10 | (chan(argb, 8) >> 3) << 5 | chan(argb, 0) >> 3);
+        return;
+    }
+    uint32_t p = load16(pixel);
+    uint32_t dst = ((p >> 10) & 31) << 19 | ((p >> 5) & 31) << 11 | (p & 31) << 3;
+    uint32_t c = blendColour(argb, dst);
+    store16(pixel, 0x8000 | (chan(c, 16) >> 3) << 10 | (chan(c, 8) >> 3) << 5 | chan(c, 0) >> 3);
+}
+
+void WINDOW_blend565(void *pixel, uint32_t word)
+{
+    uint32_t a = word >> 24;
+    if (a < 16)
+        return;
+    uint32_t s = word & 0xFFFF;
+    if (a > 0xFC) {
+        store16(pixel, s);
+        return;
+    }
+    uint32_t d = load16(pixel);
+    auto mix = [a](uint32_t sc, uint32_t dc, uint32_t top) {
+        uint32_t v = sc + dc * (255 - a) / 256;
+        return v > top ? top : v;
+    };
+    store16(pixel, mix((s >> 11) & 31, (d >> 11) & 31, 31) << 11 | mix((s >> 5) & 63, (d >> 5) & 63, 63) << 5 |
+                       mix(s & 31, d & 31, 31));
+}
+
+void WINDOW_blendrow8(void *dstv, const void *srcv, int n)
+{
+    auto *d = static_cast<uint8_t *>(dstv);
+    const auto *s = static_cast<const uint8_t *>(srcv);
+    const uint32_t *palette = PALETTE_system();
+    for (int i = 0; i < n; i++) {
+        uint32_t c = load32(s + 4 * i);
+        uint32_t target = palette[d[i]];
+        if (!(c >> 24) || !(target >> 24))
+            continue;
+        d[i] = static_cast<uint8_t>(WINDOW_matchcolour(0xFF000000u | blendColour(c, target)));
+    }
+}
+
+void WINDOW_blendrow1555(void *dstv, const void *srcv, int n)
+{
+    auto *d = static_cast<uint8_t *>(dstv);
+    const auto *s = static_cast<const uint8_t *>(srcv);
+    for (int i = 0; i < n; i++)
+        WINDOW_blendpixel1555(d + 2 * i, load32(s + 4 * i));
+}
+
+void WINDOW_blendrow565(void *dstv, const void *srcv, int n)
+{
+    auto *d = static_cast<uint8_t *>(dstv);
+    const auto *s = static_cast<const uint8_t *>(srcv);
+    for (int i = 0; i < n; i++)
+        WINDOW_blendpixel565(d + 2 * i, load32(s + 4 * i));
+}
+
+void WINDOW_blendrow24(void *dstv, const void *srcv, int n)
+{
+    auto *d = static_cast<uint8_t *>(dstv);
+    const auto *s = static_cast<const uint8_t *>(srcv);
+    for (int i = 0; i < n; i++) {
+        uint32_t c = load32(s + 4 * i);
+        if (!(c >> 24))
+            continue;
+        uint8_t *p = d + 3 * i;
+        uint32_t dst = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+        uint32_t r = blendColour(c, dst);
+        p[0] = static_cast<uint8_t>(r);
+        p[1] = static_cast<uint8_t>(r >> 8);
+        p[2] = static_cast<uint8_t>(r >> 16);
+    }
+}
+
+void WINDOW_blendrow32(void *dstv, const void *srcv, int n)
+{
+    auto *d = static_cast<uint8_t *>(dstv);
+    const auto *s = static_cast<const uint8_t *>(srcv);
+    for (int i = 0; i < n; i++) {
+        uint32_t c = load32(s + 4 * i), dst = load32(d + 4 * i);
+        uint32_t ad = dst >> 24, as = c >> 24;
+        if (!ad) {
+            store32(d + 4 * i, c);
+            continue;
+        }
+        uint32_t alpha = 255 - (((255 - ad) * (255 - as)) >> 8);
+        store32(d + 4 * i, alpha << 24 | blendColour(c, dst));
+    }
+}
+
+void WINDOW_plot(int x, int y, uint32_t argb)
+{
+    const WindowRec &w = current;
+    if (x < w.x0 || x >= w.x1 || y < w.y0 || y >= w.y1 || !w.pixels)
+        return;
+    uint8_t *p = WINDOW_pixeladdr(x, y);
+    if (w.pixelType == 0x78) {
+        WINDOW_blendpixel565(p, argb);
+        return;
+    }
+    uint32_t as = argb >> 24;
+    if (as == 0)
+        return;
+    if (as < 255) {
+        uint32_t dst = WINDOW_pixeltoargb(WINDOW_getpixel(x, y));
+        uint32_t ad = dst >> 24;
+        if (ad) {
+            auto mix = [as](uint32_t s, uint32_t d) {
+                uint32_t v = s + (d * (256 - as) + 128) / 256;
+                return v > 255 ? 255 : v;
+            };
+            uint32_t alpha = 255 - (255 - ad) * (255 - as) / 255;
+            argb = alpha << 24 | mix(chan(argb, 16), chan(dst, 16)) << 16 | mix(chan(argb, 8), chan(dst, 8)) << 8 |
+                   mix(chan(argb, 0), chan(dst, 0));
+        }
+    }
+    WINDOW_putpixel(x, y, WINDOW_matchcolour(argb));
+}
+
+namespace {
+BlitOps blendOps = {WINDOW_blendrow8, WINDOW_blendrow1555, WINDOW_blendrow565, WINDOW_blendrow24, WINDOW_blendrow32,
+                    nullptr, 0, 0x7D};
+}
+
+void WINDOW_drawshapeat(const ShapeHeader *shape, int x, int y)
+{
+    if (shape)
+        movdfl(shape, x, y, &blendOps);
+}
+
+void WINDOW_drawshape(const ShapeHeader *shape, int x, int y)
+{
+    if (shape)
+        movdfl(shape, x - shape->centreX, y - shape->centreY, &blendOps);
+}
+
+void WINDOW_drawshapepos(const ShapeHeader *shape)
+{
+    if (shape)
+        movdfl(shape, SHAPE_posx(shape), SHAPE_posy(shape), &blendOps);
+}
+
+void WINDOW_clear(uint32_t value)
+{
+    WINDOW_fillrect(current.x0, current.y0, current.x1 - current.x0, current.y1 - current.y0, value);
+}
+
+void WINDOW_setremap(const uint8_t *table)
+{
+    if (table)
+        std::memcpy(remapTable, table, 256);
+}
+
+void WINDOW_getremap(uint8_t *buffer)
+{
+    if (buffer)
+        std::memcpy(buffer, remapTable, 256);
+}
+
+void WINDOW_setremaprange(int count, int first, const uint8_t *source)
+{
+    for (int i = 0; i < count && source; i++)
+        if (first + i >= 0 && first + i < 256)
+            remapTable[first + i] = source[i];
+}
+
+const uint8_t *WINDOW_remap() { return remapTable; }
+
+uint32_t WINDOW_matchcolour(uint32_t argb)
+{
+    int bits = current.bits;
+    if (bits <= 8) {
+        const uint8_t *inverse = PALETTE_inverse();
+        if (inverse)
+            return inverse[((argb >> 19) & 31) << 10 | ((argb >> 11) & 31) << 5 | ((argb >> 3) & 31)];
+        return static_cast<uint32_t>(PALETTE_nearest(nullptr, argb));
+    }
+    switch (bits) {
+    case 15:
+        return ARGB_to1555(argb);
+    case 16:
+        if (current.pixelType == 0x6D)
+            return (argb >> 28) << 12 | ((argb >> 20) & 15) << 8 | ((argb >> 12) & 15) << 4 | ((argb >> 4) & 15);
+        return ARGB_to565(argb);
+    case 24:
+    case 32:
+        return argb;
+    default:
+        return 0;
+    }
+}
+
+uint32_t WINDOW_pixeltoargb(uint32_t pixel)
+{
+    switch (current.bits) {
+    case 15:
+        return ((pixel & 0x8000) ? 0xFF000000u : 0) | ((pixel >> 10) & 31) << 19 | ((pixel >> 5) & 31) << 11 |
+               (pixel & 31) << 3;
+    case 16:
+        if (current.pixelType == 0x6D)
+            return ((pixel >> 12) & 15) << 28 | ((pixel >> 8) & 15) << 20 | ((pixel >> 4) & 15) << 12 |
+                   (pixel & 15) << 4;
+        return (pixel ? 0xFF000000u : 0) | ((pixel >> 11) & 31) << 19 | ((pixel >> 5) & 63) << 10 | (pixel & 31) << 3;
+    case 24:
+    case 32:
+        return pixel;
+    default:
+        return PALETTE_system()[pixel & 0xFF];
+    }
 }

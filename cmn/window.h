@@ -80,3 +80,42 @@ int WINDOW_flush();
 
 // Forgets every driver lock and the dummy window (the driver went away).
 void WINDOW_reset();
+
+// ---------------------------------------------------------------- drawing
+// (the blits, fills and single pixels are in cmn/blit.h)
+
+struct ShapeHeader;
+
+// Plots an ARGB colour (premultiplied by its alpha) inside the clip rectangle.
+void WINDOW_plot(int x, int y, uint32_t argb);
+// Blends a premultiplied ARGB colour into one 565 or 1555 pixel: alpha below
+// 16 leaves it, alpha above 0xFC writes the colour.
+void WINDOW_blendpixel565(void *pixel, uint32_t argb);
+void WINDOW_blendpixel1555(void *pixel, uint32_t argb);
+// The same for alpha in the top byte over a premultiplied 565 value in the
+// low 16 bits.
+void WINDOW_blend565(void *pixel, uint32_t word);
+// Row operations of the blended style: n ARGB source pixels over the target.
+void WINDOW_blendrow8(void *dst, const void *src, int n);
+void WINDOW_blendrow1555(void *dst, const void *src, int n);
+void WINDOW_blendrow565(void *dst, const void *src, int n);
+void WINDOW_blendrow24(void *dst, const void *src, int n);
+void WINDOW_blendrow32(void *dst, const void *src, int n);
+// Draws a shape blended by its alpha: its top-left corner at (x, y), its
+// centre at (x, y), or at its own position.
+void WINDOW_drawshapeat(const ShapeHeader *shape, int x, int y);
+void WINDOW_drawshape(const ShapeHeader *shape, int x, int y);
+void WINDOW_drawshapepos(const ShapeHeader *shape);
+// Fills the clip rectangle with a pixel value.
+void WINDOW_clear(uint32_t value);
+
+// The byte remap table of the 8-bit drawing.
+void WINDOW_setremap(const uint8_t *table);
+void WINDOW_getremap(uint8_t *buffer);
+void WINDOW_setremaprange(int count, int first, const uint8_t *source);
+const uint8_t *WINDOW_remap();
+
+// Colours of the current window: the pixel value of an ARGB colour and the
+// ARGB colour of a pixel value.
+uint32_t WINDOW_matchcolour(uint32_t argb);
+uint32_t WINDOW_pixeltoargb(uint32_t pixel);

@@ -5,6 +5,7 @@
 #include "cmn/bytes.h"
 #include "cmn/fileops.h"
 #include "cmn/mem.h"
+#include "cmn/shape.h"
 #include "pc/file.h"
 #include "shell/datapath.h"
 
@@ -162,6 +163,13 @@ void unloadRow(BEFILE_entry &e)
     e.imageSize = 0;
 }
 
+// Rows whose file is a shape file, by its extension.
+bool isShapeFile(const char *name)
+{
+    size_t n = std::strlen(name);
+    return n >= 4 && (std::strcmp(name + n - 4, ".fsh") == 0 || std::strcmp(name + n - 4, ".FSH") == 0);
+}
+
 } // namespace
 
 int BEFILE_checkOffsets(const void *image, size_t size)
@@ -286,6 +294,11 @@ void *BEFILE_load(int row, int)
     }
     e->image = static_cast<const uint8_t *>(data);
     e->imageSize = size;
+    if (isShapeFile(e->name) && !SHAPE_check(data, size > 0 ? (size_t)size : 0)) {
+        // A damaged shape file counts as missing.
+        unloadRow(*e);
+        return nullptr;
+    }
     if (e->flags & BEFILE_FIXUP) {
         if (!BEFILE_checkOffsets(data, (size_t)size)) {
             // Offsets outside the image: the file counts as missing.

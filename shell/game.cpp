@@ -6,6 +6,7 @@
 
 #include "cmn/asyncfile.h"
 #include "cmn/big.h"
+#include "cmn/blit.h"
 #include "cmn/config.h"
 #include "cmn/filesys.h"
 #include "cmn/fm.h"
@@ -878,28 +879,27 @@ void GAME_showPicture(const char *name, int duration, int keyEnds)
     char path[256];
     const char *code = TEXT_getLanguageCode(CONFIG_getint("LANGUAGE_ID"));
     std::snprintf(path, sizeof path, "data\\back\\%s_%s%s", name, code, ".fsh");
-    void *image = DATAPATH_loadFile(path, 0);
+    int size = 0;
+    void *image = DATAPATH_loadFileSize(path, 0, &size);
     if (!image) {
         std::snprintf(path, sizeof path, "data\\back\\%s%s", name, ".fsh");
-        image = DATAPATH_loadFile(path, 0);
+        image = DATAPATH_loadFileSize(path, 0, &size);
     }
     if (!image)
         return;
-    int width = 0, height = 0;
-    if (SHAPE_count(image) != 1 || !SHAPE_size(image, 0, &width, &height) || width != DISPLAY_screenWidth() ||
-        height != DISPLAY_screenHeight()) {
+    const ShapeHeader *shape = nullptr;
+    if (size > 0 && SHAPE_check(image, (size_t)size) && SHAPE_count(image) == 1)
+        shape = SHAPE_get(image, 0);
+    if (!shape || shape->width != DISPLAY_screenWidth() || shape->height != DISPLAY_screenHeight()) {
         DATAPATH_freeFile(image);
         return;
     }
-    // The picture goes straight into the back buffer when it is in the
-    // display's pixel format.
+    // The picture goes into the back buffer, converted to the display's
+    // pixel format when it is in another.
     auto draw = [&]() {
         KARVEN_setstate(KARVEN_STATE_CULL, 1);
-        int type = 0;
-        const void *pixels = SHAPE_pixels(image, 0, &type);
-        if (pixels && WINDOW_hidden()) {
-            if (type == WINDOW_current()->pixelType)
-                KARVEN_writerect(0, 0, width, height, pixels, 0);
+        if (WINDOW_hidden()) {
+            SHAPE_blitopaque(shape, 0, 0);
             WINDOW_release();
         }
         WINDOW_flip();
