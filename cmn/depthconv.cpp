@@ -353,8 +353,11 @@ void argbFromPalette(const ShapePalette *pal, uint32_t *buffer)
         buffer[255] &= 0x00FFFFFF;
         break;
     case 0x23: {
+        // The entries carry no alpha: after the swap they are opaque 1555.
         uint16_t tmp[256];
         swap15(tmp, e, count);
+        for (int i = 0; i < count; i++)
+            tmp[i] |= 0x8000;
         c1555to8888(buffer, tmp, count);
         break;
     }

@@ -1,0 +1,94 @@
+// mkfsh and shapeview: every kind the source of data/test/kinds.fsh names
+// loads, checks and expands to the pixels the source asks for; the lister
+// names every kind and the viewer writes its sheet.
+#include "../tempdir.h"
+#include "cmn/filesys.h"
+#include "cmn/mem.h"
+#include "cmn/shape.h"
+#include "tools/shapesrc.h"
+#include "tools/toolfile.h"
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+const std::string kSource = std::string(KAVO_SOURCE_DIR) + "/datasrc/shapes/kinds.txt";
+const std::string kBuilt = std::string(KAVO_BUILD_DIR) + "/data/test/kinds.fsh";
+
+TEST(ShapeTools, EveryKindRoundTrips)
+{
+    std::vector<uint8_t> text;
+    ASSERT_TRUE(TOOL_readFile(kSource, text));
+    ShapeSourceFile src;
+    std::string err;
+    ASSERT_TRUE(SHAPESRC_parse(std::string(text.begin(), text.end()), src, err)) << err;
+    ASSERT_EQ(FILESYS_init(0, 0, 0), 1);
+    void *file = SHAPE_loadfileopt(kBuilt.c_str(), 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(SHAPE_count(file), (int)src.shapes.size());
+    std::string dir = kSource.substr(0, kSource.rfind('/'));
+    for (size_t i = 0; i < src.shapes.size(); i++) {
+        const ShapeSource &s = src.shapes[i];
+        ShapeHeader *shape = s.longName.empty() ? SHAPE_get(file, (int)i) : SHAPE_find(file, s.longName.c_str());
+        ASSERT_EQ(shape, SHAPE_get(file, (int)i)) << s.name;
+        EXPECT_EQ(shape->width, s.width) << s.name;
+        EXPECT_EQ(shape->centreX, s.centreX) << s.name;
+        EXPECT_EQ(SHAPE_posy(shape), s.posY) << s.name;
+        ShapeHeader *plain = SHAPE_unpack(shape);
+        ASSERT_NE(plain, nullptr) << s.name;
+        EXPECT_FALSE(plain->type & SHAPE_PACKED);
+        // Every stored level (a packed LZ stream holds level 0 only).
+        const uint8_t *at = SHAPE_pixels(plain);
+        for (int level = 0; level <= s.mips; level++) {
+            std::vector<uint8_t> want = shapesrc::levelPixels(s, dir, level, err);
+            ASSERT_FALSE(want.empty()) << err;
+            EXPECT_EQ(std::memcmp(at, want.data(), want.size()), 0) << s.name << " level " << level;
+            at += want.size();
+        }
+        if (s.hasData) {
+            ASSERT_NE(SHAPE_data(plain), nullptr);
+            EXPECT_EQ(std::memcmp(SHAPE_data(plain), s.data.data(), s.data.size()), 0);
+        }
+        if (plain != shape)
+            MEM_free(plain);
+    }
+    MEM_free(file);
+    FILESYS_shutdown();
+}
+
+TEST(ShapeTools, ListAndSheet)
+{
+    ToolRun list = runTool("shapeview", "--list " + kBuilt);
+    ASSERT_EQ(list.status, 0) << list.out;
+    for (const char *kind : {"4-bit indexed", "8-bit indexed", "1555", "565", "888", "8888", "4444", "555 swapped",
+                             "DXT1 blocks", "DXT3 blocks", "(LZ)", "(blocks)", "(blocks with mips)", "(blocks, 565)",
+                             "palette 0x22", "palette 0x23", "palette 0x24", "palette 0x29", "palette 0x2A",
+                             "palette 0x2C", "palette 0x2D", "palette 0x2E", "name \"LZ-packed 565\"", "data 45 bytes",
+                             "mips 3", "pos 12,-7"})
+        EXPECT_NE(list.out.find(kind), std::string::npos) << kind;
+    TempDir dir;
+    ToolRun sheet = runTool("shapeview", kBuilt + " " + (dir / "sheet.png"));
+    ASSERT_EQ(sheet.status, 0) << sheet.out;
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(TOOL_readFile(dir / "sheet.png", png));
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
+}
+
+TEST(ShapeTools, ErrorsAndHelp)
+{
+    EXPECT_EQ(runTool("mkfsh", "--help").status, 0);
+    EXPECT_EQ(runTool("shapeview", "--help").status, 0);
+    TempDir dir;
+    dir.write("bad.txt", "shape ok type=565 size=4x4\nshape two type=565 size=4x4 pack=block mips=2\n");
+    ToolRun r = runTool("mkfsh", (dir / "bad.txt") + " " + (dir / "out.fsh"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("line 2"), std::string::npos) << r.out;
+    dir.write("junk.fsh", "SHPI\x10\0\0\0\x05\0\0\0");
+    EXPECT_EQ(runTool("shapeview", "--list " + (dir / "junk.fsh")).status, 1);
+}
+
+} // namespace
