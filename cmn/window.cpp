@@ -8,6 +8,8 @@
 #include "cmn/palette.h"
 #include "pc/karven.h"
 
+#include <cfenv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -625,3 +627,20 @@ uint32_t WINDOW_pixeltoargb(uint32_t pixel)
         return PALETTE_system()[pixel & 0xFF];
     }
 }
+
+// ---------------------------------------------------------------- rasteriser helpers
+
+namespace {
+int savedRounding = FE_TONEAREST;
+}
+
+int FIXED_pixelsfrom(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - (static_cast<uint32_t>(b) & 0xFFFF0000u)) >> 16;
+}
+
+double FPU_round(double v) { return std::nearbyint(v); }
+
+void FPU_savecw() { savedRounding = std::fegetround(); }
+void FPU_restorecw() { std::fesetround(savedRounding); }
+void FPU_truncate() { std::fesetround(FE_TOWARDZERO); }

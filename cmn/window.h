@@ -119,3 +119,15 @@ const uint8_t *WINDOW_remap();
 // ARGB colour of a pixel value.
 uint32_t WINDOW_matchcolour(uint32_t argb);
 uint32_t WINDOW_pixeltoargb(uint32_t pixel);
+
+// ---------------------------------------------------------------- rasteriser helpers
+
+// (a - (b with its 16 fraction bits cleared)) >> 16, arithmetic.
+int FIXED_pixelsfrom(int32_t a, int32_t b);
+// The nearest integer value of v in the current rounding mode.
+double FPU_round(double v);
+// Saves and restores the floating-point rounding mode in one global;
+// FPU_truncate switches to rounding towards zero.
+void FPU_savecw();
+void FPU_restorecw();
+void FPU_truncate();

@@ -311,3 +311,20 @@ TEST_F(DriverRoad, OpaqueBlitWritesTheVisibleRectangle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Rasteriser, FixedPixelsAndRounding)
+{
+    EXPECT_EQ(FIXED_pixelsfrom(0x30000, 0x1FFFF), 2);
+    EXPECT_EQ(FIXED_pixelsfrom(0x10000, 0x3FFFF), -2);
+    EXPECT_EQ(FIXED_pixelsfrom(0x18000, 0x10000), 0);
+    FPU_savecw();
+    FPU_truncate();
+    EXPECT_EQ(FPU_round(2.7), 2.0);
+    EXPECT_EQ(FPU_round(-2.7), -2.0);
+    FPU_restorecw();
+    EXPECT_EQ(FPU_round(2.7), 3.0);
+}
+
+} // namespace

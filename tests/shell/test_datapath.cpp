@@ -345,7 +345,8 @@ TEST_F(DataPath, MatchDataTable)
     // archive mounted in group 2; row 5: a member found through it.
     writeBytes(install / "good.rav", imageWithOffsets(40, {8, 12}, {20, 24}));
     writeBytes(install / "bad.rav", imageWithOffsets(40, {8}, {5000}));
-    install.write("kit.fsh", "KIT!");
+    // A shape file with no shapes: rows of shape files are checked.
+    install.write("kit.fsh", std::string("SHPI\x10\0\0\0\0\0\0\0GIMX", 16));
     std::string cmd = bigpack() + " " + install / "data/enviro/parent.big" + " " + install / "good.rav" + " " +
                       install / "bad.rav" + " >/dev/null";
     std::filesystem::create_directories(install / "data/enviro");
@@ -382,7 +383,7 @@ TEST_F(DataPath, MatchDataTable)
     EXPECT_EQ(BEFILE_getData(3), nullptr);
     EXPECT_EQ(BEFILE_load(3, 0), nullptr);
     ASSERT_NE(BEFILE_getData(5), nullptr);
-    EXPECT_EQ(std::memcmp(BEFILE_getData(5), "KIT!", 4), 0);
+    EXPECT_EQ(std::memcmp(BEFILE_getData(5), "SHPI", 4), 0);
     // Loading the member again leaves it as it was.
     EXPECT_EQ(BEFILE_load(1, 0), rows[1].image + 4);
 
