@@ -520,6 +520,14 @@ int SHAPE_size(int width, int height, int depth)
     return size + infoLength + 16;
 }
 
+// Chains record to the one at offset when the 24-bit field holds the
+// distance; the records of very large shapes stay unchained.
+static void chain(uint8_t *record, long offset)
+{
+    if (offset <= 0x7FFFFF)
+        setNext(record, static_cast<int>(offset));
+}
+
 ShapeHeader *SHAPE_init(void *block, int width, int height, int depth)
 {
     int pixels = SHAPE_pixelbytes(width, height, depth);
@@ -541,7 +549,7 @@ ShapeHeader *SHAPE_init(void *block, int width, int height, int depth)
         bytes::putLE16(pal + 6, 1);
         for (int i = 0; i < 256; i++)
             bytes::putLE32(pal + 16 + 4 * i, 0xFF000000u | static_cast<uint32_t>(i) * 0x010101u);
-        setNext(last, static_cast<int>(pal - last));
+        chain(last, pal - last);
         last = pal;
         at += 16 + 256 * 4;
     }
@@ -550,7 +558,7 @@ ShapeHeader *SHAPE_init(void *block, int width, int height, int depth)
         std::memset(block8, 0, 8 + static_cast<size_t>(dataLength));
         block8[0] = SHAPE_ATTACH_DATA;
         bytes::putLE32(block8 + 4, static_cast<uint32_t>(dataLength));
-        setNext(last, static_cast<int>(block8 - last));
+        chain(last, block8 - last);
         last = block8;
         at += 8 + static_cast<size_t>(dataLength);
     }
@@ -558,7 +566,7 @@ ShapeHeader *SHAPE_init(void *block, int width, int height, int depth)
     std::memset(info, 0, 16 + static_cast<size_t>(infoLength));
     info[0] = SHAPE_ATTACH_INFO;
     bytes::putLE16(info + 8, 16);
-    setNext(last, static_cast<int>(info - last));
+    chain(last, info - last);
     return shape;
 }
 

@@ -150,6 +150,7 @@ TEST(DepthConv, FailedAllocationGivesNull)
     // 4096 x 4096 x 8 to 32 bits wants 64 MB: more than the heap holds.
     ShapeHeader *big = SHAPE_create(4096, 4096, 8, 0);
     ASSERT_NE(big, nullptr);
+    EXPECT_EQ(SHAPE_nextoffset(big), 0); // 16 MB of pixels: too far for the 24-bit chain
     int freeBefore = MEM_totalfree(0);
     EXPECT_EQ(SHAPE_converttype(big, 0x7D, 0, 1), nullptr);
     EXPECT_EQ(MEM_totalfree(0), freeBefore);
