@@ -4,7 +4,6 @@
 
 #include "cmn/mem.h"
 #include "cmn/palette.h"
-#include "cmn/rand.h"
 #include "cmn/window.h"
 #include "shapefixture.h"
 
@@ -199,9 +198,11 @@ TEST(DepthConv, NearestAndTheInverseTable)
     uint32_t saved[256];
     PALETTE_get(0, 256, saved);
     uint32_t pal[256];
-    RAND_seed(1234);
-    for (uint32_t &c : pal)
-        c = 0xFF000000u | (RAND_get() & 0xFFFFFF);
+    uint32_t seed = 1234;
+    for (uint32_t &c : pal) {
+        seed = seed * 214013u + 2531011u;
+        c = 0xFF000000u | (seed >> 8);
+    }
     pal[254] = 0xFF102030u; // exact matches that must never be answered
     pal[255] = 0xFFFFFFFFu;
     uint8_t *inverse = PALETTE_makeinverse(pal);
