@@ -3,6 +3,7 @@
 #include "cmn/blit.h"
 
 #include "cmn/abort.h"
+#include "cmn/bytes.h"
 #include "cmn/flatpoly.h"
 #include "cmn/mem.h"
 #include "cmn/palette.h"
@@ -13,25 +14,6 @@
 #include <vector>
 
 namespace {
-
-inline uint16_t ld16(const uint8_t *p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline uint32_t ld32(const uint8_t *p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void st16(uint8_t *p, uint32_t v)
-{
-    uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(p, &w, 2);
-}
-inline void st32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 #define SPAN(name) void name(void *dstv, const void *srcv, int n)
 #define SPANVARS                                                                                                   \
@@ -49,9 +31,9 @@ SPAN(trans16)
 {
     SPANVARS;
     for (int i = 0; i < n; i++) {
-        uint16_t p = ld16(s + 2 * i);
+        uint16_t p = bytes::getLE16(s + 2 * i);
         if (p)
-            st16(d + 2 * i, p);
+            bytes::putLE16(d + 2 * i, static_cast<uint16_t>(p));
     }
 }
 SPAN(trans24)
@@ -68,27 +50,6 @@ SPAN(trans32)
         if (s[4 * i + 3])
             std::memcpy(d + 4 * i, s + 4 * i, 4);
 }
-SPAN(copy8)
-{
-    SPANVARS;
-    std::memmove(d, s, static_cast<size_t>(n));
-}
-SPAN(copy16)
-{
-    SPANVARS;
-    std::memmove(d, s, 2 * static_cast<size_t>(n));
-}
-SPAN(copy24)
-{
-    SPANVARS;
-    std::memmove(d, s, 3 * static_cast<size_t>(n));
-}
-SPAN(copy32)
-{
-    SPANVARS;
-    std::memmove(d, s, 4 * static_cast<size_t>(n));
-}
-
 uint32_t fillPattern = 0;
 
 SPAN(fill8)
@@ -101,7 +62,7 @@ SPAN(fill16)
     (void)srcv;
     auto *d = static_cast<uint8_t *>(dstv);
     for (int i = 0; i < n; i++)
-        st16(d + 2 * i, fillPattern);
+        bytes::putLE16(d + 2 * i, static_cast<uint16_t>(fillPattern));
 }
 SPAN(fill24)
 {
@@ -118,7 +79,7 @@ SPAN(fill32)
     (void)srcv;
     auto *d = static_cast<uint8_t *>(dstv);
     for (int i = 0; i < n; i++)
-        st32(d + 4 * i, fillPattern);
+        bytes::putLE32(d + 4 * i, fillPattern);
 }
 #undef SPAN
 #undef SPANVARS
@@ -356,7 +317,7 @@ void scaled(const ShapeHeader *shape, int x, int y, int w, int h, bool transpare
                     *out = *in;
                 break;
             case 2:
-                if (!transparent || ld16(in))
+                if (!transparent || bytes::getLE16(in))
                     std::memcpy(out, in, 2);
                 break;
             case 3:
@@ -364,7 +325,7 @@ void scaled(const ShapeHeader *shape, int x, int y, int w, int h, bool transpare
                     std::memcpy(out, in, 3);
                 break;
             case 4:
-                if (!transparent || ld32(in))
+                if (!transparent || bytes::getLE32(in))
                     std::memcpy(out, in, 4);
                 break;
             default:
@@ -378,7 +339,9 @@ void scaled(const ShapeHeader *shape, int x, int y, int w, int h, bool transpare
 } // namespace
 
 BlitOps BLIT_transparent = {trans8, trans16, trans16, trans24, trans32, nullptr, 0, 0};
-BlitOps BLIT_opaque = {copy8, copy16, copy16, copy24, copy32, nullptr, 2, 0};
+BlitOps BLIT_opaque = {SHAPE_conversionstep(1, 1, 0, nullptr), SHAPE_conversionstep(3, 3, 0, nullptr),
+                        SHAPE_conversionstep(3, 3, 0, nullptr), SHAPE_conversionstep(4, 4, 0, nullptr),
+                        SHAPE_conversionstep(5, 5, 0, nullptr), nullptr, 2, 0};
 BlitOps BLIT_fill = {fill8, fill16, fill16, fill24, fill32, nullptr, 0, 0};
 
 void movdfl(const ShapeHeader *shape, int x, int y, BlitOps *ops)
@@ -548,11 +511,11 @@ static uint32_t readPixel(const uint8_t *p, int bits, int x)
         return *p;
     case 15:
     case 16:
-        return ld16(p);
+        return bytes::getLE16(p);
     case 24:
         return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
     case 32:
-        return ld32(p);
+        return bytes::getLE32(p);
     default:
         return 0;
     }
@@ -597,7 +560,7 @@ void WINDOW_putpixel(int x, int y, uint32_t value)
             break;
         case 15:
         case 16:
-            st16(p, value);
+            bytes::putLE16(p, static_cast<uint16_t>(value));
             break;
         case 24:
             p[0] = static_cast<uint8_t>(value);
@@ -605,7 +568,7 @@ void WINDOW_putpixel(int x, int y, uint32_t value)
             p[2] = static_cast<uint8_t>(value >> 16);
             break;
         case 32:
-            st32(p, value);
+            bytes::putLE32(p, value);
             break;
         default:
             break;

@@ -3,6 +3,7 @@
 #include "cmn/depthconv.h"
 
 #include "cmn/abort.h"
+#include "cmn/bytes.h"
 #include "cmn/mem.h"
 #include "cmn/palette.h"
 #include "cmn/unpack.h"
@@ -23,25 +24,10 @@ namespace {
 
 uint16_t colourKey = 0;
 
-// Loads and stores that need no alignment.
-inline uint16_t ld16(const uint8_t *p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline uint32_t ld32(const uint8_t *p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void st16(uint8_t *p, uint32_t v)
-{
-    uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(p, &w, 2);
-}
-inline void st32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
+using bytes::getLE16;
+using bytes::getLE32;
+inline void st16(uint8_t *p, uint32_t v) { bytes::putLE16(p, static_cast<uint16_t>(v)); }
+inline void st32(uint8_t *p, uint32_t v) { bytes::putLE32(p, v); }
 
 inline uint32_t widen5(uint32_t c) { return (c << 3) | (c >> 2); }
 inline uint32_t widen6(uint32_t g) { return (g << 2) | (g >> 4); }
@@ -102,7 +88,7 @@ ROW(unpack4to8)
 }
 inline uint16_t pal16(unsigned i)
 {
-    return ld16(reinterpret_cast<const uint8_t *>(SHAPE_16palette) + 2 * i);
+    return getLE16(reinterpret_cast<const uint8_t *>(SHAPE_16palette) + 2 * i);
 }
 ROW(pal4to16)
 {
@@ -136,7 +122,7 @@ ROW(swap15)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t p = ld16(s + 2 * x);
+        uint32_t p = getLE16(s + 2 * x);
         st16(d + 2 * x, (p & 31) << 10 | (p & 0x3E0) | ((p >> 10) & 31));
     }
 }
@@ -145,19 +131,19 @@ ROW(c565to1555k)
 {
     ROWVARS;
     for (int x = 0; x < n; x++)
-        st16(d + 2 * x, to1555(ld16(s + 2 * x), 0x8000));
+        st16(d + 2 * x, to1555(getLE16(s + 2 * x), 0x8000));
 }
 ROW(c565to1555p)
 {
     ROWVARS;
     for (int x = 0; x < n; x++)
-        st16(d + 2 * x, to1555(ld16(s + 2 * x), 0));
+        st16(d + 2 * x, to1555(getLE16(s + 2 * x), 0));
 }
 ROW(c1555to565)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t p = ld16(s + 2 * x), g = (p >> 5) & 31;
+        uint32_t p = getLE16(s + 2 * x), g = (p >> 5) & 31;
         st16(d + 2 * x, ((p >> 10) & 31) << 11 | g << 6 | (g >> 4) << 5 | (p & 31));
     }
 }
@@ -166,7 +152,7 @@ ROW(c565to8)
     ROWVARS;
     const uint8_t *inverse = PALETTE_inverse();
     for (int x = 0; x < n; x++) {
-        uint32_t p = ld16(s + 2 * x);
+        uint32_t p = getLE16(s + 2 * x);
         uint32_t r = (p >> 11) & 31, g = (p >> 6) & 31, b = p & 31;
         d[x] = inverse ? inverse[r << 10 | g << 5 | b] : static_cast<uint8_t>(PALETTE_nearest(nullptr, from565(p)));
     }
@@ -175,7 +161,7 @@ ROW(c1555to8888)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t p = ld16(s + 2 * x);
+        uint32_t p = getLE16(s + 2 * x);
         st32(d + 4 * x, p == colourKey ? 0 : from1555(p));
     }
 }
@@ -183,7 +169,7 @@ ROW(c565to8888)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t p = ld16(s + 2 * x);
+        uint32_t p = getLE16(s + 2 * x);
         st32(d + 4 * x, p == colourKey ? 0 : from565(p));
     }
 }
@@ -191,7 +177,7 @@ ROW(c1555to4444)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t p = ld16(s + 2 * x);
+        uint32_t p = getLE16(s + 2 * x);
         st16(d + 2 * x, p ? 0xF000 | ((p >> 11) & 15) << 8 | ((p >> 6) & 15) << 4 | ((p >> 1) & 15) : 0);
     }
 }
@@ -199,7 +185,7 @@ ROW(c565to4444)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t p = ld16(s + 2 * x);
+        uint32_t p = getLE16(s + 2 * x);
         st16(d + 2 * x, p == colourKey ? 0 : 0xF000 | ((p >> 12) & 15) << 8 | ((p >> 7) & 15) << 4 | ((p >> 1) & 15));
     }
 }
@@ -207,7 +193,7 @@ ROW(c565to888)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t c = from565(ld16(s + 2 * x));
+        uint32_t c = from565(getLE16(s + 2 * x));
         d[3 * x] = static_cast<uint8_t>(c);
         d[3 * x + 1] = static_cast<uint8_t>(c >> 8);
         d[3 * x + 2] = static_cast<uint8_t>(c >> 16);
@@ -224,7 +210,7 @@ ROW(c8888to888)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t c = ld32(s + 4 * x);
+        uint32_t c = getLE32(s + 4 * x);
         d[3 * x] = static_cast<uint8_t>(c);
         d[3 * x + 1] = static_cast<uint8_t>(c >> 8);
         d[3 * x + 2] = static_cast<uint8_t>(c >> 16);
@@ -234,7 +220,7 @@ ROW(c8888to565k)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t c = ld32(s + 4 * x);
+        uint32_t c = getLE32(s + 4 * x);
         uint32_t p = (c >> 24) < 0x40 ? 0 : ARGB_to565(c);
         st16(d + 2 * x, (c >> 24) >= 0x40 && p == 0 ? 1 : p);
     }
@@ -243,13 +229,13 @@ ROW(c8888to565p)
 {
     ROWVARS;
     for (int x = 0; x < n; x++)
-        st16(d + 2 * x, ARGB_to565(ld32(s + 4 * x)));
+        st16(d + 2 * x, ARGB_to565(getLE32(s + 4 * x)));
 }
 ROW(c8888to1555k)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t c = ld32(s + 4 * x);
+        uint32_t c = getLE32(s + 4 * x);
         st16(d + 2 * x, (c >> 24) < 0x40 ? 0 : ARGB_to1555(c));
     }
 }
@@ -257,13 +243,13 @@ ROW(c8888to1555p)
 {
     ROWVARS;
     for (int x = 0; x < n; x++)
-        st16(d + 2 * x, ARGB_to1555(ld32(s + 4 * x)));
+        st16(d + 2 * x, ARGB_to1555(getLE32(s + 4 * x)));
 }
 ROW(c8888to4444)
 {
     ROWVARS;
     for (int x = 0; x < n; x++) {
-        uint32_t c = ld32(s + 4 * x);
+        uint32_t c = getLE32(s + 4 * x);
         st16(d + 2 * x, (c >> 28) << 12 | ((c >> 20) & 15) << 8 | ((c >> 12) & 15) << 4 | ((c >> 4) & 15));
     }
 }
@@ -271,7 +257,7 @@ ROW(c4444to8888)
 {
     ROWVARS;
     for (int x = n; x-- > 0;) {
-        uint32_t p = ld16(s + 2 * x);
+        uint32_t p = getLE16(s + 2 * x);
         st32(d + 4 * x, ((p >> 12) & 15) * 17 << 24 | ((p >> 8) & 15) * 17 << 16 | ((p >> 4) & 15) * 17 << 8 |
                             (p & 15) * 17);
     }
@@ -369,7 +355,7 @@ void argbFromPalette(const ShapePalette *pal, uint32_t *buffer)
         break;
     case 0x2C:
         for (int i = 0; i < count; i++) {
-            uint32_t w = ld32(e + 4 * i);
+            uint32_t w = getLE32(e + 4 * i);
             buffer[i] = (from565(w & 0xFFFF) & 0x00FFFFFF) | (w & 0xFF000000u);
         }
         break;
@@ -378,7 +364,7 @@ void argbFromPalette(const ShapePalette *pal, uint32_t *buffer)
         break;
     case 0x2E:
         for (int i = 0; i < count; i++) {
-            uint32_t w = ld32(e + 4 * i);
+            uint32_t w = getLE32(e + 4 * i);
             buffer[i] = (from1555(w & 0xFFFF) & 0x00FFFFFF) | (w & 0xFF000000u);
         }
         break;
@@ -561,7 +547,7 @@ const uint16_t *getclut16ptr(const ShapeHeader *shape, uint16_t *buffer)
         break;
     case 0x2C:
         for (int i = 0; i < count; i++)
-            buffer[i] = ld16(e + 4 * i);
+            buffer[i] = getLE16(e + 4 * i);
         break;
     case 0x2D:
         c1555to565(buffer, e, count);
@@ -572,7 +558,7 @@ const uint16_t *getclut16ptr(const ShapeHeader *shape, uint16_t *buffer)
         break;
     case 0x2E:
         for (int i = 0; i < count; i++)
-            buffer[i] = ld16(e + 4 * i);
+            buffer[i] = getLE16(e + 4 * i);
         c1555to565(buffer, buffer, count);
         break;
     case 0x22:

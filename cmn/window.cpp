@@ -3,6 +3,7 @@
 #include "cmn/window.h"
 
 #include "cmn/blit.h"
+#include "cmn/bytes.h"
 #include "cmn/depthconv.h"
 #include "cmn/mem.h"
 #include "cmn/palette.h"
@@ -359,24 +360,10 @@ uint8_t remapTable[256] = {
 #undef R16
 };
 
-inline uint16_t load16(const void *p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void store16(void *p, uint32_t v)
-{
-    uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(p, &w, 2);
-}
-inline uint32_t load32(const void *p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void store32(void *p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint16_t load16(const void *p) { return bytes::getLE16(static_cast<const uint8_t *>(p)); }
+inline void store16(void *p, uint32_t v) { bytes::putLE16(static_cast<uint8_t *>(p), static_cast<uint16_t>(v)); }
+inline uint32_t load32(const void *p) { return bytes::getLE32(static_cast<const uint8_t *>(p)); }
+inline void store32(void *p, uint32_t v) { bytes::putLE32(static_cast<uint8_t *>(p), v); }
 
 inline uint32_t chan(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
