@@ -33,14 +33,12 @@ int32_t PLAYER_actAerialChallenge(int) { return 0; }
 int32_t PLAYER_actIntercept(int) { return 0; }
 int32_t PLAYER_actControlBall(int) { return 0; }
 int32_t PLAYER_actSettleBall(int) { return 0; }
-int32_t PLAYER_actBallCarrier(int) { return 0; }
 int32_t PLAYER_actChaseBall(int) { return 0; }
 int32_t PLAYER_actReceivePass(int) { return 0; }
 int32_t PLAYER_actFollowPass(int) { return 0; }
 int32_t PLAYER_actSkillMove(int) { return 0; }
 int32_t PLAYER_actSeekBall(int) { return 0; }
 int32_t PLAYER_actOffsideTrap(int) { return 0; }
-int32_t PLAYER_actDekeRun(int) { return 0; }
 int32_t TACKLE_actSlide(int) { return 0; }
 int32_t TACKLE_actContact(int) { return 0; }
 int32_t PLAYER_actDropBack(int) { return 0; }

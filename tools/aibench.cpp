@@ -7,6 +7,7 @@
 #include "match/player/actkick.h"
 #include "match/actor.h"
 #include "match/ai.h"
+#include "match/aiattrib.h"
 #include "match/aicmd.h"
 #include "match/aimap.h"
 #include "match/aimatch.h"
@@ -18,7 +19,9 @@
 #include "match/player/keeper.h"
 #include "match/player/keeperguard.h"
 #include "match/player/playergeom.h"
+#include "match/player/carrier.h"
 #include "match/player/control.h"
+#include "match/player/cpucarrier.h"
 #include "match/player/cpuopt.h"
 #include "match/player/cpupass.h"
 #include "match/player/ballrace.h"
@@ -469,6 +472,68 @@ const BuiltinScenario builtins[] = {
      "player 19 at -1689 1000\n"
      "at 0 give 3\n"
      "at 6 distribute 3\n"},
+    {"cpu-dribble-shot",
+     "# A computer forward (player 9) 35 yards out with the ball and no team-mate\n"
+     "# to pass to (the pass makers are off), a defender (16)\n"
+     "# in front of him closing him down (the other team's presser and ball\n"
+     "# winner, as the team play would name him) and the keeper on his line.\n"
+     "# He carries the ball at the defender with small touches ahead, beats\n"
+     "# him with a deke when the defender is close once he has had the ball\n"
+     "# long enough, and shoots (announced when the shot is on), the ball\n"
+     "# flying at the goal.\n"
+     "play IN_PLAY\n"
+     "ball at 20 0 1076\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 0 2700 action KEEPER_GUARD\n"
+     "player 9 at 0 1076 face 0 grade 5\n"
+     "player 16 at 40 1450 face 512\n"
+     "player 12 at 1500 2000\n"
+     "player 13 at 1200 1500\n"
+     "player 14 at -1300 2100\n"
+     "player 15 at -1200 1400\n"
+     "player 17 at 800 300\n"
+     "player 18 at -800 300\n"
+     "player 19 at 1400 400\n"
+     "player 20 at -1400 500\n"
+     "player 21 at 0 200\n"
+     "player 10 at -900 800\n"
+     "player 8 at 900 700\n"
+     "set CPUKEEPAWAY 0\n"
+     "set CPUTHROUGHPASSES 0\n"
+     "set CPUWALLPASS 0\n"
+     "at 1 give 9\n"
+     "at 1 role 1 19 16\n"
+     "at 1 role 1 12 16\n"
+     "at 1 role 1 15 16\n"
+     "at 2 action 9 BALL_CARRIER\n"},
+    {"cpu-last-defender",
+     "# Team 0 pushed up: its last defender (player 2, the deepest of its\n"
+     "# outfield players) has the ball just over\n"
+     "# halfway with an opponent (20) 300 in front of him, the other team's\n"
+     "# keeper far off his line so that a shot is on. Pressed within 400, the\n"
+     "# last defender clears it (rule 6), lofted, 2880 upfield, though the\n"
+     "# shot stands in his list.\n"
+     "play IN_PLAY\n"
+     "ball at 20 0 300\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1500 2400 action KEEPER_GUARD\n"
+     "player 2 at 0 300 face 0\n"
+     "player 1 at -900 520\n"
+     "player 3 at 500 560\n"
+     "player 4 at 900 520\n"
+     "player 5 at -1000 1100\n"
+     "player 6 at -300 1000\n"
+     "player 7 at 300 1050\n"
+     "player 8 at 1000 1100\n"
+     "player 9 at -400 1600\n"
+     "player 10 at 400 1650\n"
+     "player 20 at 0 450 face 512\n"
+     "set CPUDRIBBLE 0\n"
+     "at 1 give 2\n"
+     "at 1 role 0 15 2\n"
+     "at 6 action 2 BALL_CARRIER\n"},
     {"keeper-rush",
      "# Team 1's forward (player 20) is through on goal with the ball at his\n"
      "# feet, 600 out and facing the goal, every defender behind him: team 0's\n"
@@ -1075,7 +1140,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 }
 
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
-     traceKeeper = false, traceOptions = false, tracePasses = false;
+     traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false;
 bool traceTeams = false, traceTargets = false;
 int actionChanges = 0;
 
@@ -1470,6 +1535,35 @@ void printOptions(int player, const CpuOption *options, int count, const char *w
     }
 }
 
+// A computer carrier's decision: the rule that settled it and the option.
+void onDecision(int player, int rule, const CpuOption *option, const CpuOption *options, int count)
+{
+    if (traceOptions && options)
+        printOptions(player, options, count, ", decided:");
+    if (!traceCarrier)
+        return;
+    if (option)
+        std::printf("%6u  carrier player %2d  rule %d: %s to (%d, %d, %d)  aux %d %d %d  lofted %d\n",
+                    AI_getFrameCount(), player, rule, CPUAI_optionName(option->kind), option->target[0],
+                    option->target[1], option->target[2], option->auxA, option->auxB, option->auxC, option->lofted);
+    else
+        std::printf("%6u  carrier player %2d  rule %d: %s\n", AI_getFrameCount(), player, rule,
+                    rule == 14 ? "nothing qualified" : rule == 3 ? "the one-two's return pass" : "no decision");
+}
+
+// A carrier's touch: the animation (or a ground touch) with its ticks.
+void onTouch(int player, int anim, int ticks, const WorldPos *point)
+{
+    if (!traceCarrier)
+        return;
+    if (anim == CARRIER_ANIM_NONE)
+        std::printf("%6u  touch   player %2d  ground touch, T %d, to (%d, %d)\n", AI_getFrameCount(), player, ticks,
+                    point->x, point->z);
+    else
+        std::printf("%6u  touch   player %2d  clip %d, %d ticks to the ball, from (%d, %d)\n", AI_getFrameCount(),
+                    player, anim, ticks, point->x, point->z);
+}
+
 // The distribution's candidate table and choice.
 void onPasses(int player, const PassCandidate *table, int chosen, const WorldPos *target, int32_t ticks)
 {
@@ -1690,6 +1784,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     OPTIONS_init();
     // The game's default power-bar speed.
     OPTIONS_setPowerBarSpeed(OPTIONS_getCurrent(), 5);
+    AI_readDifficultyTable();
     PITCH_clear();
     PITCH_initFromConfig();
     if (!AIMAP_init()) {
@@ -1768,8 +1863,10 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
         }
     }
     // The real team start: line-up, positions, squad rows, grades, formation.
-    for (int t = 0; t < 2; t++)
+    for (int t = 0; t < 2; t++) {
         TEAM_startMatch(t, MATCHSETUP_sides[t].onPitch);
+        TEAM_setAiLevels(t);
+    }
     const bool ownGrades = s.teams[0] && s.teams[1];
     for (int i = 0; i < AI_PLAYERS; i++) {
         const PlayerSetup &ps = s.players[i];
@@ -2013,8 +2110,10 @@ void usage(FILE *to)
                  "                        the choice), teams (each step's search pass:\n"
                  "                        thinking team, ball player, chaser, engager, last\n"
                  "                        defender, front runner, attacking bit, possession\n"
-                 "                        team) and targets (each formation target when it\n"
-                 "                        changes)\n"
+                 "                        team), targets (each formation target when it\n"
+                 "                        changes) and carrier (each computer carrier's\n"
+                 "                        decision: the rule that settled it and the option\n"
+                 "                        taken; each touch: clip or ground touch, ticks, point)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -2174,10 +2273,12 @@ int main(int argc, char **argv)
                     traceTeams = true;
                 else if (item == "targets")
                     traceTargets = true;
+                else if (item == "carrier")
+                    traceCarrier = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams and targets, not \"%s\"\n",
+                                 "passes, teams, targets and carrier, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -2235,6 +2336,8 @@ int main(int argc, char **argv)
     BALLRACE_setTracer(onRace);
     KEEPER_setTracer(onKeeper);
     CPUAI_setPassTracer(onPasses);
+    CPUAI_setDecisionTracer(onDecision);
+    PLAYER_setCarrierTracer(onTouch);
     if (traceControl)
         for (int slot = 0; slot < CONTROL_SLOTS; slot++)
             if (CONTROL_getSlotPlayer(slot) >= 0)
@@ -2271,6 +2374,8 @@ int main(int argc, char **argv)
     BALLRACE_setTracer(nullptr);
     KEEPER_setTracer(nullptr);
     CPUAI_setPassTracer(nullptr);
+    CPUAI_setDecisionTracer(nullptr);
+    PLAYER_setCarrierTracer(nullptr);
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);

@@ -161,7 +161,7 @@ def read_locomotion(text):
 
 
 SUBSTR = [
-    ("DEK", "deke"),
+    ("DEK", "deke"), ("NDDS", "deke"),
     ("TWN", "turn"), ("TJN", "turn"), ("TN", "turn"), ("TRT", "turn"), ("CUT", "turn"),
     ("TTCH", "throw"), ("TBTH", "throw"), ("LITH", "throw"), ("TW", "throw"), ("QTIE", "throw"),
     ("JIJH", "header"), ("JIAH", "header"), ("JISH", "header"), ("HX", "header"), ("HATH", "header"),

@@ -65,6 +65,14 @@ void STAMINA_set(int player, float stamina)
     storeStamina(player, stamina < STAMINA_FLOOR ? STAMINA_FLOOR : (stamina > 100.0f ? 100.0f : stamina));
 }
 
+void STAMINA_spend(int player, float amount, float floor)
+{
+    if (!valid(player))
+        return;
+    const float s = staminaOf(player) - amount;
+    storeStamina(player, s < floor ? floor : s);
+}
+
 void STAMINA_buildTable()
 {
     // The fatigue curves are evaluated by name where they are used, so a
