@@ -121,6 +121,13 @@ const BuiltinScenario builtins[] = {
      "player 9 at -1056 1892\n"
      "player 10 at 0 2180\n"
      "player 7 at 0 1700\n"
+     "# The carrier keeps the ball: every option maker of his is off.\n"
+     "set CPUSHOTS 0\n"
+     "set CPUTHROUGHPASSES 0\n"
+     "set CPUKEEPAWAY 0\n"
+     "set CPUDRIBBLE 0\n"
+     "set CPUWALLPASS 0\n"
+     "set CPUCLEARANCE 0\n"
      "at 1 give 8\n"
      "at 1 action 8 BALL_CARRIER\n"
      "at 250 give 20\n"},

@@ -1,5 +1,7 @@
-// The behaviour bench's scenarios of the computer's passing: a forward's
-// proposals, and a computer throw-in rating its targets and throwing.
+// The behaviour bench's scenarios of the computer's passing and carrying: a
+// forward's proposals, a computer throw-in rating its targets and throwing,
+// a forward carrying the ball and shooting, a pressed last defender
+// clearing.
 #include "toolrun.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,59 @@ TEST(AiBenchCpu, AComputerThrowInRatesItsTargetsAndThrows)
     EXPECT_LT(chosen, thrown);
     EXPECT_LT(thrown, made);
     EXPECT_GE(count(v, "  passes    "), 5) << r.out;
+}
+
+} // namespace
+
+namespace {
+
+int firstLine(const std::vector<std::string> &v, const std::string &text)
+{
+    for (int i = 0; i < (int)v.size(); i++)
+        if (has(v[i], text))
+            return i;
+    return -1;
+}
+
+TEST(AiBenchCpu, AForwardCarriesTheBallAndShoots)
+{
+    const std::string args = "--scenario cpu-dribble-shot --ticks 400 --trace actions,events,carrier";
+    ToolRun r = runTool("aibench", args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    const int touch = firstLine(v, "touch   player  9");
+    const int decided = firstLine(v, "EVENT_CPU_DECISION  9");
+    const int kick = firstLine(v, "ACTION_BALL_CARRIER -> ACTION_KICK");
+    const int made = firstLine(v, "EVENT_KICK_MADE  9 0 3");
+    const int line = firstLine(v, "crossed the goal line at z 2756");
+    ASSERT_GE(touch, 0) << r.out;
+    ASSERT_GE(decided, 0) << r.out;
+    ASSERT_GE(kick, 0) << r.out;
+    ASSERT_GE(made, 0) << r.out;
+    ASSERT_GE(line, 0) << r.out;
+    EXPECT_LT(touch, decided);
+    EXPECT_LT(decided, made);
+    EXPECT_LT(made, line);
+    // Many touches and decisions while he carries it.
+    EXPECT_GE(count(v, "touch   player  9"), 5);
+    EXPECT_GE(count(v, "carrier player  9  rule "), 20);
+    EXPECT_EQ(runTool("aibench", args).out, r.out);
+}
+
+TEST(AiBenchCpu, APressedLastDefenderClearsThoughAShotIsOn)
+{
+    ToolRun r = runTool("aibench", "--scenario cpu-last-defender --ticks 40 --trace actions,events,carrier,options");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    const int shot = firstLine(v, "option  shot");
+    const int cleared = firstLine(v, "carrier player  2  rule 6: clearance");
+    const int made = firstLine(v, "EVENT_KICK_MADE  2 0 1");
+    ASSERT_GE(shot, 0) << r.out;
+    ASSERT_GE(cleared, 0) << r.out;
+    ASSERT_GE(made, 0) << r.out;
+    EXPECT_LT(shot, cleared);
+    EXPECT_LT(cleared, made);
+    EXPECT_EQ(firstLine(v, "EVENT_CPU_DECISION"), -1) << r.out;
 }
 
 } // namespace
