@@ -25,6 +25,7 @@ MotionState *LINESMAN_getMotion(int) { return nullptr; }
 int32_t LINESMAN_getPosX(int) { return 0; }
 int32_t LINESMAN_getPosY(int) { return 0; }
 int32_t LINESMAN_getPosZ(int) { return 0; }
+int LINESMAN_getHeading(int) { return 0; }
 void LINESMAN_init() {}
 void LINESMAN_purge() {}
 void LINESMAN_startMatch() {}

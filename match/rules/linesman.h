@@ -17,6 +17,8 @@ MotionState *LINESMAN_getMotion(int linesman);
 int32_t LINESMAN_getPosX(int linesman);
 int32_t LINESMAN_getPosY(int linesman);
 int32_t LINESMAN_getPosZ(int linesman);
+// His facing (10-bit heading); 0 without one.
+int LINESMAN_getHeading(int linesman);
 // The two linesmen's actors, created and freed; placed at the match and
 // period starts.
 void LINESMAN_init();
