@@ -18,6 +18,7 @@
 #include "match/stats.h"
 #include "match/statehash.h"
 #include "pc/timer.h"
+#include "presentation/replay.h"
 #include "shell/frameloop.h"
 #include "shell/game.h"
 #include "shell/options.h"
@@ -71,6 +72,10 @@ void usage(FILE *to)
                  "  --hash-every S   print the state hash after every S steps\n"
                  "  --twice          play every match twice in this process and compare the state\n"
                  "                   hashes after every step; fails at the first that differs\n"
+                 "  --replay-check N after step N plays back what the replay buffer holds, to its\n"
+                 "                   first state and forward again, compares every state with\n"
+                 "                   the snapshot recorded live and prints the result; fails\n"
+                 "                   when one differs\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
                  "  --game DIR       the game's folder, which holds data/ (default: the build this\n"
                  "                   tool belongs to)\n"
@@ -90,6 +95,7 @@ struct Options {
     int hashEvery = 0;
     bool twice = false;
     bool json = false;
+    int replayCheck = 0;
     std::string game;
 };
 
@@ -141,6 +147,10 @@ struct Run {
     std::chrono::steady_clock::time_point start, lastProgress;
     bool progressShown;
     uint64_t stepLimit;
+    // --replay-check: the live snapshot after every step, and the outcome.
+    std::vector<std::vector<uint8_t>> snapshots;
+    std::string replayResult;
+    bool replayFailed;
 };
 
 Run run;
@@ -171,6 +181,56 @@ void showProgress(bool final)
     std::fflush(stderr);
 }
 
+// Plays back the whole replay buffer, to its first state and forward
+// again, and compares each state with the snapshot taken live at its step.
+void checkReplay()
+{
+    const int states = REPLAY_getLength();
+    char text[256];
+    if (states < 2 || (size_t)states > run.snapshots.size()) {
+        std::snprintf(text, sizeof text, "replay check: %d states recorded, nothing to compare", states);
+        run.replayResult = text;
+        run.replayFailed = true;
+        return;
+    }
+    const size_t first = run.snapshots.size() - (size_t)states;
+    auto same = [&](int position) {
+        const uint8_t *s = REPLAY_getCurrentSnapshot();
+        return std::memcmp(s, run.snapshots[first + (size_t)position].data(), 2 * REPLAY_CODED_WORDS) == 0;
+    };
+    int wrong = -1, compared = 0;
+    REPLAY_start(nullptr, -1);
+    // Position 1 is the oldest state that can be rebuilt: the one before it
+    // is only the base of the oldest frame.
+    REPLAY_stepBackward(states << 16);
+    for (int p = 1; p < states; p++) {
+        if (p > 1)
+            REPLAY_stepForward(0x10000);
+        compared++;
+        if (wrong < 0 && !same(p))
+            wrong = p;
+    }
+    Fixed ball[3];
+    REPLAY_getBallPosition(ball);
+    REPLAY_stop(-1);
+    // How much there was to replay: the words that changed between the
+    // oldest and the newest state.
+    int changed = 0;
+    for (int w = 0; w < REPLAY_CODED_WORDS; w++)
+        changed += std::memcmp(run.snapshots[first + 1].data() + 2 * w, run.snapshots.back().data() + 2 * w, 2) != 0;
+    if (wrong >= 0)
+        std::snprintf(text, sizeof text, "replay check: state %d of %d differs from the live snapshot", wrong,
+                      states);
+    else
+        std::snprintf(text, sizeof text,
+                      "replay check: %d states (%.1f s) played back and forward again, every one equal to the live "
+                      "snapshot (%d of %d words changed over them); ball at the newest (%.1f, %.1f, %.1f)",
+                      compared, compared / 60.0, changed, (int)REPLAY_CODED_WORDS, ball[0] / 65536.0,
+                      ball[1] / 65536.0, ball[2] / 65536.0);
+    run.replayResult = text;
+    run.replayFailed = wrong >= 0;
+}
+
 void onStep()
 {
     MatchFigures &m = *run.match;
@@ -178,6 +238,15 @@ void onStep()
     for (int t = 0; t < 2; t++) {
         m.team[t].attackingSteps += (AI_teams[t].flags & TEAMBIT_ATTACKING) ? 1 : 0;
         m.team[t].markLinkSum += (uint64_t)(AI_teams[t].markCount > 0 ? AI_teams[t].markCount : 0);
+    }
+    if (run.options->replayCheck > 0 && m.steps <= (uint64_t)run.options->replayCheck) {
+        // A step that ran no simulation recorded nothing: the same stamp.
+        const uint8_t *s = REPLAY_getCurrentSnapshot();
+        if (s && (run.snapshots.empty() ||
+                  std::memcmp(run.snapshots.back().data() + REPSNAP_STAMP, s + REPSNAP_STAMP, 4) != 0))
+            run.snapshots.emplace_back(s, s + REPLAY_SNAPSHOT_BYTES);
+        if (m.steps == (uint64_t)run.options->replayCheck)
+            checkReplay();
     }
     if (run.options->hashEvery > 0 && m.steps % (uint64_t)run.options->hashEvery == 0)
         run.hashes.emplace_back(m.steps, AI_stateHash());
@@ -288,6 +357,9 @@ void playMatch(const Options &o, MatchFigures &m)
     m.steps = 0;
     m.team[0] = m.team[1] = TeamFigures{};
     run.hashes.clear();
+    run.snapshots.clear();
+    run.replayResult.clear();
+    run.replayFailed = false;
     run.progressShown = false;
     // Ten times the longest match the period table allows is more than any
     // match can take.
@@ -434,6 +506,8 @@ void printText(const MatchFigures &m)
     std::printf("  %llu steps (%s of play in the game) in %.3f s: %.0f steps/s, %.1f times real time\n",
                 (unsigned long long)m.steps, clockText(m.realSeconds).c_str(), m.wallSeconds, rate, ratio);
     std::printf("  state hash %016llx\n", (unsigned long long)m.hash);
+    if (!run.replayResult.empty())
+        std::printf("  %s\n", run.replayResult.c_str());
     std::fflush(stdout);
 }
 
@@ -614,6 +688,8 @@ int main(int argc, char **argv)
             o.hashEvery = (int)number(1, 1000000000);
         } else if (a == "--twice") {
             o.twice = true;
+        } else if (a == "--replay-check") {
+            o.replayCheck = (int)number(1, 1000000000);
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--game" && more) {
@@ -656,6 +732,8 @@ int main(int argc, char **argv)
             printJson(m);
         else
             printText(m);
+        if (run.replayFailed)
+            return 1;
         all.push_back(m);
     }
     if (o.matches > 1)

@@ -94,3 +94,16 @@ TEST(MatchSim, JsonGivesAnObjectAMatchAndTheAverages)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MatchSim, TheReplayBufferPlaysBackTheMatchExactly)
+{
+    ToolRun r = runTool("matchsim", "--seed 5 --half 1 --replay-check 2400");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto lines = linesWith(r.out, "replay check:");
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_NE(lines[0].find("every one equal to the live snapshot"), std::string::npos) << lines[0];
+}
+
+} // namespace
