@@ -13,3 +13,6 @@ void CHORE_update();
 // 16.16 speed of the director's replay: its speed word while its replay
 // flag is set, else 1.0.
 int32_t CHORE_getReplaySpeed();
+// The kind of the replay the director shows: 2 offside, 3 foul, 0 none
+// or another.
+int CHORE_getReplayKind();

@@ -39,3 +39,8 @@ void CHORE_update()
 }
 
 int32_t CHORE_getReplaySpeed() { return 65536; }
+
+int CHORE_getReplayKind()
+{
+    return 0;
+}

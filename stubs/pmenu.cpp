@@ -1,8 +1,21 @@
-// Placeholder: the pause pages and their hotkeys. Not built yet: no page is
-// registered and the hotkeys do nothing.
+// Placeholder: the pause pages. Not built yet: no page is registered and the
+// menu hotkeys do nothing. The camera hotkeys work.
 #include "presentation/pmenu.h"
 
-void PMENU_cameraHotkey(int) {}
+#include "presentation/camera.h"
+#include "shell/options.h"
+
+void PMENU_cameraHotkey(int code)
+{
+    if (code >= 14 && code <= 21) {
+        CAMERA_selectView(code - 14, 0);
+        OPTIONS_setCamera(OPTIONS_getCurrent(), code - 14);
+    } else if (code == 22) {
+        GameOptions *o = OPTIONS_getCurrent();
+        OPTIONS_setFixedClock(o, !OPTIONS_getFixedClock(o));
+    }
+}
+
 void PMENU_menuHotkey(int) {}
 void PMENU_dropMachine(int) {}
 int PMENU_getCoachFlag() { return 0; }

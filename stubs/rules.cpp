@@ -63,3 +63,8 @@ void RULES_subscribe()
 }
 void RULES_resetMatchFlow() {}
 void RULES_checkPracticeWarp() {}
+
+int RULES_getIncidentPlayer(int)
+{
+    return -1;
+}

@@ -10,3 +10,6 @@ void RULES_subscribe();
 void RULES_resetMatchFlow();
 // The practice warp check after a play-state change.
 void RULES_checkPracticeWarp();
+// The player of the last incident the referee gave: kind 2 the offside
+// player, kind 3 the fouling player; -1 none.
+int RULES_getIncidentPlayer(int kind);
