@@ -56,6 +56,18 @@ void pathPoint(const CameraPathRunner &r, Fixed out[3])
         out[i] = (Fixed)(r.point[i] * 65536.0f);
 }
 
+// A path request: the runner starts at the path origin and the point
+// (position or target) becomes the path's first point. Without a path the
+// request does nothing.
+void startPath(const CutCameraChannel &ch, CameraPathRunner &runner, CameraPath *path, Fixed *point)
+{
+    if (!path)
+        return;
+    runner.path = path;
+    CAMPATH_start(ch.pathOrigin, &runner);
+    pathPoint(runner, point);
+}
+
 // Angles that look from a to b, without touching the camera.
 void anglesBetween(const Fixed a[3], const Fixed b[3], int *heading, int *pitch)
 {
@@ -140,13 +152,7 @@ void CAMERA_latchCutCommands()
         ch.moveRamp.start = ch.clock;
         ch.request |= CUTREQ_SNAP1;
     } else if (ch.request & CUTREQ_POSITION_PATH) {
-        if (ch.positionPathData) {
-            ch.positionPath.path = ch.positionPathData;
-            CAMPATH_start(ch.pathOrigin, &ch.positionPath);
-            Fixed p[3];
-            pathPoint(ch.positionPath, p);
-            setPosition(s, p);
-        }
+        startPath(ch, ch.positionPath, ch.positionPathData, CAMERA_position(s));
     } else if (ch.request & CUTREQ_FOLLOW) {
         if (ch.follow)
             for (int i = 0; i < 3; i++)
@@ -195,13 +201,7 @@ void CAMERA_latchCutCommands()
         ch.pitchDelta = CAMERA_angleDelta(ch.endPitch & 0xFFFF, ch.pitch & 0xFFFF);
         ch.angleRamp.start = ch.clock;
     } else if (ch.request & CUTREQ_TARGET_PATH) {
-        if (ch.targetPathData) {
-            ch.targetPath.path = ch.targetPathData;
-            CAMPATH_start(ch.pathOrigin, &ch.targetPath);
-            Fixed t[3];
-            pathPoint(ch.targetPath, t);
-            setTarget(s, t);
-        }
+        startPath(ch, ch.targetPath, ch.targetPathData, CAMERA_target(s));
     } else if (ch.request & CUTREQ_OFFSET_RAMP) {
         ch.offsetRamp.start = ch.clock;
         for (int i = 0; i < 3; i++) {

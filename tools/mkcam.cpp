@@ -84,23 +84,34 @@ bool fail(const std::string &file, int line, const std::string &what)
     return false;
 }
 
-bool readDefinitions(const std::string &path, std::vector<Def> &defs)
+// The next line that holds a word, without its comment: s reads the rest
+// of it. False at the end of the file.
+bool nextLine(std::ifstream &in, int &number, std::istringstream &s, std::string &word)
 {
-    std::ifstream in(path);
-    if (!in)
-        return fail(path, 0, "cannot be read");
     std::string line;
-    int number = 0;
-    Def *d = nullptr;
     while (std::getline(in, line)) {
         number++;
         const size_t hash = line.find('#');
         if (hash != std::string::npos)
             line.resize(hash);
-        std::istringstream s(line);
-        std::string word;
-        if (!(s >> word))
-            continue;
+        s.clear();
+        s.str(line);
+        if (s >> word)
+            return true;
+    }
+    return false;
+}
+
+bool readDefinitions(const std::string &path, std::vector<Def> &defs)
+{
+    std::ifstream in(path);
+    if (!in)
+        return fail(path, 0, "cannot be read");
+    int number = 0;
+    Def *d = nullptr;
+    std::istringstream s;
+    std::string word;
+    while (nextLine(in, number, s, word)) {
         if (word == "definition") {
             defs.emplace_back();
             d = &defs.back();
@@ -207,17 +218,10 @@ bool readFlights(const std::string &path, std::vector<std::vector<int32_t>> &mov
     std::ifstream in(path);
     if (!in)
         return fail(path, 0, "cannot be read");
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
-        number++;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream s(line);
-        std::string word;
-        if (!(s >> word))
-            continue;
+    std::istringstream s;
+    std::string word;
+    while (nextLine(in, number, s, word)) {
         if (word == "move") {
             moves.emplace_back(25, 0);
             continue;
