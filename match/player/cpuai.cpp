@@ -187,21 +187,21 @@ bool eligibleRunner(int r, int carrier, int32_t line)
     return R.action != ACTION_LINE_RUN && R.runKind != 1;
 }
 
-// The last corner of the opponents' cells beyond the line that lies in an
-// eligible runner's own cell, ahead of him.
-int supportVertex(int carrier, int32_t line, WorldPos *out)
+} // namespace
+
+int CPUAI_forwardVertices(int team, int32_t line, CpuForwardVertex *out)
 {
-    const int team = AI_players[carrier].team & 1, dir = attackDir(team);
-    const RegionMap &opp = AIMAP_diagram[AIMAP_TEAM0 + (team ^ 1)];
+    const int dir = attackDir(team);
+    const RegionMap &opp = AIMAP_diagram[AIMAP_TEAM0 + ((team & 1) ^ 1)];
     const RegionMap &all = AIMAP_diagram[AIMAP_ALL];
     const PitchGeometry &g = PITCH_geometry;
-    bool taken[256] = {};
-    int runner = AI_NONE;
+    bool taken[CPUAI_MAX_FORWARD_VERTICES] = {};
+    int n = 0;
     for (int region = 0; region < opp.siteCount; region++) {
         EdgeWalk walk;
         for (int e = AIMAP_beginEdgeWalk(&walk, &opp, region); e != VORONOI_NONE; e = AIMAP_nextEdge(&walk)) {
-            int vi = opp.edges[e].start;
-            if (vi >= opp.vertexCount || taken[vi])
+            const int vi = opp.edges[e].start;
+            if (vi < 0 || vi >= opp.vertexCount || vi >= CPUAI_MAX_FORWARD_VERTICES || taken[vi])
                 continue;
             taken[vi] = true;
             const VoronoiVertex &v = opp.vertices[vi];
@@ -209,19 +209,33 @@ int supportVertex(int carrier, int32_t line, WorldPos *out)
                 continue;
             if (std::abs(v.z) <= std::abs(line) || signOf(v.z) != dir)
                 continue;
-            Vec3 q{(float)v.x, 0.0f, (float)v.z};
-            int cell = AIMAP_findRegion(&q, &all);
+            const Vec3 q{(float)v.x, 0.0f, (float)v.z};
+            const int cell = AIMAP_findRegion(&q, &all);
             if (cell == VORONOI_NONE || cell >= all.siteCount)
                 continue;
-            int r = all.sites[cell].owner;
-            if (!eligibleRunner(r, carrier, line) || std::abs(v.z) <= std::abs(all.sites[cell].z))
-                continue;
-            WorldPos V{v.x, 0, v.z};
-            if (PITCH_inPenaltyArea(posOf(r)) && !PITCH_inPenaltyArea(&V))
-                continue;
-            runner = r;
-            *out = V;
+            out[n++] = CpuForwardVertex{WorldPos{v.x, 0, v.z}, all.sites[cell].owner, all.sites[cell].z};
         }
+    }
+    return n;
+}
+
+namespace {
+
+// The last corner of the opponents' cells beyond the line that lies in an
+// eligible runner's own cell, ahead of him.
+int supportVertex(int carrier, int32_t line, WorldPos *out)
+{
+    CpuForwardVertex corners[CPUAI_MAX_FORWARD_VERTICES];
+    const int n = CPUAI_forwardVertices(AI_players[carrier].team & 1, line, corners);
+    int runner = AI_NONE;
+    for (int i = 0; i < n; i++) {
+        const CpuForwardVertex &c = corners[i];
+        if (!eligibleRunner(c.owner, carrier, line) || std::abs(c.at.z) <= std::abs(c.ownerZ))
+            continue;
+        if (PITCH_inPenaltyArea(posOf(c.owner)) && !PITCH_inPenaltyArea(&c.at))
+            continue;
+        runner = c.owner;
+        *out = c.at;
     }
     return runner;
 }

@@ -33,6 +33,19 @@ int CPUAI_isShotLaneClear(int team, const WorldPos *point, int *keeperOut);
 // centre (y 0).
 int CPUAI_isClearOnGoal(int player, WorldPos *out);
 
+// A corner of the opposing team's cells that lies beyond the line in the
+// team's attacking direction and clear of the touch and goal lines, with the
+// owner of the whole pitch's cell it lies in and that owner's site depth.
+struct CpuForwardVertex {
+    WorldPos at;
+    int owner;
+    int32_t ownerZ;
+};
+constexpr int CPUAI_MAX_FORWARD_VERTICES = 256;
+// Fills out (room for CPUAI_MAX_FORWARD_VERTICES) with every such corner,
+// each once, in the diagrams' walking order; answers how many.
+int CPUAI_forwardVertices(int team, int32_t line, CpuForwardVertex *out);
+
 // ---- runs ----
 
 // The run arrow shown over a computer runner (indicator parameters: from x,

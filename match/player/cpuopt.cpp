@@ -276,41 +276,23 @@ bool skippedOffside(int mate, int32_t line)
 // point; its receiver in *receiver.
 bool throughVertex(int carrier, int32_t line, WorldPos *out, int *receiver)
 {
-    const int team = teamOf(carrier), dir = CPUAI_attackDir(team);
-    const RegionMap &opp = AIMAP_diagram[AIMAP_TEAM0 + (team ^ 1)];
-    const RegionMap &all = AIMAP_diagram[AIMAP_ALL];
-    const PitchGeometry &g = PITCH_geometry;
+    const int team = teamOf(carrier);
     const bool carrierInBox = PITCH_inPenaltyArea(CPUAI_position(carrier)) != 0;
-    bool taken[256] = {};
+    CpuForwardVertex corners[CPUAI_MAX_FORWARD_VERTICES];
+    const int n = CPUAI_forwardVertices(team, line, corners);
     bool found = false;
-    for (int region = 0; region < opp.siteCount; region++) {
-        EdgeWalk walk;
-        for (int e = AIMAP_beginEdgeWalk(&walk, &opp, region); e != VORONOI_NONE; e = AIMAP_nextEdge(&walk)) {
-            const int vi = opp.edges[e].start;
-            if (vi >= opp.vertexCount || taken[vi])
-                continue;
-            taken[vi] = true;
-            const VoronoiVertex &v = opp.vertices[vi];
-            if (g.halfWidth - std::abs(v.x) <= LINE_MARGIN || g.halfLength - std::abs(v.z) <= LINE_MARGIN)
-                continue;
-            if (std::abs(v.z) <= std::abs(line) || signOf(v.z) != dir)
-                continue;
-            const Vec3 q{(float)v.x, 0.0f, (float)v.z};
-            const int cell = AIMAP_findRegion(&q, &all);
-            if (cell == VORONOI_NONE || cell >= all.siteCount)
-                continue;
-            const int r = all.sites[cell].owner;
-            if (!validPlayer(r) || r == carrier || teamOf(r) != team)
-                continue;
-            if (std::abs(v.z) <= std::abs(all.sites[cell].z) || skippedOffside(r, line))
-                continue;
-            const WorldPos V{v.x, 0, v.z};
-            if (carrierInBox && !PITCH_inPenaltyArea(&V))
-                continue;
-            *out = V;
-            *receiver = r;
-            found = true;
-        }
+    for (int i = 0; i < n; i++) {
+        const CpuForwardVertex &c = corners[i];
+        const int r = c.owner;
+        if (!validPlayer(r) || r == carrier || teamOf(r) != team)
+            continue;
+        if (std::abs(c.at.z) <= std::abs(c.ownerZ) || skippedOffside(r, line))
+            continue;
+        if (carrierInBox && !PITCH_inPenaltyArea(&c.at))
+            continue;
+        *out = c.at;
+        *receiver = r;
+        found = true;
     }
     return found;
 }
