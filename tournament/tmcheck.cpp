@@ -8,6 +8,7 @@
 #include "tournament/tm.h"
 #include "tournament/tminterp.h"
 #include "tournament/tmplace.h"
+#include "tournament/tmresult.h"
 #include "tournament/tmscript.h"
 #include "tournament/tmtables.h"
 
@@ -73,22 +74,7 @@ bool groupExists(int group)
 bool teamExists(int team) { return DB_getTeam(nullptr, (uint32_t)team, 0) != 0; }
 
 // Players of the team's sheet who are neither injured nor suspended.
-int availablePlayers(uint16_t team)
-{
-    TeamInfo info;
-    if (!DB_getTeam(&info, team, 0))
-        return 0;
-    LineupEntry listed[SHEET_MAX_CANDIDATES];
-    const int n = TEAMSHEET_listPlayers(&info.sheet, listed, 0);
-    int available = 0;
-    for (int i = 0; i < n; i++) {
-        PlayerStatsInfo st;
-        DB_getPlayerStats(&st, team, listed[i].player);
-        if (STATS_injuryDays(st.condition) == 0 && !st.banned && st.suspension == 0)
-            available++;
-    }
-    return available;
-}
+int availablePlayers(uint16_t team) { return std::max(0, TM_availablePlayers(team)); }
 
 bool contains(const std::vector<uint16_t> &v, int t) { return std::find(v.begin(), v.end(), t) != v.end(); }
 
