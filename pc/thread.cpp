@@ -45,7 +45,9 @@ const int MAXCHUNKS = 255; // handles keep their index in 16 bits
 std::mutex g_slotsMutex;
 Slot *g_chunks[MAXCHUNKS];
 int g_slotCount = 0;
-std::vector<int> g_freeSlots;
+// Never destroyed: a detached thread that ends while the process runs its
+// exit handlers still hands its handles back here.
+std::vector<int> &g_freeSlots = *new std::vector<int>;
 
 Slot *slotat(int index) { return &g_chunks[index / CHUNK][index % CHUNK]; }
 
