@@ -125,7 +125,6 @@ bool openPool()
 {
     if (poolBlock)
         return true;
-    SYS_atexit(closePoolAtExit);
     for (int size = poolSize; size > kPoolFloor; size -= kPoolStep) {
         int slot = MEM_freeheapslot();
         if (slot >= MEM_HEAPS)
@@ -139,6 +138,7 @@ bool openPool()
         }
         poolBlock = block;
         poolHeap = slot;
+        SYS_atexit(closePoolAtExit); // after heap 0's own handler, so it runs first
         return true;
     }
     return false;
@@ -630,12 +630,12 @@ int DTEX_setpool(int bytes)
         DTEX_reset();
     int saved = poolSize;
     poolSize = bytes;
-    SYS_atexit(closePoolAtExit);
     int slot = MEM_freeheapslot();
     auto *block = slot < MEM_HEAPS ? static_cast<uint8_t *>(MEM_alloc("DTEX pool", bytes, 0)) : nullptr;
     if (block && MEM_initheap(slot, "DTEX", block, bytes, 64, 64, 0, 0, 1, 0)) {
         poolBlock = block;
         poolHeap = slot;
+        SYS_atexit(closePoolAtExit);
         return 1;
     }
     MEM_free(block);
