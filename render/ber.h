@@ -1,6 +1,8 @@
 // The match renderer: scene set-up and teardown.
 #pragma once
 
+#include <cstdint>
+
 void BER_initGoalNets(float scale);
 void BER_setupMatchObjects();
 void BER_nameSceneFiles();
@@ -36,3 +38,8 @@ void BER_resetViewState();
 // draws (0..21, -1 none); the indicator queue finds a player's slot there.
 int BER_getScenePlayer(int team, int k);
 void BER_setScenePlayer(int team, int k, int player);
+
+// Colour grading of the weather: 0 when off, else the grade in use.
+int BER_getGrade();
+// An ARGB colour through the current grade (unchanged when it is off).
+uint32_t BER_gradeColour(uint32_t argb);

@@ -41,3 +41,6 @@ void BER_setScenePlayer(int team, int k, int player)
     if (team >= 0 && team < 2 && k >= 0 && k < 11)
         scenePlayer[team][k] = player;
 }
+
+int BER_getGrade() { return 0; }
+uint32_t BER_gradeColour(uint32_t argb) { return argb; }
