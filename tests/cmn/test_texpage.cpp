@@ -170,3 +170,39 @@ TEST_F(TexPages, UploadedSlotsSitAtTheirOffsets)
 }
 
 } // namespace
+
+#include "tools/toolfile.h"
+
+namespace {
+
+TEST_F(TexPages, TheTestListFillsEveryPage)
+{
+    std::vector<uint8_t> list, shapes;
+    ASSERT_TRUE(TOOL_readFile(std::string(KAVO_BUILD_DIR) + "/data/textures/test.tpl", list));
+    ASSERT_TRUE(TOOL_readFile(std::string(KAVO_BUILD_DIR) + "/data/textures/test.fsh", shapes));
+    TEXPAGE_purge();
+    TEXPAGE_init(8, 16);
+    EXPECT_EQ(TEXPAGE_parsePages(reinterpret_cast<const char *>(list.data()), (int)list.size(), 0), 6);
+    Block file(shapes);
+    EXPECT_EQ(TEXPAGE_assignShapes(file.p), 1);
+    TEXPAGE_beginUpdate();
+    TEXPAGE_createTextures();
+    TEXPAGE_uploadPages();
+    EXPECT_GE(TEXPAGE_endUpdate(), 0);
+    for (TexPage *p = TEXPAGE_pages(); p; p = p->next) {
+        ASSERT_NE(p->texture, nullptr) << p->name;
+        EXPECT_FALSE(p->flags & TEXPAGE_CHANGED) << p->name;
+        DTEX_buffer b;
+        ASSERT_EQ(DTEX_getbuffer(p->texture, &b), 1);
+        int bytes = DTEX_type(p->texture->type)->bytes, nonzero = 0;
+        for (int i = 0; i < bytes; i++)
+            nonzero += b.texels[i] != 0;
+        EXPECT_GT(nonzero, bytes / 4) << p->name;
+    }
+    for (TexSlot *s = TEXPAGE_slots(); s; s = s->next) {
+        EXPECT_TRUE(s->flags & TEXSLOT_INUSE) << s->name;
+        EXPECT_FALSE(s->flags & TEXSLOT_DIRTY) << s->name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+TPAGE
+  NAME=ball
+  LAYOUT=BALL
+  TYPE=ARGB_4444
+  WIDTH=64
+  HEIGHT=64
+  TSLOT
+    NAME=ball
+    WIDTH=64
+    HEIGHT=64
+    UOFFSET=0
+    VOFFSET=0
+  }
+}
+}

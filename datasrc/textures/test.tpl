@@ -1,0 +1,79 @@
+TPAGE one: every type word, several slots a page
+  NAME=p4444
+  TYPE=ARGB_4444
+  WIDTH=64
+  HEIGHT=64
+  TSLOT
+    NAME=grad
+    WIDTH=32
+    HEIGHT=32
+  }
+  TSLOT
+    NAME=ring
+    WIDTH=32
+    HEIGHT=32
+    UOFFSET=32
+  }
+  TSLOT
+    NAME=pal8
+    WIDTH=32
+    HEIGHT=32
+    VOFFSET=32
+  }
+}
+TPAGE
+  NAME=p1555
+  TYPE=ARGB_1555
+  WIDTH=32
+  HEIGHT=32
+  TSLOT
+    NAME=chk
+    WIDTH=32
+    HEIGHT=32
+  }
+}
+TPAGE
+  NAME=p8888
+  TYPE=ARGB_8888
+  WIDTH=32
+  HEIGHT=32
+  TSLOT
+    NAME=alfa
+    WIDTH=32
+    HEIGHT=32
+  }
+}
+TPAGE
+  NAME=p565
+  TYPE=RGB_565
+  WIDTH=32
+  HEIGHT=32
+  TSLOT
+    NAME=blk
+    WIDTH=32
+    HEIGHT=32
+  }
+}
+TPAGE
+  NAME=pidx
+  TYPE=INDEX_8
+  WIDTH=32
+  HEIGHT=32
+  TSLOT
+    NAME=idx
+    WIDTH=32
+    HEIGHT=32
+  }
+}
+TPAGE a DXT1 word keeps the default type
+  NAME=pdxt
+  TYPE=DXT1
+  WIDTH=32
+  HEIGHT=32
+  TSLOT
+    NAME=dxt
+    WIDTH=32
+    HEIGHT=32
+  }
+}
+}
