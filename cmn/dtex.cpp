@@ -664,6 +664,15 @@ void DTEX_markchanged(TextureRec *r)
     r->flags &= ~DTEX_LOADED;
 }
 
+void DTEX_setpalette(TextureRec *r, const uint32_t *argb)
+{
+    if (!r || reinterpret_cast<std::intptr_t>(r) <= DTEX_DRIVERVALUE || !r->palette || !argb)
+        return;
+    std::memcpy(r->palette, argb, DTEX_PALETTEBYTES);
+    r->flags |= DTEX_PALETTE | DTEX_CHANGED;
+    r->flags &= ~DTEX_LOADED;
+}
+
 std::intptr_t DTEX_talloc(int width, int height, int format, int clut, int mip)
 {
     if (!enabled)

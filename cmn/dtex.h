@@ -98,6 +98,8 @@ void DTEX_setquota(int tier, int count, int width, int height, int format, int c
 int DTEX_setpool(int bytes);
 int DTEX_getbuffer(TextureRec *texture, DTEX_buffer *out);
 void DTEX_markchanged(TextureRec *texture);
+// Sets the 256 ARGB entries of an indexed texture's palette.
+void DTEX_setpalette(TextureRec *texture, const uint32_t *argb);
 // Best driver format (and CLUT type) for a request; both words in and out.
 void DTEX_chooseformat(int *format, int *clut);
 int DTEX_formatcost(int format, int clut, int candidate, int candidateClut);

@@ -480,6 +480,11 @@ void TEXPAGE_uploadPages()
             WINDOW_setclip(s->u, s->v, s->u + s->width, s->v + s->height);
             drawImage(p, s, 0);
             drawImage(p, s, 1);
+            // An indexed page takes the palette of its image 0.
+            if (p->type == TEXTURE_INDEX_8 && s->image[0].shape) {
+                uint32_t argb[256];
+                DTEX_setpalette(p->texture, getclutptr(s->image[0].shape, argb));
+            }
             s->flags &= ~TEXSLOT_DIRTY;
         }
         WINDOW_release();

@@ -1,11 +1,18 @@
 // rendershot: draws one of the driver scenes through a 3D driver module and
 // writes what the driver drew (window 2, or the depth of window 3) into a
 // PNG picture; lists the scenes; checks every scene's probe points.
+#include "cmn/clip.h"
+#include "cmn/dtex.h"
+#include "cmn/mem.h"
+#include "cmn/print.h"
+#include "cmn/shape.h"
+#include "cmn/texpage.h"
 #include "pc/graph.h"
 #include "pc/karven.h"
 #include "render/drvscene.h"
 
 #include "tools/pngfile.h"
+#include "tools/toolfile.h"
 
 #include <unistd.h>
 
@@ -25,6 +32,7 @@ void usage(FILE *to)
                  "       rendershot --driver NAME --check [--mode WxHxBITS]\n"
                  "       rendershot --compare NAME,NAME\n"
                  "       rendershot --list\n"
+                 "       rendershot --driver NAME --tpl LIST.tpl --shapes FILE.fsh OUT.png\n"
                  "Draws a driver scene through the 3D driver module NAME (\"soft\", \"null\", or a path to a\n"
                  "module) and writes the hidden window it drew into, read back through a lock, as a PNG.\n"
                  "  --scene SCENE   the scene to draw (--list names them)\n"
@@ -38,6 +46,9 @@ void usage(FILE *to)
                  "                  when a scene has more than 0.5%% such pixels or a probe point differs by\n"
                  "                  more than 2\n"
                  "  --list          print every scene with what it shows\n"
+                 "  --tpl LIST      read a texture page list, give its slots the shapes of --shapes, make and\n"
+                 "                  upload the pages through the texture manager, print its report and draw\n"
+                 "                  every page as a textured quad (640x480x32)\n"
                  "SDL's dummy video driver is used (offscreen, which has GL, for the gl driver) unless\n"
                  "SDL_VIDEODRIVER says otherwise.\n");
 }
@@ -253,9 +264,81 @@ void showWindow()
 
 } // namespace
 
+// Reads the page list and the shapes, makes and uploads the pages, prints
+// the texture manager's report and draws every page as a textured quad.
+int drawPages(const std::string &driver, const std::string &tpl, const std::string &shapes, const std::string &out)
+{
+    std::vector<uint8_t> list, file;
+    if (!TOOL_readFile(tpl, list) || !TOOL_readFile(shapes, file)) {
+        std::fprintf(stderr, "rendershot: cannot read %s or %s\n", tpl.c_str(), shapes.c_str());
+        return 1;
+    }
+    if (!SHAPE_check(file.data(), file.size())) {
+        std::fprintf(stderr, "rendershot: %s is not a sound shape file\n", shapes.c_str());
+        return 1;
+    }
+    Mode mode;
+    mode.width = 640, mode.height = 480, mode.bits = 32;
+    if (!openMode(driver, mode)) {
+        std::fprintf(stderr, "rendershot: cannot draw through \"%s\"\n", driver.c_str());
+        return 1;
+    }
+    auto *image = static_cast<uint8_t *>(MEM_alloc("rendershot shapes", static_cast<int>(file.size()), 0));
+    if (!image)
+        return 1;
+    std::memcpy(image, file.data(), file.size());
+    TEXPAGE_init(64, 512);
+    int pages = TEXPAGE_parsePages(reinterpret_cast<const char *>(list.data()), static_cast<int>(list.size()), 0);
+    int assigned = TEXPAGE_assignShapes(image);
+    TEXPAGE_beginUpdate();
+    TEXPAGE_createTextures();
+    TEXPAGE_uploadPages();
+    int tier = TEXPAGE_endUpdate();
+    std::printf("%s: %d pages, %s, video memory to tier %d\n", tpl.c_str(), pages,
+                assigned ? "every shape in a slot" : "some shapes without a slot", tier);
+    PRINT_setchannel(PRINT_GRAPHICS, 1);
+    DTEX_info(PRINT_GRAPHICS);
+    KARVEN_window(KARVEN_WINDOW_HIDDEN);
+    KARVEN_setstate(KARVEN_STATE_CLEARCOLOUR, static_cast<std::intptr_t>(0xFF303030u));
+    KARVEN_clearwindow();
+    KARVEN_setstate(KARVEN_STATE_CULL, KARVEN_CULL_NONE);
+    KARVEN_setstate(KARVEN_STATE_DEPTHMODE, 0);
+    KARVEN_setstate(KARVEN_STATE_BLEND, 2);
+    KARVEN_setstate(KARVEN_STATE_FILTER, 0);
+    int x = 8, y = 8, row = 0;
+    for (TexPage *p = TEXPAGE_pages(); p; p = p->next) {
+        if (x + p->width > 632) {
+            x = 8;
+            y += row + 8;
+            row = 0;
+        }
+        DTEX_settexture(p->texture);
+        float x0 = static_cast<float>(x), y0 = static_cast<float>(y);
+        float x1 = x0 + static_cast<float>(p->width), y1 = y0 + static_cast<float>(p->height);
+        ClipVertex v[4] = {{x0, y0, 0, 1, 0xFFFFFFFFu, 0, 0, 0}, {x1, y0, 0, 1, 0xFFFFFFFFu, 0, 1, 0},
+                           {x1, y1, 0, 1, 0xFFFFFFFFu, 0, 1, 1}, {x0, y1, 0, 1, 0xFFFFFFFFu, 0, 0, 1}};
+        KARVEN_drawquad(&v[0], &v[1], &v[2], &v[3]);
+        x += p->width + 8;
+        row = p->height > row ? p->height : row;
+    }
+    KARVEN_flushwindow();
+    DTEX_settexture(nullptr);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0, status = 1;
+    if (!DRVSCENE_read(false, pixels, w, h))
+        std::fprintf(stderr, "rendershot: the driver gave no lock of window 2\n");
+    else if (!writePicture(out.c_str(), pixels, w, h, false))
+        std::fprintf(stderr, "rendershot: cannot write %s\n", out.c_str());
+    else
+        status = 0;
+    TEXPAGE_purge();
+    MEM_free(image);
+    return status;
+}
+
 int main(int argc, char **argv)
 {
-    std::string driver, scene, out, pair;
+    std::string driver, scene, out, pair, tpl, shapes;
     Mode forced;
     bool depth = false, list = false, checking = false, shown = false;
     for (int i = 1; i < argc; i++) {
@@ -271,9 +354,15 @@ int main(int argc, char **argv)
             checking = true;
         } else if (a == "--window") {
             shown = true;
-        } else if ((a == "--driver" || a == "--scene" || a == "--mode" || a == "--compare") && i + 1 < argc) {
+        } else if ((a == "--driver" || a == "--scene" || a == "--mode" || a == "--compare" || a == "--tpl" ||
+                    a == "--shapes") &&
+                   i + 1 < argc) {
             const char *v = argv[++i];
-            if (a == "--compare")
+            if (a == "--tpl")
+                tpl = v;
+            else if (a == "--shapes")
+                shapes = v;
+            else if (a == "--compare")
                 pair = v;
             else if (a == "--driver")
                 driver = v;
@@ -305,6 +394,16 @@ int main(int argc, char **argv)
         }
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         return compare(pair.substr(0, comma), pair.substr(comma + 1));
+    }
+    if (!tpl.empty()) {
+        if (driver.empty() || shapes.empty() || out.empty()) {
+            usage(stderr);
+            return 2;
+        }
+        setenv("SDL_VIDEODRIVER", driver == "gl" ? "offscreen" : "dummy", 0);
+        int result = drawPages(driver, tpl, shapes, out);
+        closeDriver();
+        return result;
     }
     if (driver.empty() || (!checking && (scene.empty() || out.empty()))) {
         usage(stderr);

@@ -92,3 +92,22 @@ TEST(ShapeTools, ErrorsAndHelp)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShapeTools, RendershotDrawsTheTestPageList)
+{
+    TempDir dir;
+    std::string data = std::string(KAVO_BUILD_DIR) + "/data/textures/";
+    ToolRun r = runTool("rendershot", "--driver soft --tpl " + data + "test.tpl --shapes " + data + "test.fsh " +
+                                          (dir / "pages.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("6 pages, every shape in a slot"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Dynamic Texture manager current info"), std::string::npos);
+    EXPECT_NE(r.out.find("Format TEXTURE_INDEX_8 ClutType 4"), std::string::npos);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(TOOL_readFile(dir / "pages.png", png));
+    EXPECT_GT(png.size(), 100u);
+}
+
+} // namespace
