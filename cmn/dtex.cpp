@@ -562,7 +562,9 @@ int DTEX_loadvram()
             }
         }
     }
-    return tier;
+    // A hand-out that ended within the first tier (or had nothing to give)
+    // succeeded: -1 is kept for the failure above.
+    return tier < 0 ? 0 : tier;
 }
 
 void DTEX_unloadvram()

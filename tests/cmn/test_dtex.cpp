@@ -214,3 +214,18 @@ TEST_F(Dtex, InfoReport)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Dtex, HandingOutNothingOrOneTierSucceeds)
+{
+    bind(1024);
+    EXPECT_EQ(DTEX_loadvram(), 0); // no textures at all
+    DTEX_unloadvram();
+    DTEX_reset();
+    make("a");
+    EXPECT_EQ(DTEX_loadvram(), 0); // done within the first tier
+    EXPECT_TRUE(DTEX_resident());
+}
+
+} // namespace
