@@ -11,8 +11,10 @@
 #include "cmn/shape.h"
 #include "cmn/window.h"
 #include "render/ber.h"
+#include "scene3d/rlib.h"
 #include "shell/display.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -569,22 +571,84 @@ int TEXPAGE_endUpdate()
 
 void TEXPAGE_selectSlot(TexSlot *slot) { DTEX_settexture(slot && slot->page ? slot->page->texture : nullptr); }
 
+namespace {
+
+// A shape's 4-character name without its trailing blanks.
+void shapeName(const void *file, int i, char name[5])
+{
+    uint32_t word = 0;
+    SHAPE_getname(file, i, &word);
+    std::memcpy(name, &word, 4);
+    name[4] = 0;
+    for (int k = 3; k >= 0 && (name[k] == ' ' || name[k] == 0); k--)
+        name[k] = 0;
+}
+
+} // namespace
+
 int TEXPAGE_assignShapes(const void *file)
 {
     int all = 1;
     for (int i = 0; i < SHAPE_count(file); i++) {
-        uint32_t word = 0;
-        SHAPE_getname(file, i, &word);
-        char name[5] = {};
-        std::memcpy(name, &word, 4);
-        for (int k = 3; k >= 0 && (name[k] == ' ' || name[k] == 0); k--)
-            name[k] = 0;
+        char name[5];
+        shapeName(file, i, name);
         TexSlot *slot = TEXPAGE_reserveSlot("DEFAULT", name);
         if (!slot) {
             all = 0;
             continue;
         }
         TEXPAGE_setSlotImage(slot, 0, SHAPE_get(file, i), nullptr, 0, 0, 0, 0);
+    }
+    return all;
+}
+
+void TEXPAGE_bindSlot(TexSlot *slot)
+{
+    RLIB_settexture(slot && slot->page ? reinterpret_cast<std::intptr_t>(slot->page->texture) : 0);
+}
+
+void TEXPAGE_bindMaterial(RenderModel *model, const char *material, TexSlot *slot)
+{
+    if (!model || !material || !slot || !slot->page || slot->page->width <= 0 || slot->page->height <= 0)
+        return;
+    const TexPage *page = slot->page;
+    // Start and extent of one axis: texel centres, or the whole page.
+    auto axis = [](int at, int size, int pageSize, float *start, float *extent) {
+        size = std::min(size, pageSize - at);
+        float p = static_cast<float>(pageSize);
+        if (size == pageSize) {
+            *start = static_cast<float>(at) / p;
+            *extent = static_cast<float>(size) / p;
+        } else {
+            *start = (static_cast<float>(at) + 0.5f) / p;
+            *extent = static_cast<float>(size - 1) / p;
+        }
+    };
+    RlibTexRect r;
+    r.handle = reinterpret_cast<std::intptr_t>(page->texture);
+    axis(slot->u, slot->width, page->width, &r.uOffset, &r.uScale);
+    axis(slot->v, slot->height, page->height, &r.vOffset, &r.vScale);
+    RLIB_setmaterialtexture(model, material, &r);
+}
+
+int TEXPAGE_bindModel(RenderModel *model, const void *shapeFile, int assign)
+{
+    if (!shapeFile)
+        return 0;
+    int all = 1;
+    if (assign) {
+        all = TEXPAGE_assignShapes(shapeFile);
+        TEXPAGE_createTextures();
+    }
+    for (int i = 0; i < SHAPE_count(shapeFile); i++) {
+        char name[5];
+        shapeName(shapeFile, i, name);
+        TexSlot *slot = TEXPAGE_findSlot("DEFAULT", name);
+        if (!slot) {
+            all = 0;
+            continue;
+        }
+        TEXPAGE_bindMaterial(model, name, slot);
     }
     return all;
 }

@@ -9,6 +9,7 @@
 
 struct ShapeHeader;
 struct TextureRec;
+struct RenderModel;
 
 enum {
     TEXPAGE_NAMESIZE = 16,    // names, layouts and sets: 15 characters and a zero
@@ -73,6 +74,15 @@ void TEXPAGE_selectSlot(TexSlot *slot);
 // Gives every shape of a file the first free DEFAULT slot of its name; 1
 // when every shape found one.
 int TEXPAGE_assignShapes(const void *shapeFile);
+// Binding through the scene library: the slot's page texture becomes the
+// current texture; a model's material named like the slot draws with the
+// slot's rectangle of its page.
+void TEXPAGE_bindSlot(TexSlot *slot);
+void TEXPAGE_bindMaterial(RenderModel *model, const char *material, TexSlot *slot);
+// Every shape's name (after assigning the shapes to free slots and making
+// the textures, when asked) bound to the DEFAULT slot of that name; 1 when
+// every shape found a slot.
+int TEXPAGE_bindModel(RenderModel *model, const void *shapeFile, int assign);
 // The used pages and slots, for tools and tests.
 TexPage *TEXPAGE_pages();
 TexSlot *TEXPAGE_slots();

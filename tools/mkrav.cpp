@@ -1,0 +1,82 @@
+// mkrav: writes a model file (.rav) from its text source.
+//
+//   mkrav SOURCE.txt OUT.rav
+#include "tools/ravsrc.h"
+#include "tools/toolfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: mkrav SOURCE.txt OUT.rav\n"
+                 "\n"
+                 "Writes the model file of a model source: its texture names, material records,\n"
+                 "model objects (node trees) and part meshes, with the fix-up list of every offset.\n"
+                 "The written image is checked as the scene library checks it before it is kept.\n"
+                 "\n"
+                 "Source lines ('#' starts a comment):\n"
+                 "  texture NAME                      texture name 0, 1, ... in order\n"
+                 "  material RF GF BF RADD GADD BADD ALPHA   material record 0, 1, ... in order\n"
+                 "  object NAME                       a model object, then its lines:\n"
+                 "    node PARENT [offset X Y Z] [default X Y Z [A1 A2 A3]]\n"
+                 "                                    PARENT 'slot N' or -K (K nodes back)\n"
+                 "    box X0 Y0 Z0 X1 Y1 Z1           (default: the union of the parts' boxes)\n"
+                 "    attrib drv|lib N VALUE          (a float when VALUE has a '.')\n"
+                 "  part NAME                         a part mesh, then its lines:\n"
+                 "    mesh box SX SY SZ | sphere R SEGMENTS RINGS | grid SX SZ NX NZ |\n"
+                 "         cylinder R H SEGMENTS\n"
+                 "    at X Y Z                        moves the mesh\n"
+                 "    skin N NODE... [weights W...]   skin command N (1..4 nodes), N - 1 weights\n"
+                 "    nodes N...                      node list (default: the skin's nodes)\n"
+                 "    colour none | one AARRGGBB | gradient AARRGGBB AARRGGBB\n"
+                 "    materials M...                  material bands from bottom to top\n"
+                 "    frames K wave|scale A           K key frames after the work frame\n"
+                 "    anim FIRST...                   first frame of each animation\n"
+                 "    group TEXTURE|- [drv N V]... [lib N V]...   a triangle group\n"
+                 "    attrib drv|lib N VALUE          the part's attribute list\n"
+                 "    nouv | nonormals\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc != 3) {
+        usage(stderr);
+        return 2;
+    }
+    std::vector<uint8_t> text;
+    if (!TOOL_readFile(argv[1], text)) {
+        std::fprintf(stderr, "mkrav: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    ravsrc::Source src;
+    std::string error;
+    if (!ravsrc::parse(std::string(text.begin(), text.end()), src, error)) {
+        std::fprintf(stderr, "mkrav: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> image = ravsrc::write(src);
+    char why[96];
+    if (!RLIB_checkmodelfile(image.data(), image.size(), why, sizeof why)) {
+        std::fprintf(stderr, "mkrav: %s: the image fails its check: %s\n", argv[1], why);
+        return 1;
+    }
+    if (!TOOL_writeFile(argv[2], image)) {
+        std::fprintf(stderr, "mkrav: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    std::printf("%s: %zu objects, %zu parts, %zu textures, %zu materials, %zu bytes\n", argv[2], src.objects.size(),
+                src.parts.size(), src.textures.size(), src.materials.size(), image.size());
+    return 0;
+}
