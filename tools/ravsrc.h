@@ -346,6 +346,9 @@ inline bool parse(const std::string &text, Source &src, std::string &error)
             p.groups.push_back(Group{});
         if (!p.nodesGiven)
             p.nodes.assign(p.skinNodes, p.skinNodes + p.command);
+        // A file without materials writes no material runs.
+        if (src.materials.empty() && p.materials == std::vector<int>{0})
+            p.materials.clear();
         for (int m : p.materials)
             if (m < 0 || static_cast<std::size_t>(m) >= src.materials.size())
                 return bad("part " + p.name + " uses material " + std::to_string(m) + " of " +
@@ -578,6 +581,10 @@ inline Built build(const Part &p)
     }
     auto height = [&](const Vertex &v) { return hi > lo ? (v.p[1] - lo) / (hi - lo) : 0.0f; };
     for (const Vertex &v : b.vertices) {
+        if (p.materials.empty()) {
+            b.material.push_back(0);
+            continue;
+        }
         std::size_t band = std::min(p.materials.size() - 1,
                                     static_cast<std::size_t>(height(v) * static_cast<float>(p.materials.size())));
         b.material.push_back(p.materials[band]);
@@ -675,7 +682,8 @@ inline uint32_t writePart(Writer &w, const Part &p, const Built &b)
                 while (k < last && b.vertices[b.sourceOrder[k]].uv.size() == j + 1)
                     k++;
                 skin.push_back(static_cast<uint8_t>(k - i));
-                if (j == 0) {
+                if (p.materials.empty()) {
+                } else if (j == 0) {
                     for (std::size_t s = i; s < k;) {
                         int m = b.material[b.sourceOrder[s]];
                         std::size_t e = s;
