@@ -114,13 +114,12 @@ void AttribSet::set(uint32_t id, std::intptr_t value)
     }
     auto *grown = new AttribEntry[total + 1];
     uint32_t at = total;
-    if (id & RLIB_LIBRARY) {
-        at = libCount;
-        std::memcpy(grown, entries, libCount * sizeof(AttribEntry));
-        std::memcpy(grown + libCount + 1, entries + libCount, (total - libCount) * sizeof(AttribEntry));
-        libCount++;
-    } else if (total) {
-        std::memcpy(grown, entries, total * sizeof(AttribEntry));
+    if (id & RLIB_LIBRARY)
+        at = libCount++;
+    for (uint32_t i = 0, k = 0; i < total; i++, k++) {
+        if (k == at)
+            k++;
+        grown[k] = entries[i];
     }
     grown[at].id = id & ~RLIB_LIBRARY;
     grown[at].value = value;
