@@ -1,0 +1,320 @@
+// The game's audio manager: start-up, switches, categories, volumes and the duck.
+#include "sound/audsys.h"
+
+#include "cmn/config.h"
+#include "cmn/mem.h"
+#include "pc/cpu.h"
+#include "pc/timer.h"
+#include "shell/display.h"
+#include "shell/options.h"
+#include "sound/audcht.h"
+#include "sound/audspc.h"
+#include "sound/library/snd.h"
+#include "sound/library/sndbank.h"
+#include "sound/library/sndvoice.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+const char *const switchNames[AUDSYS_SWITCHES] = {"AUDIO", "SPEECH", "SFX", "CROWD", "CROWDEVT", "CHANTS", "MUSIC",
+                                                  "SUBTITLES"};
+int switches[AUDSYS_SWITCHES] = {1, 1, 1, 1, 1, 1, 1, 0};
+bool started = false;
+bool paused = false;
+int volumes[AUDSYS_CATEGORIES];
+int saved[AUDSYS_CATEGORIES];
+void (*handlers[AUDSYS_CATEGORIES])() = {};
+void *heap = nullptr;
+
+// The duck.
+int duckCurrent = 100, duckTarget = 100;
+int32_t duckAccumulator = 100 << 16, duckStep = 0;
+unsigned duckLast = 0;
+bool duckFading = false;
+
+
+bool validCategory(int c) { return c >= 0 && c < AUDSYS_CATEGORIES; }
+
+int processorHasMmx()
+{
+    if (!CPU_hascpuid())
+        return 0;
+    uint32_t r[4];
+    CPU_cpuid(0, r);
+    if (r[0] < 1)
+        return 0;
+    CPU_cpuid(1, r);
+    return (r[2] >> 23) & 1; // edx (stored third)
+}
+
+// The library settings of a quality level.
+void applyQuality(SndOptions &o, int level)
+{
+    static const int rates[5] = {11025, 16000, 22050, 22050, 22050};
+    static const int channels[5] = {1, 1, 2, 2, 2};
+    static const int voices[5] = {16, 20, 24, 32, 32};
+    o.rate = (uint16_t)rates[level];
+    o.channels = (uint8_t)channels[level];
+    if (o.softwareVoices)
+        o.softwareVoices = (uint16_t)voices[level];
+    if (level <= 1)
+        o.sleepMs = 100;
+    o.quality = (uint8_t)(level >= 3 ? 100 : 0);
+}
+
+// The options screens' levels 0..10 into the categories, in the start-up order.
+void volumesFromSettings()
+{
+    const GameOptions *g = OPTIONS_getCurrent();
+    if (!g)
+        return;
+    int crowd = OPTIONS_getCrowdVolume(g) * 10;
+    AUDSYS_setCategoryVolume(0, OPTIONS_getEffectsVolume(g) * 10);
+    AUDSYS_setCategoryVolume(6, OPTIONS_getMusicVolume(g) * 10);
+    AUDSYS_setCategoryVolume(7, OPTIONS_getCategory7Volume(g) * 10);
+    AUDSYS_setCategoryVolume(5, OPTIONS_getCommentaryVolume(g) * 10);
+    for (int c : {1, 2, 3, 8, 4, 9})
+        AUDSYS_setCategoryVolume(c, crowd);
+    AUDSYS_setCategoryVolume(10, OPTIONS_getMatchMusicVolume(g) * 10);
+}
+
+} // namespace
+
+void AUDSYS_initOptions()
+{
+    for (int i = 0; i < AUDSYS_SWITCHES; i++) {
+        if (!CONFIG_exists(switchNames[i]))
+            CONFIG_setint(switchNames[i], i == AUDSYS_SUBTITLES ? 0 : 1);
+        switches[i] = CONFIG_getint(switchNames[i]);
+    }
+}
+
+int AUDSYS_switch(int which) { return which >= 0 && which < AUDSYS_SWITCHES ? switches[which] : 0; }
+
+void AUDSYS_setswitch(int which, int on)
+{
+    if (which >= 0 && which < AUDSYS_SWITCHES)
+        switches[which] = on;
+}
+
+int AUDSYS_qualityLevel(int mhz, int mmx)
+{
+    static const int withMmx[4] = {200, 300, 400, 600}, without[4] = {233, 400, 600, 800};
+    const int *t = mmx ? withMmx : without;
+    int level = 0;
+    for (int i = 0; i < 4; i++)
+        if (mhz >= t[i])
+            level++;
+    return level;
+}
+
+void AUDSYS_init(int heapBytes)
+{
+    if (!switches[AUDSYS_AUDIO] || started || SND_isstarted())
+        return;
+    CONFIG_parsefile("data/audio/mchaudio.ini", nullptr);
+    SndOptions o;
+    if (SND_getoptions(&o) < 0)
+        return;
+    const HardwareInfo *hw = GAME_getHardwareInfo();
+    int level = AUDSYS_qualityLevel(hw ? hw->cpuMHz : 0, processorHasMmx());
+    applyQuality(o, level);
+    SND_setoptions(&o);
+    if (heapBytes < 65536)
+        heapBytes = 65536;
+    heap = MEM_alloc("Aud:sndheap", heapBytes, 0);
+    if (!heap)
+        return;
+    SND_hookplatform();
+    if (SND_init(heap, heapBytes, 30) < 0) {
+        MEM_free(heap);
+        heap = nullptr;
+        return;
+    }
+    SND_setroute(0, 60, 50, -1, -1);
+    started = true;
+    volumesFromSettings();
+    paused = false;
+}
+
+void AUDSYS_shutdown()
+{
+    if (!started)
+        return;
+    SND_shutdown();
+    MEM_free(heap);
+    heap = nullptr;
+    started = false;
+}
+
+int AUDSYS_isStarted() { return started ? 1 : 0; }
+
+void AUDSYS_setCategoryVolume(int category, int percent)
+{
+    if (!validCategory(category) || volumes[category] == percent)
+        return;
+    volumes[category] = percent;
+    if (handlers[category])
+        handlers[category]();
+}
+
+int AUDSYS_getCategoryPercent(int category) { return validCategory(category) ? volumes[category] : 0; }
+
+int AUDSYS_getCategoryVolume(int category)
+{
+    if (!validCategory(category))
+        return 0;
+    int v = volumes[category];
+    switch (category) {
+    case 1: return v * duckCurrent * 127 / 10000;
+    case 2: case 3: case 8: return v * duckTarget * 127 / 10000;
+    default: return v * 127 / 100;
+    }
+}
+
+int AUDSYS_scaleLevel(int category, int level)
+{
+    if (!validCategory(category))
+        return 0;
+    int64_t v = volumes[category], r;
+    switch (category) {
+    case 1: r = (int64_t)level * v * duckCurrent * 127 / 1000000; break;
+    case 2: case 3: case 4: case 8: r = (int64_t)level * v * duckTarget * 127 / 1000000; break;
+    default: r = (int64_t)level * v * 127 / 10000; break;
+    }
+    return (int)(r < 0 ? 0 : r > 127 ? 127 : r);
+}
+
+void AUDSYS_setApplyHandler(int category, void (*handler)())
+{
+    if (validCategory(category))
+        handlers[category] = handler;
+}
+
+void AUDSYS_startDuck(int target, int ticks)
+{
+    duckTarget = target;
+    duckLast = TIMER_ticks();
+    if (ticks <= 0) {
+        // At once (a division by no ticks would have no meaning).
+        duckCurrent = target;
+        duckAccumulator = target << 16;
+        duckStep = 0;
+        duckFading = false;
+        return;
+    }
+    duckStep = (int32_t)(((int64_t)(target - duckCurrent) << 16) / ticks);
+    duckAccumulator = duckCurrent << 16;
+    duckFading = true;
+}
+
+int AUDSYS_duckCurrent() { return duckCurrent; }
+
+int AUDSYS_duckTarget() { return duckTarget; }
+
+void AUDSYS_duckTo(unsigned now)
+{
+    if (!duckFading)
+        return;
+    duckAccumulator += (int32_t)(now - duckLast) * duckStep;
+    duckLast = now;
+    int current = duckAccumulator >> 16;
+    if (current != duckCurrent) {
+        duckCurrent = current;
+        if ((duckStep >= 0 && duckCurrent >= duckTarget) || (duckStep < 0 && duckCurrent <= duckTarget)) {
+            duckCurrent = duckTarget;
+            duckFading = false;
+        }
+    }
+}
+
+void AUDSYS_update()
+{
+    POLL_run(0);
+    if (!started)
+        return;
+    AUDSYS_duckTo(TIMER_ticks());
+}
+
+void AUDSYS_startMatch()
+{
+    if (!started)
+        return;
+    duckCurrent = duckTarget = 100;
+    duckFading = false;
+    paused = false;
+}
+
+void AUDSYS_endMatch()
+{
+    if (!started)
+        return;
+    SND_lock();
+    SND_unloadbank(-1);
+    SND_unlock();
+}
+
+void AUDSYS_pause()
+{
+    if (!started || paused)
+        return;
+    AUDCHT_stop(1);
+    AUDSPC_stop();
+    paused = true;
+}
+
+void AUDSYS_resume()
+{
+    if (!started || !paused)
+        return;
+    AUDSPC_resume();
+    paused = false;
+}
+
+int AUDSYS_isPaused() { return paused ? 1 : 0; }
+
+void AUDSYS_muteAll()
+{
+    for (int c = 0; c < AUDSYS_CATEGORIES; c++)
+        saved[c] = volumes[c];
+    for (int c = 0; c < AUDSYS_CATEGORIES; c++)
+        AUDSYS_setCategoryVolume(c, 0);
+}
+
+void AUDSYS_restoreVolumes()
+{
+    for (int c = 0; c < AUDSYS_CATEGORIES; c++)
+        AUDSYS_setCategoryVolume(c, saved[c]);
+}
+
+void AUDSYS_onSetting(int channel, int value)
+{
+    int percent = value * 10;
+    switch (channel) {
+    case 0: AUDSYS_setCategoryVolume(0, percent); break;
+    case 1: AUDSYS_setCategoryVolume(6, percent); break;
+    case 2: AUDSYS_setCategoryVolume(5, percent); break;
+    case 3:
+        for (int c : {1, 2, 3, 8, 4, 9})
+            AUDSYS_setCategoryVolume(c, percent);
+        break;
+    case 5: AUDSYS_setCategoryVolume(7, percent); break;
+    case 6: AUDSYS_setCategoryVolume(10, percent); break;
+    default: break; // 4: the effects mix belongs to the commentary
+    }
+}
+
+void AUDSYS_reset()
+{
+    std::memset(volumes, 0, sizeof volumes);
+    std::memset(saved, 0, sizeof saved);
+    for (auto &h : handlers)
+        h = nullptr;
+    duckCurrent = duckTarget = 100;
+    duckAccumulator = 100 << 16;
+    duckStep = 0;
+    duckFading = false;
+    paused = false;
+}
