@@ -283,6 +283,8 @@ void SOUNDDEV_playframes(int frames, int16_t *out)
 
 int SOUNDDEV_restores() { return restores; }
 
+void SOUNDDEV_threadend() { SDL_TLSCleanup(); }
+
 // ---- emulated hardware buffers -------------------------------------------------
 
 void SOUNDDEV_sethw(int voices) { hwVoices = voices < 0 ? 0 : voices; }

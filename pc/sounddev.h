@@ -59,6 +59,10 @@ int SOUNDDEV_cursor();
 int16_t *SOUNDDEV_lock();
 void SOUNDDEV_unlock();
 
+// A thread that called the device (the mixer thread) ends: SDL's
+// per-thread storage of it is given back.
+void SOUNDDEV_threadend();
+
 // The clocked device: plays frames (copied to out when it is not null, one
 // frame = channels samples) and moves its cursor; a stopped ring plays
 // silence and keeps its cursor.

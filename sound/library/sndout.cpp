@@ -291,6 +291,7 @@ void mixerThread()
         SND_unlock();
         THREAD_sleep(sleepMs);
     }
+    SOUNDDEV_threadend();
     mixerAlive.store(false);
 }
 
