@@ -21,3 +21,25 @@ int PACKET_service(ConnRec *record);
 int PACKET_close(ConnRec *record);
 // The device's receive hook.
 void PACKET_receive(ConnRec *record);
+
+// A 7-bit sequence number s received relative to the 32-bit counter: the
+// smallest number not below the counter whose low 7 bits are s.
+uint32_t PACKET_extend(uint32_t s, uint32_t counter);
+
+// A connection's state, for tests and tools.
+struct PACKET_stats {
+    int32_t maxpayload;
+    int32_t freesend;   // free send buffers
+    int32_t sent;       // sent and not yet acknowledged
+    int32_t freeslots;  // receive slots awaiting a frame
+    int32_t ready;      // received frames not yet passed up
+    uint32_t nextsend;
+    uint32_t lastacked;
+    uint32_t nextexpected;
+    uint32_t skippedreads;
+    int32_t inactivity;
+};
+int PACKET_getstats(ConnRec *record, PACKET_stats *out);
+// Tests: moves an idle connection's counters to `first` (the next send and
+// the next expected sequence), to run across the 7-bit wrap at once.
+int PACKET_testsequence(ConnRec *record, uint32_t first);
