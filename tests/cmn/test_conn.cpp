@@ -179,7 +179,8 @@ TEST(Conn, DeviceOpenersFillTheIntervalsFromTheTimerRate)
     TIMER_testMode(1); // rate 100
     ConnRec serial{}, modem{};
     serial.retransmit = 9;
-    EXPECT_EQ(CONN_openserial(&serial, 250, 4), 0); // no cable yet
+    serial.device.serial.port = modem.device.serial.port = -1; // no such port
+    EXPECT_EQ(CONN_openserial(&serial, 250, 4), 0);
     EXPECT_EQ(serial.devicetype, CONN_DEVICE_SERIAL);
     EXPECT_EQ(serial.keepalive, 6);
     EXPECT_EQ(serial.resendrequest, 10);
