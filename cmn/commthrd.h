@@ -19,3 +19,15 @@ void COMMTHRD_stop();
 void COMMTHRD_setCallback(COMMTHRD_function function, void *pointer, int value);
 // 1 while the thread runs.
 int COMMTHRD_running();
+
+// Further keep-alive threads, one per user that needs its own (a network
+// play session opening its serial link while another session in the same
+// process opens the other end). The calls above work on the shared one.
+struct CommThread;
+CommThread *COMMTHRD_create();
+// Stops the thread and frees it.
+void COMMTHRD_destroy(CommThread *thread);
+void COMMTHRD_startOn(CommThread *thread);
+void COMMTHRD_stopOn(CommThread *thread);
+void COMMTHRD_setCallbackOn(CommThread *thread, COMMTHRD_function function, void *pointer, int value);
+int COMMTHRD_runningOn(CommThread *thread);

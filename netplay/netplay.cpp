@@ -10,6 +10,9 @@
 #include "cmn/bytes.h"
 #include "cmn/commthrd.h"
 #include "cmn/llpacket.h"
+#include "cmn/modem.h"
+#include "pc/serial.h"
+#include "pc/tapipkt.h"
 #include "cmn/mem.h"
 #include "cmn/print.h"
 #include "cmn/window.h"
@@ -53,6 +56,14 @@ struct NetplaySession {
     int (*aborttest)(NetplaySession *session);
     int indexArrived;
     uint32_t handshakeValue;
+    int handshakeArrived;
+    int handshakeSet;          // a test's own value in place of the tick count
+    uint32_t handshakeOwn;
+    CommThread *linkThread;    // opens the serial or modem link
+    NetMachine *linkMachine;   // the peer of a serial or modem session
+    int serialPort;
+    int modemLine;
+    char modemNumber[NETPLAY_NUMBER_CHARS + 1];
     int namesDue;
     uint32_t namesDueTick;
     int blockDepth;
@@ -751,6 +762,7 @@ void receiveControl(NetplaySession *s, NetMachine *from, const uint8_t *p)
         break;
     case NETPLAY_CTRL_HANDSHAKE:
         s->handshakeValue = value;
+        s->handshakeArrived = 1;
         break;
     case NETPLAY_CTRL_PING:
         reply(NETPLAY_CTRL_PONG, value);
@@ -1256,6 +1268,7 @@ int startSession(NetplaySession *s)
     s->handler = defaultHandler;
     resetCounters(s);
     flush(s);
+    s->linkThread = COMMTHRD_create();
     s->inputEnabled = 1;
     s->initialised = 1;
     startPump(s);
@@ -1263,6 +1276,164 @@ int startSession(NetplaySession *s)
 }
 
 void releaseAll(NetplaySession *s);
+
+// ---- serial cable and modem ----
+
+int disconnect(NetplaySession *s);
+
+// The link's connection gives up when the session is closed or the connect
+// time has run out.
+int linkAbortTest(ConnRec *record)
+{
+    NetplaySession *s = machineOf(record)->session;
+    Locked l(s);
+    return s->state != 1 || (int32_t)(TIMER_ticks() - s->connectDeadline) > 0 ? 1 : 0;
+}
+
+// Run by the session's keep-alive thread about once a second while the
+// link is being opened.
+void linkOpener(void *pointer, int)
+{
+    auto *m = static_cast<NetMachine *>(pointer);
+    NetplaySession *s = m->session;
+    int type;
+    {
+        Locked l(s);
+        if (s->state != 1 || s->linkMachine != m)
+            return;
+        type = s->type;
+    }
+    int opened = type == NETPLAY_SERIAL ? CONN_openserial(&m->conn, CONN_PAYLOAD, CONN_FLAGS)
+                                        : CONN_opentapi(&m->conn, CONN_PAYLOAD, CONN_FLAGS);
+    Locked l(s);
+    if (opened && s->state == 1)
+        s->state = 2;
+}
+
+// Operation 7 for a serial cable or a modem: the peer's record waits for
+// the link, which the keep-alive thread opens.
+int openLink(NetplaySession *s)
+{
+    COMMTHRD_startOn(s->linkThread);
+    NetMachine *m;
+    {
+        Locked l(s);
+        s->peerMode = 1;
+        m = static_cast<NetMachine *>(LIST_pop(&s->freeMachines));
+        if (!m) {
+            s->state = 0;
+            return 0;
+        }
+        resetConnection(s, m);
+        // The comm buffers are sized for these links' protocols.
+        m->conn.state = s->commBuffers + (size_t)s->commSize * (size_t)m->index;
+        m->conn.aborttest = linkAbortTest;
+        ConnSerialPart &d = m->conn.device.serial;
+        if (s->type == NETPLAY_SERIAL) {
+            d.port = s->serialPort;
+            d.baud = 14; // 115,200 bits a second, 8 data bits, no parity, one stop bit
+            d.databits = 3;
+        } else {
+            d.tapiline = s->modemLine;
+            d.number = s->modemNumber[0] ? s->modemNumber : nullptr;
+        }
+        m->barrier = 0;
+        m->ready = 0;
+        s->remoteMask |= (uint8_t)(1u << m->index);
+        LIST_insert(&s->activeMachines, m);
+        s->linkMachine = m;
+    }
+    COMMTHRD_setCallbackOn(s->linkThread, linkOpener, m, 0);
+    return s->type == NETPLAY_SERIAL ? 1 : 0;
+}
+
+// Operation 2: which of the two machines is 0, then the first barrier.
+int linkHandshake(NetplaySession *s)
+{
+    int type;
+    {
+        Locked l(s);
+        if (s->state != 2)
+            return 0;
+        s->state = 3;
+        s->handshakeArrived = 0;
+        type = s->type;
+    }
+    enterBlocking(s);
+    waitTicks(20);
+    waitTicks(20);
+    bool heard = true;
+    uint32_t own, peer;
+    if (type == NETPLAY_SERIAL) {
+        {
+            Locked l(s);
+            own = s->handshakeSet ? s->handshakeOwn : TIMER_ticks();
+        }
+        sendControl(s, NETPLAY_CTRL_HANDSHAKE, own);
+        waitTicks(20);
+        for (;;) {
+            {
+                Locked l(s);
+                if (s->handshakeArrived)
+                    break;
+                if (!s->activeMachines.head) {
+                    heard = false;
+                    break;
+                }
+            }
+            if (abortCheck(s)) {
+                heard = false;
+                break;
+            }
+            waitTicks(1);
+        }
+        Locked l(s);
+        peer = s->handshakeValue;
+    } else {
+        Locked l(s);
+        own = s->originator ? 1u : 0u;
+        peer = own ? 0u : 1u;
+    }
+    if (type != NETPLAY_SERIAL)
+        waitTicks(20);
+    int result = 0;
+    if (heard) {
+        {
+            Locked l(s);
+            NetMachine *m = static_cast<NetMachine *>(s->activeMachines.head);
+            if (m) {
+                // On a cable the larger tick count hosts; on a modem the caller.
+                int mine = peer < own ? 0 : 1;
+                s->self->index = mine;
+                m->index = 1 - mine;
+                s->remoteMask = (uint8_t)(1u << m->index);
+                recomputeStateByte(s);
+            }
+        }
+        waitTicks(20);
+        if (!barrier(s)) {
+            // What this machine said (its own barrier message, which tells
+            // the other of a clash) goes out before the link falls silent.
+            waitTicks(20);
+            Locked l(s);
+            s->state = 0;
+        } else {
+            {
+                Locked l(s);
+                if (running(s))
+                    s->aborttest = errorFlagsTest;
+            }
+            COMMTHRD_stopOn(s->linkThread);
+            result = 1;
+        }
+    } else {
+        leaveBlocking(s);
+        disconnect(s);
+        return 0;
+    }
+    leaveBlocking(s);
+    return result;
+}
 
 int connect(NetplaySession *s)
 {
@@ -1294,8 +1465,11 @@ int connect(NetplaySession *s)
     }
         result = s->lobby->open(s);
         break;
+    case NETPLAY_SERIAL:
+    case NETPLAY_MODEM:
+        result = openLink(s);
+        break;
     default:
-        // Serial cable and modem links are not available here.
         {
             Locked l(s);
             s->state = 0;
@@ -1326,6 +1500,11 @@ int disconnect(NetplaySession *s)
     if (connected)
         waitTicks(20);
     COMMTHRD_stop();
+    COMMTHRD_stopOn(s->linkThread);
+    {
+        Locked l(s);
+        s->linkMachine = nullptr;
+    }
     {
         Locked l(s);
         while (auto *m = static_cast<NetMachine *>(s->joiningMachines.head))
@@ -1399,6 +1578,8 @@ void shutdownSession(NetplaySession *s)
     if (!s->initialised)
         return;
     disconnect(s);
+    COMMTHRD_destroy(s->linkThread);
+    s->linkThread = nullptr;
     stopPump(s);
     {
         Locked l(s);
@@ -1739,6 +1920,13 @@ void NETPLAY_stats(NetplaySession *s, NetplayStats *out)
     out->freeCount = n - 1;
 }
 
+void NETPLAY_setHandshakeValue(NetplaySession *s, int set, uint32_t value)
+{
+    Locked l(s);
+    s->handshakeSet = set;
+    s->handshakeOwn = value;
+}
+
 void NETPLAY_setHold(NetplaySession *s, int hold)
 {
     Locked l(s);
@@ -1779,7 +1967,7 @@ int NETPLAY_serviceOn(NetplaySession *s, int op, void *buffer, int argument)
         shutdownSession(s);
         return 1;
     case NETPLAY_OP_HANDSHAKE:
-        return 0; // serial and modem links are not available here
+        return linkHandshake(s);
     case NETPLAY_OP_SET_TYPE:
         if (s->lock) {
             Locked l(s);
@@ -1896,11 +2084,27 @@ int NETPLAY_serviceOn(NetplaySession *s, int op, void *buffer, int argument)
         return takeBroadcast(s, buffer, argument);
     case NETPLAY_OP_WAIT_BROADCAST:
         return waitBroadcast(s, buffer, argument);
-    case NETPLAY_OP_MODEM_LINE:
-        return 0; // no modem lines here
-    case NETPLAY_OP_MODEM:
-    case NETPLAY_OP_SERIAL_PORT:
+    case NETPLAY_OP_MODEM_LINE: {
+        // The names of usable lines would come from the telephony service;
+        // this system lists none.
+        const TapiModem *modem = TAPI_modem(argument);
+        return modem && (modem->flags & 1) ? 1 : 0;
+    }
+    case NETPLAY_OP_MODEM: {
+        const char *number = static_cast<const char *>(buffer);
+        if (number && std::strlen(number) > NETPLAY_NUMBER_CHARS)
+            return 0;
+        Locked l(s);
+        s->modemLine = argument;
+        std::snprintf(s->modemNumber, sizeof s->modemNumber, "%s", number ? number : "");
+        s->originator = s->modemNumber[0] != 0;
         return 1;
+    }
+    case NETPLAY_OP_SERIAL_PORT: {
+        Locked l(s);
+        s->serialPort = argument;
+        return 1;
+    }
     case NETPLAY_OP_SET_NAME:
         setName(s, buffer);
         return 1;

@@ -86,6 +86,9 @@ enum {
 };
 
 // Connection types.
+// The longest telephone number a modem session dials.
+enum { NETPLAY_NUMBER_CHARS = 60 };
+
 enum { NETPLAY_SERIAL = 1, NETPLAY_MODEM = 2, NETPLAY_LAN = 3, NETPLAY_INTERNET = 4 };
 
 // Error flags (operation 12).
@@ -236,5 +239,8 @@ struct NetplayStats {
 void NETPLAY_stats(NetplaySession *session, NetplayStats *out);
 // Sets the hold counter (for the pacing's arithmetic).
 void NETPLAY_setHold(NetplaySession *session, int hold);
+// Tests: the value a serial handshake sends in place of the tick count
+// (set 0: the tick count again).
+void NETPLAY_setHandshakeValue(NetplaySession *session, int set, uint32_t value);
 // The connection of the machine with this index, or NULL.
 ConnRec *NETPLAY_connection(NetplaySession *session, int index);
