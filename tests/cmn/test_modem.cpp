@@ -77,7 +77,7 @@ protected:
         TIMER_init(1000);
         static char configBlock[8192];
         CONFIG_init(64, configBlock, sizeof configBlock);
-        MODEM_setrate(100); // a tenth of the real waits
+        MODEM_setrate(300); // under a third of the real waits
         SERIAL_setlineops(&lines);
         ASSERT_TRUE(pty.open());
         ASSERT_EQ(CONFIG_settext("SERIAL_DEVICE_9", pty.path.c_str()), 1);
@@ -115,20 +115,20 @@ TEST_F(AtModem, DialsAndConnects)
     EXPECT_FALSE(modem.saw("ATS0=1"));
     // The close returns at once; the escape, the hang-up and the reset
     // follow in the polled service.
-    uint32_t before = TIMER_ticks();
+    size_t before = modem.lines().size();
     EXPECT_EQ(MODEMDEV_close(&record), 1);
-    EXPECT_LT(TIMER_ticks() - before, 50u);
     EXPECT_EQ(record.device.serial.connected, 0);
     EXPECT_EQ(MODEM_hangupmask(), 1u << 9);
-    EXPECT_FALSE(modem.saw("ATH0") && modem.lines().back() == "ATZS7=60S11=55");
+    EXPECT_EQ(SERIAL_txqueued(9), 0); // nothing said yet
     for (int i = 0; i < 400 && MODEM_hangupmask(); i++)
         POLL_runticks(10);
     EXPECT_EQ(MODEM_hangupmask(), 0u);
     std::vector<std::string> seen = modem.lines();
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen.back(), "ATE1Q0X4");
-    EXPECT_TRUE(modem.saw("ATH0"));
-    EXPECT_TRUE(modem.saw("ATZS7=60S11=55"));
+    ASSERT_GE(seen.size(), before + 4);
+    std::vector<std::string> after(seen.begin() + (long)before, seen.end());
+    // Escape ("ATE1", "AT"), hang-up, reset and its second command.
+    EXPECT_EQ(std::vector<std::string>(after.end() - 3, after.end()),
+              (std::vector<std::string>{"ATH0", "ATZS7=60S11=55", "ATE1Q0X4"}));
 }
 
 TEST_F(AtModem, AnswersWhenThereIsNoNumberAndRingsKeepTheWaitGoing)

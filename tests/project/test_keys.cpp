@@ -26,6 +26,11 @@ const std::set<std::string> switches = {
     "INSTALL DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
     // Network: a loopback address counts as a usable network address.
     "NET_LOOPBACK_ADDRESS",
+    // Serial ports: the terminal of port n (none: /dev/ttySn).
+    "SERIAL_DEVICE_0", "SERIAL_DEVICE_1", "SERIAL_DEVICE_2", "SERIAL_DEVICE_3", "SERIAL_DEVICE_4",
+    "SERIAL_DEVICE_5", "SERIAL_DEVICE_6", "SERIAL_DEVICE_7", "SERIAL_DEVICE_8", "SERIAL_DEVICE_9",
+    "SERIAL_DEVICE_10", "SERIAL_DEVICE_11", "SERIAL_DEVICE_12", "SERIAL_DEVICE_13", "SERIAL_DEVICE_14",
+    "SERIAL_DEVICE_15",
 };
 
 std::string slurp(const std::string &path)
