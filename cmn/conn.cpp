@@ -237,6 +237,40 @@ void CONN_drop(ConnRec *record, const ConnDeviceOps *device)
     LIST_unlock(&openList);
 }
 
+int CONN_waitpeer(ConnRec *record, const ConnDeviceOps *device, int (*heard)(ConnRec *), void (*rearm)(ConnRec *))
+{
+    CONN_addopen(record);
+    bool abandoned = false;
+    while (!heard(record) && !abandoned && CONN_isopen(record)) {
+        abandoned = CONN_waitticks(1) < 0;
+        if (!abandoned && record->aborttest && record->aborttest(record))
+            abandoned = true;
+        rearm(record);
+    }
+    if (abandoned || !CONN_isopen(record)) {
+        CONN_setopen(record, 0);
+        device->close(record);
+        return 0;
+    }
+    return 1;
+}
+
+int CONN_closeprotocol(ConnRec *record, const ConnDeviceOps *device, int (*goodbye)(ConnRec *))
+{
+    if (CONN_removeopen(record)) {
+        CONN_setopen(record, 0);
+        for (int attempt = 0; attempt < 4 && device->service(record); attempt++) {
+            if (goodbye(record))
+                break;
+            CONN_waitticks(1);
+        }
+        CONN_waitticks(3);
+        device->close(record);
+        CONN_addclosed(record);
+    }
+    return CONN_removeclosed(record);
+}
+
 int CONN_waitticks(int ticks)
 {
     if (ticks <= 0)

@@ -173,6 +173,21 @@ int CONN_removeclosed(ConnRec *record);
 // it, take it off, clear its open flag, close the device, call the
 // disconnect callback (once) and move the record to the closed list.
 void CONN_drop(ConnRec *record, const ConnDeviceOps *device);
+// The protocols' wait in their open, with the device open and the record's
+// open flag set: the record goes on the open list (so that the service tick
+// calls out to the peer), then each tick heard(record) is asked, the record's
+// abort test and the polled services may give up, and rearm(record) keeps
+// the protocol's inactivity count from running out while it waits. Returns
+// 1 when the peer was heard; otherwise the open flag is cleared, the device
+// closed, and 0.
+int CONN_waitpeer(ConnRec *record, const ConnDeviceOps *device, int (*heard)(ConnRec *), void (*rearm)(ConnRec *));
+// The protocols' close: a record still on the open list leaves it, up to 4
+// goodbyes (goodbye(record) answering whether it was written) are tried a
+// tick apart while the device reports a connection, 3 ticks pass, the device
+// closes and the record goes to the closed list. Returns 1 when the record
+// was then taken off the closed list (the caller frees its state), 0 when it
+// was on neither list.
+int CONN_closeprotocol(ConnRec *record, const ConnDeviceOps *device, int (*goodbye)(ConnRec *));
 // Waits ticks timer ticks: on the game thread running the polled services,
 // elsewhere sleeping. Returns a negative polled-service result (an abort
 // request) when one came, else 0.

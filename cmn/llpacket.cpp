@@ -514,20 +514,9 @@ int LLPACKET_open(ConnRec *record, const ConnDeviceOps *device, int maxpayload, 
     if (device->open(record, LLPACKET_receive)) {
         storeInt(&st->inactivity, WAITING);
         CONN_setopen(record, 1);
-        CONN_addopen(record);
-        bool abandoned = false;
-        while (!loadInt(&st->peerheard) && !abandoned && CONN_isopen(record)) {
-            abandoned = CONN_waitticks(1) < 0;
-            if (!abandoned && record->aborttest && record->aborttest(record))
-                abandoned = true;
-            storeInt(&st->inactivity, WAITING);
-        }
-        if (abandoned || !CONN_isopen(record)) {
-            CONN_setopen(record, 0);
-            device->close(record);
-        } else {
-            opened = true;
-        }
+        opened = CONN_waitpeer(
+            record, device, [](ConnRec *r) { return loadInt(&stateOf(r)->peerheard); },
+            [](ConnRec *r) { storeInt(&stateOf(r)->inactivity, WAITING); });
     }
     record->disconnect = disconnect;
     if (opened) {
@@ -723,21 +712,14 @@ int LLPACKET_close(ConnRec *record)
         listPush(st, &st->freeBuffers, b);
     st->timer = -1;
     LOCK_leave(st->sentLock);
-    if (CONN_removeopen(record)) {
-        CONN_setopen(record, 0);
-        for (int attempt = 0; attempt < 4 && st->device->service(record); attempt++) {
-            LOCK_enter(st->sentLock);
-            bool written = writeControl(record, st, LLPACKET_DISCONNECT);
-            LOCK_leave(st->sentLock);
-            if (written)
-                break;
-            CONN_waitticks(1);
-        }
-        CONN_waitticks(3);
-        st->device->close(record);
-        CONN_addclosed(record);
-    }
-    if (!CONN_removeclosed(record))
+    int closed = CONN_closeprotocol(record, st->device, [](ConnRec *r) {
+        LinkState *state = stateOf(r);
+        LOCK_enter(state->sentLock);
+        bool written = writeControl(r, state, LLPACKET_DISCONNECT);
+        LOCK_leave(state->sentLock);
+        return written ? 1 : 0;
+    });
+    if (!closed)
         return 0;
     releaseLocks(st);
     if (st->allocated) {

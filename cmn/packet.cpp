@@ -374,20 +374,9 @@ int PACKET_open(ConnRec *record, const ConnDeviceOps *device, int maxpayload, in
     if (device->open(record, PACKET_receive)) {
         storeInt(&st->inactivity, WAITING);
         CONN_setopen(record, 1);
-        CONN_addopen(record);
-        bool abandoned = false;
-        while (!loadInt(&st->peerheard) && !abandoned && CONN_isopen(record)) {
-            abandoned = CONN_waitticks(1) < 0;
-            if (!abandoned && record->aborttest && record->aborttest(record))
-                abandoned = true;
-            storeInt(&st->inactivity, WAITING);
-        }
-        if (abandoned || !CONN_isopen(record)) {
-            CONN_setopen(record, 0);
-            device->close(record);
-        } else {
-            opened = true;
-        }
+        opened = CONN_waitpeer(
+            record, device, [](ConnRec *r) { return loadInt(&stateOf(r)->peerheard); },
+            [](ConnRec *r) { storeInt(&stateOf(r)->inactivity, WAITING); });
     }
     record->disconnect = disconnect;
     if (opened) {
@@ -546,21 +535,14 @@ int PACKET_close(ConnRec *record)
     PacketState *st = stateOf(record);
     if (!st || !st->live)
         return 0;
-    if (CONN_removeopen(record)) {
-        CONN_setopen(record, 0);
-        for (int attempt = 0; attempt < 4 && st->device->service(record); attempt++) {
-            LOCK_enter(st->sentLock);
-            bool written = writeControl(record, st, DISCONNECT);
-            LOCK_leave(st->sentLock);
-            if (written)
-                break;
-            CONN_waitticks(1);
-        }
-        CONN_waitticks(3);
-        st->device->close(record);
-        CONN_addclosed(record);
-    }
-    if (!CONN_removeclosed(record))
+    int closed = CONN_closeprotocol(record, st->device, [](ConnRec *r) {
+        PacketState *state = stateOf(r);
+        LOCK_enter(state->sentLock);
+        bool written = writeControl(r, state, DISCONNECT);
+        LOCK_leave(state->sentLock);
+        return written ? 1 : 0;
+    });
+    if (!closed)
         return 0;
     releaseLocks(st);
     if (st->allocated) {

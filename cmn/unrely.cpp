@@ -164,21 +164,12 @@ int UNRELY_open(ConnRec *record, const ConnDeviceOps *device, int maxpayload, in
     bool opened = false;
     if (device->open(record, UNRELY_receive)) {
         CONN_setopen(record, WAITING);
-        CONN_addopen(record);
-        bool abandoned = false;
-        while (!flag(&st->peerheard) && !abandoned && CONN_isopen(record)) {
-            abandoned = CONN_waitticks(1) < 0;
-            if (!abandoned && record->aborttest && record->aborttest(record))
-                abandoned = true;
-            if (!flag(&st->peerheard) && CONN_isopen(record))
-                CONN_setopen(record, WAITING);
-        }
-        if (abandoned || !CONN_isopen(record)) {
-            CONN_setopen(record, 0);
-            device->close(record);
-        } else {
-            opened = true;
-        }
+        opened = CONN_waitpeer(
+            record, device, [](ConnRec *r) { return flag(&stateOf(r)->peerheard) ? 1 : 0; },
+            [](ConnRec *r) {
+                if (!flag(&stateOf(r)->peerheard) && CONN_isopen(r))
+                    CONN_setopen(r, WAITING);
+            });
     }
     record->disconnect = disconnect;
     if (opened) {
@@ -284,18 +275,8 @@ int UNRELY_close(ConnRec *record)
     UnrelyState *st = stateOf(record);
     if (!st || !st->live)
         return 0;
-    if (CONN_removeopen(record)) {
-        CONN_setopen(record, 0);
-        for (int attempt = 0; attempt < 4 && st->device->service(record); attempt++) {
-            if (writeControl(record, st, DISCONNECT))
-                break;
-            CONN_waitticks(1);
-        }
-        CONN_waitticks(3);
-        st->device->close(record);
-        CONN_addclosed(record);
-    }
-    if (!CONN_removeclosed(record))
+    if (!CONN_closeprotocol(record, st->device,
+                            [](ConnRec *r) { return writeControl(r, stateOf(r), DISCONNECT) ? 1 : 0; }))
         return 0;
     st->live = 0;
     LOCK_destroy(st->lock);
