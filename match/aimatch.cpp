@@ -26,6 +26,7 @@
 #include "match/rules/narr.h"
 #include "match/pitch.h"
 #include "match/player/playeract.h"
+#include "match/player/restarts.h"
 #include "match/records.h"
 #include "match/rules/referee.h"
 #include "match/rules/restart.h"
@@ -277,6 +278,7 @@ int AI_startMatch()
 
     NARR_reset();
     RESTART_reset();
+    SETPIECE_reset();
     TEAM_resetFrame();
     AIAUD_resetBreakaway();
     WALLPASS_reset();

@@ -242,6 +242,12 @@ struct AIPlayer {
     int32_t setPieceSlot;  // his set-piece slot, -1 none
     int32_t lineRunFlag;   // kept only while he is in the line run
     int32_t holdStart;     // a goalkeeper: the AI frame he took the ball in his hands, 0 when not holding
+    // A penalty: the side aimed at or guessed (0 centre, 1 and 2 the sides,
+    // -1 not chosen) and the taker's height class 0..4.
+    int32_t penaltyDir, penaltyHeight;
+    // A wall member: ticks since the last fidget, the ticks before the
+    // next, the fidget's entry of the wall animations and whether it plays.
+    int16_t wallTimer, wallLimit, wallAnimIndex, wallFidget;
 };
 
 struct AITeam {

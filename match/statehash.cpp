@@ -12,6 +12,7 @@
 #include "match/motion.h"
 #include "match/pitch.h"
 #include "match/player/keeper.h"
+#include "match/player/restarts.h"
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/rules/restart.h"
@@ -23,7 +24,7 @@
 #include <type_traits>
 
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
-static_assert(sizeof(AIPlayer) == 484, "an AIPlayer field is missing from AI_stateHash");
+static_assert(sizeof(AIPlayer) == 500, "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
 static_assert(sizeof(MatchState) == 200, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
@@ -201,6 +202,12 @@ void hashPlayer(Hasher &h, const AIPlayer &p)
     h.i32(p.setPieceSlot);
     h.i32(p.lineRunFlag);
     h.i32(p.holdStart);
+    h.i32(p.penaltyDir);
+    h.i32(p.penaltyHeight);
+    h.u16((uint16_t)p.wallTimer);
+    h.u16((uint16_t)p.wallLimit);
+    h.u16((uint16_t)p.wallAnimIndex);
+    h.u16((uint16_t)p.wallFidget);
 }
 
 void hashTeam(Hasher &h, const AITeam &t)
@@ -567,6 +574,7 @@ uint64_t AI_stateHash()
         hashTeam(h, t);
     hashState(h, AI_state);
     h.record(RESTART_state);
+    h.record(SETPIECE_takers);
     hashClock(h, AI_clock);
     hashBall(h, BALL_state);
     hashStats(h, STATS_match);

@@ -8,15 +8,6 @@ int32_t INJURY_actHurt(int) { return 0; }
 int32_t INJURY_actStumble(int) { return 0; }
 int32_t INJURY_actHold(int) { return 0; }
 int32_t TACKLE_actTackle(int) { return 0; }
-int32_t SETPIECE_actKickoffTaker(int) { return 0; }
-int32_t SETPIECE_actKickoffPartner(int) { return 0; }
-int32_t SETPIECE_actThrowInTaker(int) { return 0; }
-int32_t SETPIECE_actKickTaker(int) { return 0; }
-int32_t SETPIECE_actPenaltyTaker(int) { return 0; }
-int32_t SETPIECE_actGoalKickTaker(int) { return 0; }
-int32_t SETPIECE_actWait(int) { return 0; }
-int32_t SETPIECE_actWall(int) { return 0; }
-int32_t SETPIECE_actCelebrate(int) { return 0; }
 int32_t KEEPER_actHold(int) { return 0; }
 int32_t KEEPER_actFreeKick(int) { return 0; }
 int32_t KEEPER_actPenalty(int) { return 0; }

@@ -28,6 +28,7 @@
 #include "match/player/wallpass.h"
 #include "match/pitch.h"
 #include "match/player/playeract.h"
+#include "match/player/restarts.h"
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/player/stamina.h"
@@ -479,6 +480,94 @@ const BuiltinScenario builtins[] = {
      "player 19 at -1689 1000\n"
      "at 0 give 3\n"
      "at 6 distribute 3\n"},
+    {"kickoff-cpu",
+     "# A computer kick-off: the taker (player 9) takes the ball on the centre\n"
+     "# spot and walks to his run-up point behind it (step 0), faces the pass\n"
+     "# (1), and waits (2): 120 ticks without a human. He posts the kick-off\n"
+     "# taker event (98) and kicks from the next tick (5): the side-foot pass\n"
+     "# (animation 462 for side 0) rolls to his partner (player 10), who has\n"
+     "# gone to his place beside the ball.\n"
+     "play KICK_OFF\n"
+     "ball at 0 0 0\n"
+     "trace steps\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at -40 -60 action KICKOFF_TAKER\n"
+     "player 10 at 100 -40 action KICKOFF_PARTNER\n"
+     "at 0 role 0 12 9\n"},
+    {"throw-in-cpu",
+     "# A computer throw-in on the left touchline in team 0's attacking half,\n"
+     "# 1200 up the pitch: the thrower (player 3) stands 48 beyond the line\n"
+     "# with the ball over his head (step 0), is made the taker (1), waits 90\n"
+     "# ticks (2) and throws (5) along x = 0 halfway to the goal line he\n"
+     "# attacks: the taker-ready (25) and throw-in (101) events, then the\n"
+     "# throw (6) and the kicking action.\n"
+     "play THROW_IN\n"
+     "ball at -1779 0 1200\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 3 at -1700 1150 action THROWIN_TAKER\n"},
+    {"corner-cpu",
+     "# A computer corner at the -x corner of team 1's goal line: the taker\n"
+     "# (player 8) stands 160 from the ball facing along the line (step 0),\n"
+     "# waits 60 ticks (1), is made the taker (2), waits 90 ticks (3) and\n"
+     "# crosses (6): 480..959 short of the goal line, within 895 of the middle;\n"
+     "# the taker-ready (25) and corner-taken (104) events, then the kick.\n"
+     "play CORNER_KICK\n"
+     "ball at -1779 0 2750\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 8 at -1650 2650 action CORNER_TAKER\n"},
+    {"free-kick-cpu",
+     "# A computer free kick 1000 short of team 1's goal line, left of centre,\n"
+     "# with a wall of three: the taker (player 10) stands 160 behind the ball\n"
+     "# (step 0), posts the free-kick taker event (102) after 60 ticks at the\n"
+     "# ball (1), is made the taker (2), waits 90 ticks (3) and takes the kick\n"
+     "# (6): the taker-ready (25) and free-kick-taken (103) events. The wall\n"
+     "# members (players 14, 15, 16) form up facing the ball, fidget while they\n"
+     "# wait (\"wall\" lines) and leave the wall when play restarts at tick 400.\n"
+     "play FREE_KICK\n"
+     "ball at -300 0 1756\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 10 at -300 1600 action FREEKICK_TAKER\n"
+     "player 9 at 200 2300\n"
+     "player 14 at -260 2236 action WALL\n"
+     "player 15 at -228 2236 action WALL\n"
+     "player 16 at -196 2236 action WALL\n"
+     "at 400 play IN_PLAY\n"},
+    {"goal-kick-cpu",
+     "# A computer goal kick for team 1 from the right of its goal area: the\n"
+     "# goalkeeper (player 11) walks to his run-up point behind the ball (step\n"
+     "# 0, 1), faces it (2, 3), waits 240 ticks and kicks long (4): the\n"
+     "# goal-kick-taken (106) and taker-ready (25) events, then the kick.\n"
+     "play GOAL_KICK\n"
+     "restart-team 1\n"
+     "ball at 288 0 2468\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 250 2600 action GOALKICK_TAKER\n"},
+    {"penalty-cpu",
+     "# A computer penalty at team 1's end: the taker (player 9) takes his\n"
+     "# stance 192 back and 96 to a side (steps 0, 1), waits 5 ticks and posts\n"
+     "# the run-up (29) (2), stands 59 ticks (3) and posts the penalty taker\n"
+     "# event (99), is readied (4, 5: 60 ticks) and kicks (6): direction and\n"
+     "# height drawn at random, the kick to that part of the goal.\n"
+     "play PENALTY_KICK\n"
+     "ball at 0 0 2180\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 0 2740 action KEEPER_GUARD\n"
+     "player 9 at 0 1900 action PENALTY_TAKER\n"},
     {"cpu-dribble-shot",
      "# A computer forward (player 9) 35 yards out with the ball and no team-mate\n"
      "# to pass to (the pass makers are off), a defender (16)\n"
@@ -644,6 +733,8 @@ struct Scenario {
     // Configuration values set after the game's own ("set KEY VALUE").
     std::vector<std::pair<std::string, int>> settings;
     uint32_t seed = 1; // the match generator's seed ("seed N")
+    int restartTeam = 0; // the team a restart state at the start is for ("restart-team N")
+    bool traceSteps = false; // "trace steps": the sub-steps of every action
 };
 
 struct NamedValue {
@@ -975,6 +1066,17 @@ struct Parser {
             s->seed = (uint32_t)v;
             return true;
         }
+        if (k == "restart-team") {
+            if (w.size() != 2 || !toInt(w[1], 0, 1, &s->restartTeam))
+                return fail("\"restart-team\" takes the team 0 or 1");
+            return true;
+        }
+        if (k == "trace") {
+            if (w.size() != 2 || w[1] != "steps")
+                return fail("\"trace\" takes \"steps\"");
+            s->traceSteps = true;
+            return true;
+        }
         if (k == "teams") {
             if (w.size() != 3 || !toInt(w[1], 1, 65535, &s->teams[0]) || !toInt(w[2], 1, 65535, &s->teams[1]))
                 return fail("\"teams\" takes the database ids of the home and the away team");
@@ -1221,6 +1323,7 @@ void onRace(int result, int mode)
 // After every tick: each player whose action kept its number but changed
 // its sub-step (the kicking action has its own step lines).
 int lastAction[AI_PLAYERS], lastStep[AI_PLAYERS];
+bool lastFidget[AI_PLAYERS];
 
 void traceSubSteps(bool first)
 {
@@ -1231,6 +1334,11 @@ void traceSubSteps(bool first)
                         lastStep[i], p.subStep);
         lastAction[i] = p.action;
         lastStep[i] = p.subStep;
+        // A wall member starting a fidget.
+        if (traceActions && p.action == ACTION_WALL && p.wallFidget && !lastFidget[i])
+            std::printf("%6u  wall    player %2d  fidgets: animation %d (entry %d), %d ticks at most\n",
+                        AI_getFrameCount(), i, SETPIECE_wallAnims[p.wallAnimIndex], p.wallAnimIndex, p.wallLimit);
+        lastFidget[i] = p.action == ACTION_WALL && p.wallFidget;
     }
 }
 
@@ -1806,6 +1914,8 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     std::memset(AI_teams, 0, sizeof AI_teams);
     std::memset(&AI_state, 0, sizeof AI_state);
     std::memset(&AI_clock, 0, sizeof AI_clock);
+    // A period that outlasts any scenario.
+    AI_clock.periodLength = 45 * 60;
     AI_state.playState = s.playState;
     AI_state.restartTaker = AI_state.passReceiver = AI_state.frameTargetPlayer = AI_NONE;
     AI_state.animBallPlayer = AI_state.throwInTaker = AI_state.penaltyTaker = AI_NONE;
@@ -1891,6 +2001,14 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     BALL_state.carrier = AI_NONE;
     setBall(s.ball, s.ballLaunch);
     AI_state.playState = s.playState;
+    // A restart state at the start: its kind is pending, for the scenario's
+    // restart team, on the spot where the ball lies.
+    if (s.playState >= PLAYSTATE_KICK_OFF && s.playState <= PLAYSTATE_SHOOTOUT_KICK) {
+        AI_state.pendingRestart = s.playState;
+        AI_state.restartTeam = s.restartTeam;
+        AI_state.restartSide = AI_teams[s.restartTeam].side;
+        BALL_state.restartSpot = WorldPos{BALL_state.pos.x, 0, BALL_state.pos.z};
+    }
     // The match start's positioning: the second pass pushes the reference
     // point of the team the first found in possession.
     RESTART_reset();
@@ -2131,7 +2249,11 @@ void usage(FILE *to)
                  "\n"
                  "Scenario lines ('#' starts a comment; players are 0..21, team 0's eleven first,\n"
                  "slot 0 the goalkeeper; x across, z along the pitch, 48 units to the yard):\n"
-                 "  play STATE                      the play state at the start (e.g. KICK_OFF, IN_PLAY)\n"
+                 "  play STATE                      the play state at the start (e.g. KICK_OFF, IN_PLAY);\n"
+                 "                                  a restart state is also the pending restart, on\n"
+                 "                                  the ball's place, for the restart team\n"
+                 "  restart-team N                  the team (0 or 1) a restart at the start is for\n"
+                 "  trace steps                     the sub-step changes of every action, as --trace steps\n"
                  "  ball at X Y Z                   the ball at rest\n"
                  "  ball launch X Y Z VX VY VZ [S]  the ball in flight (units a tick, spin S)\n"
                  "  all ACTION                      every player's action at the start\n"
@@ -2332,6 +2454,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    if (s.traceSteps)
+        traceSteps = true;
     if (!setUpMatch(s, dataDirectory(dataDir)))
         return 1;
     std::printf("scenario %s: %d ticks\n", s.name.c_str(), ticks);

@@ -254,6 +254,26 @@ for _i, _row in enumerate(_DIVE_A):
     KEEPER_ROWS.setdefault(_row, KEEPER_DIVE[_CLASSES[_i % len(_CLASSES)]])
 
 
+# The dead-ball rows, by row: the kick-off's side-foot pass (461, 462 its
+# mirror) and the goal kick (437) meet the ball at a contact window that is
+# also their key frame (their run-up is measured to it), the throw-in
+# stance (3) holds the ball above the head at its key frame, and the wall
+# members stand, fidget, jump and break from the wall (119, 197-202).
+SETPIECE_ROWS = {
+    461: "kick speed=1 power=0.4 contact=10 key=1",
+    437: "kick speed=2.5 power=1 key=1",
+    3: "hold",
+    202: "wall frames=20",
+    201: "wall frames=40",
+    197: "wall frames=16 sway=8",
+    198: "wall frames=24 sway=12",
+    199: "wall frames=16 sway=6",
+    200: "wall frames=24 sway=20",
+    119: "wall frames=30 jump=16",
+}
+KEEPER_ROWS.update(SETPIECE_ROWS)
+
+
 def keeper_templates(names):
     """Clip name -> (kind, params) for the goalkeeper's save rows; a clip
     shared by several rows takes the first row's template."""

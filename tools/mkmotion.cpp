@@ -754,6 +754,9 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         }
         b.firstEvent = contact;
         b.lastEvent = contact + 2;
+        // key=1: the contact is also the key frame (a run-up measured to it)
+        if (pa.num("key", 0) > 0)
+            b.keyFrame = contact;
     } else if (kind == "header") {
         int len = (int)pa.num("frames", 28), contact = (int)pa.num("contact", 12);
         float jump = pa.num("jump", 14);
@@ -973,6 +976,52 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         }
         b.firstEvent = grab;
         b.lastEvent = grab + 2;
+    } else if (kind == "hold") {
+        // standing with the ball held in both hands above the head (a
+        // throw-in stance); the key frame is where the arms are fully up
+        int len = (int)pa.num("frames", 24), key = (int)pa.num("key", 8);
+        make(len);
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            standPose(f, 0.8f * std::sin(2 * PI * t / len));
+            float up = smooth(std::min(1.0f, (float)t / key));
+            for (int side = 0; side < 2; side++) {
+                bool r = side == 1;
+                limb(f, 6, r, lerp(-120, -175, up), 12);
+                limb(f, 7, r, lerp(-70, -40, up), 0);
+            }
+            f.ang[4][0] = -8 * up;
+        }
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            V3 l = tipOf(f, 8, 5), r = tipOf(f, 12, 5);
+            ballAt(f, (l + r) * 0.5f);
+        }
+        b.keyFrame = key;
+    } else if (kind == "wall") {
+        // a wall member: hands crossed low in front; jump= hops at mid-clip,
+        // sway= shifts his weight from side to side (degrees)
+        int len = (int)pa.num("frames", 30);
+        float jump = pa.num("jump", 0), sway = pa.num("sway", 0);
+        make(len);
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            float u = (float)t / len;
+            standPose(f, 0.6f * std::sin(2 * PI * u));
+            for (int side = 0; side < 2; side++) {
+                bool r = side == 1;
+                limb(f, 6, r, -25, -14);
+                limb(f, 7, r, -75, 0);
+            }
+            f.facing = sway * std::sin(2 * PI * u);
+            if (jump > 0) {
+                float air = bump(u, 0.25f, 0.5f, 0.75f);
+                float crouch = bump(u, 0.0f, 0.2f, 0.3f) + bump(u, 0.7f, 0.8f, 1.0f);
+                f.pelvis.y = 49.5f - 6 * crouch + jump * air;
+                f.traj.y = jump * air;
+                f.flags = air > 0.1f ? 0 : 0x6;
+            }
+        }
     } else if (kind == "gesture") {
         int len = (int)pa.num("frames", 40);
         make(len);
@@ -1309,13 +1358,16 @@ void usage(FILE *to)
                  "  cycle                a walk or run cycle: speed= units per frame, dir=forward|back|side\n"
                  "  turn                 turn on the spot: angle= degrees (frames=16)\n"
                  "  stop                 stop from a run: speed= (frames=20)\n"
-                 "  kick, touch          kick or first touch: contact= frame, speed=, power=\n"
+                 "  kick, touch          kick or first touch: contact= frame, speed=, power=,\n"
+                 "                       key=1 makes the contact the key frame\n"
                  "  header               jumping header: contact=, jump=\n"
                  "  throw                two-handed throw: release= frame\n"
                  "  stumble, fall        off balance, falling over (key flags set)\n"
                  "  tackle               sliding tackle\n"
                  "  deke                 a feint and cut: key= frame\n"
                  "  dive, catch          goalkeeper dive (reach=, distance=, height=) and catch (reach= or grab=, height=)\n"
+                 "  hold                 the ball held above the head: key= frame (frames=24)\n"
+                 "  wall                 a wall member's stance: jump= hop height, sway= degrees\n"
                  "  gesture              arms raised\n"
                  "Every template takes spacing=2|4 and store=whole|delta.\n");
 }

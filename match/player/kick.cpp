@@ -761,11 +761,14 @@ int KICK_execute(KickState *ks)
     default: return abandon(ks); // no such launcher: nothing is kicked
     }
 
-    // 10. Recorded as the last player on the ball.
+    // 10. Recorded as the last player on the ball. A goalkeeper does not
+    // handle the ball he has just kicked.
     if (BALL_state.holder != player) {
         BALL_givePossession(player, 0);
         BALL_losePossession(player);
     }
+    if (!pl.isOutfield)
+        pl.keeperKickStamp = (int32_t)BALL_getKickCount();
 
     // 11. The receiver.
     if (validPlayer(ks->receiver)) {

@@ -72,6 +72,7 @@ void clearPlayer(AIPlayer &p, int team, int slot)
     p.team = team;
     p.controller = AI_NONE;
     p.setPieceSlot = AI_NONE;
+    p.penaltyDir = AI_NONE;
     p.markTarget = AI_NONE;
     p.markedBy = AI_NONE;
     p.squadRow = AI_NONE;
