@@ -14,6 +14,7 @@
 #include "match/ball.h"
 #include "match/player/playeract.h"
 #include "match/records.h"
+#include "shell/event.h"
 #include "match/rng.h"
 #include "match/stats.h"
 #include "match/statehash.h"
@@ -51,6 +52,8 @@ void usage(FILE *to)
                  "computer unless --controllers says otherwise, as fast as the processor allows,\n"
                  "and prints for each match the teams, the result, the statistics the game keeps,\n"
                  "the goalkeepers' decisions (saves planned and rushes, once a ball flight each),\n"
+                 "the restarts each side took (kick-offs, throw-ins, corners, free kicks, goal\n"
+                 "kicks, penalties),\n"
                  "the steps run, the wall time, steps per second, the ratio to the time the match\n"
                  "takes in the game, and the match state hash at the end. Two runs with the same\n"
                  "options play the same matches and print the same hashes.\n"
@@ -115,6 +118,8 @@ bool parseInt(const char *text, long low, long high, long *out)
 struct TeamFigures {
     int goals, shots, onTarget, saves, corners, fouls, yellow, red, offsides;
     int keeperPlans, keeperRushes; // goalkeeper decisions, once a ball flight each
+    // Restarts taken: the taker went on to kick (or throw).
+    int kickoffs, throwIns, cornersTaken, freeKicks, goalKicks, penalties;
     double possession; // percent of the ticks the ball was in play with one side in possession
     // The team play: the share of steps in attacking mode and the marking
     // links a step holds on average.
@@ -273,11 +278,16 @@ struct KeeperCount {
 };
 KeeperCount keeperCounts[2];
 
-void onAction(int player, int, int to, int32_t, int32_t)
+// Restarts taken, by the taker's action, for each team.
+int restartsTaken[2][ACTION_COUNT];
+
+void onAction(int player, int from, int to, int32_t, int32_t)
 {
     if (player < 0 || player >= AI_PLAYERS)
         return;
     KeeperCount &k = keeperCounts[AI_players[player].team & 1];
+    if (to == ACTION_KICK && from >= ACTION_KICKOFF_TAKER && from <= ACTION_SHOOTOUT_TAKER)
+        restartsTaken[AI_players[player].team & 1][from]++;
     const uint32_t flight = BALL_getKickCount();
     if (to == ACTION_KEEPER_CATCH || to == ACTION_KEEPER_DIVE || to == ACTION_KEEPER_SAVE ||
         to == ACTION_KEEPER_COLLECT) {
@@ -308,6 +318,13 @@ void readFigures(MatchFigures &m)
         f.offsides = s.offsides;
         f.keeperPlans = keeperCounts[t].plans;
         f.keeperRushes = keeperCounts[t].rushes;
+        const int *r = restartsTaken[t];
+        f.kickoffs = r[ACTION_KICKOFF_TAKER];
+        f.throwIns = r[ACTION_THROWIN_TAKER];
+        f.cornersTaken = r[ACTION_CORNER_TAKER];
+        f.freeKicks = r[ACTION_FREEKICK_TAKER];
+        f.goalKicks = r[ACTION_GOALKICK_TAKER];
+        f.penalties = r[ACTION_PENALTY_TAKER] + r[ACTION_SHOOTOUT_TAKER];
         f.yellow = f.red = 0;
         ticks[t] = (uint32_t)(s.attackThirdTicks + s.middleThirdTicks + s.defenceThirdTicks);
     }
@@ -368,6 +385,7 @@ void playMatch(const Options &o, MatchFigures &m)
 
     RNG_seed(m.seed);
     std::memset(keeperCounts, 0, sizeof keeperCounts);
+    std::memset(restartsTaken, 0, sizeof restartsTaken);
     PLAYER_setActionTracer(onAction);
     BE_enterSimulation();
     BE_setStepHook(onStep);
@@ -467,6 +485,12 @@ const Row rows[] = {
     {"possession %", "possession", &TeamFigures::possession, nullptr},
     {"keeper plans", "keeper_plans", nullptr, &TeamFigures::keeperPlans},
     {"keeper rushes", "keeper_rushes", nullptr, &TeamFigures::keeperRushes},
+    {"kick-offs", "kickoffs_taken", nullptr, &TeamFigures::kickoffs},
+    {"throw-ins", "throw_ins_taken", nullptr, &TeamFigures::throwIns},
+    {"corners taken", "corners_taken", nullptr, &TeamFigures::cornersTaken},
+    {"free kicks", "free_kicks_taken", nullptr, &TeamFigures::freeKicks},
+    {"goal kicks", "goal_kicks_taken", nullptr, &TeamFigures::goalKicks},
+    {"penalty kicks", "penalties_taken", nullptr, &TeamFigures::penalties},
     {"attacking %", "attacking", &TeamFigures::attacking, nullptr},
     {"marking links", "marking_links", &TeamFigures::markLinks, nullptr},
 };

@@ -750,6 +750,35 @@ TEST(ActorDemoBank, EveryRowLinksAndItsOffsetsHold)
     ACTOR_purgeAnims();
 }
 
+// The rows the dead-ball takers play or measure: the kick-off's side-foot
+// pass (and its mirror) and the goal kick meet the ball in a contact window
+// that is also their key frame, the goal kick travels to it, the throw-in
+// stance holds the ball above the head at its key frame, and the wall rows
+// are there to play.
+TEST(ActorDemoBank, DeadBallRows)
+{
+    std::vector<uint8_t> bank = testbanks::gameBank();
+    ASSERT_GT(bank.size(), 16u);
+    ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
+    for (int row : {461, 462, 437}) {
+        const int first = ACTOR_getAnimEventStart(row);
+        EXPECT_GT(first, 0) << row;
+        EXPECT_GT(ACTOR_getAnimEventEnd(row), first) << row;
+        EXPECT_EQ(ACTOR_getAnimKeyFrame(row), first) << row;
+        EXPECT_LT(ACTOR_getAnimBallHeight(row, ACTOR_AT_FIRST_EVENT, 1), 16) << row << ": the ball on the ground";
+    }
+    int d = 0, h = 0;
+    ACTOR_getAnimTravel(437, 0, ACTOR_AT_KEY_FRAME, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &d, &h);
+    EXPECT_GT(d, 16) << "the goal kick's run-up";
+    EXPECT_GE(ACTOR_getAnimKeyFrame(3), 0);
+    EXPECT_GT(ACTOR_getAnimBallHeight(3, ACTOR_AT_KEY_FRAME, 1), 80) << "the ball above the head";
+    for (int row : {119, 197, 198, 199, 200, 201, 202}) {
+        EXPECT_EQ(ACTOR_checkAnim(row), row);
+        EXPECT_GT(ACTOR_getAnimLength(row), 0) << row;
+    }
+    ACTOR_purgeAnims();
+}
+
 // The bank's face set: the actor starts its clips, crossfading into a new
 // one; a clip the bank does not have is refused.
 TEST(ActorDemoBank, FaceClipsPlayThroughTheActor)

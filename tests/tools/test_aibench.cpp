@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -256,10 +258,14 @@ TEST(AiBench, FreeKickWallByDistanceAndWidth)
     EXPECT_EQ(walls, 4u) << r.out;
     EXPECT_EQ(actions, 4u) << r.out;
     EXPECT_TRUE(has(r.out, "wall of 4\n")) << r.out;
-    // Every member stands on the wall's line, about 480 from the ball.
+    // Every member stands on the wall's line (where he stopped on reaching
+    // his point), about 480 from the ball.
     for (size_t at = 0; (at = r.out.find("wall member", at)) != std::string::npos; at++) {
         const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
-        EXPECT_TRUE(has(line, ", 0 off the wall's line")) << line;
+        const size_t comma = line.rfind(", ");
+        ASSERT_NE(comma, std::string::npos) << line;
+        EXPECT_LE(std::atoi(line.c_str() + comma + 2), 8) << line;
+        EXPECT_TRUE(has(line, " off the wall's line")) << line;
     }
 
     // From 2401 to the near post no wall; 1100 wide a wall of three.
