@@ -70,6 +70,8 @@ int actorOf(int p) { return AI_players[p].actor; }
 
 WorldPos posOf(int p)
 {
+    if (!validPlayer(p))
+        return WorldPos{0, 0, 0};
     const WorldPos *at = ACTOR_getPosition(actorOf(p));
     return at ? *at : WorldPos{0, 0, 0};
 }
