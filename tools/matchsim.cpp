@@ -487,7 +487,7 @@ const Row rows[] = {
     {"keeper rushes", "keeper_rushes", nullptr, &TeamFigures::keeperRushes},
     {"kick-offs", "kickoffs_taken", nullptr, &TeamFigures::kickoffs},
     {"throw-ins", "throw_ins_taken", nullptr, &TeamFigures::throwIns},
-    {"corners taken", "corners_taken", nullptr, &TeamFigures::cornersTaken},
+    {"corner kicks", "corner_kicks_taken", nullptr, &TeamFigures::cornersTaken},
     {"free kicks", "free_kicks_taken", nullptr, &TeamFigures::freeKicks},
     {"goal kicks", "goal_kicks_taken", nullptr, &TeamFigures::goalKicks},
     {"penalty kicks", "penalties_taken", nullptr, &TeamFigures::penalties},

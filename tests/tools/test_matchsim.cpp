@@ -45,7 +45,8 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
     EXPECT_EQ(linesWith(a.out, "Match 1, seed 7: ").size(), 1u) << a.out;
     EXPECT_EQ(linesWith(a.out, "Result: ").size(), 1u) << a.out;
     for (const char *row : {"goals", "shots", "on target", "corners", "fouls", "yellow cards", "red cards",
-                            "offsides", "possession %", "attacking %", "marking links"})
+                            "offsides", "possession %", "attacking %", "marking links", "kick-offs", "throw-ins",
+                            "corner kicks", "free kicks", "goal kicks", "penalty kicks"})
         EXPECT_EQ(linesWith(a.out, "  " + std::string(row) + " ").size(), 1u) << row;
     // (A slow machine adds progress lines on standard error.)
     EXPECT_EQ(linesWith(a.out, " steps/s, ").size(), 1u);
