@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES="cmake ninja-build g++ clang pkg-config libsdl2-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps imagemagick"
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps imagemagick
+          libfreetype-dev fonts-dejavu-core"
 
 install_packages() {
     local missing=""

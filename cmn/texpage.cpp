@@ -653,5 +653,8 @@ int TEXPAGE_bindModel(RenderModel *model, const void *shapeFile, int assign)
     return all;
 }
 
+TexPage *TEXPAGE_takePage() { return initialised ? take(freePages, usedPages) : nullptr; }
+TexSlot *TEXPAGE_takeSlot() { return initialised ? take(freeSlots, usedSlots) : nullptr; }
+
 TexPage *TEXPAGE_pages() { return usedPages; }
 TexSlot *TEXPAGE_slots() { return usedSlots; }

@@ -5,6 +5,7 @@
 // is redrawn in its system copy and loaded again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ShapeHeader;
@@ -83,6 +84,20 @@ void TEXPAGE_bindMaterial(RenderModel *model, const char *material, TexSlot *slo
 // the textures, when asked) bound to the DEFAULT slot of that name; 1 when
 // every shape found a slot.
 int TEXPAGE_bindModel(RenderModel *model, const void *shapeFile, int assign);
+// Layout packs: every shape of a shape file, or of every shape file of a BIG
+// archive image, gets a slot on pages of pageWidth x pageHeight by its
+// stored position; the pages (layout name) are made and the shapes placed.
+// perMember: the slots' set is the given name rather than the member's.
+// The number of shapes placed.
+int TEXPAGE_loadPack(const char *name, void *source, size_t size, int pageType, int pageWidth, int pageHeight,
+                     int perMember);
+// Where the bound driver samples texels and pixels (UV and XY offsets); 1
+// when a driver answered (by its id or by the self-test).
+int TEXPAGE_getTexelOffsets(float *uv, float *xy);
+// A free page or slot record, cleared and on the used list; null when none.
+TexPage *TEXPAGE_takePage();
+TexSlot *TEXPAGE_takeSlot();
+
 // The used pages and slots, for tools and tests.
 TexPage *TEXPAGE_pages();
 TexSlot *TEXPAGE_slots();

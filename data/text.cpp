@@ -255,6 +255,32 @@ const char16_t *TEXT_findString(const uint8_t *file, size_t size, int id)
     return findIn(v, id);
 }
 
+int TEXT_getinfo(const uint8_t *file, size_t size, int which)
+{
+    if (!file || size < 16)
+        return -1;
+    switch (which) {
+    case 0:
+        return bytes::getLE16(file + 14);
+    case 1:
+        return bytes::getLE16(file + 12);
+    case 2: {
+        LocView v;
+        return parseLoc(file, size, &v, nullptr) ? (int)v.count : -1;
+    }
+    case 3:
+        return (int)(bytes::getLE32(file + 8) & 1);
+    default:
+        return -1;
+    }
+}
+
+void TEXT_setcount(uint8_t *file, size_t size, int status, int value)
+{
+    if (file && size >= 16 && status == 0)
+        bytes::putLE16(file + 14, (uint16_t)value);
+}
+
 void TEXT_unloadLanguage()
 {
     if (g_text)

@@ -49,6 +49,13 @@ int TEXT_validateLoc(const uint8_t *file, size_t size, const char **why);
 // The string of an id in a checked text file, null when absent.
 const char16_t *TEXT_findString(const uint8_t *file, size_t size, int id);
 
+// Fields of a text file of size bytes: 0 the 16-bit field at byte 14, 1 the
+// one at byte 12, 2 the string count, 3 bit 0 of the flags word; -1 for a
+// file too short (or, for 2, one that does not check).
+int TEXT_getinfo(const uint8_t *file, size_t size, int which);
+// Writes value into the 16-bit field at byte 14 when status is 0.
+void TEXT_setcount(uint8_t *file, size_t size, int status, int value);
+
 // Keyboard character map.
 void TEXT_loadKeyMap(int language);
 // Builds the map from a keyboard map file's 16-bit text (bytes, size).

@@ -14,5 +14,7 @@ void FER_setOrigin(float x, float y);
 int FER_getYOffset();
 // The drawing origin set by FER_setOrigin (0, 0 before any).
 void FER_getOrigin(float *x, float *y);
+// The front end's draw mode (2: the 2D pages are drawn with depth 0 and w 1).
+int FER_getDrawMode();
 // Width of a 16-bit text in the current front-end font.
 int FER_measureText(const char16_t *text);

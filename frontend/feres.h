@@ -7,6 +7,9 @@ typedef int (*FERES_NameHook)(const char *name);
 typedef int (*FERES_AsyncOpenHook)(const char *name, int argument, void (*done)(void *buffer, int handle), int *handle);
 typedef int (*FERES_AsyncCloseHook)(int handle);
 
+// Whether an image is a BIG archive of the "BIGF" form.
+int FERES_isBigArchive(const void *image);
+
 void FERES_init(int poolBytes, const char *path0, const char *path1, const char *path2);
 void FERES_purge();
 void FERES_initTemp(int bytes);

@@ -10,6 +10,7 @@ void FER_beginFrame() {}
 void FER_endFrame() {}
 void FER_loadPrefs() {}
 int FER_getYOffset() { return 0; }
+int FER_getDrawMode() { return 0; }
 namespace {
 float originX, originY;
 }

@@ -1,6 +1,10 @@
 // Placeholder: front-end resources: pools, base paths, file hooks and the pause archive. Not built yet; does nothing.
 #include "frontend/feres.h"
 
+#include <cstring>
+
+int FERES_isBigArchive(const void *image) { return image && std::memcmp(image, "BIGF", 4) == 0; }
+
 void FERES_init(int, const char *, const char *, const char *) {}
 void FERES_purge() {}
 void FERES_initTemp(int) {}
