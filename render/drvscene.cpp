@@ -2,10 +2,17 @@
 #include "render/drvscene.h"
 
 #include "cmn/clip.h"
+#include "cmn/dtex.h"
+#include "cmn/fm.h"
+#include "cmn/font.h"
 #include "pc/karven.h"
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -350,6 +357,82 @@ void drawRects()
     KARVEN_writerect(20, 20, w, h, rows.data(), pitchPixels * bpp);
 }
 
+// ---------------------------------------------------------------- text
+
+// Font data of the front end read from the data folder beside the program
+// (or beside its folder, for the tools and tests of a build tree); empty
+// when it is not there.
+const std::vector<unsigned char> &frontEndFont(const char *name)
+{
+    static std::vector<unsigned char> fonts[2];
+    static bool tried[2];
+    int k = std::strcmp(name, "engfont0.ffn") == 0 ? 0 : 1;
+    if (!tried[k]) {
+        tried[k] = true;
+        for (const char *up : {"", "../"}) {
+            std::ifstream in(std::string(KARVEN_installdir()) + up + "data/feart/" + name, std::ios::binary);
+            if (in) {
+                fonts[k].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                break;
+            }
+        }
+    }
+    return fonts[k];
+}
+
+void textLine(int font, uint32_t colour, float x, float y, const void *text, float xscale = 1, float yscale = 1,
+              float slant = 0)
+{
+    FM_setFont(font);
+    FM_setColour(colour);
+    if (FontRec *f = FM_currentFont()) {
+        FONT_setstatef(f, FONT_STATE_XSCALE, xscale);
+        FONT_setstatef(f, FONT_STATE_YSCALE, yscale);
+        FONT_setstatef(f, FONT_STATE_SLANT, slant);
+    }
+    FM_drawText(x, y, text);
+}
+
+// The built-in font and the front end's fonts through the font manager on
+// the driver: colours, scales, a slant, kerning, a clipped line and accents.
+// The probes lie on the built-in font's box glyphs (codes 128 and 129, a
+// frame one texel wide a texel inside the 8 x 8 cell), drawn 4 times as
+// large, and on the background.
+void drawText()
+{
+    DTEX_reset();
+    FM_forgetOffsets();
+    FM_init(5, 25, FM_TARGET_DRIVER);
+    // The self-test drew into the hidden window: start it again.
+    KARVEN_window(KARVEN_WINDOW_HIDDEN);
+    KARVEN_setstate(KARVEN_STATE_CLEARCOLOUR, static_cast<std::intptr_t>(0xFF202040u));
+    KARVEN_clearwindow();
+    KARVEN_setstate(KARVEN_STATE_CULL, KARVEN_CULL_NONE);
+    KARVEN_setstate(KARVEN_STATE_FILTER, 0);
+    const std::vector<unsigned char> &small = frontEndFont("engfont0.ffn"), &large = frontEndFont("engfont2.ffn");
+    int f0 = small.empty() ? -1 : FM_addFont(small.data(), small.size());
+    int f2 = large.empty() ? -1 : FM_addFont(large.data(), large.size());
+    textLine(FM_BUILTIN, 0xFFFFFFFFu, 8, 8, "Built-in font 0123 abc", 2, 2);
+    textLine(FM_BUILTIN, 0xFFFF0000u, 8, 32, "\x80", 4, 4);
+    textLine(FM_BUILTIN, 0xFF00FF00u, 48, 32, "\x81", 4, 4);
+    textLine(FM_BUILTIN, 0x80FFFFFFu, 96, 32, "\x80", 4, 4); // half transparent
+    if (f2 >= 0) {
+        textLine(f2, 0xFFFFFF00u, 140, 34, u"AVATAR WAVE Type");
+        textLine(f2, 0xFF80C0FFu, 8, 76, u"Slanted, 24 pixels", 1, 1, 0.3f);
+        FM_setClip(8, 110, 200, 14); // the lower half of the line cut away
+        textLine(f2, 0xFFFF80FFu, 8, 108, u"Clipped at 200 and 124");
+        FM_setClip(0, 0, 640, 480);
+    }
+    if (f0 >= 0) {
+        textLine(f0, 0xFF40FF40u, 8, 140, u"Scaled 1.5 x 2: Kerning, WAVE, AVA", 1.5f, 2.0f);
+        textLine(f0, 0xFFFFFFFFu, 8, 180, u"Accents: \u00C0\u00E9\u00EE\u00F5\u00FC \u00DF \u00C7a \u00A9 2002");
+        textLine(f0, 0xFFFFC040u, 8, 200, u"Two lines,\nthe second under the first");
+    }
+    KARVEN_flushwindow();
+    FM_purge();
+    DTEX_reset();
+}
+
 constexpr DrvProbe END = {-1, -1, 0};
 
 const DrvScene scenes[] = {
@@ -409,6 +492,9 @@ const DrvScene scenes[] = {
      {{160, 120, 0x8441BD}, END}},
     {"rects", "pixels written through a lock and a pitched rectangle", 320, 240, 32, 0xFF202020u, drawRects,
      {{110, 110, 0xFFFF00}, {25, 25, 0x00FFFF}, {45, 30, 0xFF00FF}, {60, 30, 0x202020}, END}},
+    {"text", "fonts through the font manager: colours, scales, a slant, kerning, clipping, accents", 640, 480, 32,
+     0xFF202040u, drawText,
+     {{14, 44, 0xFF0000}, {54, 44, 0x00FF00}, {27, 38, 0xFF0000}, {20, 50, 0x202040}, {200, 300, 0x202040}, END}},
     {"rects-565", "the same in a 16-bit mode", 320, 240, 16, 0xFF000000u, drawRects,
      {{110, 110, 0xFFFF00}, {25, 25, 0x00FFFF}, {45, 30, 0xFF00FF}, {60, 30, 0x000000}, END}},
 };

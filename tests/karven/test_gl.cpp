@@ -3,6 +3,8 @@
 // rectangles in 16 and 32 bits, the depth window, the texture budget.
 // Without a GL context the tests skip, unless CI is set in the environment.
 #include "cmn/clip.h"
+#include "cmn/dtex.h"
+#include "cmn/uvtest.h"
 #include "pc/graph.h"
 #include "pc/karven.h"
 #include "render/drvscene.h"
@@ -173,6 +175,29 @@ TEST_F(GlTest, DepthWindowAndTextureBudget)
     EXPECT_EQ(KARVEN_tfree(t), 1);
     EXPECT_NE(KARVEN_talloc(64, 32, KARVEN_FORMAT_8888, 0, 0), 0);
     EXPECT_EQ(KARVEN_setstate(KARVEN_STATE_DEPTHMODE, 2), 0); // refused as by the software driver
+}
+
+} // namespace
+
+namespace {
+
+// The texel self-test finds the same offsets on both drivers: they sample
+// alike.
+TEST_F(GlTest, TheTexelSelfTestMeasuresAlikeOnBothDrivers)
+{
+    OPEN_GL(320, 240, 32);
+    DTEX_reset();
+    float glUv = 9, glXy = 9, softUv = 7, softXy = 7;
+    ASSERT_EQ(UVTEST_run(&glUv, &glXy), 1);
+    DTEX_reset();
+    closeAll();
+    ASSERT_TRUE(openWith("soft", 320, 240, 32));
+    DTEX_reset();
+    ASSERT_EQ(UVTEST_run(&softUv, &softXy), 1);
+    DTEX_reset();
+    EXPECT_FLOAT_EQ(glUv, softUv);
+    EXPECT_FLOAT_EQ(glXy, softXy);
+    std::printf("offsets: UV %g XY %g\n", softUv, softXy);
 }
 
 } // namespace
