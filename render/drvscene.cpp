@@ -412,21 +412,21 @@ void drawText()
     const std::vector<unsigned char> &small = frontEndFont("engfont0.ffn"), &large = frontEndFont("engfont2.ffn");
     int f0 = small.empty() ? -1 : FM_addFont(small.data(), small.size());
     int f2 = large.empty() ? -1 : FM_addFont(large.data(), large.size());
-    textLine(FM_BUILTIN, 0xFFFFFFFFu, 8, 8, "Built-in font 0123 abc", 2, 2);
-    textLine(FM_BUILTIN, 0xFFFF0000u, 8, 32, "\x80", 4, 4);
-    textLine(FM_BUILTIN, 0xFF00FF00u, 48, 32, "\x81", 4, 4);
-    textLine(FM_BUILTIN, 0x80FFFFFFu, 96, 32, "\x80", 4, 4); // half transparent
+    textLine(FM_BUILTIN, 0xFFFFFFFFu, 8, 6, "Built-in font 0123 abc");
+    textLine(FM_BUILTIN, 0xFFFF0000u, 8, 20, "\x80", 4, 4);
+    textLine(FM_BUILTIN, 0xFF00FF00u, 48, 20, "\x81", 4, 4);
+    textLine(FM_BUILTIN, 0x80FFFFFFu, 88, 20, "\x80", 4, 4); // half transparent
     if (f2 >= 0) {
-        textLine(f2, 0xFFFFFF00u, 140, 34, u"AVATAR WAVE Type");
-        textLine(f2, 0xFF80C0FFu, 8, 76, u"Slanted, 24 pixels", 1, 1, 0.3f);
-        FM_setClip(8, 110, 200, 14); // the lower half of the line cut away
-        textLine(f2, 0xFFFF80FFu, 8, 108, u"Clipped at 200 and 124");
+        textLine(f2, 0xFFFFFF00u, 128, 22, u"AVATAR Ty");
+        textLine(f2, 0xFF80C0FFu, 8, 58, u"Slanted, 24 px", 1, 1, 0.3f);
+        FM_setClip(8, 196, 110, 14); // cut at x 118 and below y 210
+        textLine(f2, 0xFFFF80FFu, 8, 194, u"Clipped text");
         FM_setClip(0, 0, 640, 480);
     }
     if (f0 >= 0) {
-        textLine(f0, 0xFF40FF40u, 8, 140, u"Scaled 1.5 x 2: Kerning, WAVE, AVA", 1.5f, 2.0f);
-        textLine(f0, 0xFFFFFFFFu, 8, 180, u"Accents: \u00C0\u00E9\u00EE\u00F5\u00FC \u00DF \u00C7a \u00A9 2002");
-        textLine(f0, 0xFFFFC040u, 8, 200, u"Two lines,\nthe second under the first");
+        textLine(f0, 0xFF40FF40u, 8, 90, u"Scaled 1.6 x 2: WAVE", 1.6f, 2.0f);
+        textLine(f0, 0xFFFFFFFFu, 8, 130, u"Accents: \u00C0\u00E9\u00EE\u00F5\u00FC \u00DF \u00C7a \u00A9 2002");
+        textLine(f0, 0xFFFFC040u, 8, 150, u"Two lines,\nthe second under the first");
     }
     KARVEN_flushwindow();
     FM_purge();
@@ -492,9 +492,9 @@ const DrvScene scenes[] = {
      {{160, 120, 0x8441BD}, END}},
     {"rects", "pixels written through a lock and a pitched rectangle", 320, 240, 32, 0xFF202020u, drawRects,
      {{110, 110, 0xFFFF00}, {25, 25, 0x00FFFF}, {45, 30, 0xFF00FF}, {60, 30, 0x202020}, END}},
-    {"text", "fonts through the font manager: colours, scales, a slant, kerning, clipping, accents", 640, 480, 32,
+    {"text", "fonts through the font manager: colours, scales, a slant, kerning, clipping, accents", 320, 240, 32,
      0xFF202040u, drawText,
-     {{14, 44, 0xFF0000}, {54, 44, 0x00FF00}, {27, 38, 0xFF0000}, {20, 50, 0x202040}, {200, 300, 0x202040}, END}},
+     {{14, 32, 0xFF0000}, {54, 32, 0x00FF00}, {27, 26, 0xFF0000}, {20, 38, 0x202040}, {200, 220, 0x202040}, END}},
     {"rects-565", "the same in a 16-bit mode", 320, 240, 16, 0xFF000000u, drawRects,
      {{110, 110, 0xFFFF00}, {25, 25, 0x00FFFF}, {45, 30, 0xFF00FF}, {60, 30, 0x000000}, END}},
 };

@@ -301,3 +301,22 @@ TEST_F(TextTest, ALanguageChangeKeepsTheUsersNames)
     TEXT_purge();
     DB_destroyHeap();
 }
+
+namespace {
+
+TEST_F(TextTest, InfoFieldsAndTheCountField)
+{
+    std::vector<uint8_t> plain = locFile({u"a", u"bc", u"d"}), mapped = locFile({u"a", u"bc"}, {5, 9});
+    EXPECT_EQ(TEXT_getinfo(plain.data(), plain.size(), 2), 3);
+    EXPECT_EQ(TEXT_getinfo(plain.data(), plain.size(), 3), 0);
+    EXPECT_EQ(TEXT_getinfo(mapped.data(), mapped.size(), 3), 1);
+    EXPECT_EQ(TEXT_getinfo(plain.data(), plain.size(), 1), bytes::getLE16(plain.data() + 12));
+    TEXT_setcount(plain.data(), plain.size(), 1, 77); // only status 0 writes
+    EXPECT_NE(TEXT_getinfo(plain.data(), plain.size(), 0), 77);
+    TEXT_setcount(plain.data(), plain.size(), 0, 77);
+    EXPECT_EQ(TEXT_getinfo(plain.data(), plain.size(), 0), 77);
+    EXPECT_EQ(TEXT_getinfo(plain.data(), 10, 0), -1);
+    EXPECT_EQ(TEXT_getinfo(plain.data(), plain.size(), 4), -1);
+}
+
+} // namespace

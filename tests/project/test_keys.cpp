@@ -31,6 +31,8 @@ const std::set<std::string> switches = {
     "SERIAL_DEVICE_5", "SERIAL_DEVICE_6", "SERIAL_DEVICE_7", "SERIAL_DEVICE_8", "SERIAL_DEVICE_9",
     "SERIAL_DEVICE_10", "SERIAL_DEVICE_11", "SERIAL_DEVICE_12", "SERIAL_DEVICE_13", "SERIAL_DEVICE_14",
     "SERIAL_DEVICE_15",
+    // Fonts: the texel offsets are measured on the driver unless given.
+    "UVOFFSET", "XYOFFSET",
 };
 
 std::string slurp(const std::string &path)
