@@ -699,11 +699,13 @@ int FONT_drawtext16(FontRec *f, float x, float y, const char16_t *text) { return
 
 int FONT_drawformatted(FontRec *f, float x, float y, const char *format, ...)
 {
-    char text[FONT_FORMATBYTES];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
+    char text[FONT_FORMATBYTES] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
     return FONT_drawtext8(f, x, y, text);
 }
 
