@@ -653,6 +653,8 @@ int TEXPAGE_bindModel(RenderModel *model, const void *shapeFile, int assign)
     return all;
 }
 
+void TEXPAGE_shapeName(const void *file, int i, char name[5]) { shapeName(file, i, name); }
+
 TexPage *TEXPAGE_takePage() { return initialised ? take(freePages, usedPages) : nullptr; }
 TexSlot *TEXPAGE_takeSlot() { return initialised ? take(freeSlots, usedSlots) : nullptr; }
 

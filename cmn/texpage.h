@@ -94,6 +94,8 @@ int TEXPAGE_loadPack(const char *name, void *source, size_t size, int pageType, 
 // Where the bound driver samples texels and pixels (UV and XY offsets); 1
 // when a driver answered (by its id or by the self-test).
 int TEXPAGE_getTexelOffsets(float *uv, float *xy);
+// The 4-character name of shape i of a shape file, trailing blanks cut.
+void TEXPAGE_shapeName(const void *file, int i, char name[5]);
 // A free page or slot record, cleared and on the used list; null when none.
 TexPage *TEXPAGE_takePage();
 TexSlot *TEXPAGE_takeSlot();

@@ -25,21 +25,6 @@ bool shapeMagic(const void *data, size_t size)
     return size >= 4 && (!std::memcmp(data, "SHPI", 4) || !std::memcmp(data, "SHPP", 4) || !std::memcmp(data, "SHPS", 4));
 }
 
-// The shape's 4-character name, empty for none.
-void shapeName(const void *file, int i, char out[5])
-{
-    uint32_t word = 0;
-    SHAPE_getname(file, i, &word);
-    std::memcpy(out, &word, 4);
-    out[4] = 0;
-    for (int k = 0; k < 4; k++)
-        if (out[k] == 0)
-            break;
-    size_t n = std::strlen(out);
-    while (n > 0 && out[n - 1] == ' ')
-        out[--n] = 0;
-}
-
 // Calls fn(file, size, set) for the source alone or for each member.
 template <typename Fn> void eachFile(const char *name, void *source, size_t size, int perMember, Fn fn)
 {
@@ -93,7 +78,7 @@ int VLAY_collect(VlayBlock *b, const char *name, void *source, size_t size, int 
             return;
         for (int i = 0; i < SHAPE_count(file) && b->slotCount < VLAY_SLOTS; i++) {
             char shape[5];
-            shapeName(file, i, shape);
+            TEXPAGE_shapeName(file, i, shape);
             const ShapeHeader *h = SHAPE_get(file, i);
             if (!shape[0] || !h)
                 continue;
@@ -196,7 +181,7 @@ int VLAY_fill(const char *name, void *source, size_t size, int perMember)
             return;
         for (int i = 0; i < SHAPE_count(file); i++) {
             char shape[5];
-            shapeName(file, i, shape);
+            TEXPAGE_shapeName(file, i, shape);
             if (!shape[0])
                 continue;
             char cut[TEXPAGE_NAMESIZE];
