@@ -33,18 +33,6 @@ struct Extent {
     float left, right, top, bottom, penX, penY;
 } last;
 
-int kindBits(int type)
-{
-    switch (type) {
-    case 1: case 24: case 88: case 122:
-        return 4;
-    case 5: case 22: case 94: case 125:
-        return 32;
-    default:
-        return 0;
-    }
-}
-
 template <typename C> int textLength(const C *text)
 {
     int n = 0;
@@ -185,7 +173,7 @@ FontRec *FONT_create(const void *data, size_t size)
     if (imageAt > size || size - imageAt < sizeof(ShapeHeader))
         return nullptr;
     const auto *image = reinterpret_cast<const ShapeHeader *>(b + imageAt);
-    int bits = kindBits(image->type);
+    int bits = FONT_imagebits(image->type);
     int iw = image->width, ih = image->height;
     if (!bits || iw <= 0 || ih <= 0 || iw > SHAPE_MAXWIDTH || ih > SHAPE_MAXHEIGHT)
         return nullptr;

@@ -219,6 +219,9 @@ void FONT_purgedefault();
 
 // ---------------------------------------------------------------- drivers
 
+// Bits per texel of a glyph image's shape type: 4, 32, or 0 for a type no
+// driver takes.
+int FONT_imagebits(int shapeType);
 // DTEX driver: the page width and band count it would use for an image.
 int FONT_dtexpagewidth(int imageWidth);
 int FONT_dtexbands(int imageWidth, int imageHeight);

@@ -18,18 +18,6 @@
 
 namespace {
 
-int imageBits(int type)
-{
-    switch (type) {
-    case 1: case 24: case 88: case 122:
-        return 4;
-    case 5: case 22: case 94: case 125:
-        return 32;
-    default:
-        return 0;
-    }
-}
-
 // ---------------------------------------------------------------- DTEX
 
 struct DtexFont {
@@ -106,18 +94,12 @@ bool dtexRenew(DtexFont *d)
 
 void *dtexCreate(int width, int height, int type)
 {
-    int format;
-    switch (type) {
-    case 1: case 24: case 88: case 122:
-        format = TEXTURE_INDEX_4;
-        break;
-    case 5: case 22: case 94: case 125:
-        format = TEXTURE_ARGB_8888;
-        break;
-    default:
+    int bits = FONT_imagebits(type);
+    if (!bits) {
         ABORT_callback("FONT - Invalid shape type, font data not supported by DTEX font driver\n");
         return nullptr;
     }
+    int format = bits == 4 ? TEXTURE_INDEX_4 : TEXTURE_ARGB_8888;
     int bands = FONT_dtexbands(width, height);
     if (width <= 0 || height <= 0 || bands > FONT_MAXBANDS)
         return nullptr;
@@ -127,7 +109,7 @@ void *dtexCreate(int width, int height, int type)
     std::memset(d, 0, sizeof *d);
     d->width = width;
     d->height = height;
-    d->bits = imageBits(type);
+    d->bits = bits;
     d->format = format;
     d->pageWidth = FONT_dtexpagewidth(width);
     d->bands = bands;
@@ -239,7 +221,7 @@ uint32_t premultiply(uint32_t c)
 
 void *swCreate(int width, int height, int type)
 {
-    int bits = imageBits(type);
+    int bits = FONT_imagebits(type);
     if (!bits || width <= 0 || height <= 0)
         return nullptr;
     auto *d = static_cast<SwFont *>(MEM_alloc("SOFTFONT", static_cast<int>(sizeof(SwFont)), 0));
@@ -352,6 +334,18 @@ void swRelease(void *block) { MEM_free(block); }
 
 const FontDriver FONT_dtexdriver = {dtexCreate, dtexUpload, dtexFree, dtexSelect, dtexDraw, dtexAlloc, dtexRelease};
 const FontDriver FONT_swdriver = {swCreate, swUpload, swFree, swSelect, FONT_drawtext, swAlloc, swRelease};
+
+int FONT_imagebits(int type)
+{
+    switch (type) {
+    case 1: case 24: case 88: case 122:
+        return 4;
+    case 5: case 22: case 94: case 125:
+        return 32;
+    default:
+        return 0;
+    }
+}
 
 int FONT_dtexpagewidth(int imageWidth)
 {

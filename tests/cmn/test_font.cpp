@@ -12,11 +12,11 @@
 #include "cmn/dtex.h"
 #include "cmn/shape.h"
 #include "cmn/window.h"
+#include "shapefixture.h"
 #include "tools/fontsrc.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -24,15 +24,13 @@
 
 namespace {
 
-std::string aborted;
-void recordAbort(const char *format, ...)
+// Everything the abort path was given since the test began, joined.
+std::string aborted()
 {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    aborted += text;
+    std::string all;
+    for (const std::string &a : shapefix::aborts())
+        all += a;
+    return all;
 }
 
 FontSourceGlyph glyph(int code, int w, int h, int advance, int xoffset = 0, int yoffset = 0, int level = 15)
@@ -72,8 +70,8 @@ protected:
     void SetUp() override
     {
         FONT_setdriver(&FONT_swdriver);
-        ABORT_callback = recordAbort;
-        aborted.clear();
+        shapefix::aborts().clear();
+        ABORT_callback = shapefix::recordAbort;
     }
     void TearDown() override
     {
@@ -210,7 +208,7 @@ TEST_F(Font, DataIsChecked)
     std::vector<uint8_t> jis = good;
     jis[14] = 2;
     EXPECT_EQ(FONT_create(jis.data(), jis.size()), nullptr);
-    EXPECT_EQ(aborted, "FONT_create - Shiftjis fonts no longer supported, use Unicode\n");
+    EXPECT_EQ(aborted(), "FONT_create - Shiftjis fonts no longer supported, use Unicode\n");
 }
 
 TEST_F(Font, OldRecordsAndUnsortedKerning)
@@ -251,10 +249,10 @@ TEST_F(Font, StatesAndPalettes)
     FONT_setstate(f, FONT_STATE_OUTLINE2, 0xFF123456u);
     EXPECT_TRUE(f->flags & FONT_FLAG_CHANGED);
     FONT_setstate(f, FONT_STATE_XSCALE, 2);
-    EXPECT_EQ(aborted, "FONT_setstate - use FONT_setstatef for this state (2)\n");
-    aborted.clear();
+    EXPECT_EQ(aborted(), "FONT_setstate - use FONT_setstatef for this state (2)\n");
+    shapefix::aborts().clear();
     FONT_getstate(f, FONT_STATE_LINESPACING);
-    EXPECT_EQ(aborted, "FONT_getstate 0 use FONT_getstatef for this state (4)\n");
+    EXPECT_EQ(aborted(), "FONT_getstate 0 use FONT_getstatef for this state (4)\n");
     FONT_setstatef(f, FONT_STATE_YSCALE, 2.0f);
     FONT_setstatef(f, FONT_STATE_LINESPACING, 41.0f); // 20.5 rounded
     EXPECT_EQ(f->lineHeight, 21);
@@ -343,7 +341,7 @@ TEST_F(Font, MeshesAndMeasuring)
     FONT_measuretext16(f, u"", &left, &top, &width, &height);
     EXPECT_FLOAT_EQ(width, 0);
     EXPECT_EQ(FONT_drawmesh(nullptr), 0);
-    EXPECT_EQ(aborted, "FONT_drawmesh - NULL mesh\n");
+    EXPECT_EQ(aborted(), "FONT_drawmesh - NULL mesh\n");
     WINDOW_set(nullptr);
     WINDOW_kill(w);
 }
@@ -375,7 +373,7 @@ TEST_F(Font, SoftwareDriverDraws)
     // No window with pixels: the abort path.
     WINDOW_set(nullptr);
     FONT_drawtext8(f, 0, 0, "A");
-    EXPECT_NE(aborted.find("FONT_drawtext - Using software font driver"), std::string::npos);
+    EXPECT_NE(aborted().find("FONT_drawtext - Using software font driver"), std::string::npos);
 }
 
 class FontDtex : public Font {
@@ -433,7 +431,7 @@ TEST_F(FontDtex, BandsOfTallImages)
     EXPECT_EQ(make(build(s)), nullptr);
     // A shape type the driver does not know aborts.
     EXPECT_EQ(FONT_dtexdriver.create(32, 32, 0x78), nullptr);
-    EXPECT_EQ(aborted, "FONT - Invalid shape type, font data not supported by DTEX font driver\n");
+    EXPECT_EQ(aborted(), "FONT - Invalid shape type, font data not supported by DTEX font driver\n");
 }
 
 } // namespace
