@@ -109,6 +109,40 @@ AttribSet *RLIB_sceneattribs(RenderScene *scene);
 void RLIB_setscenecallback(int scene, RlibSceneCallback callback, int which);
 void RLIB_enablescene(int scene, int on);
 
+// ---------------------------------------------------------------- drawing
+
+// Draws every enabled scene in index order; the new frame number.
+int RLIB_drawframe();
+// Flushes the window and flips it (and waits under option 10).
+void RLIB_endframe();
+void RLIB_drawscene(RenderScene *scene, int index);
+void RLIB_drawscenesplit(RenderScene *scene, float distance);
+// The cached view tests: 0 outside, 1 partly, 2 wholly inside (3 after
+// RLIB_setcamera: visible, clipped). instance -1 is the model itself.
+int RLIB_modelvisible(RenderModel *model);
+int RLIB_instancevisible(RenderModel *model, int instance);
+void RLIB_selectlod(RenderModel *model, int instance);
+void RLIB_transformnodes(RenderModel *model, int instance);
+void RLIB_drawparts(RenderModel *model, const Matrix34 *nodes, int row, int instanceRows, int result);
+int RLIB_partvisible(ModelPart *part);
+int RLIB_isvisible(RenderModel *model);
+// One part with the given node matrices (0 when nothing was drawn).
+int RLIB_drawpart(const Matrix34 *nodes, ModelPart *part, int result);
+
+// The transparency queue: up to 1024 batches of 64 triangles, 32768 keys.
+enum { RLIB_BATCHES = 1024, RLIB_BATCHTRIS = 64, RLIB_KEYS = 32768, RLIB_RECORDS = 8192 };
+void RLIB_resetqueue();
+// vertexCount vertices (with codes or null) of which count triangles are
+// queued; the queue keeps its own copy of them.
+void RLIB_queuetris(const ClipVertex *vertices, const uint8_t *codes, int vertexCount, int count,
+                    const uint16_t *indices);
+void RLIB_sortqueue();
+void RLIB_drawqueue();
+int RLIB_queuekeys();
+const uint32_t *RLIB_queuekey();
+// Sorts by the low 16 bits, largest first, keeping the order of equals.
+void RLIB_sortkeys(int count, uint32_t *values, uint32_t *scratch);
+
 // ---------------------------------------------------------------- attributes
 
 void RLIB_attrib(AttribSet *set, int id, std::intptr_t value);

@@ -46,7 +46,7 @@ void selectTexture(std::intptr_t handle)
 
 void sendDirect(int state, std::intptr_t value)
 {
-    if (sent[state] == value)
+    if (sent[state] == value || value == -1)
         return;
     KARVEN_setstate(state, value);
     sent[state] = value;
@@ -271,17 +271,25 @@ void RLIB_resetstate()
         libState[i] = 0;
 }
 
+std::intptr_t RLIB_pendinghandle()
+{
+    if (!libState[RLIB_HANDLES] || pending[KARVEN_STATE_TEXTURE] == -1)
+        return 0;
+    const auto *h = reinterpret_cast<const RlibHandles *>(libState[RLIB_HANDLES]);
+    std::intptr_t n = pending[KARVEN_STATE_TEXTURE];
+    return n >= 0 && n < h->count ? h->handles[n] : 0;
+}
+
+void RLIB_setrawlibstate(int n, std::intptr_t value)
+{
+    if (n >= 0 && n < RLIB_LIBSTATES)
+        libState[n] = value;
+}
+
 void RLIB_flushstate()
 {
     initSent();
-    std::intptr_t handle = 0;
-    if (libState[RLIB_HANDLES] && pending[KARVEN_STATE_TEXTURE] != -1) {
-        const auto *h = reinterpret_cast<const RlibHandles *>(libState[RLIB_HANDLES]);
-        std::intptr_t n = pending[KARVEN_STATE_TEXTURE];
-        if (n >= 0 && n < h->count)
-            handle = h->handles[n];
-    }
-    selectTexture(handle);
+    selectTexture(RLIB_pendinghandle());
     if (libState[RLIB_CLIPFORMAT] != lastClipFormat) {
         CLIP_setvertexformat(static_cast<int>(libState[RLIB_CLIPFORMAT]));
         lastClipFormat = libState[RLIB_CLIPFORMAT];

@@ -439,6 +439,16 @@ void RLIB_freelight(RenderLight *light);
 void RLIB_releasebuffer(VertexBuffer *buffer);
 void RLIB_clearimages();
 float RLIB_getfloat(std::intptr_t value);
+// The texture the pending driver state 1 picks from library state 4's
+// table (0 for none).
+std::intptr_t RLIB_pendinghandle();
+void RLIB_setrawlibstate(int n, std::intptr_t value);
+// State-sorted drawing of a scene.
+void RLIB_drawsorted(RenderScene *scene);
+// Draws one group of a part as its part's draw left it.
+void RLIB_drawpartgroup(ModelPart *part, int group);
+// A part transformed and lit once a frame (state-sorted drawing): its result.
+int RLIB_preparepart(ModelPart *part);
 // RLIB_round held to its valid range 0..8388607.
 inline int RLIB_rnd(float f)
 {
