@@ -6,6 +6,7 @@
 #include "cmn/fm.h"
 #include "cmn/font.h"
 #include "pc/karven.h"
+#include "render/rlibscene.h"
 
 #include <cstdio>
 #include <cstring>
@@ -497,6 +498,16 @@ const DrvScene scenes[] = {
      {{14, 32, 0xFF0000}, {54, 32, 0x00FF00}, {27, 26, 0xFF0000}, {20, 38, 0x202040}, {200, 220, 0x202040}, END}},
     {"rects-565", "the same in a 16-bit mode", 320, 240, 16, 0xFF000000u, drawRects,
      {{110, 110, 0xFFFF00}, {25, 25, 0x00FFFF}, {45, 30, 0xFF00FF}, {60, 30, 0x000000}, END}},
+    {"lib-ball", "the scene library: a lit ball with a checker texture", 320, 240, 32, 0xFF102030u, RLIBSCENE_ball,
+     {{5, 5, 0x102030}, END}},
+    {"lib-cubes", "the scene library: three instanced cubes, the far one from a coarser row", 320, 240, 32,
+     0xFF000000u, RLIBSCENE_cubes, {{5, 5, 0x000000}, END}},
+    {"lib-queue", "the scene library: a half-transparent square through the queue over a red one", 320, 240, 32,
+     0xFF000000u, RLIBSCENE_queue, {{5, 5, 0x000000}, END}},
+    {"lib-split", "the scene library: split drawing, the far cube drawn first and the depth cleared", 320, 240, 32,
+     0xFF000000u, RLIBSCENE_split, {{5, 5, 0x000000}, END}},
+    {"lib-anim", "the scene library: a flag between two key frames", 320, 240, 32, 0xFF000000u, RLIBSCENE_anim,
+     {{5, 5, 0x000000}, END}},
 };
 
 } // namespace

@@ -253,10 +253,10 @@ void RLIB_setcamera(int slot, const Matrix34 *m)
     eye[0] = -(r[0] * r[9] + r[1] * r[10] + r[2] * r[11]);
     eye[1] = -(r[3] * r[9] + r[4] * r[10] + r[5] * r[11]);
     eye[2] = -(r[6] * r[9] + r[7] * r[10] + r[8] * r[11]);
-    for (RenderModel *model : rlib.models) {
-        model->viewResult = 3;
-        model->viewStamp = rlib.frame;
-    }
+    // Models tested this frame with the old camera count as visible, clipped.
+    for (RenderModel *model : rlib.models)
+        if (model->viewStamp == rlib.frame)
+            model->viewResult = 3;
 }
 
 const Matrix34 *RLIB_getslot(int slot) { return validSlot(slot) ? &rlib.slots[slot] : nullptr; }

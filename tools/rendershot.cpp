@@ -10,6 +10,7 @@
 #include "pc/graph.h"
 #include "pc/karven.h"
 #include "render/drvscene.h"
+#include "render/rlibscene.h"
 
 #include "tools/pngfile.h"
 #include "tools/toolfile.h"
@@ -33,6 +34,7 @@ void usage(FILE *to)
                  "       rendershot --compare NAME,NAME\n"
                  "       rendershot --list\n"
                  "       rendershot --driver NAME --tpl LIST.tpl --shapes FILE.fsh OUT.png\n"
+                 "       rendershot --driver NAME --model FILE.rav --object NAME [--parts PREFIX] [--eye X,Y,Z] OUT.png\n"
                  "Draws a driver scene through the 3D driver module NAME (\"soft\", \"null\", or a path to a\n"
                  "module) and writes the hidden window it drew into, read back through a lock, as a PNG.\n"
                  "  --scene SCENE   the scene to draw (--list names them)\n"
@@ -49,6 +51,9 @@ void usage(FILE *to)
                  "  --tpl LIST      read a texture page list, give its slots the shapes of --shapes, make and\n"
                  "                  upload the pages through the texture manager, print its report and draw\n"
                  "                  every page as a textured quad (640x480x32)\n"
+                 "  --model FILE    draw an object of a model file through the scene library (640x480x32), lit,\n"
+                 "                  with a checker on every texture, seen from --eye (default: in front of its\n"
+                 "                  box) toward the centre of its box; --parts draws only the parts of that prefix\n"
                  "SDL's dummy video driver is used (offscreen, which has GL, for the gl driver) unless\n"
                  "SDL_VIDEODRIVER says otherwise.\n");
 }
@@ -336,9 +341,47 @@ int drawPages(const std::string &driver, const std::string &tpl, const std::stri
     return status;
 }
 
+// Draws one object of a model file through the scene library.
+int drawModel(const std::string &driver, const std::string &path, const std::string &object, const std::string &parts,
+              const float *eye, const std::string &out)
+{
+    std::vector<uint8_t> file;
+    if (!TOOL_readFile(path, file)) {
+        std::fprintf(stderr, "rendershot: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    Mode mode;
+    mode.width = 640, mode.height = 480, mode.bits = 32;
+    if (!openMode(driver, mode)) {
+        std::fprintf(stderr, "rendershot: cannot draw through \"%s\"\n", driver.c_str());
+        return 1;
+    }
+    KARVEN_window(KARVEN_WINDOW_EXTRA);
+    KARVEN_clearwindow();
+    KARVEN_window(KARVEN_WINDOW_HIDDEN);
+    KARVEN_setstate(KARVEN_STATE_CLEARCOLOUR, static_cast<std::intptr_t>(0xFF203040u));
+    KARVEN_clearwindow();
+    char why[96];
+    if (!RLIBSCENE_model(file.data(), static_cast<int>(file.size()), object.c_str(), parts.c_str(), eye, why,
+                         sizeof why)) {
+        std::fprintf(stderr, "rendershot: %s: %s\n", path.c_str(), why);
+        return 1;
+    }
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!DRVSCENE_read(false, pixels, w, h) || !writePicture(out.c_str(), pixels, w, h, false)) {
+        std::fprintf(stderr, "rendershot: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %s of %s through %s, %dx%d\n", out.c_str(), object.c_str(), path.c_str(), driver.c_str(), w, h);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
-    std::string driver, scene, out, pair, tpl, shapes;
+    std::string driver, scene, out, pair, tpl, shapes, model, object, parts;
+    float eye[3];
+    bool eyeGiven = false;
     Mode forced;
     bool depth = false, list = false, checking = false, shown = false;
     for (int i = 1; i < argc; i++) {
@@ -355,10 +398,23 @@ int main(int argc, char **argv)
         } else if (a == "--window") {
             shown = true;
         } else if ((a == "--driver" || a == "--scene" || a == "--mode" || a == "--compare" || a == "--tpl" ||
-                    a == "--shapes") &&
+                    a == "--shapes" || a == "--model" || a == "--object" || a == "--parts" || a == "--eye") &&
                    i + 1 < argc) {
             const char *v = argv[++i];
-            if (a == "--tpl")
+            if (a == "--model")
+                model = v;
+            else if (a == "--object")
+                object = v;
+            else if (a == "--parts")
+                parts = v;
+            else if (a == "--eye") {
+                int used = 0;
+                if (std::sscanf(v, "%f,%f,%f%n", &eye[0], &eye[1], &eye[2], &used) != 3 || v[used]) {
+                    std::fprintf(stderr, "rendershot: bad eye \"%s\" (X,Y,Z)\n", v);
+                    return 2;
+                }
+                eyeGiven = true;
+            } else if (a == "--tpl")
                 tpl = v;
             else if (a == "--shapes")
                 shapes = v;
@@ -394,6 +450,16 @@ int main(int argc, char **argv)
         }
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         return compare(pair.substr(0, comma), pair.substr(comma + 1));
+    }
+    if (!model.empty()) {
+        if (driver.empty() || object.empty() || out.empty()) {
+            usage(stderr);
+            return 2;
+        }
+        setenv("SDL_VIDEODRIVER", driver == "gl" ? "offscreen" : "dummy", 0);
+        int result = drawModel(driver, model, object, parts, eyeGiven ? eye : nullptr, out);
+        closeDriver();
+        return result;
     }
     if (!tpl.empty()) {
         if (driver.empty() || shapes.empty() || out.empty()) {
