@@ -46,4 +46,20 @@ TEST(RavTools, RefusesDamageAndBadSources)
     EXPECT_NE(r.out.find("line 5: unknown mesh cone"), std::string::npos) << r.out;
 }
 
+TEST(RavTools, RendershotDrawsAModelAndMktxbWritesTheDemo)
+{
+    TempDir dir;
+    ToolRun r = runTool("rendershot", "--driver soft --model " + data("ball.rav") + " --object ball --eye 0,20,-60 " +
+                                          (dir / "ball.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_GT(dir.read("ball.png").size(), 1000u);
+    r = runTool("rendershot", "--driver soft --model " + data("ball.rav") + " --object goal " + (dir / "x.png"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("no object \"goal\""), std::string::npos) << r.out;
+    EXPECT_EQ(runTool("mktxb", "--help").status, 0);
+    r = runTool("mktxb", std::string(KAVO_SOURCE_DIR) + "/datasrc/anims/demo.txt " + (dir / "demo.txb"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("1 animations, 2 targets, 3 slot names"), std::string::npos) << r.out;
+}
+
 } // namespace
