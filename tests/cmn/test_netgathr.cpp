@@ -104,7 +104,7 @@ TEST_F(Gather, JoinAnswers)
     EXPECT_EQ(host.server->info.maxplayers, 2);
     EXPECT_EQ(NET_joingame(&p1, hostAddress, nullptr), 1);
     EXPECT_EQ(hostMask(), 1u);
-    EXPECT_EQ(p1.liveness, NETGATHER_LIVENESS);
+    EXPECT_GT(p1.liveness, NETGATHER_LIVENESS - 100); // counting down while no connection is open
     EXPECT_EQ(NET_joingame(&p2, hostAddress, nullptr), -2); // full: the host and one player
     EXPECT_EQ(p2.liveness, 0);
     // A repeated join from a member keeps his slot.
