@@ -522,6 +522,11 @@ int LLPACKET_open(ConnRec *record, const ConnDeviceOps *device, int maxpayload, 
     if (opened) {
         storeInt(&st->inactivity, CONNpackettimeout);
         st->openTime = TIMER_ticks();
+        // The peer may have opened before our end existed and have lost what
+        // it sent then: answer at once, so that its open sees us.
+        LOCK_enter(st->sentLock);
+        st->ackCountdown = -1;
+        LOCK_leave(st->sentLock);
         return 1;
     }
     CONN_removeopen(record);

@@ -1686,6 +1686,16 @@ NetMachine *NETPLAY_addMachine(NetplaySession *s, NetSession *lobby, const NetPl
     return m;
 }
 
+int NETPLAY_askEvent(NetplaySession *s, int event, int value)
+{
+    NETPLAY_handler handler;
+    {
+        Locked l(s);
+        handler = s->handler;
+    }
+    return handler ? handler(event, 0, value) : 0;
+}
+
 int NETPLAY_acceptMachine(NetplaySession *s, NetSession *lobby, const NetPlayerInfo *player)
 {
     NETPLAY_handler handler;

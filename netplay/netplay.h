@@ -205,6 +205,8 @@ NetMachine *NETPLAY_addMachine(NetplaySession *session, NetSession *lobby, const
 // The provider's accept callback: asks event 4 (not for Internet games),
 // then adds the machine. 1 when it was taken.
 int NETPLAY_acceptMachine(NetplaySession *session, NetSession *lobby, const NetPlayerInfo *player);
+// Asks the event handler (operation 45); 0 without one.
+int NETPLAY_askEvent(NetplaySession *session, int event, int value);
 // Opens the connection of every joining machine (below); a machine that
 // opened becomes active and the session runs.
 void NETPLAY_connectPending(NetplaySession *session);
