@@ -12,6 +12,7 @@
 #include "pc/socket.h"
 #include "pc/thread.h"
 #include "pc/timer.h"
+#include "tests/netlocal.h"
 #include "pc/udp.h"
 
 #include <arpa/inet.h>
@@ -28,34 +29,12 @@
 
 namespace {
 
+using netlocal::eventually;
+using netlocal::freePort;
+using netlocal::LOCALHOST;
+
 const uint8_t kSessionGuid[16] = {0xE0, 0x2B, 0x16, 0x4C, 0x9B, 0xF7, 0xD4, 0x11,
                                   0x89, 0xC5, 0x00, 0xB0, 0xD0, 0x20, 0xDC, 0xB9};
-constexpr uint32_t LOCALHOST = 0x7F000001;
-
-// Waits (sleeping, a bounded number of times) until done() holds.
-template <class F> bool eventually(F done, int tries = 4000)
-{
-    for (int i = 0; i < tries; i++) {
-        if (done())
-            return true;
-        THREAD_sleep(1);
-    }
-    return done();
-}
-
-// A free UDP port on 127.0.0.1, as the system hands one out.
-int freePort()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(LOCALHOST);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A bare socket object on 127.0.0.1 with threads (the session only tags it).
 NetSession tagSession;
@@ -76,10 +55,7 @@ class Net : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TIMER_init(1000);
-        static char configBlock[8192];
-        CONFIG_init(64, configBlock, sizeof configBlock);
-        CONFIG_setint("NET_LOOPBACK_ADDRESS", 1);
+        netlocal::start();
         ASSERT_NE(NET_registerudp(nullptr), nullptr);
         savedTimeout = CONNpackettimeout;
         CONNpackettimeout = 20000; // slow sanitizer builds must not time out
@@ -88,10 +64,8 @@ protected:
     void TearDown() override
     {
         CONN_closeall();
-        NET_unregisterall();
         CONNpackettimeout = savedTimeout;
-        CONFIG_setint("NET_LOOPBACK_ADDRESS", 0);
-        TIMER_shutdown();
+        netlocal::stop();
     }
     int open(NetSession *s, int port, NET_eventcallback callback = nullptr)
     {

@@ -8,6 +8,7 @@
 #include "pc/socket.h"
 #include "pc/thread.h"
 #include "pc/timer.h"
+#include "tests/netlocal.h"
 #include "pc/udp.h"
 
 #include <arpa/inet.h>
@@ -25,32 +26,12 @@
 
 namespace {
 
+using netlocal::eventually;
+using netlocal::freePort;
+using netlocal::LOCALHOST;
+
 const uint8_t kGuid[16] = {0xC0, 0x1B, 0x64, 0xE3, 0x9A, 0xF7, 0xD4, 0x11,
                            0x89, 0xC5, 0x00, 0xB0, 0xD0, 0x20, 0xDC, 0xB9};
-constexpr uint32_t LOCALHOST = 0x7F000001;
-
-int freePort()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(LOCALHOST);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-template <class F> bool eventually(F done, int tries = 4000)
-{
-    for (int i = 0; i < tries; i++) {
-        if (done())
-            return true;
-        THREAD_sleep(1);
-    }
-    return done();
-}
 
 std::atomic<int> acceptAnswer{1};
 int accept(NetSession *, const NetPlayerInfo *, int, int) { return acceptAnswer.load(); }
@@ -63,10 +44,7 @@ protected:
 
     void SetUp() override
     {
-        TIMER_init(1000);
-        static char configBlock[8192];
-        CONFIG_init(64, configBlock, sizeof configBlock);
-        CONFIG_setint("NET_LOOPBACK_ADDRESS", 1);
+        netlocal::start();
         ASSERT_NE(NET_registerudp(nullptr), nullptr);
         acceptAnswer = 1;
         hostPort = freePort();
@@ -77,9 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        NET_unregisterall();
-        CONFIG_setint("NET_LOOPBACK_ADDRESS", 0);
-        TIMER_shutdown();
+        netlocal::stop();
     }
     int open(NetSession *s, int port, const char16_t *name)
     {

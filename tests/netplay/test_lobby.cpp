@@ -7,6 +7,7 @@
 #include "netplay/netplay.h"
 #include "pc/thread.h"
 #include "pc/timer.h"
+#include "tests/netlocal.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,18 +23,8 @@
 
 namespace {
 
-int freePort()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(0x7F000001);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+using netlocal::eventually;
+using netlocal::freePort;
 
 int acceptAll(int event, int, int) { return event == NETPLAY_EVENT_ACCEPT ? 1 : 0; }
 
@@ -42,10 +33,7 @@ protected:
     NetplaySession *host = nullptr, *joiner = nullptr;
     void SetUp() override
     {
-        TIMER_init(1000);
-        static char configBlock[16384];
-        CONFIG_init(128, configBlock, sizeof configBlock);
-        CONFIG_setint("NET_LOOPBACK_ADDRESS", 1);
+        netlocal::start();
         CONFIG_settext("NET_INTERNET_PASSWORD", "kv2net");
         CONFIG_settext("NET_LAN_PASSWORD", "kv2lan");
         host = NETPLAY_createSession();
@@ -56,9 +44,7 @@ protected:
     {
         NETPLAY_destroySession(joiner);
         NETPLAY_destroySession(host);
-        NET_unregisterall();
-        CONFIG_setint("NET_LOOPBACK_ADDRESS", 0);
-        TIMER_shutdown();
+        netlocal::stop();
     }
     int op(NetplaySession *s, int n, void *buffer = nullptr, int argument = 0)
     {
