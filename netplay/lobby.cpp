@@ -230,12 +230,27 @@ void refresh(void *pointer, int)
     rewriteBlock(l);
 }
 
+// The keep-alive thread runs one function: the refresh of the lobby that
+// opened last (several lobbies live only in tests).
+Lobby *refreshOwner = nullptr;
+
+void startRefresh(Lobby *l)
+{
+    COMMTHRD_start();
+    if (refreshOwner && refreshOwner != l)
+        refreshOwner->refreshing = 0;
+    COMMTHRD_setCallback(refresh, l, 0);
+    refreshOwner = l;
+    l->refreshing = 1;
+}
+
 void stopRefresh(Lobby *l)
 {
-    if (l->refreshing) {
+    if (l->refreshing && refreshOwner == l) {
         COMMTHRD_setCallback(nullptr, nullptr, 0);
-        l->refreshing = 0;
+        refreshOwner = nullptr;
     }
+    l->refreshing = 0;
 }
 
 int lobbyEvent(NetSession *net, const uint8_t *)
@@ -268,8 +283,7 @@ int NETPLAY_initLobby(NetplaySession *s)
     int any = 0;
     SYS_globallock(1);
     for (Row &r : rows) {
-        if (!r.guid)
-            r.guid = r.registration(r.name);
+        r.guid = r.registration(r.name); // a provider registers once; later calls answer its GUID
         any |= r.guid != nullptr;
     }
     SYS_globallock(0);
@@ -297,6 +311,7 @@ void NETPLAY_purgeLobby(NetplaySession *s)
     if (!l)
         return;
     NETPLAY_closeLobby(s);
+    stopRefresh(l);
     if (l->pool) {
         LIST_free(&l->current);
         LIST_free(&l->found);
@@ -337,9 +352,7 @@ int NETPLAY_openLobby(NetplaySession *s)
         LOCK_enter(l->blockLock);
         std::memset(l->block, 0, LIST_BYTES);
         LOCK_leave(l->blockLock);
-        COMMTHRD_start();
-        COMMTHRD_setCallback(refresh, l, 0);
-        l->refreshing = 1;
+        startRefresh(l);
     }
     return 1;
 }

@@ -117,4 +117,34 @@ TEST_F(Lobby, AJoinerFindsTheGameAtItsServerAddressJoinsAndBothRun)
     op(host, NETPLAY_OP_CLOSE);
 }
 
+// Waits (bounded) for the joiner's game list to hold n games.
+int listOf(NetplaySession *s, int n)
+{
+    uint8_t list[3460];
+    int games = -1;
+    for (int i = 0; i < 600 && games != n; i++) {
+        games = NETPLAY_serviceOn(s, NETPLAY_OP_GAME_LIST, list, 0);
+        THREAD_sleep(10);
+    }
+    return games;
+}
+
+TEST_F(Lobby, LocalGameIsListedFromTheServerAddressWhereBroadcastsDoNotReach)
+{
+    int hostPort = freePort(), joinerPort = freePort();
+    ASSERT_TRUE(connect(host, NETPLAY_LAN, hostPort));
+    ASSERT_TRUE(connect(joiner, NETPLAY_LAN, joinerPort));
+    std::string server = "127.0.0.1:" + std::to_string(hostPort);
+    char servers[2 * NET_ADDRESSTEXT] = {};
+    std::memcpy(servers, server.c_str(), server.size());
+    op(joiner, NETPLAY_OP_SERVERS, servers, 0);
+    EXPECT_EQ(listOf(joiner, 0), 0); // nothing hosted yet
+    ASSERT_EQ(NETPLAY_hostSession(host), 1);
+    EXPECT_EQ(listOf(joiner, 1), 1); // found at the address where broadcasts do not reach
+    // Later refreshes keep the one entry.
+    EXPECT_EQ(listOf(joiner, 1), 1);
+    op(joiner, NETPLAY_OP_CLOSE);
+    op(host, NETPLAY_OP_CLOSE);
+}
+
 } // namespace
