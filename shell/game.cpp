@@ -729,14 +729,17 @@ void BE_leaveSimulation()
     GAME_unloadMatchData();
 }
 
-bool GAME_startSimulation()
+bool GAME_startSimulation(int timerRate)
 {
     T(CONFIG_init, CONFIG_ENTRIES, configBlock, CONFIG_BYTES);
     T(PRINT_init);
     T(THREAD_init, 0);
     T(MEM_init, 640 * 480 * 16 * 2 / 8 + 21577216);
-    // The timer runs by hand: no thread and no clock.
-    T(TIMER_testMode, 1);
+    // The timer runs by hand (no thread and no clock), or for real.
+    if (timerRate > 0)
+        T(TIMER_init, timerRate);
+    else
+        T(TIMER_testMode, 1);
     T(FILESYS_init, 0, 0, 0);
     T(DATAPATH_init);
     if (GAME_loadIniArchive() != GAME_INI_LOADED) {

@@ -47,9 +47,10 @@ void BE_leaveSimulation();
 // archive, found through the data paths from the current directory), the
 // memory, the file system, the data paths, the settings record, the network
 // session, the databases and the controllers, with the timer in its
-// hand-driven mode (pc/timer.h: no thread, ticks move only when told).
+// hand-driven mode (pc/timer.h: no thread, ticks move only when told), or
+// with a real timer at timerRate ticks a second when that is not 0.
 // False when the game's data cannot be read.
-bool GAME_startSimulation();
+bool GAME_startSimulation(int timerRate = 0);
 // The quick match between two database teams, with the settings it starts
 // from and the controllers of "SIDE_SELECT"; 0 when a team is not in the
 // database.

@@ -7,25 +7,14 @@
 // timer runs in its hand-driven mode and is moved on whenever the frame loop
 // has run out of steps that fall due, so every step the game would take in
 // real time is taken at once (shell/frameloop.h, BE_setUnpaced).
-#include "cmn/config.h"
 #include "data/matchsetup.h"
-#include "data/text.h"
 #include "match/aimatch.h"
-#include "match/ball.h"
-#include "match/player/playeract.h"
 #include "match/records.h"
-#include "shell/event.h"
-#include "match/rng.h"
-#include "match/stats.h"
 #include "match/statehash.h"
-#include "pc/timer.h"
 #include "presentation/replay.h"
 #include "shell/frameloop.h"
-#include "shell/game.h"
+#include "shell/matchrun.h"
 #include "shell/options.h"
-#include "shell/pads.h"
-#include "shell/session.h"
-#include "shell/stepclock.h"
 
 #include <unistd.h>
 
@@ -36,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,30 +103,8 @@ bool parseInt(const char *text, long low, long high, long *out)
 
 // ---- one match ----
 
-struct TeamFigures {
-    int goals, shots, onTarget, saves, corners, fouls, yellow, red, offsides;
-    int keeperPlans, keeperRushes; // goalkeeper decisions, once a ball flight each
-    // Restarts taken: the taker went on to kick (or throw).
-    int kickoffs, throwIns, cornersTaken, freeKicks, goalKicks, penalties;
-    double possession; // percent of the ticks the ball was in play with one side in possession
-    // The team play: the share of steps in attacking mode and the marking
-    // links a step holds on average.
-    double attacking, markLinks;
-    uint64_t attackingSteps, markLinkSum;
-};
-
-struct MatchFigures {
-    int number;
-    uint32_t seed;
-    TeamFigures team[2];
-    bool shootout;
-    int shootoutGoals[2];
-    uint64_t steps;
-    double wallSeconds;
-    double realSeconds; // the time the match takes in the game
-    uint64_t hash;
-    bool finished;
-};
+using TeamFigures = MatchRunTeam;
+using MatchFigures = MatchRunFigures;
 
 struct Run {
     const Options *options;
@@ -151,7 +117,6 @@ struct Run {
     uint64_t firstDifference;
     std::chrono::steady_clock::time_point start, lastProgress;
     bool progressShown;
-    uint64_t stepLimit;
     // --replay-check: the live snapshot after every step, and the outcome.
     std::vector<std::vector<uint8_t>> snapshots;
     std::string replayResult;
@@ -238,12 +203,7 @@ void checkReplay()
 
 void onStep()
 {
-    MatchFigures &m = *run.match;
-    m.steps++;
-    for (int t = 0; t < 2; t++) {
-        m.team[t].attackingSteps += (AI_teams[t].flags & TEAMBIT_ATTACKING) ? 1 : 0;
-        m.team[t].markLinkSum += (uint64_t)(AI_teams[t].markCount > 0 ? AI_teams[t].markCount : 0);
-    }
+    const MatchFigures &m = *run.match;
     if (run.options->replayCheck > 0 && m.steps <= (uint64_t)run.options->replayCheck) {
         // A step that ran no simulation recorded nothing: the same stamp.
         const uint8_t *s = REPLAY_getCurrentSnapshot();
@@ -264,188 +224,27 @@ void onStep()
     }
     if ((m.steps & 1023) == 0)
         showProgress(false);
-    // A match that runs far beyond its length is left: it cannot end.
-    if (m.steps >= run.stepLimit && !SESSION_isLeaving())
-        SESSION_setExitCode(SESSION_EXIT_ABANDON);
 }
 
-// The goalkeepers' decisions: a save planned (a catch, a dive, a save by
-// reach or a parry) and a rush, each counted once for a ball flight.
-struct KeeperCount {
-    int plans, rushes;
-    uint32_t planFlight, rushFlight;
-    bool planned, rushed;
-};
-KeeperCount keeperCounts[2];
-
-// Restarts taken, by the taker's action, for each team.
-int restartsTaken[2][ACTION_COUNT];
-
-void onAction(int player, int from, int to, int32_t, int32_t)
+void onEnd()
 {
-    if (player < 0 || player >= AI_PLAYERS)
-        return;
-    KeeperCount &k = keeperCounts[AI_players[player].team & 1];
-    if (to == ACTION_KICK && from >= ACTION_KICKOFF_TAKER && from <= ACTION_SHOOTOUT_TAKER)
-        restartsTaken[AI_players[player].team & 1][from]++;
-    const uint32_t flight = BALL_getKickCount();
-    if (to == ACTION_KEEPER_CATCH || to == ACTION_KEEPER_DIVE || to == ACTION_KEEPER_SAVE ||
-        to == ACTION_KEEPER_COLLECT) {
-        if (!k.planned || k.planFlight != flight)
-            k.plans++;
-        k.planned = true;
-        k.planFlight = flight;
-    } else if (to == ACTION_KEEPER_RUSH) {
-        if (!k.rushed || k.rushFlight != flight)
-            k.rushes++;
-        k.rushed = true;
-        k.rushFlight = flight;
-    }
+    showProgress(true);
 }
-
-void readFigures(MatchFigures &m)
-{
-    uint32_t ticks[2] = {0, 0};
-    for (int t = 0; t < 2; t++) {
-        const TeamStats &s = STATS_match.teams[t];
-        TeamFigures &f = m.team[t];
-        f.goals = STATS_match.score[t];
-        f.shots = s.shotsOnTarget + s.shotsOffTarget;
-        f.onTarget = s.shotsOnTarget;
-        f.saves = s.saves;
-        f.corners = s.corners;
-        f.fouls = s.fouls;
-        f.offsides = s.offsides;
-        f.keeperPlans = keeperCounts[t].plans;
-        f.keeperRushes = keeperCounts[t].rushes;
-        const int *r = restartsTaken[t];
-        f.kickoffs = r[ACTION_KICKOFF_TAKER];
-        f.throwIns = r[ACTION_THROWIN_TAKER];
-        f.cornersTaken = r[ACTION_CORNER_TAKER];
-        f.freeKicks = r[ACTION_FREEKICK_TAKER];
-        f.goalKicks = r[ACTION_GOALKICK_TAKER];
-        f.penalties = r[ACTION_PENALTY_TAKER] + r[ACTION_SHOOTOUT_TAKER];
-        f.yellow = f.red = 0;
-        ticks[t] = (uint32_t)(s.attackThirdTicks + s.middleThirdTicks + s.defenceThirdTicks);
-    }
-    // Cards from the booking log: a dismissal is a red card, any other entry
-    // a yellow one.
-    for (int i = 0; i < STATS_match.bookingLogCount && i < STATS_BOOKING_LOG; i++) {
-        const BookingLogEntry &b = STATS_match.bookingLog[i];
-        TeamFigures &f = m.team[b.flags & BOOKFLAG_TEAM];
-        if (b.flags & BOOKFLAG_SENT_OFF)
-            f.red++;
-        else
-            f.yellow++;
-    }
-    const double total = (double)ticks[0] + ticks[1];
-    for (int t = 0; t < 2; t++) {
-        m.team[t].possession = total > 0 ? 100.0 * ticks[t] / total : 0.0;
-        m.team[t].attacking = m.steps ? 100.0 * (double)m.team[t].attackingSteps / (double)m.steps : 0.0;
-        m.team[t].markLinks = m.steps ? (double)m.team[t].markLinkSum / (double)m.steps : 0.0;
-    }
-    // Shoot-out goals are logged without changing the score.
-    m.shootout = false;
-    m.shootoutGoals[0] = m.shootoutGoals[1] = 0;
-    for (int i = 0; i < STATS_match.goalLogCount && i < STATS_GOAL_LOG; i++) {
-        const GoalLogEntry &g = STATS_match.goalLog[i];
-        if (g.flags & GOALFLAG_SHOOTOUT) {
-            m.shootout = true;
-            m.shootoutGoals[g.flags & GOALFLAG_TEAM]++;
-        }
-    }
-    if (AI_clock.periodKind == PERIOD_SHOOTOUT)
-        m.shootout = true;
-}
-
-// Every match starts from the same set-up: the sides as built from the
-// database and the settings (a match changes its sides' team sheets, as the
-// game keeps them for the next match).
-MatchTeam setupSides[2];
-GameOptions setupOptions;
 
 void playMatch(const Options &o, MatchFigures &m)
 {
-    MATCHSETUP_sides[0] = setupSides[0];
-    MATCHSETUP_sides[1] = setupSides[1];
-    *OPTIONS_getCurrent() = setupOptions;
     run.options = &o;
     run.match = &m;
-    m.steps = 0;
-    m.team[0] = m.team[1] = TeamFigures{};
     run.hashes.clear();
     run.snapshots.clear();
     run.replayResult.clear();
     run.replayFailed = false;
     run.progressShown = false;
-    // Ten times the longest match the period table allows is more than any
-    // match can take.
-    const int stepRate = 60;
-    run.stepLimit = (uint64_t)10 * 6 * 60 * 60 * (uint64_t)OPTIONS_getHalfMinutes(OPTIONS_getCurrent()) * stepRate + 100000;
-
-    RNG_seed(m.seed);
-    std::memset(keeperCounts, 0, sizeof keeperCounts);
-    std::memset(restartsTaken, 0, sizeof restartsTaken);
-    PLAYER_setActionTracer(onAction);
-    BE_enterSimulation();
-    BE_setStepHook(onStep);
     run.start = run.lastProgress = std::chrono::steady_clock::now();
-    BE_run();
-    m.wallSeconds = secondsSince(run.start);
-    BE_setStepHook(nullptr);
-    PLAYER_setActionTracer(nullptr);
-    showProgress(true);
-    m.finished = (AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER) != 0;
-    m.realSeconds = (double)m.steps / (STEPCLOCK_getStepRate() > 0 ? STEPCLOCK_getStepRate() : 60);
-    m.hash = AI_stateHash();
-    readFigures(m);
-    BE_leaveSimulation();
-}
-
-// A scripted pad: runs in the eight directions in turn, 1.5 s each, a
-// pass every 2.3 s, a shot every 6.1 s, sprinting every other 3 s; never
-// start. It follows the hand-driven timer, so it is the same in every run.
-void readScriptedPad(InputDeviceDesc *desc, DeviceState *state)
-{
-    static const uint16_t directions[8] = {PADS_UP,   PADS_UP | PADS_RIGHT,  PADS_RIGHT, PADS_DOWN | PADS_RIGHT,
-                                           PADS_DOWN, PADS_DOWN | PADS_LEFT, PADS_LEFT,  PADS_UP | PADS_LEFT};
-    const uint32_t t = TIMER_ticks() + 97u * desc->inputIndex;
-    uint16_t buttons = directions[(t / 150) % 8];
-    if (t % 230 < 8)
-        buttons |= PADS_BUTTON0; // pass
-    if (t % 610 < 8)
-        buttons |= PADS_BUTTON0 << 1; // shoot
-    if ((t / 300) % 2)
-        buttons |= PADS_BUTTON0 << 3; // sprint
-    state->buttons = buttons;
-    state->stick1x = state->stick1y = state->stick2x = state->stick2y = 127;
-    state->present = 1;
-}
-
-// One scripted pad for every controller letter: controller c is served by
-// device c.
-void addScriptedPads(const Options &o)
-{
-    for (size_t i = 0; i < o.controllers.size(); i++) {
-        InputDeviceDesc pad{};
-        pad.kind = 3;
-        pad.buttonCount = 10;
-        pad.axisMin = 0;
-        pad.axisMax = 255;
-        pad.inputIndex = (uint8_t)i;
-        pad.read = readScriptedPad;
-        for (int16_t &cell : pad.cells)
-            cell = 0;
-        PADS_addDevice(&pad);
-    }
+    MATCHRUN_play(m, MatchRunHooks{nullptr, onStep, nullptr, onEnd});
 }
 
 // ---- output ----
-
-std::string teamName(int side)
-{
-    return TEXT_narrow(MATCHSETUP_sides[side].team.name);
-}
 
 std::string jsonText(const std::string &s)
 {
@@ -510,7 +309,7 @@ std::string clockText(double seconds)
 
 void printText(const MatchFigures &m)
 {
-    const std::string home = teamName(0), away = teamName(1);
+    const std::string home = MATCHRUN_teamName(0), away = MATCHRUN_teamName(1);
     std::printf("Match %d, seed %u: %s %d - %d %s", m.number, m.seed, home.c_str(), m.team[0].goals, m.team[1].goals,
                 away.c_str());
     if (m.shootout)
@@ -540,7 +339,7 @@ void printJson(const MatchFigures &m)
     std::string out = "{\"match\":" + std::to_string(m.number) + ",\"seed\":" + std::to_string(m.seed);
     for (int side = 0; side < 2; side++) {
         out += side == 0 ? ",\"home\":{" : ",\"away\":{";
-        out += "\"id\":" + std::to_string(MATCHSETUP_sides[side].teamId) + ",\"name\":" + jsonText(teamName(side));
+        out += "\"id\":" + std::to_string(MATCHSETUP_sides[side].teamId) + ",\"name\":" + jsonText(MATCHRUN_teamName(side));
         for (const Row &r : rows) {
             char v[32];
             std::snprintf(v, sizeof v, r.real ? "%.1f" : "%.0f", value(m.team[side], r));
@@ -625,51 +424,12 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
     std::fflush(stdout);
 }
 
-// ---- set-up ----
-
-// The game's start-up before its first match, in the game's folder, and
-// the quick match between the two teams.
-bool startGame(const Options &o)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::current_path(o.game, ec);
-    if (ec || !fs::is_directory("data", ec)) {
-        std::fprintf(stderr, "matchsim: no game data in %s (run the build, or give --game)\n", o.game.c_str());
-        return false;
-    }
-    if (!GAME_startSimulation()) {
-        std::fprintf(stderr, "matchsim: the game's data\\cmn\\ini.big cannot be read in %s\n", o.game.c_str());
-        return false;
-    }
-    if (!o.controllers.empty())
-        CONFIG_settext("SIDE_SELECT", o.controllers.c_str());
-    if (o.scripted)
-        addScriptedPads(o);
-    if (!GAME_setupSimulatedMatch(o.home, o.away)) {
-        std::fprintf(stderr, "matchsim: team %d or team %d is not in the database\n", o.home, o.away);
-        return false;
-    }
-    if (o.half > 0)
-        OPTIONS_setHalfMinutes(OPTIONS_getCurrent(), o.half);
-    setupSides[0] = MATCHSETUP_sides[0];
-    setupSides[1] = MATCHSETUP_sides[1];
-    setupOptions = *OPTIONS_getCurrent();
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     Options o;
-    {
-        std::error_code ec;
-        std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-        if (ec)
-            exe = std::filesystem::absolute(argv[0], ec);
-        o.game = exe.parent_path().parent_path().string();
-    }
+    o.game = MATCHRUN_defaultGame(argv[0]);
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -724,7 +484,15 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (!startGame(o))
+    MatchRunSetup setup;
+    setup.home = o.home;
+    setup.away = o.away;
+    setup.half = o.half;
+    setup.controllers = o.controllers;
+    setup.scripted = o.scripted;
+    setup.game = o.game;
+    setup.tool = "matchsim";
+    if (!MATCHRUN_start(setup))
         return 1;
     BE_setUnpaced(1);
 
