@@ -286,6 +286,9 @@ void PADS_releaseMachine(int machine);
 // c. Returns c, or -1 when c is not free (claimed, or not 0..3) or the side
 // is not 0 or 1. The side counts are not changed.
 int PADS_claimLocal(int side, int controller);
+// The same for controller c of machine m (0..7): another machine's controller
+// gets its node only, its device being on that machine.
+int PADS_claimMachine(int machine, int side, int controller);
 // Applies the side-select moves of the merged block; 1 when this machine's
 // local links changed.
 int PADS_processSideMoves();

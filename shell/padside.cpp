@@ -179,16 +179,22 @@ void PADS_releaseMachine(int machine)
 
 int PADS_claimLocal(int side, int controller)
 {
+    return PADS_claimMachine(ownMachine(), side, controller);
+}
+
+int PADS_claimMachine(int machine, int side, int controller)
+{
     if (controller < 0 || controller >= PADS_LOCAL_POSITIONS || (side != 0 && side != 1))
         return -1;
-    const int m = ownMachine();
-    if (m < 0 || machines[m].queued[controller])
+    const int m = machine;
+    if (!validMachine(m) || machines[m].queued[controller])
         return -1;
     PadNode &node = machines[m].nodes[controller];
     node.machine = m;
     node.side = (int8_t)side;
     node.kind = 0;
-    const int device = PADS_assignDeviceByIndex(controller, controller);
+    // Only this machine's controllers have devices here.
+    const int device = m == ownMachine() ? PADS_assignDeviceByIndex(controller, controller) : -1;
     node.devicePosition = (int8_t)(device >= 0 ? device : -1);
     machines[m].queued[controller] = true;
     generation++;
