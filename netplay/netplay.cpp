@@ -580,7 +580,15 @@ void mergeTick(NetplaySession *s)
 {
     int own = LIST_count(&s->self->queue);
     if (running(s)) {
-        int smallest = own;
+        // Own records that wait to go out (a peer's window is full while it
+        // stalls) are ahead too: were they left out, the clock would run on
+        // and pile up records until their 8-bit frame stamps came round
+        // again and the sync check compared different frames.
+        int ahead = own;
+        for (auto *e = static_cast<PacketElem *>(s->outgoing.head); e; e = e->link)
+            if (kindOf(e->payload) == NETPLAY_KIND_INPUT)
+                ahead++;
+        int smallest = ahead;
         bool stop = false;
         eachMachine(&s->activeMachines, [&](NetMachine *m) {
             if (stop)
@@ -591,7 +599,7 @@ void mergeTick(NetplaySession *s)
             if (n == 0 && s->inputEnabled)
                 stop = true;
         });
-        s->spread = own - smallest;
+        s->spread = ahead - smallest;
     }
     if (own == 0)
         return;

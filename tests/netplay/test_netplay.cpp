@@ -749,4 +749,28 @@ TEST_F(Session, SyncCheckOnTheHost)
     EXPECT_TRUE(told);
 }
 
+// A peer that stalls (nothing gets through, the link's window fills) holds
+// the clock for the own records that wait to go out as well: they stay far
+// fewer than the 26 stamp frames that would let the sync check compare
+// different frames once the peer comes back.
+TEST_F(Session, AStalledPeerHoldsTheClockForRecordsWaitingToGoOut)
+{
+    Peer *hostPeer = join(NETPLAY_INTERNET, 1);
+    settle();
+    const MEMLINK_faults cut{1000, 0, 0, 0, 1, 0, 0};
+    MEMLINK_setfaults(hostPeer->pair, 0, &cut);
+    MEMLINK_setfaults(hostPeer->pair, 1, &cut);
+    // The step clock's part: a record on every tick the clock is not held.
+    Bytes own = record(3);
+    int sent = 0;
+    for (int t = 0; t < 1200; t++) {
+        if (!op(NETPLAY_OP_HOLD_CLOCK) && op(NETPLAY_OP_SEND_INPUT, own.data(), 30))
+            sent++;
+        settle(1);
+    }
+    ASSERT_TRUE(op(NETPLAY_OP_IS_RUNNING)) << "the link is still up";
+    EXPECT_GT(stats().outgoing, 0) << "records wait to go out";
+    EXPECT_LT(sent, 100);
+}
+
 } // namespace
