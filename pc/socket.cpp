@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
 
@@ -292,6 +293,23 @@ bool matches(const DgramBuffer *b, const uint8_t *address, int kind)
 
 } // namespace
 
+namespace {
+// The faults every socket created from now on starts with (a tool's
+// injector); none by default.
+std::mutex defaultFaultsMutex;
+SOCKET_faults defaultFaults;
+uint32_t defaultFaultSeed;
+bool defaultFaultsSet;
+} // namespace
+
+void SOCKET_setdefaultfaults(const SOCKET_faults *faults, uint32_t seed)
+{
+    std::lock_guard<std::mutex> guard(defaultFaultsMutex);
+    defaultFaultsSet = faults != nullptr;
+    defaultFaults = faults ? *faults : SOCKET_faults{};
+    defaultFaultSeed = seed;
+}
+
 DgramSocket *SOCKET_create(NetSession *session, SOCKET_arrival hook, int fd, int addresskind, int addresslength,
                            const void *bindaddress)
 {
@@ -324,6 +342,11 @@ DgramSocket *SOCKET_create(NetSession *session, SOCKET_arrival hook, int fd, int
     }
     toProvider(o->localaddress, bound);
     o->localport = ntohs(bound.sin_port);
+    {
+        std::lock_guard<std::mutex> guard(defaultFaultsMutex);
+        if (defaultFaultsSet)
+            SOCKET_setfaults(o, &defaultFaults, defaultFaultSeed + (uint32_t)o->localport);
+    }
     for (DgramBuffer &b : o->receiveBuffers)
         LIST_append(&o->freeReceive, &b);
     for (DgramBuffer &b : o->sendBuffers)

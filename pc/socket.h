@@ -90,6 +90,9 @@ struct SOCKET_counts {
 };
 // NULL: no faults. seed picks the sequence.
 void SOCKET_setfaults(DgramSocket *object, const SOCKET_faults *faults, uint32_t seed);
+// The faults every socket created afterwards starts with (NULL: none); each
+// socket's sequence is picked from seed and its local port.
+void SOCKET_setdefaultfaults(const SOCKET_faults *faults, uint32_t seed);
 // 1: nothing is sent (the datagrams are lost); 0: sent again.
 void SOCKET_stall(DgramSocket *object, int on);
 SOCKET_counts SOCKET_counters(DgramSocket *object);

@@ -1,0 +1,141 @@
+#!/bin/sh
+# Whole matches played in step by several netmatch processes on 127.0.0.1:
+# two machines over an Internet game and four over a local-network game
+# joined by address, each clean and with datagram faults; a client stopped
+# for half the connection time-out and continued; a client killed (the rest
+# report it and agree to the end); the host killed (the clients give up
+# within the time-out). Every machine that plays on must print the same hash
+# reports, result and final hash. Every run is bounded in ticks and time.
+# Usage: netmatch.sh BUILD_DIR [SCENARIO...]
+BUILD=${1:-build}
+shift
+NM=$(cd "$BUILD" && pwd)/tools/netmatch
+[ -x "$NM" ] || { echo "no $NM"; exit 1; }
+OUT=$(mktemp -d)
+[ -n "$KEEP" ] && echo "output in $OUT"
+trap 'kill $(jobs -p) 2>/dev/null; [ -n "$KEEP" ] || rm -rf "$OUT"' EXIT
+# Ports of our own: a block of twenty from the process id.
+PORT=$((20000 + ($$ % 2000) * 20))
+COMMON="--rate 1000 --speed 10 --timeout 60 --loopback"
+FAULTS="drop=5,dup=2,reorder=2,delay=3,truncate=1"
+failed=0
+
+fail() { echo "FAIL: $*"; failed=1; }
+
+# The lines every machine that plays on prints alike.
+agreed() { grep -E '^(tick [0-9]+ hash|result:|final hash)' "$1"; }
+
+# Waits (bounded) until file $1 holds a line matching $2.
+waitfor() {
+    i=0
+    while ! grep -q "$2" "$1" 2>/dev/null; do
+        i=$((i + 1)); [ $i -lt 1200 ] || return 1; sleep 0.1
+    done
+}
+
+# start NAME ARGS...: one machine in the background, its output in $OUT/NAME.
+start() {
+    one=$1; shift
+    (
+        timeout 150 "$NM" $COMMON "$@" > "$OUT/$one" 2>"$OUT/$one.err" &
+        echo $! > "$OUT/$one.timeout"
+        wait $!
+        echo "exit $?" >> "$OUT/$one"
+    ) &
+}
+
+# The process id of machine NAME (the child of its time limit).
+machine() { pgrep -P "$(cat "$OUT/$1.timeout")"; }
+
+# match NAME TYPE MACHINES [EXTRA...]: a host and MACHINES-1 joiners.
+match() {
+    name=$1 type=$2 n=$3; shift 3
+    base=$PORT; PORT=$((PORT + 10))
+    start "$name.0" --host --type "$type" --machines "$n" --port $base --seed 7 --controllers h \
+        --ticks 1200 --hash-every 200 "$@"
+    j=1
+    while [ $j -lt "$n" ]; do
+        letters=a; [ $((j % 2)) -eq 0 ] && letters=ha
+        start "$name.$j" --join 127.0.0.1:$base --type "$type" --port $((base + j)) --controllers $letters "$@"
+        j=$((j + 1))
+    done
+}
+
+# expect NAME MACHINES: every machine exited 0, said n/n agree, and printed
+# what the host printed.
+expect() {
+    name=$1 n=$2
+    wait
+    m=0
+    while [ $m -lt "$n" ]; do
+        f="$OUT/$name.$m"
+        grep -q '^exit 0$' "$f" || { cat "$f" "$f.err"; fail "$name: machine $m did not end well"; }
+        grep -q "^final hash .* $n/$n agree" "$f" || fail "$name: machine $m: no final agreement"
+        agreed "$f" > "$f.agreed"
+        [ -s "$f.agreed" ] || fail "$name: machine $m printed no reports"
+        cmp -s "$OUT/$name.0.agreed" "$f.agreed" || { diff "$OUT/$name.0.agreed" "$f.agreed"; fail "$name: machine $m differs"; }
+        m=$((m + 1))
+    done
+    grep -q "^tick 1200 hash .* $n/$n agree" "$OUT/$name.0" || fail "$name: the last report is missing"
+    echo "$name: $n machines agree"
+}
+
+run() { scenario=$1; shift; if [ -z "$ONLY" ] || echo " $ONLY " | grep -q " $scenario "; then "$@"; fi; }
+ONLY="$*"
+
+two() { match two internet 2; expect two 2; }
+four() { match four lan 4; expect four 4; }
+twofaults() { match twofaults internet 2 --faults $FAULTS; expect twofaults 2; }
+fourfaults() { match fourfaults lan 4 --faults $FAULTS; expect fourfaults 4; }
+
+# A client stopped for half the connection time-out (15 s), then continued.
+stopped() {
+    match stopped internet 2
+    waitfor "$OUT/stopped.1" '^tick 200 ' || fail "stopped: the match did not start"
+    pid=$(machine stopped.1)
+    [ -n "$pid" ] && kill -STOP "$pid" && sleep 7.5 && kill -CONT "$pid"
+    expect stopped 2
+}
+
+# A client killed: the others report it and play on in agreement.
+clientkilled() {
+    match clientkilled lan 3
+    waitfor "$OUT/clientkilled.2" '^tick 200 ' || fail "clientkilled: the match did not start"
+    pid=$(machine clientkilled.2)
+    [ -n "$pid" ] && kill -KILL "$pid"
+    wait
+    for m in 0 1; do
+        f="$OUT/clientkilled.$m"
+        grep -q '^exit 0$' "$f" || { cat "$f"; fail "clientkilled: machine $m did not end well"; }
+        grep -q '^machine 2 left' "$f" || fail "clientkilled: machine $m did not report the loss"
+        grep -q '^final hash .* 2/2 agree' "$f" || fail "clientkilled: machine $m: no final agreement"
+        agreed "$f" > "$f.agreed"
+    done
+    cmp -s "$OUT/clientkilled.0.agreed" "$OUT/clientkilled.1.agreed" || fail "clientkilled: the survivors differ"
+    echo "clientkilled: the two left agree"
+}
+
+# The host killed: every client gives up with status 4 within the time-out.
+hostkilled() {
+    match hostkilled lan 3
+    waitfor "$OUT/hostkilled.1" '^tick 200 ' || fail "hostkilled: the match did not start"
+    pid=$(machine hostkilled.0)
+    [ -n "$pid" ] && kill -KILL "$pid"
+    wait
+    for m in 1 2; do
+        f="$OUT/hostkilled.$m"
+        grep -q '^exit 4$' "$f" || { cat "$f"; fail "hostkilled: machine $m did not exit 4"; }
+        grep -q '^the last other machine was lost' "$f" || fail "hostkilled: machine $m did not say so"
+    done
+    echo "hostkilled: the clients gave up"
+}
+
+run two two
+run four four
+run twofaults twofaults
+run fourfaults fourfaults
+run stopped stopped
+run clientkilled clientkilled
+run hostkilled hostkilled
+[ $failed -eq 0 ] && echo "netmatch: passed"
+exit $failed

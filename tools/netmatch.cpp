@@ -1,0 +1,839 @@
+// netmatch: one match played in step by two to eight processes over the
+// network session, with no window and no sound. One process hosts, the
+// others join; the host sends the match's start block; then every process
+// plays the match through the game's own frame loop on a real timer, its
+// controllers driven by scripts, and they compare their state hashes as
+// they go.
+#include "cmn/bytes.h"
+#include "cmn/config.h"
+#include "cmn/net.h"
+#include "match/aimatch.h"
+#include "match/records.h"
+#include "match/statehash.h"
+#include "netplay/lobby.h"
+#include "netplay/netplay.h"
+#include "pc/socket.h"
+#include "pc/thread.h"
+#include "pc/timer.h"
+#include "shell/matchrun.h"
+#include "shell/options.h"
+#include "shell/pads.h"
+#include "shell/session.h"
+#include "shell/stepclock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_NO_SESSION = 2, EXIT_DESYNC = 3, EXIT_LOST = 4 };
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: netmatch --host [--type lan|internet] [--machines N] [--port P] [options]\n"
+                 "       netmatch --join ADDR[:PORT] [--type lan|internet] [--port Q] [options]\n"
+                 "       netmatch --find [--port Q] [options]\n"
+                 "\n"
+                 "Plays one match in step with other netmatch processes over the network session,\n"
+                 "headless: the host hosts a game and brings in joining machines until N machines\n"
+                 "are there; a joiner finds the game at the host's address (or, with --find, by\n"
+                 "the local network's broadcast search) and joins it. The host sends the match's\n"
+                 "seed, teams, half length, every machine's controllers, the settings record and\n"
+                 "its build; then every machine plays the match through the game's own frame loop\n"
+                 "on a real timer, its controllers driven by scripted pads, and prints the hash\n"
+                 "reports of all machines as they agree, the result and the final state hash.\n"
+                 "\n"
+                 "Options:\n"
+                 "  --host             host the game\n"
+                 "  --join ADDR[:PORT] join the game hosted at that address (default port: the\n"
+                 "                     host's, NET_PORT)\n"
+                 "  --find             join the first local-network game the search finds\n"
+                 "  --type lan|internet  the connection type (default internet; --find: lan);\n"
+                 "                     an Internet game has two machines\n"
+                 "  --machines N       machines in the game, the host's included (2..8, default 2)\n"
+                 "  --port P           this machine's UDP port (default NET_PORT, 2048)\n"
+                 "  --seed N           the match's seed (host; default 1)\n"
+                 "  --home ID, --away ID  the teams' database ids (host; default 11 and 1)\n"
+                 "  --half MINUTES     length of a half (host; default the quick match's)\n"
+                 "  --controllers L    this machine's controllers as SIDE_SELECT letters: h for\n"
+                 "                     the home side, a for the away side, at most 4 (default none)\n"
+                 "  --hash-every K     every K ticks the machines compare state hashes (host;\n"
+                 "                     default 600)\n"
+                 "  --ticks N          stop the match after N ticks (host; default: play it to\n"
+                 "                     the end)\n"
+                 "  --rate HZ          the timer's rate, which every network interval follows\n"
+                 "                     (default 100, at most 1000)\n"
+                 "  --speed F          the game's step and input rates times F (1..20, default 1)\n"
+                 "  --faults SPEC      datagram faults in percent, as drop=5,dup=2,reorder=2,\n"
+                 "                     delay=3,truncate=1 (and delayms=N)\n"
+                 "  --stall-at T --stall-ticks N  after tick T the main loop pauses N timer\n"
+                 "                     ticks while the network threads go on\n"
+                 "  --timeout S        seconds the session may take to form (default 60)\n"
+                 "  --loopback         a loopback address (127.0.0.1) counts as a network address,\n"
+                 "                     for machines on one computer without another interface\n"
+                 "  --game DIR         the game's folder, which holds data/ (default: the build\n"
+                 "                     this tool belongs to)\n"
+                 "\n"
+                 "Output: \"tick T hash H n/n agree\" whenever the hashes of tick T are in from\n"
+                 "every machine still in the game, a line for each machine that leaves, the\n"
+                 "result and \"final hash H n/n agree\".\n"
+                 "Exit status: 0 played; 1 bad arguments or game data; 2 the session did not\n"
+                 "form; 3 the machines lost step (\"desync at tick T\"); 4 the last other machine\n"
+                 "was lost.\n");
+}
+
+struct Options {
+    bool host = false, join = false, find = false;
+    std::string address;
+    int joinPort = 0;
+    int type = NETPLAY_INTERNET;
+    bool typeGiven = false;
+    int machines = 2;
+    int port = 0;
+    uint32_t seed = 1;
+    int home = 11, away = 1, half = 0;
+    std::string controllers;
+    int hashEvery = 600;
+    long ticks = 0;
+    int rate = 100;
+    int speed = 1;
+    std::string faults;
+    long stallAt = 0;
+    long stallTicks = 0;
+    int timeout = 60;
+    bool loopback = false;
+    std::string game;
+};
+
+Options opt;
+
+bool parseInt(const char *text, long low, long high, long *out)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || errno || v < low || v > high)
+        return false;
+    *out = v;
+    return true;
+}
+
+int op(int n, void *buffer = nullptr, int argument = 0)
+{
+    return NETPLAY_service(n, buffer, argument);
+}
+
+void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+// ---- the session's events (on the network threads, under the session lock) ----
+
+std::atomic<uint32_t> leftMask{0};
+std::atomic<int> desynced{0};
+std::atomic<int> allLost{0};
+
+int onEvent(int event, int, int value)
+{
+    switch (event) {
+    case NETPLAY_EVENT_LEFT:
+        if (value >= 0 && value < NETPLAY_MACHINES)
+            leftMask.fetch_or(1u << value);
+        return 0;
+    case NETPLAY_EVENT_STAY:
+        allLost = 1;
+        return 0;
+    case NETPLAY_EVENT_DESYNC:
+        desynced = 1;
+        return 0;
+    case NETPLAY_EVENT_ACCEPT:
+        return 1;
+    default:
+        return 0; // frame phase 0
+    }
+}
+
+// ---- the start block ----
+
+constexpr int LETTERS = 8;
+constexpr int BUILD_ID = 32;
+constexpr uint32_t START_MAGIC = 0x5453'4D4E; // "NMST"
+
+struct StartBlock {
+    uint32_t seed;
+    int home, away, half, machines;
+    uint32_t hashEvery, ticks;
+    char letters[NETPLAY_MACHINES][LETTERS];
+    GameOptions options;
+    char build[BUILD_ID];
+};
+constexpr int START_BYTES = 4 + 7 * 4 + NETPLAY_MACHINES * LETTERS + OPTIONS_RECORD_SIZE + BUILD_ID;
+
+void writeStart(const StartBlock &b, uint8_t *out)
+{
+    bytes::putLE32(out, START_MAGIC);
+    bytes::putLE32(out + 4, b.seed);
+    bytes::putLE32(out + 8, (uint32_t)b.home);
+    bytes::putLE32(out + 12, (uint32_t)b.away);
+    bytes::putLE32(out + 16, (uint32_t)b.half);
+    bytes::putLE32(out + 20, (uint32_t)b.machines);
+    bytes::putLE32(out + 24, b.hashEvery);
+    bytes::putLE32(out + 28, b.ticks);
+    std::memcpy(out + 32, b.letters, sizeof b.letters);
+    std::memcpy(out + 32 + sizeof b.letters, &b.options, OPTIONS_RECORD_SIZE);
+    std::memcpy(out + 32 + sizeof b.letters + OPTIONS_RECORD_SIZE, b.build, BUILD_ID);
+}
+
+bool readStart(const uint8_t *in, StartBlock *b)
+{
+    if (bytes::getLE32(in) != START_MAGIC)
+        return false;
+    b->seed = bytes::getLE32(in + 4);
+    b->home = (int)bytes::getLE32(in + 8);
+    b->away = (int)bytes::getLE32(in + 12);
+    b->half = (int)bytes::getLE32(in + 16);
+    b->machines = (int)bytes::getLE32(in + 20);
+    b->hashEvery = bytes::getLE32(in + 24);
+    b->ticks = bytes::getLE32(in + 28);
+    std::memcpy(b->letters, in + 32, sizeof b->letters);
+    std::memcpy(&b->options, in + 32 + sizeof b->letters, OPTIONS_RECORD_SIZE);
+    std::memcpy(b->build, in + 32 + sizeof b->letters + OPTIONS_RECORD_SIZE, BUILD_ID);
+    b->build[BUILD_ID - 1] = 0;
+    for (auto &l : b->letters)
+        l[LETTERS - 1] = 0;
+    return b->machines >= 2 && b->machines <= NETPLAY_MACHINES;
+}
+
+// The build: a hash of this program's own image, so that only processes of
+// one build play together.
+std::string buildId()
+{
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    uint64_t h = 0xcbf29ce484222325ull;
+    char chunk[65536];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        for (std::streamsize i = 0; i < in.gcount(); i++)
+            h = (h ^ (uint8_t)chunk[i]) * 0x100000001b3ull;
+    }
+    char text[BUILD_ID];
+    std::snprintf(text, sizeof text, "netmatch-%016llx", (unsigned long long)h);
+    return text;
+}
+
+// ---- shared reports ----
+
+// A shared block: a tag, the machine, then the tag's fields.
+constexpr uint8_t TAG_LETTERS = 'L';
+constexpr uint8_t TAG_HASH = 'H';
+constexpr uint8_t TAG_FINAL = 'F';
+constexpr int SHARED_BYTES = 32;
+
+int ownMachine = 0;
+int machineCount = 2;
+uint32_t presentMask = 0;    // machines still in the game as this machine knows it
+uint32_t reportedLeft = 0;   // machines whose leaving was printed
+
+struct TickReports {
+    std::map<int, uint64_t> hashes; // machine → hash
+    uint32_t expected = 0;          // the host's present mask at that tick (0: not yet known)
+};
+std::map<uint64_t, TickReports> pending;
+uint64_t lastTick = 0;
+int exitCode = EXIT_OK;
+std::string failure;
+std::map<int, std::string> lettersOf;  // machine → controller letters (the host collects them)
+std::map<int, std::pair<uint64_t, uint64_t>> finals; // machine → steps, hash
+
+uint64_t currentTick()
+{
+    const MatchRunFigures *m = MATCHRUN_current();
+    return m ? m->steps : 0;
+}
+
+void share(uint8_t tag, uint64_t a, uint64_t b, const char *text = nullptr, uint32_t word = 0)
+{
+    uint8_t block[SHARED_BYTES] = {};
+    block[0] = tag;
+    block[1] = (uint8_t)ownMachine;
+    bytes::putLE32(block + 4, (uint32_t)a);
+    bytes::putLE32(block + 8, (uint32_t)(a >> 32));
+    bytes::putLE32(block + 12, (uint32_t)b);
+    bytes::putLE32(block + 16, (uint32_t)(b >> 32));
+    if (text)
+        std::snprintf(reinterpret_cast<char *>(block + 20), SHARED_BYTES - 20, "%s", text);
+    else
+        bytes::putLE32(block + 20, word);
+    // A block is refused while the session is busy (a handshake): it is
+    // offered again until it goes.
+    for (int i = 0; i < 2000 && !op(NETPLAY_OP_SHARE, block, (int)sizeof block); i++) {
+        if (!op(NETPLAY_OP_IS_RUNNING))
+            return;
+        THREAD_sleep(1);
+    }
+}
+
+void fail(int code, const std::string &why)
+{
+    if (exitCode == EXIT_OK) {
+        exitCode = code;
+        failure = why;
+    }
+}
+
+// Prints every tick whose reports are complete, in order; a tick whose
+// reports differ is a desync.
+void settle()
+{
+    while (!pending.empty()) {
+        auto it = pending.begin();
+        TickReports &r = it->second;
+        if (!r.expected)
+            return;
+        const uint32_t expected = r.expected & presentMask;
+        uint32_t have = 0;
+        for (auto &[m, h] : r.hashes)
+            have |= 1u << m;
+        if ((have & expected) != expected)
+            return;
+        uint64_t first = 0;
+        bool differ = false, any = false;
+        for (auto &[m, h] : r.hashes) {
+            if (!(expected & (1u << m)))
+                continue;
+            if (any && h != first)
+                differ = true;
+            first = any ? first : h;
+            any = true;
+        }
+        const int n = __builtin_popcount(expected);
+        if (differ) {
+            for (auto &[m, h] : r.hashes)
+                say("tick %llu machine %d hash %016llx\n", (unsigned long long)it->first, m, (unsigned long long)h);
+            say("desync at tick %llu\n", (unsigned long long)it->first);
+            fail(EXIT_DESYNC, "desync");
+        } else {
+            say("tick %llu hash %016llx %d/%d agree\n", (unsigned long long)it->first, (unsigned long long)first, n,
+                n);
+        }
+        pending.erase(it);
+    }
+}
+
+// Machines that left: printed once each; from then on no tick waits for them.
+void noteLeaving(uint32_t gone)
+{
+    gone &= presentMask & ~(1u << ownMachine);
+    if (!gone)
+        return;
+    for (int m = 0; m < NETPLAY_MACHINES; m++)
+        if (gone & (1u << m) && !(reportedLeft & (1u << m))) {
+            say("machine %d left at tick %llu\n", m, (unsigned long long)lastTick);
+            reportedLeft |= 1u << m;
+        }
+    presentMask &= ~gone;
+}
+
+// Takes every shared block that has arrived.
+void takeShared()
+{
+    uint8_t block[SHARED_BYTES];
+    for (int i = 0; i < 256; i++) {
+        std::memset(block, 0, sizeof block);
+        if (!op(NETPLAY_OP_TAKE_SHARED, block, (int)sizeof block))
+            break;
+        const int m = block[1];
+        if (m >= NETPLAY_MACHINES)
+            continue;
+        const uint64_t a = bytes::getLE32(block + 4) | (uint64_t)bytes::getLE32(block + 8) << 32;
+        const uint64_t b = bytes::getLE32(block + 12) | (uint64_t)bytes::getLE32(block + 16) << 32;
+        block[SHARED_BYTES - 1] = 0;
+        switch (block[0]) {
+        case TAG_LETTERS:
+            lettersOf[m] = reinterpret_cast<const char *>(block + 20);
+            break;
+        case TAG_HASH: {
+            TickReports &r = pending[a];
+            r.hashes[m] = b;
+            // The host's report carries the machines it still has: one it
+            // no longer has has left.
+            if (m == 0) {
+                r.expected = (uint32_t)bytes::getLE32(block + 20) | 1u;
+                noteLeaving(presentMask & ~r.expected);
+            }
+            break;
+        }
+        case TAG_FINAL:
+            finals[m] = {a, b};
+            break;
+        default:
+            break;
+        }
+    }
+    settle();
+}
+
+// The machines this machine still has a connection to, itself included.
+uint32_t connectedMask()
+{
+    uint32_t mask = 1u << ownMachine;
+    for (int m = 0; m < NETPLAY_MACHINES; m++)
+        if (m != ownMachine && NETPLAY_connection(NETPLAY_default(), m))
+            mask |= 1u << m;
+    return mask;
+}
+
+// ---- the match ----
+
+uint32_t scriptClock()
+{
+    return STEPCLOCK_getInputCount() * 2;
+}
+
+void onBegin()
+{
+    if (opt.speed > 1) {
+        STEPCLOCK_setStepRate(STEPCLOCK_getStepRate() * opt.speed);
+        STEPCLOCK_setInputRate(STEPCLOCK_getInputRate() * opt.speed);
+    }
+}
+
+// What ends the match early: a desync, or no other machine left.
+void checkEvents()
+{
+    noteLeaving(leftMask.load());
+    if (exitCode == EXIT_OK && desynced.load()) {
+        say("desync at tick %llu: the session's sync check failed\n", (unsigned long long)lastTick);
+        fail(EXIT_DESYNC, "desync");
+    }
+    if (exitCode == EXIT_OK && (allLost.load() || (presentMask & ~(1u << ownMachine)) == 0)) {
+        say("the last other machine was lost at tick %llu\n", (unsigned long long)lastTick);
+        fail(EXIT_LOST, "lost");
+    }
+    if (exitCode != EXIT_OK && !SESSION_isLeaving())
+        SESSION_setExitCode(SESSION_EXIT_ABANDON);
+}
+
+void onStep()
+{
+    const uint64_t tick = currentTick();
+    lastTick = tick;
+    const uint64_t hash = AI_stateHash();
+    op(NETPLAY_OP_STAMP, nullptr, (int)(hash & 0xFF));
+    if (opt.hashEvery > 0 && tick % (uint64_t)opt.hashEvery == 0) {
+        // The host's report carries the machines it still has.
+        const uint32_t mask = ownMachine == 0 ? connectedMask() & presentMask : 0;
+        share(TAG_HASH, tick, hash, nullptr, mask);
+        takeShared();
+    }
+    if (opt.stallAt > 0 && tick == (uint64_t)opt.stallAt) {
+        say("stalling %ld timer ticks at tick %llu\n", opt.stallTicks, (unsigned long long)tick);
+        THREAD_sleep((int)(opt.stallTicks * 1000 / TIMER_rate()));
+    }
+    if (opt.ticks > 0 && tick >= (uint64_t)opt.ticks && !SESSION_isLeaving())
+        SESSION_setExitCode(SESSION_EXIT_ABANDON);
+    // The match ends at the step it is over on every machine.
+    if ((AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER) && !SESSION_isLeaving())
+        SESSION_setExitCode(SESSION_EXIT_PLAYED);
+    checkEvents();
+}
+
+void onPass(int, int)
+{
+    takeShared();
+    checkEvents();
+}
+
+// ---- forming the session ----
+
+using Clock = std::chrono::steady_clock;
+
+bool before(Clock::time_point deadline)
+{
+    return Clock::now() < deadline;
+}
+
+bool openSession()
+{
+    op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(onEvent));
+    op(NETPLAY_OP_SET_TYPE, nullptr, opt.type);
+    if (opt.port)
+        CONFIG_setint("NET_PORT", opt.port);
+    if (!op(NETPLAY_OP_CONNECT)) {
+        say("netmatch: the network session could not be opened (port %d)\n", (int)CONFIG_getint("NET_PORT"));
+        return false;
+    }
+    return true;
+}
+
+bool host(Clock::time_point deadline)
+{
+    if (NETPLAY_hostSession(NETPLAY_default()) != 1) {
+        say("netmatch: the game could not be hosted\n");
+        return false;
+    }
+    say("netmatch: hosting %s game on port %d for %d machines\n",
+        opt.type == NETPLAY_LAN ? "a local-network" : "an Internet", (int)CONFIG_getint("NET_PORT"), opt.machines);
+    // Joining machines are brought in as the loading screens do.
+    while (op(NETPLAY_OP_ACTIVE_COUNT) < opt.machines - 1) {
+        if (!before(deadline)) {
+            say("netmatch: %d of %d machines joined in time\n", op(NETPLAY_OP_ACTIVE_COUNT) + 1, opt.machines);
+            return false;
+        }
+        NETPLAY_releaseMachines(NETPLAY_default());
+        NETPLAY_connectPending(NETPLAY_default());
+        THREAD_sleep(2);
+    }
+    return true;
+}
+
+bool join(Clock::time_point deadline)
+{
+    if (!opt.find) {
+        char servers[2 * NET_ADDRESSTEXT] = {};
+        std::string text = opt.address + ":" + std::to_string(opt.joinPort);
+        std::snprintf(servers, NET_ADDRESSTEXT, "%s", text.c_str());
+        op(NETPLAY_OP_SERVERS, servers, 0);
+    }
+    uint8_t list[3460];
+    int games = 0;
+    while ((games = op(NETPLAY_OP_GAME_LIST, list)) < 1) {
+        if (!before(deadline)) {
+            say("netmatch: no game was found\n");
+            return false;
+        }
+        THREAD_sleep(10);
+    }
+    if (NETPLAY_joinSession(NETPLAY_default(), 0) != 1) {
+        say("netmatch: the game could not be joined\n");
+        return false;
+    }
+    return true;
+}
+
+// Waits (bounded) until the host has every other machine's letters.
+bool collectLetters(Clock::time_point deadline)
+{
+    while ((int)lettersOf.size() < machineCount - 1) {
+        if (!before(deadline) || !op(NETPLAY_OP_IS_RUNNING)) {
+            say("netmatch: the controllers of %d machines did not arrive\n", machineCount - 1 - (int)lettersOf.size());
+            return false;
+        }
+        uint8_t block[SHARED_BYTES] = {};
+        if (op(NETPLAY_OP_TAKE_SHARED, block, (int)sizeof block)) {
+            block[SHARED_BYTES - 1] = 0;
+            if (block[0] == TAG_LETTERS && block[1] > 0 && block[1] < NETPLAY_MACHINES)
+                lettersOf[block[1]] = reinterpret_cast<const char *>(block + 20);
+        } else {
+            THREAD_sleep(1);
+        }
+    }
+    return true;
+}
+
+bool validLetters(const std::string &l)
+{
+    if (l.size() > PADS_LOCAL_POSITIONS)
+        return false;
+    for (char c : l)
+        if (c != 'h' && c != 'a')
+            return false;
+    return true;
+}
+
+// Every machine's controllers in machine order, the same on every machine.
+void claimControllers(const StartBlock &b)
+{
+    for (int m = 0; m < b.machines; m++) {
+        const std::string letters = b.letters[m];
+        for (size_t c = 0; c < letters.size(); c++)
+            PADS_claimMachine(m, letters[c] == 'h' ? 0 : 1, (int)c);
+    }
+}
+
+int form(StartBlock *start)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(opt.timeout);
+    if (!openSession())
+        return EXIT_NO_SESSION;
+    if (!(opt.host ? host(deadline) : join(deadline)))
+        return EXIT_NO_SESSION;
+    ownMachine = op(NETPLAY_OP_MACHINE);
+    op(NETPLAY_OP_BARRIER);
+    const std::string build = buildId();
+    uint8_t raw[START_BYTES] = {};
+    if (opt.host) {
+        machineCount = opt.machines;
+        if (!collectLetters(deadline))
+            return EXIT_NO_SESSION;
+        StartBlock &b = *start;
+        b = StartBlock{};
+        b.seed = opt.seed;
+        b.home = opt.home;
+        b.away = opt.away;
+        b.half = OPTIONS_getHalfMinutes(OPTIONS_getCurrent());
+        b.machines = opt.machines;
+        b.hashEvery = (uint32_t)opt.hashEvery;
+        b.ticks = (uint32_t)opt.ticks;
+        std::snprintf(b.letters[0], LETTERS, "%s", opt.controllers.c_str());
+        for (auto &[m, l] : lettersOf)
+            if (m < opt.machines)
+                std::snprintf(b.letters[m], LETTERS, "%s", l.c_str());
+        b.options = *OPTIONS_getCurrent();
+        std::snprintf(b.build, BUILD_ID, "%s", build.c_str());
+        writeStart(b, raw);
+        if (!op(NETPLAY_OP_BROADCAST, raw, START_BYTES)) {
+            say("netmatch: the start block could not be sent\n");
+            return EXIT_NO_SESSION;
+        }
+    } else {
+        share(TAG_LETTERS, 0, 0, opt.controllers.c_str());
+        if (!op(NETPLAY_OP_WAIT_BROADCAST, raw, START_BYTES) || !readStart(raw, start)) {
+            say("netmatch: no start block came from the host\n");
+            return EXIT_NO_SESSION;
+        }
+        machineCount = start->machines;
+        // The host's bounds hold for every machine.
+        opt.hashEvery = (int)std::min<uint32_t>(start->hashEvery, 1000000000u);
+        opt.ticks = (long)std::min<uint32_t>(start->ticks, 1000000000u);
+        if (build != start->build) {
+            say("netmatch: the host runs another build (%s, this is %s)\n", start->build, build.c_str());
+            return EXIT_NO_SESSION;
+        }
+        GameOptions check = start->options;
+        if (OPTIONS_validate(&check) != 0) {
+            say("netmatch: the host's settings are not valid here\n");
+            return EXIT_NO_SESSION;
+        }
+        for (auto &l : start->letters)
+            if (!validLetters(l)) {
+                say("netmatch: the host's controller letters are not valid\n");
+                return EXIT_NO_SESSION;
+            }
+        if (!MATCHRUN_setupMatch(start->home, start->away, start->half, &start->options))
+            return EXIT_NO_SESSION;
+    }
+    for (int m = 0; m < machineCount; m++)
+        presentMask |= 1u << m;
+    claimControllers(*start);
+    say("netmatch: machine %d of %d, seed %u, controllers \"%s\"\n", ownMachine, machineCount, start->seed,
+        start->letters[ownMachine]);
+    op(NETPLAY_OP_BARRIER);
+    return EXIT_OK;
+}
+
+// After the match: every machine's final report, waited for (bounded).
+void finish(const MatchRunFigures &m)
+{
+    share(TAG_FINAL, m.steps, m.hash);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        takeShared();
+        noteLeaving(leftMask.load());
+        uint32_t have = 0;
+        for (auto &[machine, f] : finals)
+            have |= 1u << machine;
+        if (((have & presentMask) == presentMask && pending.empty()) || !before(deadline) ||
+            !op(NETPLAY_OP_IS_RUNNING))
+            break;
+        THREAD_sleep(2);
+    }
+    std::string result = MATCHRUN_teamName(0) + " " + std::to_string(m.team[0].goals) + " - " +
+                         std::to_string(m.team[1].goals) + " " + MATCHRUN_teamName(1);
+    if (m.shootout)
+        result += " (" + std::to_string(m.shootoutGoals[0]) + " - " + std::to_string(m.shootoutGoals[1]) +
+                  " on penalties)";
+    if (!m.finished)
+        result += " (stopped at tick " + std::to_string(m.steps) + ")";
+    say("result: %s\n", result.c_str());
+    int agree = 0;
+    uint32_t missing = presentMask;
+    for (auto &[machine, f] : finals) {
+        if (!(presentMask & (1u << machine)))
+            continue;
+        missing &= ~(1u << machine);
+        agree += f.first == m.steps && f.second == m.hash;
+    }
+    const int present = __builtin_popcount(presentMask);
+    say("final hash %016llx %d/%d agree\n", (unsigned long long)m.hash, agree, present);
+    if (agree != present) {
+        for (auto &[machine, f] : finals)
+            say("machine %d: %llu ticks, final hash %016llx\n", machine, (unsigned long long)f.first,
+                (unsigned long long)f.second);
+        for (int machine = 0; machine < NETPLAY_MACHINES; machine++)
+            if (missing & (1u << machine))
+                say("machine %d sent no final hash\n", machine);
+        say("desync at the end of the match\n");
+        fail(EXIT_DESYNC, "desync");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    opt.game = MATCHRUN_defaultGame(argv[0]);
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        long v = 0;
+        auto number = [&](long low, long high) {
+            if (!more || !parseInt(argv[++i], low, high, &v)) {
+                std::fprintf(stderr, "netmatch: %s needs a number %ld..%ld\n", a.c_str(), low, high);
+                std::exit(EXIT_USAGE);
+            }
+            return v;
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--host") {
+            opt.host = true;
+        } else if (a == "--join" && more) {
+            opt.join = true;
+            std::string text = argv[++i];
+            const size_t colon = text.rfind(':');
+            if (colon != std::string::npos) {
+                long port = 0;
+                if (!parseInt(text.c_str() + colon + 1, 1, 65535, &port)) {
+                    std::fprintf(stderr, "netmatch: --join takes ADDR or ADDR:PORT\n");
+                    return EXIT_USAGE;
+                }
+                opt.joinPort = (int)port;
+                text.resize(colon);
+            }
+            if (text.empty() || text.size() >= NET_ADDRESSTEXT - 8) {
+                std::fprintf(stderr, "netmatch: --join takes ADDR or ADDR:PORT\n");
+                return EXIT_USAGE;
+            }
+            opt.address = text;
+        } else if (a == "--find") {
+            opt.join = opt.find = true;
+        } else if (a == "--type" && more) {
+            const std::string t = argv[++i];
+            if (t != "lan" && t != "internet") {
+                std::fprintf(stderr, "netmatch: --type takes lan or internet\n");
+                return EXIT_USAGE;
+            }
+            opt.type = t == "lan" ? NETPLAY_LAN : NETPLAY_INTERNET;
+            opt.typeGiven = true;
+        } else if (a == "--machines") {
+            opt.machines = (int)number(2, NETPLAY_MACHINES);
+        } else if (a == "--port") {
+            opt.port = (int)number(1, 65535);
+        } else if (a == "--seed") {
+            opt.seed = (uint32_t)number(0, 0xFFFFFFFFL);
+        } else if (a == "--home") {
+            opt.home = (int)number(1, 0xFFFF);
+        } else if (a == "--away") {
+            opt.away = (int)number(1, 0xFFFF);
+        } else if (a == "--half") {
+            opt.half = (int)number(1, OPTIONS_MAX_HALF_MINUTES);
+        } else if (a == "--controllers" && more) {
+            opt.controllers = argv[++i];
+            if (!validLetters(opt.controllers)) {
+                std::fprintf(stderr, "netmatch: --controllers takes at most 4 of the letters h and a\n");
+                return EXIT_USAGE;
+            }
+        } else if (a == "--hash-every") {
+            opt.hashEvery = (int)number(1, 1000000000);
+        } else if (a == "--ticks") {
+            opt.ticks = number(1, 1000000000);
+        } else if (a == "--rate") {
+            opt.rate = (int)number(10, 1000);
+        } else if (a == "--speed") {
+            opt.speed = (int)number(1, 20);
+        } else if (a == "--faults" && more) {
+            opt.faults = argv[++i];
+        } else if (a == "--stall-at") {
+            opt.stallAt = number(1, 1000000000);
+        } else if (a == "--stall-ticks") {
+            opt.stallTicks = number(0, 10000000);
+        } else if (a == "--timeout") {
+            opt.timeout = (int)number(1, 3600);
+        } else if (a == "--loopback") {
+            opt.loopback = true;
+        } else if (a == "--game" && more) {
+            opt.game = argv[++i];
+        } else {
+            std::fprintf(stderr, "netmatch: unknown argument %s\n", a.c_str());
+            usage(stderr);
+            return EXIT_USAGE;
+        }
+    }
+    if (opt.host == opt.join) {
+        std::fprintf(stderr, "netmatch: give --host, or --join ADDR[:PORT], or --find\n");
+        return EXIT_USAGE;
+    }
+    if (opt.find && !opt.typeGiven)
+        opt.type = NETPLAY_LAN;
+    if (opt.host && opt.type == NETPLAY_INTERNET && opt.machines > 2) {
+        std::fprintf(stderr, "netmatch: an Internet game has two machines; use --type lan for more\n");
+        return EXIT_USAGE;
+    }
+    SOCKET_faults faults{};
+    if (!opt.faults.empty() && !SOCKET_parsefaults(opt.faults.c_str(), &faults)) {
+        std::fprintf(stderr, "netmatch: --faults takes drop=P,dup=P,reorder=P,delay=P,truncate=P,delayms=N\n");
+        return EXIT_USAGE;
+    }
+
+    MatchRunSetup setup;
+    setup.home = opt.home;
+    setup.away = opt.away;
+    setup.half = opt.half;
+    setup.scripted = true;
+    setup.scriptedPads = (int)opt.controllers.size();
+    setup.scriptClock = scriptClock;
+    setup.game = opt.game;
+    setup.timerRate = opt.rate;
+    setup.tool = "netmatch";
+    if (!MATCHRUN_start(setup))
+        return EXIT_USAGE;
+    if (!opt.joinPort)
+        opt.joinPort = (int)CONFIG_getint("NET_PORT");
+    if (opt.loopback) {
+        // The providers are asked at the session's start: it starts again.
+        CONFIG_setint("NET_LOOPBACK_ADDRESS", 1);
+        op(NETPLAY_OP_STOP);
+        op(NETPLAY_OP_START);
+    }
+    if (!opt.faults.empty())
+        SOCKET_setdefaultfaults(&faults, opt.seed ^ (uint32_t)opt.port);
+
+    StartBlock start{};
+    int code = form(&start);
+    if (code == EXIT_OK) {
+        // Every machine's scripts play differently.
+        MATCHRUN_setScriptSalt(start.seed * 7919u + (uint32_t)ownMachine * 1237u);
+        MatchRunFigures m{};
+        m.number = 1;
+        m.seed = start.seed;
+        MATCHRUN_play(m, MatchRunHooks{onBegin, onStep, onPass, nullptr});
+        checkEvents();
+        if (exitCode == EXIT_OK)
+            finish(m);
+        code = exitCode;
+        if (code == EXIT_OK)
+            op(NETPLAY_OP_BARRIER);
+    }
+    op(NETPLAY_OP_CLOSE);
+    return code;
+}
