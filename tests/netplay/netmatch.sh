@@ -101,13 +101,15 @@ stopped() {
 clientkilled() {
     match clientkilled lan 3
     waitfor "$OUT/clientkilled.2" '^tick 200 ' || fail "clientkilled: the match did not start"
+    # The machine number is the order of joining.
+    number=$(sed -n 's/^netmatch: machine \([0-9]\) of 3.*/\1/p' "$OUT/clientkilled.2")
     pid=$(machine clientkilled.2)
     [ -n "$pid" ] && kill -KILL "$pid"
     wait
     for m in 0 1; do
         f="$OUT/clientkilled.$m"
         grep -q '^exit 0$' "$f" || { cat "$f"; fail "clientkilled: machine $m did not end well"; }
-        grep -q '^machine 2 left' "$f" || fail "clientkilled: machine $m did not report the loss"
+        grep -q "^machine $number left" "$f" || fail "clientkilled: machine $m did not report the loss of $number"
         grep -q '^final hash .* 2/2 agree' "$f" || fail "clientkilled: machine $m: no final agreement"
         agreed "$f" > "$f.agreed"
     done
