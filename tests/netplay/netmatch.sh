@@ -53,11 +53,14 @@ match() {
     base=$PORT; PORT=$((PORT + 10))
     start "$name.0" --host --type "$type" --machines "$n" --port $base --seed 7 --controllers h \
         --ticks 1200 --hash-every 200 "$@"
+    # The joiners come one after another: the host opens one connection
+    # at a time, and a joiner waits for its own only 500 timer ticks.
     j=1
     while [ $j -lt "$n" ]; do
         letters=a; [ $((j % 2)) -eq 0 ] && letters=ha
         start "$name.$j" --join 127.0.0.1:$base --type "$type" --port $((base + j)) --controllers $letters "$@"
         j=$((j + 1))
+        [ $j -lt "$n" ] && sleep 1
     done
 }
 

@@ -64,6 +64,8 @@ for m in a b c d e f g h; do
     letters=a; [ $m = a ] && letters=h
     ( ip netns exec $m timeout 240 "$NETMATCH" $role --port 2048 --rate 1000 --speed 5 --timeout 120 \
         --controllers $letters > "$dir/$m" 2>&1; echo "exit $?" >> "$dir/$m" ) &
+    # One joiner after another: the host opens one connection at a time.
+    sleep 1
 done
 wait
 for m in a b c d e f g h; do
