@@ -16,7 +16,9 @@ OUT=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; [ -n "$KEEP" ] || rm -rf "$OUT"' EXIT
 # Ports of our own: a block of twenty from the process id.
 PORT=$((20000 + ($$ % 2000) * 20))
-COMMON="--rate 1000 --speed 10 --timeout 60 --loopback"
+# A timer of 250 ticks a second: the network's intervals in ticks are short enough
+# for quick runs and long enough for a machine busy with other tests.
+COMMON="--rate 250 --speed 5 --timeout 60 --loopback"
 FAULTS="drop=5,dup=2,reorder=2,delay=3,truncate=1"
 failed=0
 

@@ -62,7 +62,7 @@ for m in a b c d e f g h; do
     if [ $m = a ]; then role="--host --type lan --machines 8 --seed 3 --ticks 600 --hash-every 200"
     else role="--find"; fi
     letters=a; [ $m = a ] && letters=h
-    ( ip netns exec $m timeout 240 "$NETMATCH" $role --port 2048 --rate 1000 --speed 5 --timeout 120 \
+    ( ip netns exec $m timeout 240 "$NETMATCH" $role --port 2048 --rate 250 --speed 5 --timeout 120 \
         --controllers $letters > "$dir/$m" 2>&1; echo "exit $?" >> "$dir/$m" ) &
     # One joiner after another: the host opens one connection at a time.
     sleep 1
