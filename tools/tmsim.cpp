@@ -14,6 +14,10 @@
 //   tmsim ... --run [--steps N]       plays the competition through with
 //                                     simulated results, printing every match
 //                                     day, table, tie and stage end
+//   tmsim --prefab GROUP ... --seasons N
+//                                     plays up to N national seasons as the
+//                                     season mode does, printing each season's
+//                                     end and what it hands the next
 //   tmsim --check-data                checks the database and the scripts of every
 //                                     competition type the game offers
 #include "cmn/mem.h"
@@ -32,6 +36,8 @@
 #include "tournament/tminterp.h"
 #include "tournament/tmscript.h"
 #include "tournament/tmseason.h"
+#include "tournament/tmseasonend.h"
+#include "tournament/tmstats.h"
 #include "tournament/tmtables.h"
 #include "tournament/tmtable.h"
 #include "tournament/tmtree.h"
@@ -94,6 +100,15 @@ void usage(FILE *to)
                  "  --steps N         runs at most N steps (default: to the end)\n"
                  "  --user-win-rate R the user teams win R+1 of 16 simulated matches (0-15),\n"
                  "                    as the tournament debugger sets it\n"
+                 "  --seasons N       a league's prefab season: plays up to N seasons as the\n"
+                 "                    season mode does (the user's fixtures simulated, stage\n"
+                 "                    ends passed, the cup winners marked after every step)\n"
+                 "                    and prints each season's end: the final table, promotion\n"
+                 "                    and relegation, the cups, the continental cup's last\n"
+                 "                    stage, the user's place, next status and entry, next\n"
+                 "                    season's three fields, honours, the leading scorer, the\n"
+                 "                    season-mode state and the new seeds; stops early when\n"
+                 "                    the season mode ends\n"
                  "\n"
                  "Checking the data (--check-data): the database groups and teams the tables of\n"
                  "the competition types name, and the shapes, dates and heap use of their\n"
@@ -226,6 +241,7 @@ struct Options {
     bool fixtures = false, trace = false, checkData = false, redraw = false, run = false;
     int steps = 100000;
     int winRate = -1;
+    int seasons = 0;
 };
 
 void printCheck(int problem, const char *text) { std::printf("%s%s\n", problem ? "PROBLEM: " : "", text); }
@@ -486,6 +502,172 @@ void runCompetition(ZDTM_CUP *cup, int maxSteps)
     std::printf("finished=%d\n", TM_isFinished(cup));
 }
 
+// The season mode's advance: the stage stops are passed while the season
+// runs, then the cups just won are marked.
+void seasonAdvance(ZDTM_CUP *cup)
+{
+    if (cup->compType == 12 || cup->compType == 20) {
+        TM_advance(cup);
+        return;
+    }
+    do {
+        if (cup->stageStop)
+            TM_clearStageStop(cup);
+        TM_advance(cup);
+    } while (cup->stageStop && !cup->finished);
+    TM_markCupWinners(cup);
+}
+
+// One season played as the front end plays it in the season mode: advance,
+// the user's fixture simulated, until the season is over. Answers the user
+// fixtures met.
+int playSeason(ZDTM_CUP *cup, int maxSteps)
+{
+    int steps = 0, idle = 0, userFixtures = 0;
+    while (!cup->finished && steps < maxSteps) {
+        const uint16_t before = cup->matchesPlayed;
+        seasonAdvance(cup);
+        steps++;
+        if (cup->stageStop && (cup->compType == 12 || cup->compType == 20))
+            TM_clearStageStop(cup);
+        const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
+        if (!cup->finished && !cup->stageStop && f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f)) {
+            TM_finishUserFixture(cup);
+            userFixtures++;
+        }
+        idle = cup->matchesPlayed == before && !cup->pendingRoundComp ? idle + 1 : 0;
+        if (idle > 3) {
+            std::printf("no fixture is left to play\n");
+            break;
+        }
+    }
+    return userFixtures;
+}
+
+void printField(const char *label, const uint16_t *teams, int n)
+{
+    std::printf("  %s:", label);
+    for (int i = 0; i < n; i++)
+        std::printf("%s%s", i ? ", " : " ", teamName(teams[i]).c_str());
+    std::printf("\n");
+}
+
+const char *seasonModeName(int mode)
+{
+    switch (mode) {
+    case TM_SEASON_RELEGATED: return "0 (over: the club was relegated)";
+    case TM_SEASON_GOES_ON: return "1 (goes on)";
+    default: return "2 (over: the last season was played)";
+    }
+}
+
+const char *const kStatusNames[3] = {"none", "the second cup", "the champions' cup"};
+
+void printHonours(const TMSeason &s)
+{
+    static const struct {
+        int bit;
+        const char *name;
+    } kBits[] = {{TM_HONOUR_TREBLE, "treble"},           {TM_HONOUR_DOUBLE, "double"},
+                 {TM_HONOUR_CUPS, "both cups"},          {TM_HONOUR_CONTINENTAL, "continental cup"},
+                 {TM_HONOUR_CHAMPION, "champion"},       {TM_HONOUR_RUNNER_UP, "runner-up"},
+                 {TM_HONOUR_CUP, "domestic cup"},        {TM_WON_DOMESTIC_CUP, "domestic cup this season"},
+                 {TM_WON_CONTINENTAL_CUP, "continental cup this season"}};
+    std::printf("  honours:");
+    bool any = false;
+    for (int i = 0; i < s.participantCount && i < TMSEASON_LIST; i++) {
+        const int w = s.participantStatus[i];
+        if (!w)
+            continue;
+        std::printf("%s%s (%d:", any ? ";" : "", teamName(s.participants[i]).c_str(), w);
+        for (const auto &b : kBits)
+            if (w & b.bit)
+                std::printf(" %s", b.name);
+        std::printf(")");
+        any = true;
+    }
+    std::printf("%s\n", any ? "" : " none");
+}
+
+int runSeasons(ZDTM_CUP *cup, const Options &o)
+{
+    TM_buildRecordTeams();
+    for (int n = 0; n < o.seasons; n++) {
+        const TMSeason &s = *TM_season();
+        std::printf("\n=== season %d: seeds", s.seasonNumber + 1);
+        for (uint32_t seed : cup->seeds)
+            std::printf(" %u", seed);
+        std::printf(", continental %s%s ===\n", kStatusNames[std::min<int>(s.continentalStatus, 2)],
+                    s.continentalStatus == 2 ? (s.directEntry ? " (direct entry)" : " (first stage)") : "");
+        const int userFixtures = playSeason(cup, o.steps);
+        std::printf("%u fixtures played, %u goals, %d user fixtures, %u steps\n", cup->matchesPlayed, cup->totalGoals,
+                    userFixtures, cup->stepsDone);
+        ZDTM_COMP *league = TM_getComp(cup, 0);
+        std::printf("final table:\n");
+        TM_sortGroup(league, &league->stage.groups[0]);
+        printTable(league, 0);
+        if (cup->compCount > 2) {
+            std::printf("continental cup, last stage:\n");
+            ZDTM_COMP *cont = TM_getComp(cup, 2);
+            const ZDTM_STAGE &st = cont->stage;
+            for (int g = 0; g < st.treeGroups && g < TM_GROUPS; g++)
+                printTie(cont, g);
+            std::printf("  user club: %s\n", TM_userTeamStatus(cont, s.userClub) ? "out" : "to the end");
+        }
+        const uint32_t scorer = TM_findLeadingScorer(cup);
+        const uint8_t *block = TM_statsBlock();
+        if (scorer) {
+            char16_t name[TMSTATS_NAME_CHARS];
+            for (int i = 0; i < TMSTATS_NAME_CHARS; i++)
+                name[i] = (char16_t)(block[TMSTATS_NAME + 2 * i] | block[TMSTATS_NAME + 2 * i + 1] << 8);
+            std::printf("leading scorer: %s (%s), %d goals\n", TOOL_utf8(name, TMSTATS_NAME_CHARS).c_str(),
+                        teamName((uint16_t)(block[TMSTATS_TEAM] | block[TMSTATS_TEAM + 1] << 8)).c_str(),
+                        (int)(block[TMSTATS_GOALS] | block[TMSTATS_GOALS + 1] << 8));
+        } else {
+            std::printf("leading scorer: none\n");
+        }
+        const int trophy = TM_recordTrophy(cup);
+        const int created = TM_nextSeason(cup);
+        std::printf("season end:\n");
+        std::printf("  user club %s: place %d, trophy %s\n", teamName(s.userClub).c_str(), s.userPlace + 1,
+                    trophy ? "recorded" : "none");
+        printField("promoted", s.promoted, std::min<int>(s.promotionCount, 5));
+        printField("relegated", s.relegated, std::min<int>(s.relegationCount, 4));
+        printField("lower division next season", s.lower, std::min<int>(s.lowerCount, TMSEASON_LOWER));
+        std::printf("  domestic cup: winner %s, runner-up %s\n", teamName(s.cupWinner).c_str(),
+                    teamName(s.cupRunnerUp).c_str());
+        std::printf("  continental cup winner: %s\n", s.continentalWinner ? teamName(s.continentalWinner).c_str() : "-");
+        std::printf("  next season: %s%s, %d clubs sent with it\n",
+                    kStatusNames[std::min<int>(s.continentalStatus, 2)],
+                    s.continentalStatus == 2 ? (s.directEntry ? " (direct entry)" : " (first stage)") : "",
+                    s.sentCount);
+        for (int i = 0; i < s.sentCount && i < 6; i++)
+            std::printf("    sent: %s%s\n", teamName(s.sent[i]).c_str(), s.sentDirect[i] ? " (direct entry)" : "");
+        if (s.continentalStatus == 2) {
+            printField("champions' cup first stage", s.champsFirst, 32);
+            printField("champions' cup direct entrants", s.champsDirect, TMSEASON_DIRECT);
+        } else if (s.continentalStatus == 1) {
+            printField("second cup", s.secondField, 32);
+        }
+        printField("league order", s.nextOrder, league->stage.groups[0].teamCount);
+        printHonours(s);
+        const TMRecord *rec = TM_getRecord();
+        for (int i = 0; rec && i < rec->count && i < TM_RECORD_ENTRIES; i++)
+            if (rec->entries[i].team == s.userClub)
+                std::printf("  trophy record of %s: %u\n", teamName(s.userClub).c_str(), rec->entries[i].trophies);
+        std::printf("  season mode: %s\n", seasonModeName(s.seasonMode));
+        if (!created) {
+            std::printf("no next season\n");
+            break;
+        }
+        std::printf("  new seeds:");
+        for (uint32_t seed : cup->seeds)
+            std::printf(" %u", seed);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 int createCompetition(ZDTM_CUP *cup, const Options &o)
 {
     TMRequest r{};
@@ -558,11 +740,14 @@ int createCompetition(ZDTM_CUP *cup, const Options &o)
     }
     for (int c = 0; c < cup->compCount; c++)
         printCompetition(cup, c, o.fixtures);
-    if (o.run) {
+    if (o.run || o.seasons) {
         for (int c = 0; c < TM_COMPS; c++)
             TM_setUserWinRate(c, o.winRate);
-        runCompetition(cup, o.steps);
     }
+    if (season && o.seasons)
+        return runSeasons(cup, o);
+    if (o.run)
+        runCompetition(cup, o.steps);
     return 0;
 }
 
@@ -727,6 +912,8 @@ int main(int argc, char **argv)
             ok = intArg(argc, argv, i, o.winRate, 15);
         else if (a == "--steps")
             ok = intArg(argc, argv, i, o.steps, 1000000);
+        else if (a == "--seasons")
+            ok = intArg(argc, argv, i, o.seasons, 99);
         else if (a == "--prefab")
             ok = intArg(argc, argv, i, o.prefab, 65535);
         else

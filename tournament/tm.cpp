@@ -7,6 +7,7 @@
 #include "cmn/print.h"
 #include "data/db.h"
 #include "data/dbteam.h"
+#include "tournament/tmquery.h"
 #include "tournament/tmscript.h"
 #include "tournament/tmseason.h"
 #include "tournament/tmtables.h"
@@ -132,6 +133,46 @@ TMRecord *TM_allocRecord()
 }
 
 TMRecord *TM_getRecord() { return g_record; }
+
+int TM_trophyBit(int type)
+{
+    if (type >= 5 && type <= 20)
+        return 32;
+    if (type >= 38 && type <= 43)
+        return 1;
+    if (type >= 49 && type <= 54)
+        return 2;
+    switch (type) {
+    case 36: return 16;
+    case 37: return 8;
+    case 55: return 4;
+    default: return 0;
+    }
+}
+
+int TM_recordTrophy(ZDTM_CUP *cup)
+{
+    TMRecord *rec = TM_getRecord();
+    const int bit = TM_trophyBit(cup->compType);
+    const ZDTM_COMP &comp = cup->comps[0];
+    if (!rec || !bit || !cup->finished || !comp.userTeamCount)
+        return 0;
+    const uint16_t user = comp.userTeams[0];
+    if (cup->compType >= 38 && cup->compType <= 43) {
+        const int n = std::min<int>(comp.qualifiedCount, TM_QUALIFIED);
+        if (std::find(comp.qualified, comp.qualified + n, user) == comp.qualified + n)
+            return 0;
+    } else if (TM_getWinner(cup, 0) != user) {
+        return 0;
+    }
+    const int n = std::min<int>(rec->count, TM_RECORD_ENTRIES);
+    for (int i = 0; i < n; i++)
+        if (rec->entries[i].team == user) {
+            rec->entries[i].trophies = (uint16_t)(rec->entries[i].trophies | bit);
+            return 1;
+        }
+    return 0;
+}
 
 int TM_buildRecordTeams()
 {

@@ -316,6 +316,13 @@ int TM_buildRecordTeams();
 // little-endian). Reading answers 0 when the count was past the room (it is
 // then cut to it).
 void TM_packRecord(const TMRecord *rec, uint8_t *out);
+// The trophy bit of a competition type (0 for a type without a trophy).
+int TM_trophyBit(int type);
+// A finished competition won by the first user team of competition 0 (for
+// the qualifying zones: qualified with it) ORs the type's trophy bit into
+// that team's record entry. 1 when a bit was recorded; a team without an
+// entry gets nothing.
+int TM_recordTrophy(ZDTM_CUP *cup);
 int TM_unpackRecord(const uint8_t *in, TMRecord *rec);
 
 // Competition n (0-2) of a context; stamps the record's back link. The

@@ -1,9 +1,18 @@
 // Player match records.
 #include "tournament/tmstats.h"
 
+#include "cmn/bytes.h"
+#include "data/db.h"
+#include "data/dbplayer.h"
 #include "data/dbstats.h"
+#include "data/dbteam.h"
+#include "data/teamsheet.h"
+#include "tournament/tm.h"
+#include "tournament/tmplace.h"
+#include "tournament/tmseason.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -58,4 +67,182 @@ int TM_recordPlayerMatch(ZDTM_CUP *, uint16_t player, uint16_t team, int goals, 
     st.suspension = (uint8_t)suspended;
     DB_setPlayerStats(&st, team, player, index);
     return 1;
+}
+
+namespace {
+
+// The groups whose teams a competition's lists take: a tree's first-round
+// ties by its size code, otherwise the stage's groups.
+int listedGroups(const ZDTM_COMP *comp)
+{
+    const ZDTM_STAGE &s = comp->stage;
+    if (s.stageType != TM_STAGE_TREE)
+        return std::min<int>(s.groupCount, TM_GROUPS);
+    switch (s.treeSize) {
+    case 61: return 2;
+    case 62: return 4;
+    case 63: return 8;
+    case 64: return 16;
+    case 65: return 32;
+    case 68: return 12;
+    default: return std::min<int>(s.groupCount, TM_GROUPS);
+    }
+}
+
+DbTable *teamList()
+{
+    DbTable *list = DB_table(DBT_SORT_TEAM);
+    list->count = 0;
+    return list;
+}
+
+DbTable *playerList()
+{
+    DbTable *list = DB_table(DBT_SORT_PLAYER);
+    list->count = 0;
+    return list;
+}
+
+// Appends the keys of a team's sheet; false when the list is full.
+bool appendSquad(DbTable *list, uint16_t team)
+{
+    TeamInfo info;
+    if (!team || team == TM_BYE || !DB_getTeam(&info, team, 0))
+        return true;
+    LineupEntry listed[SHEET_MAX_CANDIDATES];
+    const int n = TEAMSHEET_listPlayers(&info.sheet, listed, 0);
+    for (int i = 0; i < n; i++)
+        if (!DB_listAppend(list, DB_makeStatsKey(team, listed[i].player)))
+            return false;
+    return true;
+}
+
+int userOrder(const ZDTM_COMP &comp, uint16_t team)
+{
+    for (int i = 0; i < comp.userTeamCount && i < TM_COMP_USER_TEAMS; i++)
+        if (comp.userTeams[i] == team)
+            return i;
+    return TM_COMP_USER_TEAMS;
+}
+
+int goalsOf(uint32_t key)
+{
+    PlayerStatsInfo st;
+    DB_getPlayerStats(&st, DB_keyTeamId(key), DB_keyPlayerId(key));
+    return st.goals;
+}
+
+} // namespace
+
+int TM_listCompTeams(ZDTM_COMP *comp)
+{
+    DbTable *list = teamList();
+    const int groups = listedGroups(comp);
+    for (int g = 0; g < groups; g++) {
+        const ZDTM_GROUP &grp = comp->stage.groups[g];
+        for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++)
+            if (grp.teams[i] && grp.teams[i] != TM_BYE && !DB_listAppend(list, grp.teams[i]))
+                return list->count;
+    }
+    return list->count;
+}
+
+int TM_listAllTeams(ZDTM_CUP *)
+{
+    DbTable *list = teamList();
+    for (int i = 0; i < TM_teamIndexCount(); i++)
+        if (!DB_listAppend(list, TM_teamIndexAt(i)))
+            break;
+    return list->count;
+}
+
+int TM_listSeenTeams(ZDTM_CUP *cup)
+{
+    DbTable *list = teamList();
+    for (int i = 0; i < TM_teamIndexCount(); i++)
+        if (TM_isTeamSeen(cup, TM_teamIndexAt(i)) && !DB_listAppend(list, TM_teamIndexAt(i)))
+            break;
+    return list->count;
+}
+
+int TM_listCompPlayers(ZDTM_COMP *comp)
+{
+    DbTable *list = playerList();
+    const int groups = listedGroups(comp);
+    for (int g = 0; g < groups; g++) {
+        const ZDTM_GROUP &grp = comp->stage.groups[g];
+        for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++)
+            if (!appendSquad(list, grp.table[i].team))
+                return list->count;
+    }
+    return list->count;
+}
+
+int TM_listAllPlayers(ZDTM_CUP *)
+{
+    DbTable *list = playerList();
+    for (int i = 0; i < TM_teamIndexCount(); i++)
+        if (!appendSquad(list, TM_teamIndexAt(i)))
+            break;
+    return list->count;
+}
+
+void TM_clearStatsFlag(PlayerStatsInfo *record)
+{
+    if (record)
+        record->matchSaved = 0;
+}
+
+uint32_t TM_findLeadingScorer(ZDTM_CUP *cup)
+{
+    uint8_t *block = TM_statsBlock();
+    const int n = TM_listAllPlayers(cup);
+    DB_sortPlayerList(2);
+    DbTable *list = DB_table(DBT_SORT_PLAYER);
+    uint32_t leader = n ? DB_listAt(list, 0) : 0;
+    const int top = leader ? goalsOf(leader) : 0;
+    int level = 0;
+    while (level < std::min(n, 10) && goalsOf(DB_listAt(list, level)) == top)
+        level++;
+    if (level > 1) {
+        // The scorer table: player id as the team, goals as goals for, his
+        // team as home goals; ranked by goals, wins and the user teams.
+        ZDTM_GROUP &t = cup->scorerTable;
+        std::memset(&t, 0, sizeof t);
+        t.teamCount = (uint8_t)level;
+        t.rules.tieBreakerCount = 3;
+        t.rules.tieBreakers[0] = 22;
+        t.rules.tieBreakers[1] = 28;
+        t.rules.tieBreakers[2] = 32;
+        for (int i = 0; i < level; i++) {
+            const uint32_t key = DB_listAt(list, i);
+            t.table[i].team = (uint16_t)DB_keyPlayerId(key);
+            t.table[i].goalsFor = (int16_t)goalsOf(key);
+            t.table[i].goalsHome = (int16_t)DB_keyTeamId(key);
+        }
+        const ZDTM_COMP &first = cup->comps[0];
+        std::stable_sort(t.table, t.table + level, [&](const ZDTM_TEAMSTAT &a, const ZDTM_TEAMSTAT &b) {
+            if (a.goalsFor != b.goalsFor)
+                return (uint16_t)a.goalsFor > (uint16_t)b.goalsFor;
+            if (a.won != b.won)
+                return a.won > b.won;
+            return userOrder(first, (uint16_t)a.goalsHome) < userOrder(first, (uint16_t)b.goalsHome);
+        });
+        leader = DB_makeStatsKey((uint16_t)t.table[0].goalsHome, t.table[0].team);
+    }
+    const DbTable *stats = DB_getStatsTable();
+    if (!leader || !stats || !stats->records) {
+        bytes::putLE32(block + TMSTATS_GOALS, 0);
+        return leader;
+    }
+    PlayerInfo player;
+    char16_t name[TMSTATS_NAME_CHARS] = {};
+    if (DB_getPlayer(&player, DB_keyPlayerId(leader)))
+        for (int i = 0; i + 1 < TMSTATS_NAME_CHARS && player.fullName[i]; i++)
+            name[i] = player.fullName[i];
+    for (int i = 0; i < TMSTATS_NAME_CHARS; i++)
+        bytes::putLE16(block + TMSTATS_NAME + 2 * i, (uint16_t)name[i]);
+    bytes::putLE32(block + TMSTATS_GOALS, (uint32_t)goalsOf(leader));
+    bytes::putLE32(block + TMSTATS_TEAM, DB_keyTeamId(leader));
+    return leader;
 }
