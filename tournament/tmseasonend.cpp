@@ -98,23 +98,6 @@ template <class F> void eachOtherLeague(const TMSeason &s, F f)
     }
 }
 
-// One team of a league for a field: drawn, and drawn again while taken;
-// after the redraws the list is walked on from the last draw to the first
-// team not taken. 0 when every team of the league is taken.
-template <class Taken> uint16_t drawFree(ZDTM_CUP *cup, const std::vector<uint16_t> &teams, Taken taken, const char *tag)
-{
-    const int n = (int)teams.size();
-    uint16_t v = TM_random(cup, tag);
-    for (int tries = 1; taken(teams[v % n]) && tries <= TM_FIELD_REDRAWS; tries++)
-        v = TM_random(cup, tag);
-    for (int k = 0; k < n; k++) {
-        const uint16_t t = teams[(v % n + k) % n];
-        if (!taken(t))
-            return t;
-    }
-    return 0;
-}
-
 void fillFrom(Field &f, const uint16_t *filler, int count, const Field *other)
 {
     for (int i = 0; i < count && !f.full(); i++)
@@ -302,22 +285,50 @@ void TM_processSeason(ZDTM_CUP *cup)
     TM_storeSeasonFields(cup);
 }
 
+uint16_t TM_drawFreeTeam(ZDTM_CUP *cup, const uint16_t *teams, int n, const uint16_t *taken, int takenCount,
+                         const uint16_t *takenToo, int takenTooCount)
+{
+    if (n <= 0)
+        return 0;
+    auto isTaken = [&](uint16_t t) {
+        return listed(taken, takenCount, t) || (takenToo && listed(takenToo, takenTooCount, t));
+    };
+    uint16_t v = TM_random(cup, "field team");
+    for (int tries = 1; isTaken(teams[v % n]) && tries <= TM_FIELD_REDRAWS; tries++)
+        v = TM_random(cup, "field team");
+    for (int k = 0; k < n; k++) {
+        const uint16_t t = teams[(v % n + k) % n];
+        if (!isTaken(t))
+            return t;
+    }
+    return 0;
+}
+
+int TM_drawLeaguePair(ZDTM_CUP *cup, const uint16_t *teams, int n, int sent, uint16_t out[2])
+{
+    if (n <= 0 || sent <= 0)
+        return 0;
+    const uint16_t a = TM_random(cup, "first field a");
+    uint16_t b = TM_random(cup, "first field b");
+    // A league of one team has no second team to draw.
+    for (int tries = 1; n > 1 && b % n == a % n && tries <= TM_FIELD_REDRAWS; tries++)
+        b = TM_random(cup, "first field b");
+    out[0] = teams[a % n];
+    if (sent < 2 || n < 2)
+        return 1;
+    out[1] = b % n != a % n ? teams[b % n] : teams[(a % n + 1) % n];
+    return 2;
+}
+
 void TM_drawChampionsCupField(ZDTM_CUP *cup)
 {
     TMSeason &s = *TM_season();
     Field f = startField(s.champsFirst, kFirstField, s.forcedFirst, s.forcedFirstCount);
     eachOtherLeague(s, [&](const TMLeagueInfo &lg, const std::vector<uint16_t> &teams) {
-        if (!lg.firstSent)
-            return;
-        const int n = (int)teams.size();
-        const uint16_t a = TM_random(cup, "first field a");
-        uint16_t b = TM_random(cup, "first field b");
-        // A league of one team has no second team to draw.
-        for (int tries = 1; n > 1 && b % n == a % n && tries <= TM_FIELD_REDRAWS; tries++)
-            b = TM_random(cup, "first field b");
-        f.add(teams[a % n]);
-        if (lg.firstSent >= 2 && n > 1)
-            f.add(b % n != a % n ? teams[b % n] : teams[(a % n + 1) % n]);
+        uint16_t pair[2];
+        const int k = TM_drawLeaguePair(cup, teams.data(), (int)teams.size(), lg.firstSent, pair);
+        for (int i = 0; i < k; i++)
+            f.add(pair[i]);
     });
     fillFrom(f, TM_FILLER_FIRST, TM_FILLER_FIRST_COUNT, nullptr);
     finishField(cup, f, 31, "champions' cup first stage");
@@ -331,7 +342,7 @@ void TM_drawDirectEntrants(ZDTM_CUP *cup)
     eachOtherLeague(s, [&](const TMLeagueInfo &lg, const std::vector<uint16_t> &teams) {
         for (int k = 0; k < lg.directSent; k++) {
             const uint16_t t =
-                drawFree(cup, teams, [&](uint16_t x) { return first.has(x) || f.has(x); }, "direct entrant");
+                TM_drawFreeTeam(cup, teams.data(), (int)teams.size(), f.teams, f.count, first.teams, first.count);
             if (t)
                 f.add(t);
         }
@@ -346,7 +357,7 @@ void TM_drawSecondCupField(ZDTM_CUP *cup)
     Field f = startField(s.secondField, kSecondField, s.forcedSecond, s.forcedSecondCount);
     for (int round = 0; round < kSecondRounds; round++)
         eachOtherLeague(s, [&](const TMLeagueInfo &, const std::vector<uint16_t> &teams) {
-            const uint16_t t = drawFree(cup, teams, [&](uint16_t x) { return f.has(x); }, "second field");
+            const uint16_t t = TM_drawFreeTeam(cup, teams.data(), (int)teams.size(), f.teams, f.count);
             if (t)
                 f.add(t);
         });

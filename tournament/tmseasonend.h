@@ -47,6 +47,16 @@ void TM_drawChampionsCupField(ZDTM_CUP *cup);  // 32 first-stage teams
 void TM_drawDirectEntrants(ZDTM_CUP *cup);     // 16 direct entrants
 void TM_drawSecondCupField(ZDTM_CUP *cup);     // the second cup's field
 
+// The draws' picks from one league's teams (n of them). One team for a
+// field: drawn, and drawn again while taken (at most TM_FIELD_REDRAWS
+// times), then the list walked on from the last draw to the first team not
+// taken; 0 when every team is taken. The first-stage pair: a, then b until
+// b falls on another team (once for a league of one team); the team at a,
+// and with two to send the team at b; answers the teams written to out.
+uint16_t TM_drawFreeTeam(ZDTM_CUP *cup, const uint16_t *teams, int n, const uint16_t *taken, int takenCount,
+                         const uint16_t *takenToo = nullptr, int takenTooCount = 0);
+int TM_drawLeaguePair(ZDTM_CUP *cup, const uint16_t *teams, int n, int sent, uint16_t out[2]);
+
 // Marks the winners of the domestic cup (competition 1) and of the
 // continental cup (competition 2) when each has finished.
 void TM_markCupWinners(ZDTM_CUP *cup);

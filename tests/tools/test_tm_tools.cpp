@@ -307,3 +307,40 @@ TEST(Tmsim, CompetitionsArePlayedThroughToTheirWinner)
     EXPECT_NE(league.out.find("30 fixtures played"), std::string::npos) << league.out;
     EXPECT_NE(league.out.find("\nfinished=1\n"), std::string::npos) << league.out;
 }
+
+// Three national seasons of league, cup and continental cup: the season
+// mode ends after the third; a club that loses every simulated match goes
+// down and ends it after the first. The same on every run.
+TEST(Tmsim, NationalSeasonsRunToTheEndOfTheSeasonMode)
+{
+    const std::string args = "--prefab 13 --user 11 --seeds 1,2,3,4,5,6 --seasons 3";
+    ToolRun three = runTool("tmsim", args);
+    ASSERT_EQ(three.status, 0) << three.out;
+    EXPECT_EQ(runTool("tmsim", args).out, three.out);
+    EXPECT_EQ(count(three.out, "\n=== season "), 3) << three.out;
+    EXPECT_NE(three.out.find("=== season 2: seeds 112 113 114 115 116 117"), std::string::npos) << three.out;
+    EXPECT_EQ(count(three.out, "final table:\n  group 0 table:\n"), 3) << three.out;
+    EXPECT_EQ(count(three.out, " P38 "), 60) << three.out;
+    EXPECT_NE(three.out.find("continental cup, last stage:\n  tie  0: "), std::string::npos) << three.out;
+    EXPECT_EQ(count(three.out, "  relegated: "), 3) << three.out;
+    EXPECT_EQ(count(three.out, "leading scorer: "), 3) << three.out;
+    EXPECT_EQ(count(three.out, "  season mode: 1 (goes on)"), 2) << three.out;
+    EXPECT_NE(three.out.find("  season mode: 2 (over: the last season was played)\nno next season\n"),
+              std::string::npos)
+        << three.out;
+
+    ToolRun down = runTool("tmsim", args + " --user-win-rate 0");
+    ASSERT_EQ(down.status, 0) << down.out;
+    EXPECT_EQ(count(down.out, "\n=== season "), 1) << down.out;
+    EXPECT_NE(down.out.find("  user club Union Alcarra: place 20"), std::string::npos) << down.out;
+    EXPECT_NE(down.out.find("  season mode: 0 (over: the club was relegated)\nno next season\n"), std::string::npos)
+        << down.out;
+
+    // Champions every season: the club stays a direct entrant and the fields
+    // are drawn for it.
+    ToolRun best = runTool("tmsim", args + " --user-win-rate 15");
+    ASSERT_EQ(best.status, 0) << best.out;
+    EXPECT_EQ(count(best.out, "  next season: the champions' cup (direct entry)"), 3) << best.out;
+    EXPECT_EQ(count(best.out, "  champions' cup direct entrants: "), 1 + 3) << "the first season's, then drawn";
+    EXPECT_EQ(count(best.out, "(bye)"), 0) << best.out;
+}
