@@ -55,15 +55,7 @@ struct Reporter {
     }
 };
 
-std::vector<uint16_t> groupTeams(int group)
-{
-    const int n = DB_listGroupTeams((uint32_t)group);
-    DbTable *list = DB_table(DBT_SORT_TEAM);
-    std::vector<uint16_t> out;
-    for (int i = 0; i < n; i++)
-        out.push_back((uint16_t)DB_listAt(list, i));
-    return out;
-}
+std::vector<uint16_t> groupTeams(int group) { return TM_listDbGroup(group); }
 
 bool groupExists(int group)
 {

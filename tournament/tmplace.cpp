@@ -46,30 +46,9 @@ int indexOf(uint16_t team)
 
 bool isLeagueType(int t) { return (t >= 5 && t <= 11) || (t >= 13 && t <= 20) || t == 25; }
 
-std::vector<uint16_t> listGroup(int group)
-{
-    std::vector<uint16_t> out;
-    if (group <= 0)
-        return out;
-    const int n = DB_listGroupTeams((uint32_t)group);
-    DbTable *list = DB_table(DBT_SORT_TEAM);
-    for (int i = 0; i < n; i++)
-        out.push_back((uint16_t)DB_listAt(list, i));
-    return out;
-}
+std::vector<uint16_t> listGroup(int group) { return TM_listDbGroup(group); }
 
-// The groups a placement fills: a tree's first-round ties, else the stage's
-// groups.
-int placedGroups(const ZDTM_STAGE &s)
-{
-    if (s.stageType == TM_STAGE_TREE) {
-        static const int kFirstRound[][2] = {{60, 1}, {61, 2}, {62, 4}, {63, 8}, {64, 16}, {68, 12}};
-        for (const auto &t : kFirstRound)
-            if (s.treeSize == t[0])
-                return t[1];
-    }
-    return std::min<int>(s.groupCount, TM_GROUPS);
-}
+int placedGroups(const ZDTM_STAGE &s) { return TM_firstRoundGroups(&s); }
 
 // Fills the groups in order from a source; a place the source cannot fill is
 // left empty (it becomes a bye). wrap: the source index restarts at 0 there.
@@ -407,3 +386,26 @@ int TM_isNotInList(uint16_t team, const uint16_t *list, int count)
 }
 
 int TM_isIndexedTeam(uint16_t team) { return indexOf(team) >= 0 ? 1 : 0; }
+
+std::vector<uint16_t> TM_listDbGroup(int group)
+{
+    std::vector<uint16_t> out;
+    if (group <= 0)
+        return out;
+    const int n = DB_listGroupTeams((uint32_t)group);
+    DbTable *list = DB_table(DBT_SORT_TEAM);
+    for (int i = 0; i < n; i++)
+        out.push_back((uint16_t)DB_listAt(list, i));
+    return out;
+}
+
+int TM_firstRoundGroups(const ZDTM_STAGE *s)
+{
+    if (s->stageType == TM_STAGE_TREE) {
+        static const int kFirstRound[][2] = {{60, 1}, {61, 2}, {62, 4}, {63, 8}, {64, 16}, {65, 32}, {68, 12}};
+        for (const auto &t : kFirstRound)
+            if (s->treeSize == t[0])
+                return t[1];
+    }
+    return std::min<int>(s->groupCount, TM_GROUPS);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ZDTM_CUP;
 
@@ -24,6 +25,14 @@ int TM_isTeamSeen(ZDTM_CUP *cup, uint16_t team);
 void TM_markTeamSeen(ZDTM_CUP *cup, uint16_t team);
 
 struct ZDTM_COMP;
+struct ZDTM_STAGE;
+
+// The teams of a database group in the database's order (none for group 0).
+std::vector<uint16_t> TM_listDbGroup(int group);
+// The groups a stage's teams stand in: a tree's first-round ties by its size
+// code (60: 1, 61: 2, 62: 4, 63: 8, 64: 16, 65: 32, 68: 12), else the
+// stage's groups.
+int TM_firstRoundGroups(const ZDTM_STAGE *stage);
 
 // Writes a team into a group's next slot, appends it to the context's team
 // list and notes it among the season's participants (room checked, logged).

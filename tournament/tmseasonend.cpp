@@ -6,6 +6,7 @@
 #include "data/dbteam.h"
 #include "tournament/tm.h"
 #include "tournament/tmcreate.h"
+#include "tournament/tmplace.h"
 #include "tournament/tmquery.h"
 #include "tournament/tmrandom.h"
 #include "tournament/tmseason.h"
@@ -47,16 +48,6 @@ void setHonour(TMSeason &s, uint16_t team, int bit)
             s.participantStatus[i] = (uint16_t)(s.participantStatus[i] | bit);
 }
 
-// The teams of a league's database group.
-std::vector<uint16_t> leagueTeams(int group)
-{
-    const int n = DB_listGroupTeams((uint32_t)group);
-    DbTable *list = DB_table(DBT_SORT_TEAM);
-    std::vector<uint16_t> out;
-    for (int i = 0; i < n; i++)
-        out.push_back((uint16_t)DB_listAt(list, i));
-    return out;
-}
 
 // A field being drawn: its teams so far and its size.
 struct Field {
@@ -89,7 +80,7 @@ template <class F> void eachOtherLeague(const TMSeason &s, F f)
         const TMLeagueInfo &lg = TM_LEAGUES[k];
         if (k == s.leagueIndex || !lg.league)
             continue;
-        const std::vector<uint16_t> teams = leagueTeams(lg.league);
+        const std::vector<uint16_t> teams = TM_listDbGroup(lg.league);
         if (teams.empty()) {
             PRINT_print(PRINT_ALERT, "TM: league group %d holds no teams; it sends none\n", lg.league);
             continue;

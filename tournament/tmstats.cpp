@@ -71,24 +71,6 @@ int TM_recordPlayerMatch(ZDTM_CUP *, uint16_t player, uint16_t team, int goals, 
 
 namespace {
 
-// The groups whose teams a competition's lists take: a tree's first-round
-// ties by its size code, otherwise the stage's groups.
-int listedGroups(const ZDTM_COMP *comp)
-{
-    const ZDTM_STAGE &s = comp->stage;
-    if (s.stageType != TM_STAGE_TREE)
-        return std::min<int>(s.groupCount, TM_GROUPS);
-    switch (s.treeSize) {
-    case 61: return 2;
-    case 62: return 4;
-    case 63: return 8;
-    case 64: return 16;
-    case 65: return 32;
-    case 68: return 12;
-    default: return std::min<int>(s.groupCount, TM_GROUPS);
-    }
-}
-
 DbTable *teamList()
 {
     DbTable *list = DB_table(DBT_SORT_TEAM);
@@ -137,7 +119,7 @@ int goalsOf(uint32_t key)
 int TM_listCompTeams(ZDTM_COMP *comp)
 {
     DbTable *list = teamList();
-    const int groups = listedGroups(comp);
+    const int groups = TM_firstRoundGroups(&comp->stage);
     for (int g = 0; g < groups; g++) {
         const ZDTM_GROUP &grp = comp->stage.groups[g];
         for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++)
@@ -168,7 +150,7 @@ int TM_listSeenTeams(ZDTM_CUP *cup)
 int TM_listCompPlayers(ZDTM_COMP *comp)
 {
     DbTable *list = playerList();
-    const int groups = listedGroups(comp);
+    const int groups = TM_firstRoundGroups(&comp->stage);
     for (int g = 0; g < groups; g++) {
         const ZDTM_GROUP &grp = comp->stage.groups[g];
         for (int i = 0; i < grp.teamCount && i < TM_GROUP_TEAMS; i++)

@@ -155,18 +155,7 @@ protected:
     uint16_t demoTeam(int i = 0) { return (uint16_t)(DB_listGroupTeams(13) > i ? DB_listAt(DB_table(DBT_SORT_TEAM), i) : 0); }
 };
 
-std::vector<uint16_t> sheetPlayers(uint16_t team)
-{
-    TeamInfo info;
-    std::vector<uint16_t> out;
-    if (!DB_getTeam(&info, team, 0))
-        return out;
-    LineupEntry listed[SHEET_MAX_CANDIDATES];
-    const int n = TEAMSHEET_listPlayers(&info.sheet, listed, 0);
-    for (int i = 0; i < n; i++)
-        out.push_back(listed[i].player);
-    return out;
-}
+using tmtest::sheetPlayers;
 
 } // namespace
 

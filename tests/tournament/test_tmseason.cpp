@@ -24,21 +24,10 @@ namespace {
 
 void *loadScript(const char *name, int *size) { return tmtest::loadFromBuild(name, 0, size); }
 
-struct Draw {
-    uint16_t value;
-    std::string tag;
-};
-std::vector<Draw> g_draws;
-void trace(uint32_t, uint16_t value, const char *tag) { g_draws.push_back({value, tag ? tag : ""}); }
-
-std::vector<uint16_t> groupTeams(int group)
-{
-    const int n = DB_listGroupTeams((uint32_t)group);
-    std::vector<uint16_t> out;
-    for (int i = 0; i < n; i++)
-        out.push_back((uint16_t)DB_listAt(DB_table(DBT_SORT_TEAM), i));
-    return out;
-}
+using tmtest::Draw;
+using tmtest::groupTeams;
+std::vector<Draw> &g_draws = tmtest::draws();
+void trace(uint32_t n, uint16_t value, const char *tag) { tmtest::traceDraw(n, value, tag); }
 
 class Seasons : public tmtest::TmFixture {
 protected:

@@ -26,34 +26,11 @@ namespace {
 
 void *loadScript(const char *name, int *size) { return tmtest::loadFromBuild(name, 0, size); }
 
-struct Draw {
-    uint16_t value;
-    std::string tag;
-};
-std::vector<Draw> g_draws;
-void trace(uint32_t, uint16_t value, const char *tag) { g_draws.push_back({value, tag ? tag : ""}); }
-
-std::vector<uint16_t> groupTeams(int group)
-{
-    const int n = DB_listGroupTeams((uint32_t)group);
-    std::vector<uint16_t> out;
-    for (int i = 0; i < n; i++)
-        out.push_back((uint16_t)DB_listAt(DB_table(DBT_SORT_TEAM), i));
-    return out;
-}
-
-std::vector<uint16_t> sheetPlayers(uint16_t team)
-{
-    TeamInfo info;
-    std::vector<uint16_t> out;
-    if (!DB_getTeam(&info, team, 0))
-        return out;
-    LineupEntry listed[SHEET_MAX_CANDIDATES];
-    const int n = TEAMSHEET_listPlayers(&info.sheet, listed, 0);
-    for (int i = 0; i < n; i++)
-        out.push_back(listed[i].player);
-    return out;
-}
+using tmtest::Draw;
+using tmtest::groupTeams;
+std::vector<Draw> &g_draws = tmtest::draws();
+void trace(uint32_t n, uint16_t value, const char *tag) { tmtest::traceDraw(n, value, tag); }
+using tmtest::sheetPlayers;
 
 class SeasonEnd : public tmtest::TmFixture {
 protected:

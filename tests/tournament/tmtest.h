@@ -3,6 +3,8 @@
 #pragma once
 
 #include "data/db.h"
+#include "data/dbteam.h"
+#include "data/teamsheet.h"
 #include "data/text.h"
 #include "tournament/tm.h"
 #include "tournament/tminterp.h"
@@ -55,6 +57,42 @@ inline void closeDemoDatabase()
     DB_destroyHeap();
     TEXT_setFileHooks(nullptr, nullptr);
 }
+
+// The teams of a database group and the players of a team's sheet, in the
+// database's order.
+inline std::vector<uint16_t> groupTeams(int group)
+{
+    const int n = DB_listGroupTeams((uint32_t)group);
+    std::vector<uint16_t> out;
+    for (int i = 0; i < n; i++)
+        out.push_back((uint16_t)DB_listAt(DB_table(DBT_SORT_TEAM), i));
+    return out;
+}
+
+inline std::vector<uint16_t> sheetPlayers(uint16_t team)
+{
+    TeamInfo info;
+    std::vector<uint16_t> out;
+    if (!DB_getTeam(&info, team, 0))
+        return out;
+    LineupEntry listed[SHEET_MAX_CANDIDATES];
+    const int n = TEAMSHEET_listPlayers(&info.sheet, listed, 0);
+    for (int i = 0; i < n; i++)
+        out.push_back(listed[i].player);
+    return out;
+}
+
+// The generator's draws as a trace records them: value and caller's tag.
+struct Draw {
+    uint16_t value;
+    std::string tag;
+};
+inline std::vector<Draw> &draws()
+{
+    static std::vector<Draw> all;
+    return all;
+}
+inline void traceDraw(uint32_t, uint16_t value, const char *tag) { draws().push_back({value, tag ? tag : ""}); }
 
 // A schedule block: 7-byte records and the end byte.
 inline std::vector<uint8_t> block(const std::vector<std::vector<uint8_t>> &records)
