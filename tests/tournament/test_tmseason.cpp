@@ -22,41 +22,14 @@
 
 namespace {
 
-void *loadScript(const char *name, int *size) { return tmtest::loadFromBuild(name, 0, size); }
 
 using tmtest::Draw;
 using tmtest::groupTeams;
 std::vector<Draw> &g_draws = tmtest::draws();
 void trace(uint32_t n, uint16_t value, const char *tag) { tmtest::traceDraw(n, value, tag); }
 
-class Seasons : public tmtest::TmFixture {
+class Seasons : public tmtest::DemoFixture {
 protected:
-    void SetUp() override
-    {
-        TmFixture::SetUp();
-        tmtest::openDemoDatabase();
-        TM_setScriptFileHooks(loadScript, std::free);
-        TM_clearSeasonRecord();
-        g_draws.clear();
-    }
-    void TearDown() override
-    {
-        TM_setRandomTrace(nullptr);
-        TM_clearSeasonRecord();
-        tmtest::closeDemoDatabase();
-        TmFixture::TearDown();
-    }
-    static TMRequest request(int type, uint16_t user, uint32_t seed = 1)
-    {
-        TMRequest r{};
-        r.compType = (uint8_t)type;
-        r.loadScripts = 1;
-        r.userTeamCount = 1;
-        r.userTeams[0] = user;
-        for (int i = 0; i < 6; i++)
-            r.seeds[i] = seed + (uint32_t)i;
-        return r;
-    }
     // The draws of one operation: from the first draw with the tag's prefix
     // to the last one in a row that has it.
     static std::vector<Draw> run(const char *prefix)

@@ -24,7 +24,6 @@
 
 namespace {
 
-void *loadScript(const char *name, int *size) { return tmtest::loadFromBuild(name, 0, size); }
 
 using tmtest::Draw;
 using tmtest::groupTeams;
@@ -32,32 +31,11 @@ std::vector<Draw> &g_draws = tmtest::draws();
 void trace(uint32_t n, uint16_t value, const char *tag) { tmtest::traceDraw(n, value, tag); }
 using tmtest::sheetPlayers;
 
-class SeasonEnd : public tmtest::TmFixture {
+class SeasonEnd : public tmtest::DemoFixture {
 protected:
-    void SetUp() override
-    {
-        TmFixture::SetUp();
-        tmtest::openDemoDatabase();
-        TM_setScriptFileHooks(loadScript, std::free);
-        TM_clearSeasonRecord();
-        g_draws.clear();
-    }
-    void TearDown() override
-    {
-        TM_setRandomTrace(nullptr);
-        TM_clearSeasonRecord();
-        tmtest::closeDemoDatabase();
-        TmFixture::TearDown();
-    }
     void start(int type, uint16_t user, uint32_t seed = 1)
     {
-        TMRequest r{};
-        r.compType = (uint8_t)type;
-        r.loadScripts = 1;
-        r.userTeamCount = 1;
-        r.userTeams[0] = user;
-        for (int i = 0; i < 6; i++)
-            r.seeds[i] = seed + (uint32_t)i;
+        TMRequest r = request(type, user, seed);
         ASSERT_GT(TM_startPrefabSeason(cup(), &r), 0) << TM_scriptError();
     }
     // The league's table in its current order with the team moved to place.

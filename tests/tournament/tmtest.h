@@ -8,6 +8,9 @@
 #include "data/text.h"
 #include "tournament/tm.h"
 #include "tournament/tminterp.h"
+#include "tournament/tmrandom.h"
+#include "tournament/tmsave.h"
+#include "tournament/tmseason.h"
 #include "tournament/tmscript.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +208,39 @@ protected:
 
     std::unique_ptr<ZDTM_CUP> cup_;
     std::vector<uint8_t> custom_;
+};
+
+// The demo world open, the build's script files, a cleared season record and
+// draw trace; requests of one user team with consecutive seeds.
+class DemoFixture : public TmFixture {
+protected:
+    static void *loadScript(const char *name, int *size) { return loadFromBuild(name, 0, size); }
+    void SetUp() override
+    {
+        TmFixture::SetUp();
+        openDemoDatabase();
+        TM_setScriptFileHooks(loadScript, std::free);
+        TM_clearSeasonRecord();
+        draws().clear();
+    }
+    void TearDown() override
+    {
+        TM_setRandomTrace(nullptr);
+        TM_clearSeasonRecord();
+        closeDemoDatabase();
+        TmFixture::TearDown();
+    }
+    static TMRequest request(int type, uint16_t user, uint32_t seed = 1)
+    {
+        TMRequest r{};
+        r.compType = (uint8_t)type;
+        r.loadScripts = 1;
+        r.userTeamCount = 1;
+        r.userTeams[0] = user;
+        for (int i = 0; i < 6; i++)
+            r.seeds[i] = seed + (uint32_t)i;
+        return r;
+    }
 };
 
 } // namespace tmtest
