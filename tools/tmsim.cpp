@@ -18,11 +18,16 @@
 //                                     plays up to N national seasons as the
 //                                     season mode does, printing each season's
 //                                     end and what it hands the next
+//   tmsim ... --save-at N FILE        writes the save block at the N-th user fixture
+//   tmsim --restore FILE              rebuilds the competition from a save block as
+//                                     a saved game and plays on
+//   tmsim --show-save FILE            prints a save block
 //   tmsim --check-data                checks the database and the scripts of every
 //                                     competition type the game offers
 #include "cmn/mem.h"
 #include "data/db.h"
 #include "data/dbteam.h"
+#include "data/teamsheet.h"
 #include "data/text.h"
 #include "tournament/tmadvance.h"
 #include "tournament/tmcheck.h"
@@ -37,6 +42,9 @@
 #include "tournament/tmscript.h"
 #include "tournament/tmseason.h"
 #include "tournament/tmseasonend.h"
+#include "tournament/tmstate.h"
+#include "data/dbstats.h"
+#include "tools/toolfile.h"
 #include "tournament/tmstats.h"
 #include "tournament/tmtables.h"
 #include "tournament/tmtable.h"
@@ -100,6 +108,13 @@ void usage(FILE *to)
                  "  --steps N         runs at most N steps (default: to the end)\n"
                  "  --user-win-rate R the user teams win R+1 of 16 simulated matches (0-15),\n"
                  "                    as the tournament debugger sets it\n"
+                 "  --save-at N FILE  writes the save block (as a saved game writes it) when\n"
+                 "                    the N-th user fixture is reached, and plays on\n"
+                 "  --restore FILE    rebuilds the competition from a save block in this fresh\n"
+                 "                    process, as a saved game is loaded, and plays on from the\n"
+                 "                    fixture it was saved at (with --seasons N for a league)\n"
+                 "  --show-save FILE  prints a save block: type, user teams, seeds, steps done,\n"
+                 "                    step codes and stored results, seen teams, the redraw\n"
                  "  --seasons N       a league's prefab season: plays up to N seasons as the\n"
                  "                    season mode does (the user's fixtures simulated, stage\n"
                  "                    ends passed, the cup winners marked after every step)\n"
@@ -242,6 +257,8 @@ struct Options {
     int steps = 100000;
     int winRate = -1;
     int seasons = 0;
+    int saveAt = 0;
+    std::string saveFile, restoreFile, showFile;
 };
 
 void printCheck(int problem, const char *text) { std::printf("%s%s\n", problem ? "PROBLEM: " : "", text); }
@@ -254,6 +271,19 @@ std::string teamName(uint16_t id)
     if (id && DB_getTeam(&info, id, 0))
         return TOOL_utf8(info.name, 22);
     return "team " + std::to_string(id);
+}
+
+std::vector<uint16_t> tmSheetPlayers(uint16_t team)
+{
+    TeamInfo info;
+    std::vector<uint16_t> out;
+    if (!DB_getTeam(&info, team, 0))
+        return out;
+    LineupEntry listed[SHEET_MAX_CANDIDATES];
+    const int n = TEAMSHEET_listPlayers(&info.sheet, listed, 0);
+    for (int i = 0; i < n; i++)
+        out.push_back(listed[i].player);
+    return out;
 }
 
 void traceDraw(uint32_t number, uint16_t value, const char *tag)
@@ -432,20 +462,69 @@ void printStageEnd(ZDTM_CUP *cup, int c)
                     comp->userTeamStatus[u] ? "out" : "still in");
 }
 
+const Options *g_options = nullptr;
+
+bool pendingUserFixture(ZDTM_CUP *cup)
+{
+    const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
+    return !cup->finished && !cup->stageStop && f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f);
+}
+
+// A user fixture about to be played: its number (the user fixtures settled
+// before it, plus one); the save block is written when it is the one asked for.
+int userFixtureReached(ZDTM_CUP *cup)
+{
+    const int n = cup->stepCursor + 1;
+    if (g_options && g_options->saveAt == n && !g_options->saveFile.empty()) {
+        std::vector<uint8_t> block(TMSAVE_BYTES);
+        TM_saveState(cup, block.data(), nullptr, 0, TMSAVE_BYTES);
+        if (!TOOL_writeFile(g_options->saveFile, block))
+            std::fprintf(stderr, "tmsim: cannot write %s\n", g_options->saveFile.c_str());
+        else
+            std::fprintf(stderr, "tmsim: save block of user fixture %d written to %s\n", n, g_options->saveFile.c_str());
+    }
+    return n;
+}
+
+// The user club's players' statistics: goals, yellow and red cards,
+// suspended, injured.
+std::string clubStats(uint16_t club)
+{
+    int goals = 0, yellow = 0, red = 0, suspended = 0, injured = 0;
+    for (uint16_t p : tmSheetPlayers(club)) {
+        PlayerStatsInfo st;
+        DB_getPlayerStats(&st, club, p);
+        goals += st.goals;
+        yellow += st.yellowCards;
+        red += st.redCards;
+        suspended += st.suspension ? 1 : 0;
+        injured += STATS_injuryDays(st.condition) ? 1 : 0;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "goals %d, cards %d/%d, suspended %d, injured %d", goals, yellow, red, suspended,
+                  injured);
+    return text;
+}
+
 // Plays the competition as the front end does: steps until the stage stops or
 // the user's fixture, the user's fixture simulated, stage ends shown and
 // cleared, until the end.
 void runCompetition(ZDTM_CUP *cup, int maxSteps)
 {
     Printed printed;
-    for (int c = 0; c < TM_COMPS; c++)
+    for (int c = 0; c < TM_COMPS; c++) {
         printed.reset(c);
+        // A restored competition prints from where it was saved.
+        for (int i = 0; i < TM_FIXTURES; i++)
+            printed.done[c][(size_t)i] = TM_fixturePlayed(&cup->comps[c].fixtures[i]) != 0;
+    }
     uint8_t stageDone[TM_COMPS] = {};
     int steps = 0, idle = 0;
     while (!TM_isFinished(cup) && steps < maxSteps) {
         const int pending = cup->pendingRoundComp;
         const uint16_t playedBefore = cup->matchesPlayed;
-        TM_advance(cup);
+        if (!pendingUserFixture(cup))
+            TM_advance(cup);
         steps++;
         if (pending && !cup->pendingRoundComp) {
             printed.reset(pending - 1);
@@ -458,6 +537,7 @@ void runCompetition(ZDTM_CUP *cup, int maxSteps)
         printNewResults(cup, printed);
         const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
         if (!cup->stageStop && !cup->finished && f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f)) {
+            userFixtureReached(cup);
             std::printf("user fixture %s: %s v %s (ratings %d, %d), simulated\n", dateOf(*f).c_str(),
                         teamName(f->home).c_str(), teamName(f->away).c_str(), TM_teamRating(f->home),
                         TM_teamRating(f->away));
@@ -478,7 +558,7 @@ void runCompetition(ZDTM_CUP *cup, int maxSteps)
             break;
         }
     }
-    std::printf("%d steps, %u fixtures played, %u goals\n", steps, cup->matchesPlayed, cup->totalGoals);
+    std::printf("%d steps, %u fixtures played, %u goals\n", (int)cup->stepsDone, cup->matchesPlayed, cup->totalGoals);
     for (int c = 0; c < cup->compCount; c++) {
         const ZDTM_COMP &comp = cup->comps[c];
         if (!comp.finished || comp.stageIndex < comp.stageCount) {
@@ -526,13 +606,22 @@ int playSeason(ZDTM_CUP *cup, int maxSteps)
     int steps = 0, idle = 0, userFixtures = 0;
     while (!cup->finished && steps < maxSteps) {
         const uint16_t before = cup->matchesPlayed;
-        seasonAdvance(cup);
+        // A restored competition stands at its user fixture already.
+        if (!pendingUserFixture(cup))
+            seasonAdvance(cup);
         steps++;
         if (cup->stageStop && (cup->compType == 12 || cup->compType == 20))
             TM_clearStageStop(cup);
-        const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
+        ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
         if (!cup->finished && !cup->stageStop && f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f)) {
+            const int n = userFixtureReached(cup);
+            std::printf("user fixture %d: %s competition %d  %s v %s", n, dateOf(*f).c_str(), cup->curComp,
+                        teamName(f->home).c_str(), teamName(f->away).c_str());
             TM_finishUserFixture(cup);
+            std::printf("  %s; steps %u, draws %u, generator %u %u %u %u %u %u\n    %s: %s\n",
+                        score(*f, cup->compType).c_str(), cup->stepsDone, cup->randomDraws, cup->rng[0], cup->rng[1],
+                        cup->rng[2], cup->rng[3], cup->rng[4], cup->rng[5], teamName(TM_season()->userClub).c_str(),
+                        clubStats(TM_season()->userClub).c_str());
             userFixtures++;
         }
         idle = cup->matchesPlayed == before && !cup->pendingRoundComp ? idle + 1 : 0;
@@ -601,7 +690,7 @@ int runSeasons(ZDTM_CUP *cup, const Options &o)
                     s.continentalStatus == 2 ? (s.directEntry ? " (direct entry)" : " (first stage)") : "");
         const int userFixtures = playSeason(cup, o.steps);
         std::printf("%u fixtures played, %u goals, %d user fixtures, %u steps\n", cup->matchesPlayed, cup->totalGoals,
-                    userFixtures, cup->stepsDone);
+                    userFixtures ? (int)cup->stepCursor : 0, cup->stepsDone);
         ZDTM_COMP *league = TM_getComp(cup, 0);
         std::printf("final table:\n");
         TM_sortGroup(league, &league->stage.groups[0]);
@@ -665,6 +754,94 @@ int runSeasons(ZDTM_CUP *cup, const Options &o)
             std::printf(" %u", seed);
         std::printf("\n");
     }
+    return 0;
+}
+
+bool readBlock(const std::string &path, std::vector<uint8_t> &block)
+{
+    if (!TOOL_readFile(path, block)) {
+        std::fprintf(stderr, "tmsim: cannot read %s\n", path.c_str());
+        return false;
+    }
+    if (block.size() != (size_t)TMSAVE_BYTES) {
+        std::fprintf(stderr, "tmsim: %s holds %zu bytes; a save block has %d\n", path.c_str(), block.size(),
+                     TMSAVE_BYTES);
+        return false;
+    }
+    return true;
+}
+
+int showSave(const std::string &path)
+{
+    std::vector<uint8_t> b;
+    if (!readBlock(path, b))
+        return 1;
+    const uint8_t *s = b.data();
+    TMRequest r;
+    const int whole = TM_unpackRequest(s + TMSAVE_REQUEST, &r);
+    std::printf("%s: type %d (request type %d)%s\n", path.c_str(), s[TMSAVE_TYPE], r.compType,
+                TM_checkSaveBlock(s) < 0 ? ", refused by the checks" : "");
+    std::printf("user teams (%d%s):", r.userTeamCount, whole ? "" : ", cut to the room");
+    for (int i = 0; i < r.userTeamCount && i < TMREQUEST_USER_TEAMS; i++)
+        std::printf(" %u", r.userTeams[i]);
+    std::printf("\nseeds:");
+    for (uint32_t seed : r.seeds)
+        std::printf(" %u", seed);
+    std::printf("\nseason number %u, continental status %u\n", r.season[0], r.season[(98 - TMREQ_SEASON) / 2]);
+    const int cursor = std::min<int>(TM_saveGet16(s, TMSAVE_STEP_CURSOR), TMSAVE_STEP_CODES);
+    const int results = std::min<int>(TM_saveGet16(s, TMSAVE_RESULT_COUNT), TMSAVE_RESULTS);
+    std::printf("steps done %u, fixtures reached %u, stages done %u, round code %u, statistics offset %u\n",
+                TM_saveGet16(s, TMSAVE_STEPS), TM_saveGet16(s, TMSAVE_FIXTURES_REACHED),
+                TM_saveGet16(s, TMSAVE_STAGES_DONE), TM_saveGet16(s, TMSAVE_ROUND_CODE),
+                TM_saveGet32(s, TMSAVE_STATS_OFFSET));
+    std::printf("step codes (%d and the one at the cursor):", cursor);
+    for (int i = 0; i <= cursor && i < TMSAVE_STEP_CODES; i++)
+        std::printf("%s%d", i % 40 ? "" : "\n  ", TM_getStepCode(s, i));
+    std::printf("\nstored results (%d):", results);
+    for (int i = 0; i < results; i++) {
+        const int home = s[TMSAVE_RESULT_LIST + 2 * i];
+        std::printf("%s%d-%d%s", i % 12 ? " " : "\n  ", home & 0x7F, s[TMSAVE_RESULT_LIST + 2 * i + 1],
+                    home & 0x80 ? "*" : "");
+    }
+    int seen = 0;
+    for (int i = 0; i < TMSAVE_SEEN_BYTES * 8; i++)
+        seen += (s[TMSAVE_SEEN + i / 8] >> (i % 8)) & 1;
+    std::printf("\nseen teams: %d of the team index\n", seen);
+    std::printf("player statistics: %u team sections\n", s[TMSAVE_STATS] | s[TMSAVE_STATS + 1] << 8);
+    std::printf("redraws %u (second value %u)", TM_saveGet16(s, TMSAVE_REDRAWS), TM_saveGet16(s, TMSAVE_REDRAW_SECOND));
+    if (TM_saveGet16(s, TMSAVE_REDRAWS)) {
+        std::printf(", generator");
+        for (int w = 0; w < 6; w++)
+            std::printf(" %u", TM_saveGet32(s, TMSAVE_REDRAW_RNG + 4 * w));
+        std::printf(", teams");
+        for (int i = 0; i < TMSAVE_INDEX_TEAMS && TM_saveGet16(s, TMSAVE_TEAM_INDEX + 2 * i); i++)
+            std::printf(" %u", TM_saveGet16(s, TMSAVE_TEAM_INDEX + 2 * i));
+    }
+    std::printf("\n");
+    return 0;
+}
+
+int runSeasons(ZDTM_CUP *cup, const Options &o);
+
+int restoreCompetition(ZDTM_CUP *cup, const Options &o)
+{
+    std::vector<uint8_t> b;
+    if (!readBlock(o.restoreFile, b))
+        return 1;
+    if (TM_restoreState(cup, b.data(), nullptr, 0) < 0) {
+        std::printf("%s: refused\n", o.restoreFile.c_str());
+        return 1;
+    }
+    std::printf("restored type %d: %u steps, %d user fixtures settled\n", cup->compType, cup->stepsDone,
+                (int)cup->stepCursor);
+    for (int c = 0; c < TM_COMPS; c++)
+        TM_setUserWinRate(c, o.winRate);
+    if (TM_leagueInfo(cup->compType)) {
+        Options more = o;
+        more.seasons = std::max(1, o.seasons);
+        return runSeasons(cup, more);
+    }
+    runCompetition(cup, o.steps);
     return 0;
 }
 
@@ -912,6 +1089,13 @@ int main(int argc, char **argv)
             ok = intArg(argc, argv, i, o.winRate, 15);
         else if (a == "--steps")
             ok = intArg(argc, argv, i, o.steps, 1000000);
+        else if (a == "--save-at" && i + 2 < argc) {
+            ok = intArg(argc, argv, i, o.saveAt, 1985) && o.saveAt > 0;
+            o.saveFile = argv[++i];
+        } else if (a == "--restore" && i + 1 < argc)
+            o.restoreFile = argv[++i];
+        else if (a == "--show-save" && i + 1 < argc)
+            o.showFile = argv[++i];
         else if (a == "--seasons")
             ok = intArg(argc, argv, i, o.seasons, 99);
         else if (a == "--prefab")
@@ -923,7 +1107,10 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (script.empty() && o.type < 0 && !o.checkData && !o.prefab) {
+    g_options = &o;
+    if (!o.showFile.empty())
+        return showSave(o.showFile);
+    if (script.empty() && o.type < 0 && !o.checkData && !o.prefab && o.restoreFile.empty()) {
         usage(stderr);
         return 2;
     }
@@ -945,11 +1132,11 @@ int main(int argc, char **argv)
         const int problems = TM_checkWorld(cup.get(), printCheck);
         std::printf("%d problem%s\n", problems, problems == 1 ? "" : "s");
         rc = problems ? 1 : 0;
-    } else if (o.type >= 0 || o.prefab) {
+    } else if (o.type >= 0 || o.prefab || !o.restoreFile.empty()) {
         TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
         DB_createHeap();
         TEXT_init(0);
-        rc = createCompetition(cup.get(), o);
+        rc = o.restoreFile.empty() ? createCompetition(cup.get(), o) : restoreCompetition(cup.get(), o);
     } else {
         char *end = nullptr;
         const long type = std::strtol(script.c_str(), &end, 10);
