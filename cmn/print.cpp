@@ -52,9 +52,9 @@ void debuggerprint(int, const char *text)
     }
 }
 
-const char *const CHANNEL_NAMES[16] = {"all",    "real", "alert", "general", "memory", "connection",
-                                       "graphics", "file", "input", "system", "3d",     "font",
-                                       "codec",  "math", "ovgl",  "capture"};
+const char *const CHANNEL_NAMES[PRINT_NAMED] = {"all",      "real",  "alert", "general", "memory", "connection",
+                                                "graphics", "file",  "input", "system",  "3d",     "font",
+                                                "codec",    "math",  "ovgl",  "capture", "sound"};
 
 PRINT_channel g_channels[PRINT_CHANNELS];
 PRINT_device g_devices[PRINT_DEVICES];
@@ -156,8 +156,8 @@ void PRINT_init()
     if (g_initialised.load(std::memory_order_acquire))
         return;
     for (int i = 0; i < PRINT_CHANNELS; i++) {
-        g_channels[i].name = i < 16 ? CHANNEL_NAMES[i] : nullptr;
-        g_channels[i].flags = i < 16 ? FLAG_NAMED : 0;
+        g_channels[i].name = i < PRINT_NAMED ? CHANNEL_NAMES[i] : nullptr;
+        g_channels[i].flags = i < PRINT_NAMED ? FLAG_NAMED : 0;
     }
     for (auto &d : g_devices)
         d = PRINT_device{nullptr, nullptr, 0};

@@ -30,6 +30,8 @@ enum {
     PRINT_MATH = 13,
     PRINT_OVGL = 14,
     PRINT_CAPTURE = 15,
+    PRINT_SOUND = 16,
+    PRINT_NAMED = 17, // channels with names
     PRINT_CHANNELS = 64,
 };
 

@@ -1,18 +1,27 @@
 // The game's audio manager: start-up, switches, categories, volumes and the duck.
 #include "sound/audsys.h"
 
+#include "cmn/big.h"
 #include "cmn/config.h"
 #include "cmn/mem.h"
+#include "cmn/print.h"
+#include "cmn/unpack.h"
+#include "commentary/aiaud.h"
 #include "pc/cpu.h"
 #include "pc/timer.h"
+#include "shell/datapath.h"
 #include "shell/display.h"
 #include "shell/options.h"
 #include "sound/audcht.h"
+#include "sound/audcrd.h"
+#include "sound/audmus.h"
+#include "sound/audsfx.h"
 #include "sound/audspc.h"
 #include "sound/library/snd.h"
 #include "sound/library/sndbank.h"
 #include "sound/library/sndvoice.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -34,6 +43,8 @@ int32_t duckAccumulator = 100 << 16, duckStep = 0;
 unsigned duckLast = 0;
 bool duckFading = false;
 
+// The match's archives (images checked whole when they loaded).
+void *archives[2] = {nullptr, nullptr};
 
 bool validCategory(int c) { return c >= 0 && c < AUDSYS_CATEGORIES; }
 
@@ -78,6 +89,64 @@ void volumesFromSettings()
     for (int c : {1, 2, 3, 8, 4, 9})
         AUDSYS_setCategoryVolume(c, crowd);
     AUDSYS_setCategoryVolume(10, OPTIONS_getMatchMusicVolume(g) * 10);
+}
+
+int modeClass()
+{
+    const GameOptions *g = OPTIONS_getCurrent();
+    return g ? OPTIONS_getModeClass(g) : 0;
+}
+
+// The commentary's chant hook: the side is not used; duration, parameter
+// and length are the fade-in, fade-out and hold.
+void chantHook(int, int duration, int parameter, int length, int volume)
+{
+    AUDCHT_request(duration, parameter, length, volume);
+}
+
+// The commentary's eight audio hooks, for the parts that loaded.
+void installHooks(bool effects, bool crowd, bool chants, bool speech)
+{
+    AiaudHooks h{};
+    if (effects) {
+        h.crowdEvent = AUDSFX_playGameSound;
+        h.positionalSfx = AUDSFX_playCommentarySound;
+    }
+    if (crowd) {
+        h.crowdReaction = AUDCRD_playEvent;
+        h.crowdModel = AUDCRD_startCrowd;
+        h.crowdLevel = AUDCRD_setIntensity;
+    }
+    if (chants) {
+        h.chant = chantHook;
+        h.crowdEventFade = AUDCHT_fadeAll;
+    }
+    if (speech)
+        h.speechDuck = AUDSPC_setDuck;
+    AIAUD_setCallbacks(&h);
+}
+
+void *entry(void *image, const char *name, uint32_t *size)
+{
+    uint32_t offset = 0, bytes = 0;
+    if (!image || !name || !BIG_findentry(image, name, -1, &offset, &bytes) || offset == 0) {
+        if (size)
+            *size = 0;
+        return nullptr;
+    }
+    if (size)
+        *size = bytes;
+    return static_cast<uint8_t *>(image) + offset;
+}
+
+void *copyOf(const void *data, uint32_t size, const char *name)
+{
+    if (!data || size > 0x7FFFFFFF)
+        return nullptr;
+    void *copy = MEM_alloc(name, size ? (int)size : 1, 0);
+    if (copy)
+        std::memcpy(copy, data, size);
+    return copy;
 }
 
 } // namespace
@@ -135,14 +204,22 @@ void AUDSYS_init(int heapBytes)
     }
     SND_setroute(0, 60, 50, -1, -1);
     started = true;
+    AUDSYS_setApplyHandler(5, AUDSPC_applyVolume);
+    PRINT_print(PRINT_SOUND,
+                "AUDSYS_init - quality level %d (%d MHz): %d Hz, %d channels, %d voices, mixer sleep %d ms, "
+                "resampling quality %d, heap %d bytes\n",
+                level, hw ? hw->cpuMHz : 0, SND_options.rate, SND_options.channels, SND_options.softwareVoices,
+                SND_options.sleepMs, SND_options.quality, heapBytes);
     volumesFromSettings();
     paused = false;
+    AUDMUS_init();
 }
 
 void AUDSYS_shutdown()
 {
     if (!started)
         return;
+    AUDMUS_free();
     SND_shutdown();
     MEM_free(heap);
     heap = nullptr;
@@ -235,6 +312,11 @@ void AUDSYS_update()
     POLL_run(0);
     if (!started)
         return;
+    AUDSPC_update();
+    AUDCHT_update();
+    AUDCRD_updateEvents();
+    AUDMUS_update();
+    AUDCRD_updateLoop();
     AUDSYS_duckTo(TIMER_ticks());
 }
 
@@ -243,25 +325,79 @@ void AUDSYS_startMatch()
     if (!started)
         return;
     duckCurrent = duckTarget = 100;
+    duckAccumulator = 100 << 16;
     duckFading = false;
+    TIMING_checkpoint("Should be 0");
+    // The match bundle, when the two teams have one.
+    char name[DATAPATH_SIZE];
+    AUDSFX_bundleName(name, sizeof name);
+    void *bundle = DATAPATH_exists(name) ? AUDSYS_loadArchive(name, 16) : nullptr;
+    TIMING_checkpoint("Audio - The BigFile");
+    const bool open = AUDSYS_openArchives(bundle) != 0;
+    TIMING_checkpoint("Audio - audres.big, audtmp.big");
+    if (open) {
+        AUDCRD_init();
+        TIMING_checkpoint("Audio - crowdinit");
+        AUDSFX_init(bundle);
+        TIMING_checkpoint("Audio - audsfxXX.big twice");
+        AUDCRD_initLoop();
+    }
+    bool chants = false;
+    if (modeClass() != 1) {
+        AUDSPC_init(bundle);
+        if (open)
+            chants = AUDCHT_init() != 0;
+    }
+    AUDSYS_freeTempArchive();
+    if (AUDSPC_isLoaded())
+        OPTIONS_setSpeechKind(OPTIONS_getCurrent(), AUDSPC_getSpeechKind());
+    installHooks(AUDSFX_isLoaded() != 0, AUDCRD_isLoaded() != 0, chants, AUDSPC_isLoaded() != 0);
+    TIMING_checkpoint("Should be 0");
+    AIAUD_init(bundle);
+    TIMING_checkpoint("Audio - tuning audsfx.2");
     paused = false;
+    if (bundle)
+        MEM_free(bundle);
+    AUDCRD_checkLoopMode();
 }
 
 void AUDSYS_endMatch()
 {
     if (!started)
         return;
+    AUDMUS_fade(0, 1500);
+    AIAUD_purge();
+    if (modeClass() != 1) {
+        AUDCHT_free();
+        AUDSPC_free();
+    }
+    AUDSFX_free();
+    AUDCRD_free();
+    AUDCRD_stopLoop();
+    AUDSYS_freeResArchive();
     SND_lock();
     SND_unloadbank(-1);
     SND_unlock();
+    AIAUD_setCallbacks(nullptr);
 }
 
 void AUDSYS_pause()
 {
     if (!started || paused)
         return;
+    AUDCRD_hold();
     AUDCHT_stop(1);
-    AUDSPC_stop();
+    if (AUDSPC_isBusy())
+        AUDSPC_pause();
+    else
+        AUDSPC_stop();
+    if (AUDCRD_loopPlaysMusic() && AUDMUS_isActive()) {
+        AUDCRD_releaseLoop();
+        AUDMUS_fade(100, 1000);
+    } else {
+        AUDCRD_stopLoop();
+        AUDMUS_play(100, 0);
+    }
     paused = true;
 }
 
@@ -269,7 +405,11 @@ void AUDSYS_resume()
 {
     if (!started || !paused)
         return;
+    AUDMUS_fade(modeClass() == 1 ? 45 : 0, 1000);
+    AUDCRD_startLoop();
     AUDSPC_resume();
+    AUDCHT_unpause();
+    AUDCRD_resume();
     paused = false;
 }
 
@@ -301,9 +441,109 @@ void AUDSYS_onSetting(int channel, int value)
             AUDSYS_setCategoryVolume(c, percent);
         break;
     case 5: AUDSYS_setCategoryVolume(7, percent); break;
-    case 6: AUDSYS_setCategoryVolume(10, percent); break;
+    case 6:
+        AUDSYS_setCategoryVolume(10, percent);
+        AUDCRD_checkLoopMode();
+        break;
     default: break; // 4: the effects mix belongs to the commentary
     }
+}
+
+void *AUDSYS_retriveFromBigFile(int which, const char *name, uint32_t *size)
+{
+    void *p = which == 0 || which == 1 ? entry(archives[which], name, size) : nullptr;
+    if (p)
+        TIMING_checkpoint("Should be 0 (AUDSYS_retriveFromBigFile)");
+    return p;
+}
+
+void *AUDSYS_copyFromBigFile(int which, const char *name, uint32_t *size)
+{
+    uint32_t bytes = 0;
+    void *p = which == 0 || which == 1 ? entry(archives[which], name, &bytes) : nullptr;
+    void *copy = copyOf(p, bytes, name);
+    if (size)
+        *size = copy ? bytes : 0;
+    return copy;
+}
+
+void *AUDSYS_findInBig(void *image, const char *name, uint32_t *size)
+{
+    void *p = entry(image, name, size);
+    if (!p)
+        PRINT_print(PRINT_SOUND, "Cannot find %s\n", name ? name : "");
+    return p;
+}
+
+void *AUDSYS_copyFromBig(void *image, const char *name, uint32_t *size)
+{
+    uint32_t bytes = 0;
+    void *copy = copyOf(AUDSYS_findInBig(image, name, &bytes), bytes, name);
+    if (size)
+        *size = copy ? bytes : 0;
+    return copy;
+}
+
+void *AUDSYS_loadFile(const char *name, int *size)
+{
+    char path[DATAPATH_SIZE];
+    if (std::snprintf(path, sizeof path, "data\\audio\\%s", name ? name : "") >= (int)sizeof path)
+        return nullptr;
+    return DATAPATH_loadFileSize(path, 0, size);
+}
+
+void *AUDSYS_loadArchive(const char *path, int flags)
+{
+    int size = 0;
+    void *image = DATAPATH_loadFileSize(path, flags, &size);
+    if (!image)
+        return nullptr;
+    const size_t unpacked = UNPACK_size(image, (size_t)size);
+    if (unpacked > 0) {
+        void *out = unpacked < 0x7FFFFFFF ? MEM_alloc(path, (int)unpacked, flags) : nullptr;
+        const size_t got = out ? UNPACK_data(image, (size_t)size, out, unpacked) : 0;
+        MEM_free(image);
+        if (!got) {
+            if (out)
+                MEM_free(out);
+            return nullptr;
+        }
+        image = out;
+        size = (int)got;
+    }
+    if (!BIG_validate(image, (size_t)size)) {
+        PRINT_print(PRINT_SOUND, "%s is not a sound archive\n", path);
+        MEM_free(image);
+        return nullptr;
+    }
+    return image;
+}
+
+int AUDSYS_openArchives(void *bundle)
+{
+    if (bundle)
+        return 1;
+    if (!archives[0])
+        archives[0] = AUDSYS_loadArchive("data\\audio\\sndmisc\\audres.big", 0);
+    if (!archives[0])
+        return 0;
+    if (!archives[1])
+        archives[1] = AUDSYS_loadArchive("data\\audio\\sndmisc\\audtmp.big", 16);
+    return archives[1] ? 1 : 0;
+}
+
+void AUDSYS_freeTempArchive()
+{
+    if (archives[1])
+        MEM_free(archives[1]);
+    archives[1] = nullptr;
+}
+
+void AUDSYS_freeResArchive()
+{
+    if (archives[0])
+        MEM_free(archives[0]);
+    archives[0] = nullptr;
 }
 
 void AUDSYS_reset()

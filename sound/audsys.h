@@ -12,6 +12,8 @@
 // switch is off.
 #pragma once
 
+#include <cstdint>
+
 enum { AUDSYS_CATEGORIES = 11 };
 
 // The switches.
@@ -64,5 +66,33 @@ void AUDSYS_restoreVolumes();
 // 2 commentary, 3 crowd, 4 the effects mix (for the commentary), 5 video,
 // 6 in-match music; values are levels 0..10.
 void AUDSYS_onSetting(int channel, int value);
+// The match's audio archives: the resident "data\audio\sndmisc\audres.big"
+// (loaded whole for the match) and the temporary "audtmp.big" (freed right
+// after the match's audio start). An optional match bundle named after the
+// two teams replaces both for every lookup of the match. Every archive is
+// checked whole when it loads (a damaged one counts as missing), so its
+// entries can be looked up in place.
+enum { AUDSYS_RESIDENT = 0, AUDSYS_TEMPORARY = 1 };
+// A pointer to the entry's bytes inside a loaded archive (which: resident
+// or temporary), or null; *size (when given) gets the entry's size.
+void *AUDSYS_retriveFromBigFile(int which, const char *name, uint32_t *size);
+// The same entry copied into a new block tagged with its name; null when
+// absent or out of memory.
+void *AUDSYS_copyFromBigFile(int which, const char *name, uint32_t *size);
+// The entry inside a checked archive image; prints "Cannot find NAME" on
+// the sound channel and returns null when absent.
+void *AUDSYS_findInBig(void *image, const char *name, uint32_t *size);
+void *AUDSYS_copyFromBig(void *image, const char *name, uint32_t *size);
+// "data\audio\NAME" loaded whole into a new block; null when it cannot be.
+void *AUDSYS_loadFile(const char *name, int *size);
+// An archive file loaded whole (unpacked when packed) and checked; null
+// when it is missing or damaged. The caller frees it with MEM_free.
+void *AUDSYS_loadArchive(const char *path, int flags);
+// With a bundle: 1 at once. Otherwise loads the resident archive, then the
+// temporary one: 1 when both loaded.
+int AUDSYS_openArchives(void *bundle);
+void AUDSYS_freeTempArchive();
+void AUDSYS_freeResArchive();
+
 // Resets the manager's state (tests).
 void AUDSYS_reset();

@@ -461,3 +461,16 @@ void SRM_cancelStream(int streamHandle)
 }
 
 int SRM_getOutstanding(const SrmStreamSlot *slot) { return slot ? slot->pending + slot->inFlight : 0; }
+
+int SRM_activeItems(const SrmStreamSlot *slot, int32_t *items, int max)
+{
+    if (!started || !slot)
+        return 0;
+    int n = 0;
+    LIST_lock(&streamList);
+    for (SrmRequest *r = static_cast<SrmRequest *>(LIST_item(&streamList, 0)); r && n < max; r = r->link)
+        if (r->slot == slot && r->handle >= 0)
+            items[n++] = r->handle;
+    LIST_unlock(&streamList);
+    return n;
+}

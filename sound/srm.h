@@ -87,3 +87,6 @@ int SRM_cancel(SrmRequest *request);
 void SRM_cancelStream(int streamHandle);
 // Pending plus in flight.
 int SRM_getOutstanding(const SrmStreamSlot *slot);
+// The stream items of the slot's admitted requests, in the order they were
+// admitted (at most max); the count.
+int SRM_activeItems(const SrmStreamSlot *slot, int32_t *items, int max);

@@ -28,6 +28,9 @@ void AIAUD_subscribe()
         EVENT_subscribe(s[0], s[1], ignore);
 }
 
+void AIAUD_setCallbacks(const AiaudHooks *) {}
+void AIAUD_init(void *) {}
+void AIAUD_purge() {}
 void AIAUD_startPeriodAmbience() {}
 void AIAUD_update() {}
 void AIAUD_startMatch() {}

@@ -6,15 +6,26 @@
 //   sndplay --bank B --sound N --device [--seconds S] [--release S]
 //   sndplay --stream FILE [--seconds S] [--wav OUT] [--device]
 //   sndplay --scan FILE [--raw RATE,CH] [--onset]
+//   sndplay --line N [--take T] [--home ID] [--away ID] [--seconds S] [--wav OUT]
+//   sndplay --name ID [--row R] [--seconds S] [--wav OUT]
 //
 // The library runs on its manual output at 22050 Hz stereo, through the
 // real tick schedule (100 ticks per second of output); with --device it
 // runs its mixer thread on the sound device instead.
+#include "cmn/asyncfile.h"
+#include "cmn/config.h"
+#include "cmn/filesys.h"
+#include "data/matchsetup.h"
+#include "pc/timer.h"
+#include "shell/datapath.h"
+#include "sound/audspc.h"
+#include "sound/audsys.h"
 #include "sound/library/snd.h"
 #include "sound/library/sndbank.h"
 #include "sound/library/sndout.h"
 #include "sound/library/sndstream.h"
 #include "sound/library/sndvoice.h"
+#include "sound/srm.h"
 #include "tools/toolfile.h"
 #include "tools/wavfile.h"
 
@@ -25,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +49,8 @@ void usage(FILE *to)
                  "               [--release S] [--seconds S] [--wav OUT] [--dump] [--device]\n"
                  "       sndplay --stream FILE [--seconds S] [--wav OUT] [--device]\n"
                  "       sndplay --scan FILE [--raw RATE,CH] [--onset]\n"
+                 "       sndplay --line N [--take T] [--home ID] [--away ID] [--seconds S] [--wav OUT]\n"
+                 "       sndplay --name ID [--row R] [--seconds S] [--wav OUT]\n"
                  "\n"
                  "Plays sound N of bank B through the sound library (22050 Hz stereo, the real\n"
                  "tick schedule) for S seconds (default 2) and writes the output to OUT.\n"
@@ -52,7 +66,12 @@ void usage(FILE *to)
                  "                 ratio (4096 = the data's own rate) and final volume\n"
                  "  --scan FILE    print RMS (dB below full scale) and peak of every 100 ms of a\n"
                  "                 16-bit wave file, or of raw 16-bit samples with --raw RATE,CH;\n"
-                 "                 with --onset the windows start at the first sound\n");
+                 "                 with --onset the windows start at the first sound\n"
+                 "  --line N       speaks take T (default 0) of commentary line N through the\n"
+                 "                 game's speech player from the build's data/audio/spc (the\n"
+                 "                 teams --home and --away, default 11 and 1, for the lines\n"
+                 "                 that name them) and prints the take and its length\n"
+                 "  --name ID      speaks player ID's name, row R (0 plain, 1 excited)\n");
 }
 
 int scan(const std::string &path, const std::string &raw, bool onset)
@@ -227,12 +246,102 @@ int playStream(const std::string &path, double seconds, const std::string &wav, 
     return st[0] == SND_ITEM_GONE ? 0 : 1;
 }
 
+// Speaks a line or a player's name through the game's speech player (the
+// match's speech data of the build's data folder) on the manual output, with
+// the timer counting 100 ticks a second of output.
+int playSpeech(int line, int take, int player, int row, int home, int away, double seconds, const std::string &wav)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    const std::string install = exe.parent_path().parent_path().string();
+    TIMER_testMode(1);
+    std::vector<uint8_t> configBlock(1 << 18);
+    if (CONFIG_init(500, configBlock.data(), (int)configBlock.size()) != 1 || FILESYS_init(0, 0, 0) != 1) {
+        std::fprintf(stderr, "sndplay: the file system does not start\n");
+        return 1;
+    }
+    ASYNCFILE_init(8, 0);
+    CONFIG_settext("LANGUAGE", "English");
+    CONFIG_settext("CD DRIVE", (install + "/").c_str());
+    CONFIG_settext("INSTALL DIR", install.c_str());
+    DATAPATH_init();
+    SND_setoutput(SND_OUTPUT_MANUAL);
+    AUDSYS_initOptions();
+    AUDSYS_init(262144);
+    int status = 1;
+    if (!AUDSYS_isStarted() || !SRM_init()) {
+        std::fprintf(stderr, "sndplay: the sound library did not start\n");
+    } else {
+        for (int c = 0; c < AUDSYS_CATEGORIES; c++)
+            AUDSYS_setCategoryVolume(c, 100);
+        MATCHSETUP_sides[0].teamId = home;
+        MATCHSETUP_sides[1].teamId = away;
+        MATCHSETUP_sides[0].squadCount = player >= 0 ? 1 : 0;
+        MATCHSETUP_sides[0].squad[0].id = (uint16_t)(player >= 0 ? player : 0);
+        MATCHSETUP_sides[1].squadCount = 0;
+        AUDSPC_init(nullptr);
+        AUDSPC_load(0);
+        int queued = 0;
+        if (!AUDSPC_isLoaded())
+            std::fprintf(stderr, "sndplay: no speech in %s/data/audio/spc\n", install.c_str());
+        else if (player >= 0 && !(queued = AUDSPC_playName(player, row)))
+            std::fprintf(stderr, "sndplay: player %d has no recorded name in row %d\n", player, row);
+        else if (player < 0 && !(queued = AUDSPC_playLine(line, take, 1)))
+            std::fprintf(stderr, "sndplay: line %d has %d takes; take %d does not play\n", line,
+                         AUDSPC_getTakeCount(line), take);
+        if (queued) {
+            std::vector<int16_t> out;
+            const size_t total = (size_t)(seconds * 22050);
+            size_t first = SIZE_MAX, last = 0, quiet = 0;
+            while (out.size() / 2 < total && quiet < 11025) {
+                SRM_update();
+                AUDSPC_update();
+                SND_runservices(0);
+                const size_t at = out.size();
+                out.resize(at + 2 * 441);
+                SND_render(out.data() + at, 441);
+                TIMER_testAdvance(2);
+                for (size_t i = at; i < out.size(); i++)
+                    if (out[i]) {
+                        first = std::min(first, i / 2);
+                        last = i / 2;
+                    }
+                quiet = AUDSPC_isBusy() ? 0 : quiet + 441;
+                // The stream's reader runs on the file system's threads.
+                THREAD_sleep(first == SIZE_MAX ? 1 : 0);
+            }
+            const double length = first == SIZE_MAX ? 0.0 : (double)(last - first + 1) / 22050;
+            if (player >= 0)
+                std::printf("name of player %d, row %d: %.2f s of speech\n", player, row, length);
+            else
+                std::printf("line %d take %d of %d: %.2f s of speech\n", line, take, AUDSPC_getTakeCount(line),
+                            length);
+            status = length > 0 ? 0 : 1;
+            if (!wav.empty() && !WAV_write(wav, 22050, 2, out)) {
+                std::fprintf(stderr, "sndplay: cannot write %s\n", wav.c_str());
+                status = 1;
+            }
+        }
+        AUDSPC_free();
+        SRM_shutdown();
+    }
+    AUDSYS_shutdown();
+    ASYNCFILE_shutdown();
+    FILESYS_shutdown();
+    CONFIG_shutdown();
+    TIMER_testMode(0);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string bank, wav, scanFile, raw, streamFile;
     int sound = -1, key = 60, velocity = 127, volume = 127, pan = -1;
+    int line = -1, take = 0, player = -1, row = 0, home = 11, away = 1;
+    bool secondsGiven = false;
     double seconds = 2, release = -1;
     bool dump = false, device = false, onset = false;
     for (int i = 1; i < argc; i++) {
@@ -267,6 +376,17 @@ int main(int argc, char **argv)
                 return 2;
             }
             (a == "--seconds" ? seconds : release) = v;
+            secondsGiven = secondsGiven || a == "--seconds";
+        } else if (a == "--line") {
+            line = number("--line", value(), 0, 2030);
+        } else if (a == "--take") {
+            take = number("--take", value(), 0, 255);
+        } else if (a == "--name") {
+            player = number("--name", value(), 0, 65535);
+        } else if (a == "--row") {
+            row = number("--row", value(), 0, 1);
+        } else if (a == "--home" || a == "--away") {
+            (a == "--home" ? home : away) = number(a.c_str(), value(), 0, 65535);
         } else if (a == "--wav") {
             wav = value();
         } else if (a == "--dump") {
@@ -291,6 +411,8 @@ int main(int argc, char **argv)
         return scan(scanFile, raw, onset);
     if (!streamFile.empty())
         return playStream(streamFile, seconds, wav, device);
+    if (line >= 0 || player >= 0)
+        return playSpeech(line, take, player, row, home, away, secondsGiven ? seconds : 30, wav);
     if (bank.empty() || sound < 0) {
         usage(stderr);
         return 2;
