@@ -62,7 +62,8 @@ TEST_F(Print, ChannelListsFromTheEnvironment)
     const Case cases[] = {
         {"all,-memory", {}, true, {PRINT_MEMORY}},
         {"ALL;!memory", {}, true, {PRINT_MEMORY}},
-        {"real", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, false, {}},
+        {"real", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, PRINT_SOUND}, false, {}},
+        {"sou", {PRINT_ALERT, PRINT_SOUND}, false, {}},
         {"gra", {PRINT_ALERT, PRINT_GRAPHICS}, false, {}},
         {"g", {PRINT_ALERT, PRINT_GENERAL}, false, {}},
         {"alertness file", {PRINT_ALERT, PRINT_FILE}, false, {}},
