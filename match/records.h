@@ -248,6 +248,12 @@ struct AIPlayer {
     // A wall member: ticks since the last fidget, the ticks before the
     // next, the fidget's entry of the wall animations and whether it plays.
     int16_t wallTimer, wallLimit, wallAnimIndex, wallFidget;
+    // Reaching a moving ball: an opponent who contests the same ball marks
+    // him (1 from an interception, 2 from a ball control; 0 none), and the
+    // meeting he planned with the ball (point and AI frame).
+    int32_t challengeMark;
+    int32_t meetPoint[3];
+    int32_t meetTick;
 };
 
 struct AITeam {

@@ -24,7 +24,7 @@
 #include <type_traits>
 
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
-static_assert(sizeof(AIPlayer) == 500, "an AIPlayer field is missing from AI_stateHash");
+static_assert(sizeof(AIPlayer) == 520, "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
 static_assert(sizeof(MatchState) == 200, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
@@ -208,6 +208,9 @@ void hashPlayer(Hasher &h, const AIPlayer &p)
     h.u16((uint16_t)p.wallLimit);
     h.u16((uint16_t)p.wallAnimIndex);
     h.u16((uint16_t)p.wallFidget);
+    h.i32(p.challengeMark);
+    h.i32s(p.meetPoint, 3);
+    h.i32(p.meetTick);
 }
 
 void hashTeam(Hasher &h, const AITeam &t)

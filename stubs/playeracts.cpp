@@ -39,13 +39,7 @@ int32_t KEEPER_actDive(int player) { return PLAYER_endAction(player); }
 int32_t PLAYER_actPress(int) { return 0; }
 int32_t PLAYER_actMark(int) { return 0; }
 int32_t PLAYER_actBeatenDefender(int) { return 0; }
-int32_t PLAYER_actAerialChallenge(int) { return 0; }
-int32_t PLAYER_actIntercept(int) { return 0; }
-int32_t PLAYER_actControlBall(int) { return 0; }
-int32_t PLAYER_actSettleBall(int) { return 0; }
 int32_t PLAYER_actChaseBall(int) { return 0; }
-int32_t PLAYER_actReceivePass(int) { return 0; }
-int32_t PLAYER_actFollowPass(int) { return 0; }
 int32_t PLAYER_actSkillMove(int) { return 0; }
 int32_t PLAYER_actSeekBall(int) { return 0; }
 int32_t PLAYER_actOffsideTrap(int) { return 0; }

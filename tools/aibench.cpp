@@ -24,6 +24,8 @@
 #include "match/player/cpucarrier.h"
 #include "match/player/cpuopt.h"
 #include "match/player/cpupass.h"
+#include "match/player/cpureach.h"
+#include "match/player/trap.h"
 #include "match/player/ballrace.h"
 #include "match/player/wallpass.h"
 #include "match/pitch.h"
@@ -630,6 +632,71 @@ const BuiltinScenario builtins[] = {
      "at 1 give 2\n"
      "at 1 role 0 15 2\n"
      "at 6 action 2 BALL_CARRIER\n"},
+    {"cross-header",
+     "# A cross from near the by-line on the right: team 0's forward (player 9)\n"
+     "# waits by the far side of the six-yard box and is put into the\n"
+     "# interception. The ball comes down between 48 and 96 high in front of\n"
+     "# goal, so he goes for the header instead (ACTION_AERIAL): he runs to\n"
+     "# where the ball drops, jumps when the ball will be at his head at the\n"
+     "# header's contact, heads (EVENT_AERIAL) and the kick (class 15) sends\n"
+     "# the ball at the goal, between the posts.\n"
+     "play IN_PLAY\n"
+     "ball at 1500 0 2450\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1200 2700 action KEEPER_GUARD\n"
+     "player 9 at 560 2120 face 0\n"
+     "player 8 at 1500 2420\n"
+     "at 1 ball launch 1500 0 2450 -18 6.4 -3\n"
+     "at 2 action 9 INTERCEPT run\n"},
+    {"high-ball-control",
+     "# A lofted pass dropping in midfield: team 0's midfielder (player 7) is\n"
+     "# put into the ball control, as the chase does for a high ball. He runs to\n"
+     "# where the ball comes down below 76 (reach class in the second\n"
+     "# parameter), chooses his first touch by where the computer would send\n"
+     "# the ball against where it comes from, plays it so that its contact\n"
+     "# falls on the ball's arrival (\"touch\" in the reach trace), takes the\n"
+     "# ball (EVENT_TRAP_SPECIAL), and once the touch is over the ball is\n"
+     "# controlled (EVENT_BALL_CONTROLLED) and he carries it on.\n"
+     "play IN_PLAY\n"
+     "ball at -800 0 -1000\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at -150 -150 face 512\n"
+     "at 1 ball launch -800 0 -1000 8 7 11\n"
+     "at 2 action 7 CONTROL_BALL run\n"},
+    {"cpu-intercept",
+     "# The same dropping ball met first time: team 0's midfielder (player 7)\n"
+     "# is put into the interception. He runs to where the ball comes down\n"
+     "# through 120, decides his first-time kick there (the reach trace: shot,\n"
+     "# pass or clearance, the target and the flight ticks, first time) and\n"
+     "# plans it: the kicking action starts at the planned contact time, the\n"
+     "# kick's ball point meets the ball and the kick is made (class 4).\n"
+     "play IN_PLAY\n"
+     "ball at -800 0 -1000\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at -150 -150 face 512\n"
+     "player 18 at 400 600\n"
+     "at 1 ball launch -800 0 -1000 8 7 11\n"
+     "at 2 action 7 INTERCEPT run\n"},
+    {"intercept-touched",
+     "# The interception of cpu-intercept, but an opponent (player 18) gets to\n"
+     "# the ball first: he takes it at tick 60, after the interceptor planned\n"
+     "# his kick. The planned kick is never made: the interception ends with\n"
+     "# no kick, giving the ball up.\n"
+     "play IN_PLAY\n"
+     "ball at -800 0 -1000\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at -150 -150 face 512\n"
+     "player 18 at -420 -520\n"
+     "at 1 ball launch -800 0 -1000 8 7 11\n"
+     "at 2 action 7 INTERCEPT run\n"
+     "at 60 give 18\n"},
     {"keeper-rush",
      "# Team 1's forward (player 20) is through on goal with the ball at his\n"
      "# feet, 600 out and facing the goal, every defender behind him: team 0's\n"
@@ -1249,7 +1316,8 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 }
 
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
-     traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false;
+     traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false,
+     traceReach = false;
 bool traceTeams = false, traceTargets = false;
 int actionChanges = 0;
 
@@ -1680,6 +1748,27 @@ void onTouch(int player, int anim, int ticks, const WorldPos *point)
 }
 
 // The distribution's candidate table and choice.
+// The first-time decisions of a computer player at a moving or loose ball.
+void onReach(int player, char what, const WorldPos *target, int32_t ticks)
+{
+    if (!traceReach)
+        return;
+    const char *name = what == 'S' ? "shot" : what == 'P' ? "pass" : what == 'C' ? "cross" : what == 'K' ? "clearance"
+                                                                                                        : "take on";
+    std::printf("%6u  reach   player %2d  first-time %s to (%d, %d), ticks %d, first time %d\n", AI_getFrameCount(),
+                player, name, target->x, target->z, ticks, AI_players[player].kickState.firstTime);
+}
+
+// Each header and first touch played.
+void onTrap(int player, int anim, int ticks, const WorldPos *point)
+{
+    if (!traceReach)
+        return;
+    std::printf("%6u  reach   player %2d  %s animation %d, contact in %d at (%d, %d, %d)\n", AI_getFrameCount(),
+                player, anim == TRAP_ANIM_HEADER || anim == TRAP_ANIM_HEADER + 1 ? "header" : "touch", anim, ticks,
+                point->x, point->y, point->z);
+}
+
 void onPasses(int player, const PassCandidate *table, int chosen, const WorldPos *target, int32_t ticks)
 {
     if (!tracePasses)
@@ -2239,6 +2328,11 @@ void usage(FILE *to)
                  "                        changes) and carrier (each computer carrier's\n"
                  "                        decision: the rule that settled it and the option\n"
                  "                        taken; each touch: clip or ground touch, ticks, point)\n"
+                 "                        and reach (a computer player's first-time decision at\n"
+                 "                        a moving or loose ball: shot, pass, cross, clearance\n"
+                 "                        or take on, target, flight ticks, first-time flag;\n"
+                 "                        each header and first touch: row, frames to contact\n"
+                 "                        and where it meets the ball)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -2404,10 +2498,12 @@ int main(int argc, char **argv)
                     traceTargets = true;
                 else if (item == "carrier")
                     traceCarrier = true;
+                else if (item == "reach")
+                    traceReach = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets and carrier, not \"%s\"\n",
+                                 "passes, teams, targets, carrier and reach, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -2469,6 +2565,8 @@ int main(int argc, char **argv)
     CPUAI_setPassTracer(onPasses);
     CPUAI_setDecisionTracer(onDecision);
     PLAYER_setCarrierTracer(onTouch);
+    CPUAI_setReachTracer(onReach);
+    PLAYER_setTrapTracer(onTrap);
     if (traceControl)
         for (int slot = 0; slot < CONTROL_SLOTS; slot++)
             if (CONTROL_getSlotPlayer(slot) >= 0)
@@ -2507,6 +2605,8 @@ int main(int argc, char **argv)
     CPUAI_setPassTracer(nullptr);
     CPUAI_setDecisionTracer(nullptr);
     PLAYER_setCarrierTracer(nullptr);
+    CPUAI_setReachTracer(nullptr);
+    PLAYER_setTrapTracer(nullptr);
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);

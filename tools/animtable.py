@@ -272,14 +272,23 @@ SETPIECE_ROWS = {
     119: "wall frames=30 jump=16",
 }
 KEEPER_ROWS.update(SETPIECE_ROWS)
+# The rows that meet a ball on the move, by row: the two headers of the
+# aerial challenge meet it at the head, and the first-touch rows (the
+# controlled touch at the ball's low point) have a ball event at the foot.
+REACH_ROWS = {125: "header", 126: "header"}
+for _row in range(225, 234):
+    REACH_ROWS[_row] = "touch"
 
 
 def keeper_templates(names):
-    """Clip name -> (kind, params) for the goalkeeper's save rows; a clip
-    shared by several rows takes the first row's template."""
+    """Clip name -> (kind, params) for the rows with an explicit template
+    (the goalkeeper's saves, the headers and first touches); a clip shared
+    by several rows takes the first row's template."""
     out = {}
-    for row in sorted(KEEPER_ROWS):
-        kind, _, params = KEEPER_ROWS[row].partition(" ")
+    rows = dict(REACH_ROWS)
+    rows.update(KEEPER_ROWS)
+    for row in sorted(rows):
+        kind, _, params = rows[row].partition(" ")
         out.setdefault(names[row], (kind, " " + params if params else ""))
     return out
 

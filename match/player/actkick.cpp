@@ -264,16 +264,22 @@ int contact(int player, KickState *ks)
         return 0;
     }
     if (now == at) {
-        if (!validPlayer(BALL_state.holder) && isTrapAnim(ks->anim))
+        // The foot test: a kick of a moving ball meets it at the
+        // animation's ball point, and takes the loose ball there.
+        const bool moving = KICK_isMovingBallKick(ks) && (ks->flags & KICKFLAG_STARTED);
+        WorldPos root;
+        if (moving)
+            ACTOR_getAnimBallPoint(AI_players[player].actor, &root);
+        else
+            hooks.animRoot(player, &root);
+        const WorldPos &b = BALL_state.pos;
+        const bool met = std::abs(b.y - root.y) <= 24 && distanceTo(root, b) <= 48;
+        if (!validPlayer(BALL_state.holder) && (isTrapAnim(ks->anim) || (moving && met)))
             takePossession(player);
         if (holds(player) &&
             ((ks->contactFrame >= 0 && isTrapAnim(ks->anim)) || (ks->flags & KICKFLAG_EARLY_CONTACT)))
             BALL_state.carrier = player;
-        // The foot test.
-        WorldPos root;
-        hooks.animRoot(player, &root);
-        const WorldPos &b = BALL_state.pos;
-        if (std::abs(b.y - root.y) > 24 || distanceTo(root, b) > 48 || !holds(player)) {
+        if (!met || !holds(player)) {
             // No touch of his in this flight (a goalkeeper's touches honour
             // the mark). A mark of an earlier flight no longer counts, so it
             // is simply replaced.

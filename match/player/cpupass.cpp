@@ -661,6 +661,8 @@ void CPUAI_distribute(int player, int kickFlag)
     kickTo(player, &v, &target, ticks, kickFlag, lofted);
 }
 
+int CPUAI_levelAddend(int team) { return levelAddend(team & 1); }
+
 void CPUAI_kickToReceiver(int player)
 {
     if (!validPlayer(player))

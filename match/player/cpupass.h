@@ -70,6 +70,8 @@ inline void CPUAI_planRestartKick(int player, int kind) { CPUAI_distribute(playe
 // kick of launch method 4 or 6.
 void CPUAI_kickToReceiver(int player);
 inline void CPUAI_reaimAtReceiver(int player) { CPUAI_kickToReceiver(player); }
+// What the difficulty row adds to every pass threshold of the team.
+int CPUAI_levelAddend(int team);
 // 2 less the opponents pressing a pass of that distance (0..2).
 int CPUAI_passPressure(int passer, int receiver, int32_t distance);
 

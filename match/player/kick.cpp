@@ -628,6 +628,39 @@ int KICK_setAnimation(KickState *ks, int anim, int contactFrame, int travel, int
     return 1;
 }
 
+int KICK_isMovingBallKick(const KickState *ks)
+{
+    if (!ks)
+        return 0;
+    const int c = ks->kickClass;
+    return c == KICK_CLASS_REAIM || c == KICK_CLASS_OVERHEAD || c == KICK_CLASS_DROP_VOLLEY || c == KICK_CLASS_HEADER;
+}
+
+int KICK_planAnimKick(KickState *ks, int anim, int travel, int frames, int offset, int heading)
+{
+    if (!ks)
+        return 0;
+    const int facing = KICK_foldHeading(heading - offset);
+    KickAnimInfo info{};
+    hooks.measureAnim(anim, &info);
+    if (!KICK_setAnimation(ks, anim, frames, travel, facing, KICK_foldHeading(info.startHeading + facing)))
+        return 0;
+    ks->travelHeading = KICK_foldHeading(heading);
+    return 1;
+}
+
+int KICK_planAnim(KickState *ks, int anim, int heading)
+{
+    if (!ks)
+        return 0;
+    int travel = 0, offset = 0;
+    const int frames = ACTOR_getAnimTravel(anim, 0, ACTOR_AT_FIRST_EVENT, ACTOR_POINT_ROOT, ACTOR_POINT_BALL, &travel,
+                                           &offset);
+    if (frames < 0)
+        return 0;
+    return KICK_planAnimKick(ks, anim, travel, frames, offset, heading);
+}
+
 int KICK_startAnimation(KickState *ks)
 {
     if ((ks->flags & KICKFLAG_STARTED) || !(ks->flags & KICKFLAG_PREPARED) || !validPlayer(ks->player))
@@ -685,6 +718,10 @@ int KICK_execute(KickState *ks)
     if (!(ks->anim == 13 && ks->contactFrame < 0) && ks->kickClass != KICK_CLASS_THROW) {
         WorldPos root;
         hooks.animRoot(player, &root);
+        // A kick of a moving ball meets it where the animation's ball point
+        // is (a header at the head).
+        if (KICK_isMovingBallKick(ks))
+            ACTOR_getAnimBallPoint(AI_players[player].actor, &root);
         const WorldPos &b = BALL_state.pos;
         int reach = 48;
         if (ks->kickClass == KICK_CLASS_REAIM) {

@@ -142,6 +142,20 @@ inline void KICK_storeProbe(int player, int kickCode, int targetIsPoint, const W
 }
 // Set the animation directly; 0 once the kick has started.
 int KICK_setAnimation(KickState *ks, int anim, int contactFrame, int travel, int facing, int contactHeading);
+// The animation plan of a kick met on the move: the row, the reach (root
+// travel to the ball point at the contact, `travel`), the frames to the
+// contact, the heading offset of that travel within the row and the world
+// heading from the player to the ball at the contact. The row is played at
+// heading - offset (the kick state's facing); travelHeading keeps the
+// contact heading. 0 once the kick has started.
+// 1 for the kicks that meet a moving ball (classes 4, 5, 6 and the
+// header): their contact is tested at the animation's ball point, not at
+// the root.
+int KICK_isMovingBallKick(const KickState *ks);
+int KICK_planAnimKick(KickState *ks, int anim, int travel, int frames, int offset, int heading);
+// The same with the row's own measures (root to ball point at its first
+// event); 0 when the row has no event.
+int KICK_planAnim(KickState *ks, int anim, int heading);
 // Play the prepared animation; 0 when already started or not prepared.
 int KICK_startAnimation(KickState *ks);
 // Launch the ball at contact; 1 launched, 0 abandoned.

@@ -1,0 +1,106 @@
+// The behaviour bench's scenarios of players reaching a moving ball: the
+// header from a cross, the controlled first touch of a lofted pass, the
+// first-time interception and the interception that somebody else's touch
+// spoils.
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines(const std::string &out)
+{
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
+
+// The index of the first line at or after `from` holding every text, -1 none.
+int find(const std::vector<std::string> &v, std::initializer_list<const char *> texts, int from = 0)
+{
+    for (int i = from < 0 ? 0 : from; i < (int)v.size(); i++) {
+        bool all = true;
+        for (const char *t : texts)
+            all = all && has(v[i], t);
+        if (all)
+            return i;
+    }
+    return -1;
+}
+
+// The lines appear in this order.
+void expectInOrder(const std::vector<std::string> &v, const std::string &out,
+                   std::initializer_list<std::initializer_list<const char *>> steps)
+{
+    int at = 0;
+    for (auto texts : steps) {
+        const int i = find(v, texts, at);
+        ASSERT_GE(i, 0) << *texts.begin() << "\n" << out;
+        at = i + 1;
+    }
+}
+
+ToolRun bench(const char *args)
+{
+    ToolRun r = runTool("aibench", args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(runTool("aibench", args).out, r.out) << "the trace differs from run to run";
+    return r;
+}
+
+TEST(AiBenchReach, TheForwardHeadsTheCrossAtGoal)
+{
+    ToolRun r = bench("--scenario cross-header --ticks 200 --trace actions,events,reach");
+    const std::vector<std::string> v = lines(r.out);
+    expectInOrder(v, r.out,
+                  {{"player  9", "-> ACTION_INTERCEPT"},
+                   {"player  9", "ACTION_INTERCEPT -> ACTION_AERIAL"},
+                   {"reach   player  9  header animation"},
+                   {"EVENT_AERIAL  9"},
+                   {"player  9", "ACTION_AERIAL -> ACTION_KICK"},
+                   {"EVENT_KICK_MADE  9 0 15"},
+                   {"ball    crossed the goal line at z 2756", "between the posts"}});
+}
+
+TEST(AiBenchReach, ALoftedPassIsControlledAndCarriedOn)
+{
+    ToolRun r = bench("--scenario high-ball-control --ticks 120 --trace actions,events,reach");
+    const std::vector<std::string> v = lines(r.out);
+    expectInOrder(v, r.out,
+                  {{"player  7", "-> ACTION_TRAP_BALL"},
+                   {"reach   player  7  touch animation 22"},
+                   {"EVENT_TRAP_SPECIAL  7"},
+                   {"EVENT_BALL_CONTROLLED  7"},
+                   {"player  7", "ACTION_TRAP_BALL -> ACTION_BALL_CARRIER"}});
+}
+
+TEST(AiBenchReach, TheInterceptionKicksFirstTimeAtThePlannedContact)
+{
+    ToolRun r = bench("--scenario cpu-intercept --ticks 120 --trace actions,events,reach");
+    const std::vector<std::string> v = lines(r.out);
+    expectInOrder(v, r.out,
+                  {{"player  7", "-> ACTION_INTERCEPT"},
+                   {"reach   player  7  first-time", "first time 1"},
+                   {"player  7", "ACTION_INTERCEPT -> ACTION_KICK"},
+                   {"EVENT_KICK_MADE  7 0 4"}});
+}
+
+TEST(AiBenchReach, AnInterceptionTouchedByAnotherEndsWithoutAKick)
+{
+    ToolRun r = bench("--scenario intercept-touched --ticks 120 --trace actions,events,reach");
+    const std::vector<std::string> v = lines(r.out);
+    expectInOrder(v, r.out, {{"player  7", "-> ACTION_INTERCEPT"}, {"player  7", "ACTION_INTERCEPT -> ACTION_TAKE_POSITION"}});
+    EXPECT_LT(find(v, {"player  7", "-> ACTION_KICK"}), 0) << r.out;
+    EXPECT_LT(find(v, {"EVENT_KICK_MADE  7 "}), 0) << r.out;
+}
+
+} // namespace
