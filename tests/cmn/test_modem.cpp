@@ -77,7 +77,6 @@ protected:
         TIMER_init(1000);
         static char configBlock[8192];
         CONFIG_init(64, configBlock, sizeof configBlock);
-        MODEM_setrate(300); // under a third of the real waits
         SERIAL_setlineops(&lines);
         ASSERT_TRUE(pty.open());
         ASSERT_EQ(CONFIG_settext("SERIAL_DEVICE_9", pty.path.c_str()), 1);

@@ -49,7 +49,6 @@ protected:
         ASSERT_EQ(TIMER_init(1000), 1000);
         static char configBlock[8192];
         CONFIG_init(64, configBlock, sizeof configBlock);
-        MODEM_setrate(300); // the cables' check for a modem, quicker
         for (int i = 0; i < 2; i++) {
             ASSERT_TRUE(pty[i].open());
             char key[32];

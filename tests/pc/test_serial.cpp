@@ -31,7 +31,6 @@ protected:
         TIMER_init(1000);
         static char configBlock[8192];
         CONFIG_init(64, configBlock, sizeof configBlock);
-        MODEM_setrate(300); // modem waits under a third of their length
         savedTimeout = CONNpackettimeout;
         CONNpackettimeout = 20000;
     }
