@@ -566,9 +566,10 @@ int32_t SETPIECE_actKickoffPartner(int partner)
                 if ((key >= 0 && key <= 6) || key == 10)
                     continue;
                 const WorldPos to = posOf(mate);
-                RegionMap cone;
-                AIMAP_buildCone(&cone, &from, &to, 15 * FIXED_ONE);
-                if (AIMAP_isOpenSpace(partner, mate, &cone, to.x, to.z))
+                // The pass cone goes into the shared pass map (a map needs its
+                // arrays: one on the stack has none).
+                AIMAP_buildCone(&AIMAP_passTriangle, &from, &to, 15 * FIXED_ONE);
+                if (AIMAP_isOpenSpace(partner, mate, &AIMAP_passTriangle, to.x, to.z))
                     candidates[n++] = mate;
             }
             if (n > 0 && t.humanControllers == 0) {
