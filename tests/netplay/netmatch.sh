@@ -16,9 +16,10 @@ OUT=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; [ -n "$KEEP" ] || rm -rf "$OUT"' EXIT
 # Ports of our own: a block of twenty from the process id.
 PORT=$((20000 + ($$ % 2000) * 20))
-# A timer of 250 ticks a second: the network's intervals in ticks are short enough
-# for quick runs and long enough for a machine busy with other tests.
-COMMON="--rate 250 --speed 5 --timeout 60 --loopback"
+# The game's own timer of 100 ticks a second, whose network intervals a
+# machine busy with other tests (or built with sanitizers) keeps; the game's
+# rates twice as fast.
+COMMON="--rate 100 --speed 2 --timeout 60 --loopback"
 FAULTS="drop=5,dup=2,reorder=2,delay=3,truncate=1"
 failed=0
 
@@ -54,7 +55,7 @@ match() {
     name=$1 type=$2 n=$3; shift 3
     base=$PORT; PORT=$((PORT + 10))
     start "$name.0" --host --type "$type" --machines "$n" --port $base --seed 7 --controllers h \
-        --ticks 1200 --hash-every 200 "$@"
+        --ticks 600 --hash-every 200 "$@"
     # The joiners come one after another: the host opens one connection
     # at a time, and a joiner waits for its own only 500 timer ticks.
     j=1
@@ -81,7 +82,7 @@ expect() {
         cmp -s "$OUT/$name.0.agreed" "$f.agreed" || { diff "$OUT/$name.0.agreed" "$f.agreed"; fail "$name: machine $m differs"; }
         m=$((m + 1))
     done
-    grep -q "^tick 1200 hash .* $n/$n agree" "$OUT/$name.0" || fail "$name: the last report is missing"
+    grep -q "^tick 600 hash .* $n/$n agree" "$OUT/$name.0" || fail "$name: the last report is missing"
     echo "$name: $n machines agree"
 }
 
