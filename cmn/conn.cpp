@@ -271,6 +271,18 @@ int CONN_closeprotocol(ConnRec *record, const ConnDeviceOps *device, int (*goodb
     return CONN_removeclosed(record);
 }
 
+void CONN_lockopen(int enter)
+{
+    if (!initialised)
+        CONN_init();
+    if (enter)
+        LIST_lock(&openList);
+    else
+        LIST_unlock(&openList);
+}
+
+ConnRec *CONN_firstopen() { return initialised ? static_cast<ConnRec *>(openList.head) : nullptr; }
+
 int CONN_waitticks(int ticks)
 {
     if (ticks <= 0)

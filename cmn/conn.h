@@ -188,6 +188,11 @@ int CONN_waitpeer(ConnRec *record, const ConnDeviceOps *device, int (*heard)(Con
 // was then taken off the closed list (the caller frees its state), 0 when it
 // was on neither list.
 int CONN_closeprotocol(ConnRec *record, const ConnDeviceOps *device, int (*goodbye)(ConnRec *));
+// The open list held (1) or let go (0) while a provider's thread walks it
+// from CONN_firstopen along the records' links; the lock is recursive, and
+// a record dropped meanwhile leaves the list only when it is let go.
+void CONN_lockopen(int enter);
+ConnRec *CONN_firstopen();
 // Waits ticks timer ticks: on the game thread running the polled services,
 // elsewhere sleeping. Returns a negative polled-service result (an abort
 // request) when one came, else 0.

@@ -5,8 +5,12 @@
 #include "netplay/netplay.h"
 #include "tests/netplay/lobbyops.h"
 
+#include "cmn/config.h"
 #include "cmn/llpacket.h"
 #include "cmn/memlink.h"
+#include "cmn/net.h"
+#include "pc/socket.h"
+#include "pc/tcp.h"
 #include "pc/timer.h"
 
 #include <gtest/gtest.h>
@@ -221,5 +225,111 @@ TEST(NetGame, TwoMachinesPeerModeOverLossyLinks) { play({NETPLAY_INTERNET, 2, 30
 
 // The largest block the game sends (a highlight file) to two clients.
 TEST(NetGame, AHighlightFileArrivesIntact) { play({NETPLAY_LAN, 3, 50, 397645, false}); }
+
+// ---- over TCP streams ----
+
+// One machine's TCP/IP session, handed to its network session as the lobby
+// session: the host's takes the next connection it accepted, the client's
+// connects to the host's port.
+struct TcpEnd {
+    NetSession session; // first: the lobby session is the end
+    uint8_t peer[NET_ADDRESS];
+};
+
+int openTcpEnd(ConnRec *record, int maxpayload, int flags, NetSession *lobby)
+{
+    auto *e = reinterpret_cast<TcpEnd *>(lobby);
+    std::memcpy(record->device.net.peer, e->peer, NET_ADDRESS);
+    return NET_openconn(record, maxpayload, flags, &e->session);
+}
+
+const NetplayLobbyOps tcpLobby = testlobby::with(openTcpEnd);
+
+TEST(NetGame, TwoMachinesOverTcpStreams)
+{
+    ASSERT_EQ(TIMER_init(1000), 1000);
+    static char configBlock[4096];
+    CONFIG_init(32, configBlock, sizeof configBlock);
+    CONFIG_setint("NET_LOOPBACK_ADDRESS", 1);
+    const uint8_t *guid = NET_registertcp(nullptr);
+    ASSERT_NE(guid, nullptr);
+    TcpEnd ends[2] = {};
+    for (TcpEnd &e : ends)
+        ASSERT_EQ(NET_opensession(&e.session, nullptr, nullptr, guid, 0, nullptr, nullptr), TCP_LARGEST);
+    SOCKET_makeaddress(ends[1].peer, 0x7F000001, NET_localport(&ends[0].session));
+    const int ticks = 1000;
+    NetplaySession *sessions[2];
+    std::vector<uint8_t> streams[2];
+    int indexes[2] = {-1, -1};
+    std::atomic<bool> stuck{false};
+    Meeting meeting(2);
+    for (NetplaySession *&s : sessions) {
+        s = NETPLAY_createSession();
+        ASSERT_NE(s, nullptr);
+        NETPLAY_setLobbyOps(s, &tcpLobby);
+    }
+    auto run = [&](int i) {
+        NetplaySession *s = sessions[i];
+        auto op = [s](int n, void *b = nullptr, int a = 0) { return NETPLAY_serviceOn(s, n, b, a); };
+        op(NETPLAY_OP_START);
+        op(NETPLAY_OP_SET_TYPE, nullptr, NETPLAY_INTERNET);
+        op(NETPLAY_OP_CONNECT);
+        NETPLAY_setOriginator(s, i == 0);
+        if (i == 0)
+            NETPLAY_setState(s, 3);
+        NETPLAY_addMachine(s, &ends[i].session, nullptr);
+        meeting.meet();
+        NETPLAY_connectPending(s);
+        meeting.meet();
+        indexes[i] = op(NETPLAY_OP_MACHINE);
+        op(NETPLAY_OP_BARRIER);
+        int sent = 0, read = 0, idle = 0;
+        uint8_t tick[NETPLAY_TICK_BYTES];
+        while (read < ticks && !stuck) {
+            bool progress = false;
+            if (sent < ticks && sent - read < 8) {
+                Bytes r = recordOf(indexes[i], sent);
+                if (op(NETPLAY_OP_SEND_INPUT, r.data(), (int)r.size())) {
+                    sent++;
+                    progress = true;
+                }
+            }
+            if (op(NETPLAY_OP_READ_TICK, tick) == NETPLAY_KIND_TICK) {
+                streams[i].insert(streams[i].end(), tick + 5, tick + 5 + 60);
+                read++;
+                progress = true;
+            }
+            if (!progress) {
+                if (++idle > 600000)
+                    stuck = true;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            } else {
+                idle = 0;
+            }
+        }
+        meeting.meet();
+        op(NETPLAY_OP_CLOSE);
+    };
+    std::thread host(run, 0), client(run, 1);
+    host.join();
+    client.join();
+    for (NetplaySession *s : sessions)
+        NETPLAY_destroySession(s);
+    for (TcpEnd &e : ends)
+        NET_closesession(&e.session);
+    NET_unregisterall();
+    CONFIG_setint("NET_LOOPBACK_ADDRESS", 0);
+    TIMER_shutdown();
+
+    ASSERT_FALSE(stuck) << "a machine heard nothing for a long while";
+    EXPECT_EQ(indexes[0], 0);
+    EXPECT_EQ(indexes[1], 1);
+    ASSERT_EQ(streams[0].size(), (size_t)ticks * 60);
+    EXPECT_TRUE(streams[0] == streams[1]) << "both machines read the same ticks";
+    // Every tick holds both machines' records of that tick.
+    for (int t = 0; t < ticks; t++)
+        for (int m = 0; m < 2; m++)
+            ASSERT_EQ(std::memcmp(streams[0].data() + t * 60 + m * 30, recordOf(m, t).data(), 30), 0) << t;
+}
 
 } // namespace
