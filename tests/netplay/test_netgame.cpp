@@ -73,6 +73,39 @@ Bytes recordOf(int machine, int tick)
     return r;
 }
 
+// Lock-step: queue a record, keep at most 8 ahead of the ticks read, and
+// hand every tick read to onTick(its number, the packet). Bounded: a machine
+// that hears nothing for a long while gives up (stuck). The ticks read.
+template <class Op, class OnTick>
+int exchange(Op op, int machineIndex, int ticks, std::atomic<bool> &stuck, OnTick onTick)
+{
+    int sent = 0, read = 0, idle = 0;
+    uint8_t tick[NETPLAY_TICK_BYTES];
+    while (read < ticks && !stuck) {
+        bool progress = false;
+        if (sent < ticks && sent - read < 8) {
+            Bytes r = recordOf(machineIndex, sent);
+            if (op(NETPLAY_OP_SEND_INPUT, r.data(), (int)r.size())) {
+                sent++;
+                progress = true;
+            }
+        }
+        if (op(NETPLAY_OP_READ_TICK, tick, 0) == NETPLAY_KIND_TICK) {
+            onTick(read, tick);
+            read++;
+            progress = true;
+        }
+        if (!progress) {
+            if (++idle > 600000)
+                stuck = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } else {
+            idle = 0;
+        }
+    }
+    return read;
+}
+
 struct Machine {
     NetplaySession *session = nullptr;
     std::vector<LinkEnd *> ends; // the host: one per client; a client: its one
@@ -138,39 +171,14 @@ void play(const Game &g)
         meeting.meet();
         me.machineIndex = op(NETPLAY_OP_MACHINE);
         me.barrier = op(NETPLAY_OP_BARRIER);
-        // Lock-step: queue a record, keep at most 8 ahead of the ticks read.
-        int sent = 0;
-        uint8_t tick[NETPLAY_TICK_BYTES];
-        int idle = 0;
-        while (me.ticks < g.ticks && !stuck) {
-            bool progress = false;
-            if (sent < g.ticks && sent - me.ticks < 8) {
-                Bytes r = recordOf(me.machineIndex, sent);
-                if (op(NETPLAY_OP_SEND_INPUT, r.data(), (int)r.size())) {
-                    sent++;
-                    progress = true;
-                }
-            }
-            int kind = op(NETPLAY_OP_READ_TICK, tick);
-            if (kind == NETPLAY_KIND_TICK) {
-                progress = true;
-                int length = g.type == NETPLAY_LAN ? 240 : 30;
-                me.badLength += tick[3] != length;
-                for (int j = 0; j < g.machines; j++)
-                    me.badSlots += std::memcmp(tick + 5 + j * 30, recordOf(j, me.ticks).data(), 30) != 0;
-                for (int b = 5; b < NETPLAY_TICK_BYTES; b++)
-                    me.hash = (me.hash ^ tick[b]) * 1099511628211ull;
-                me.ticks++;
-            }
-            if (!progress) {
-                // Bounded: a machine that hears nothing for a long while gives up.
-                if (++idle > 600000)
-                    stuck = true;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            } else {
-                idle = 0;
-            }
-        }
+        me.ticks = exchange(op, me.machineIndex, g.ticks, stuck, [&](int t, const uint8_t *tick) {
+            int length = g.type == NETPLAY_LAN ? 240 : 30;
+            me.badLength += tick[3] != length;
+            for (int j = 0; j < g.machines; j++)
+                me.badSlots += std::memcmp(tick + 5 + j * 30, recordOf(j, t).data(), 30) != 0;
+            for (int b = 5; b < NETPLAY_TICK_BYTES; b++)
+                me.hash = (me.hash ^ tick[b]) * 1099511628211ull;
+        });
         meeting.meet();
         if (g.bigBlock) {
             if (i == 0) {
@@ -283,30 +291,9 @@ TEST(NetGame, TwoMachinesOverTcpStreams)
         meeting.meet();
         indexes[i] = op(NETPLAY_OP_MACHINE);
         op(NETPLAY_OP_BARRIER);
-        int sent = 0, read = 0, idle = 0;
-        uint8_t tick[NETPLAY_TICK_BYTES];
-        while (read < ticks && !stuck) {
-            bool progress = false;
-            if (sent < ticks && sent - read < 8) {
-                Bytes r = recordOf(indexes[i], sent);
-                if (op(NETPLAY_OP_SEND_INPUT, r.data(), (int)r.size())) {
-                    sent++;
-                    progress = true;
-                }
-            }
-            if (op(NETPLAY_OP_READ_TICK, tick) == NETPLAY_KIND_TICK) {
-                streams[i].insert(streams[i].end(), tick + 5, tick + 5 + 60);
-                read++;
-                progress = true;
-            }
-            if (!progress) {
-                if (++idle > 600000)
-                    stuck = true;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            } else {
-                idle = 0;
-            }
-        }
+        exchange(op, indexes[i], ticks, stuck, [&](int, const uint8_t *tick) {
+            streams[i].insert(streams[i].end(), tick + 5, tick + 5 + 60);
+        });
         meeting.meet();
         op(NETPLAY_OP_CLOSE);
     };
