@@ -734,6 +734,15 @@ int BALL_getPredictedTick(int kind)
     return *value;
 }
 
+int BALL_ticksUntil(int kind)
+{
+    const int t = BALL_getPredictedTick(kind);
+    if (t < 0)
+        return -1;
+    const int left = t - BALL_state.flightTick;
+    return left < 0 ? -1 : left;
+}
+
 void BALL_getPredictedPoint(int kind, WorldPos *out)
 {
     BallState &b = BALL_state;

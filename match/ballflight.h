@@ -79,6 +79,8 @@ enum { BALL_POINT_DESCENT = 0, BALL_POINT_LOW = 1, BALL_POINT_LANDING = 2 };
 // Flight tick of the descent (0), low (1) or landing (2) point; extends the
 // prediction until it is known or the ring is full. -1 when none.
 int BALL_getPredictedTick(int kind);
+// Ticks from now until that point, -1 when there is none or it has passed.
+int BALL_ticksUntil(int kind);
 // The point itself (the last known one when the tick is -1).
 void BALL_getPredictedPoint(int kind, WorldPos *out);
 // First entry of a tick list greater than tick, or -1.

@@ -30,37 +30,20 @@ void usage(FILE *to)
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        usage(stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        usage(stderr);
-        return 2;
-    }
-    std::vector<uint8_t> text;
-    if (!TOOL_readFile(argv[1], text)) {
-        std::fprintf(stderr, "mkfsh: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::string source(text.begin(), text.end()), dir = argv[1];
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash);
     ShapeSourceFile file;
-    std::string err;
-    std::vector<uint8_t> image;
-    if (!SHAPESRC_parse(source, file, err) || !SHAPESRC_build(file, dir, image, err)) {
-        std::fprintf(stderr, "mkfsh: %s: %s\n", argv[1], err.c_str());
-        return 1;
-    }
-    if (!SHAPE_check(image.data(), image.size())) {
-        std::fprintf(stderr, "mkfsh: %s: the written file does not pass the shape check\n", argv[1]);
-        return 1;
-    }
-    if (!TOOL_writeFile(argv[2], image)) {
-        std::fprintf(stderr, "mkfsh: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    std::printf("mkfsh: %s: %zu shapes, %zu bytes\n", argv[2], file.shapes.size(), image.size());
-    return 0;
+    auto build = [&](const std::string &source, const std::string &path, std::vector<uint8_t> &image,
+                     std::string &error) {
+        size_t slash = path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+        if (!SHAPESRC_parse(source, file, error) || !SHAPESRC_build(file, dir, image, error))
+            return false;
+        if (!SHAPE_check(image.data(), image.size())) {
+            error = "the written file does not pass the shape check";
+            return false;
+        }
+        return true;
+    };
+    return TOOL_sourceToFile(argc, argv, "mkfsh", usage, build, [&](const char *out, size_t bytes) {
+        std::printf("mkfsh: %s: %zu shapes, %zu bytes\n", out, file.shapes.size(), bytes);
+    });
 }

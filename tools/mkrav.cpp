@@ -47,36 +47,20 @@ void usage(FILE *to)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        usage(stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        usage(stderr);
-        return 2;
-    }
-    std::vector<uint8_t> text;
-    if (!TOOL_readFile(argv[1], text)) {
-        std::fprintf(stderr, "mkrav: cannot read %s\n", argv[1]);
-        return 1;
-    }
     ravsrc::Source src;
-    std::string error;
-    if (!ravsrc::parse(std::string(text.begin(), text.end()), src, error)) {
-        std::fprintf(stderr, "mkrav: %s: %s\n", argv[1], error.c_str());
-        return 1;
-    }
-    std::vector<uint8_t> image = ravsrc::write(src);
-    char why[96];
-    if (!RLIB_checkmodelfile(image.data(), image.size(), why, sizeof why)) {
-        std::fprintf(stderr, "mkrav: %s: the image fails its check: %s\n", argv[1], why);
-        return 1;
-    }
-    if (!TOOL_writeFile(argv[2], image)) {
-        std::fprintf(stderr, "mkrav: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    std::printf("%s: %zu objects, %zu parts, %zu textures, %zu materials, %zu bytes\n", argv[2], src.objects.size(),
-                src.parts.size(), src.textures.size(), src.materials.size(), image.size());
-    return 0;
+    auto build = [&](const std::string &source, const std::string &, std::vector<uint8_t> &image, std::string &error) {
+        if (!ravsrc::parse(source, src, error))
+            return false;
+        image = ravsrc::write(src);
+        char why[96];
+        if (!RLIB_checkmodelfile(image.data(), image.size(), why, sizeof why)) {
+            error = std::string("the image fails its check: ") + why;
+            return false;
+        }
+        return true;
+    };
+    return TOOL_sourceToFile(argc, argv, "mkrav", usage, build, [&](const char *out, size_t bytes) {
+        std::printf("%s: %zu objects, %zu parts, %zu textures, %zu materials, %zu bytes\n", out, src.objects.size(),
+                    src.parts.size(), src.textures.size(), src.materials.size(), bytes);
+    });
 }

@@ -29,36 +29,20 @@ void usage(FILE *to)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        usage(stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        usage(stderr);
-        return 2;
-    }
-    std::vector<uint8_t> text;
-    if (!TOOL_readFile(argv[1], text)) {
-        std::fprintf(stderr, "mktxb: cannot read %s\n", argv[1]);
-        return 1;
-    }
     txbsrc::Source src;
-    std::string error;
-    if (!txbsrc::parse(std::string(text.begin(), text.end()), src, error)) {
-        std::fprintf(stderr, "mktxb: %s: %s\n", argv[1], error.c_str());
-        return 1;
-    }
-    std::vector<uint8_t> image = txbsrc::write(src);
-    char why[80];
-    if (!TEXPAGE_checkAnims(image.data(), image.size(), why, sizeof why)) {
-        std::fprintf(stderr, "mktxb: %s: the file fails its check: %s\n", argv[1], why);
-        return 1;
-    }
-    if (!TOOL_writeFile(argv[2], image)) {
-        std::fprintf(stderr, "mktxb: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    std::printf("%s: %zu animations, %zu targets, %zu slot names, %zu bytes\n", argv[2], src.anims.size(),
-                src.targets.size(), src.names.size(), image.size());
-    return 0;
+    auto build = [&](const std::string &source, const std::string &, std::vector<uint8_t> &image, std::string &error) {
+        if (!txbsrc::parse(source, src, error))
+            return false;
+        image = txbsrc::write(src);
+        char why[80];
+        if (!TEXPAGE_checkAnims(image.data(), image.size(), why, sizeof why)) {
+            error = std::string("the file fails its check: ") + why;
+            return false;
+        }
+        return true;
+    };
+    return TOOL_sourceToFile(argc, argv, "mktxb", usage, build, [&](const char *out, size_t bytes) {
+        std::printf("%s: %zu animations, %zu targets, %zu slot names, %zu bytes\n", out, src.anims.size(),
+                    src.targets.size(), src.names.size(), bytes);
+    });
 }

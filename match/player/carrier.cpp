@@ -63,28 +63,9 @@ int bendToward(int from, int to, int limit)
     return fold(from + (d > limit ? limit : d < -limit ? -limit : d));
 }
 
-// The nearest opponent on the pitch, -1 none.
-int nearestOpponent(int player)
-{
-    const int opp = teamOf(player) ^ 1;
-    int best = AI_NONE;
-    int32_t bd = 0x7FFFFFFF;
-    for (int i = 0; i < CPUAI_teamSize(opp); i++) {
-        const int o = AI_teams[opp].slots[i];
-        if (!validPlayer(o))
-            continue;
-        const int32_t d = CONTACT_getPlayerDistance(player, o);
-        if (d < bd) {
-            bd = d;
-            best = o;
-        }
-    }
-    return best;
-}
-
 void lookAtNearest(int player)
 {
-    const int o = nearestOpponent(player);
+    const int o = CPUAI_nearestOpponent(player);
     if (validPlayer(o))
         ACTOR_lookAt(AI_players[player].actor, &posOf(o));
 }

@@ -9,6 +9,7 @@
 #include "match/aiattrib.h"
 #include "match/aimap.h"
 #include "match/ball.h"
+#include "match/contact.h"
 #include "match/pitch.h"
 #include "match/player/playeract.h"
 #include "match/records.h"
@@ -34,6 +35,24 @@ const WorldPos *CPUAI_position(int player)
     if (player < 0 || player >= AI_PLAYERS)
         return nullptr;
     return ACTOR_getPosition(AI_players[player].actor);
+}
+
+int CPUAI_nearestOpponent(int player)
+{
+    const int opp = (AI_players[player].team & 1) ^ 1;
+    int best = AI_NONE;
+    int32_t bd = 0x7FFFFFFF;
+    for (int i = 0; i < CPUAI_teamSize(opp); i++) {
+        const int o = AI_teams[opp].slots[i];
+        if (!CPUAI_position(o))
+            continue;
+        const int32_t d = CONTACT_getPlayerDistance(player, o);
+        if (d < bd) {
+            bd = d;
+            best = o;
+        }
+    }
+    return best;
 }
 
 int CPUAI_attackDir(int team)

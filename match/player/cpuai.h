@@ -73,5 +73,8 @@ int CPUAI_updateSupport(int carrier);
 const WorldPos *CPUAI_position(int player);
 // +1 for the team that attacks the positive-z goal (side 0), else -1.
 int CPUAI_attackDir(int team);
+// The opponent nearest the player (the first of equals in slot order),
+// AI_NONE when the other side has nobody.
+int CPUAI_nearestOpponent(int player);
 // How many of the team's first slots hold its players on the pitch.
 int CPUAI_teamSize(int team);

@@ -72,35 +72,6 @@ bool inOwnBox(int team, const WorldPos *p) { return PITCH_inTeamPenaltyArea(AI_t
 bool inAttackingThird(int team, int32_t z) { return forwardZ(team, z) > std::abs(PITCH_geometry.thirdLineZ[0]); }
 bool inOwnThird(int team, int32_t z) { return forwardZ(team, z) < -std::abs(PITCH_geometry.thirdLineZ[0]); }
 
-// Ticks until the predicted point of a kind comes, -1 when it has passed
-// or there is none.
-int ticksUntil(int kind)
-{
-    const int t = BALL_getPredictedTick(kind);
-    if (t < 0)
-        return -1;
-    const int left = t - BALL_state.flightTick;
-    return left < 0 ? -1 : left;
-}
-
-int nearestOpponent(int player)
-{
-    const int opp = teamOf(player) ^ 1;
-    int best = AI_NONE;
-    int32_t bd = 0x7FFFFFFF;
-    for (int i = 0; i < CPUAI_teamSize(opp); i++) {
-        const int o = AI_teams[opp].slots[i];
-        if (!CPUAI_position(o))
-            continue;
-        const int32_t d = CONTACT_getPlayerDistance(player, o);
-        if (d < bd) {
-            bd = d;
-            best = o;
-        }
-    }
-    return best;
-}
-
 // The vector from `from` to `to`, no longer than `limit`.
 void shortened(const WorldPos *from, const WorldPos *to, int32_t limit, GeomVector *v)
 {
@@ -221,7 +192,7 @@ int CPUAI_rateShotLine(int player, int32_t *target, const GeomVector *vector, in
         return 0;
     const int actor = AI_players[player].actor;
     if (std::abs(fold(heading - ACTOR_getFacing(actor))) > 384 &&
-        !CPUAI_hasTimeToTurn(player, nearestOpponent(player), heading))
+        !CPUAI_hasTimeToTurn(player, CPUAI_nearestOpponent(player), heading))
         return 0;
     // 2.
     const PitchGeometry &g = PITCH_geometry;
@@ -419,7 +390,7 @@ int CPUAI_decideIntercept(int player)
         height = A.target[1];
     }
     // 6.
-    const int land = ticksUntil(BALL_POINT_DESCENT);
+    const int land = BALL_ticksUntil(BALL_POINT_DESCENT);
     const int flag = land >= 0 && land < FIRST_TIME_LAND ? 0 : 1;
     ticks = clampInt(ticks, what == SHOOT ? -1 : 0, 1600);
     requestKick(player, &v, &target, ticks, height, KICK_CLASS_REAIM, KICK_FAMILY_DROP_VOLLEY);
@@ -589,7 +560,7 @@ int CPUAI_shouldIntercept(int player, int rival)
         if (!(r & (T.aiLevel <= 0 ? 1u : 16u)))
             return 0;
     }
-    const int t = ticksUntil(BALL_POINT_DESCENT);
+    const int t = BALL_ticksUntil(BALL_POINT_DESCENT);
     if (t < 0)
         return 0;
     WorldPos Q;
@@ -622,7 +593,7 @@ int CPUAI_canReachLanding(int player)
 {
     if (!CPUAI_position(player))
         return 0;
-    const int t = ticksUntil(BALL_POINT_DESCENT);
+    const int t = BALL_ticksUntil(BALL_POINT_DESCENT);
     if (t < 0)
         return 0;
     WorldPos Q;
@@ -677,7 +648,7 @@ int CPUAI_isAerialChance(int player, const WorldPos *p, int ticks)
     WorldPos land;
     BALL_getPredictedPoint(BALL_POINT_DESCENT, &land);
     const int32_t e = approx(&at, p), q = approx(&at, &land);
-    const int landIn = ticksUntil(BALL_POINT_DESCENT);
+    const int landIn = BALL_ticksUntil(BALL_POINT_DESCENT);
     if (e > q && q < 48 && landIn >= 61)
         return 0;
     // 4.

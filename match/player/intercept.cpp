@@ -40,15 +40,6 @@ const WorldPos &posOf(int p) { return *ACTOR_getPosition(AI_players[p].actor); }
 int32_t now() { return (int32_t)AI_getFrameCount(); }
 bool playOn() { return AI_state.playState == PLAYSTATE_IN_PLAY; }
 
-int ticksUntil(int kind)
-{
-    const int t = BALL_getPredictedTick(kind);
-    if (t < 0)
-        return -1;
-    const int left = t - BALL_state.flightTick;
-    return left < 0 ? -1 : left;
-}
-
 void runTo(int player, const WorldPos &point)
 {
     WorldPos p{point.x, 0, point.z};
@@ -61,7 +52,7 @@ void giveUp(int player) { AI_players[player].interceptGaveUp = AI_players[player
 // falls more than 48 short.
 bool cannotReachLanding(int player)
 {
-    const int t = ticksUntil(BALL_POINT_DESCENT);
+    const int t = BALL_ticksUntil(BALL_POINT_DESCENT);
     if (t < 0)
         return true;
     WorldPos Q;
@@ -264,7 +255,7 @@ int32_t PLAYER_actIntercept(int player)
     if (T.humanControllers == 0 || (p.controller >= 0 && p.actionParam1 == 15)) {
         WorldPos L;
         BALL_getPredictedPoint(BALL_POINT_LOW, &L);
-        const int t = ticksUntil(BALL_POINT_LOW);
+        const int t = BALL_ticksUntil(BALL_POINT_LOW);
         if (p.subStep < 2 && t >= 0 && CPUAI_isAerialChance(player, &L, t))
             return PLAYER_setAction(player, ACTION_AERIAL, 1, 0, 0, 0);
     }
@@ -278,7 +269,7 @@ int32_t PLAYER_actIntercept(int player)
     BALL_getPredictedPoint(BALL_POINT_DESCENT, &Q);
     Q.y = 0;
     PITCH_clampToField(&Q);
-    const int t = ticksUntil(BALL_POINT_DESCENT);
+    const int t = BALL_ticksUntil(BALL_POINT_DESCENT);
     switch (p.subStep) {
     case 0:
         // 5.
@@ -342,7 +333,7 @@ int32_t PLAYER_actReceivePass(int player)
     if (!validPlayer(player))
         return 0;
     AIPlayer &p = AI_players[player];
-    const int actor = p.actor, team = teamOf(player);
+    const int actor = p.actor;
     KickState &ks = p.kickState;
     const BallState &b = BALL_state;
     if ((validPlayer(b.holder) && b.holder != player) || !playOn())
@@ -354,7 +345,7 @@ int32_t PLAYER_actReceivePass(int player)
         ACTOR_faceTowards(actor, &b.pos);
     // 2. An intercepting opponent contests the ball.
     if (p.controller < 0 && p.challengeMark == 1) {
-        if (ticksUntil(BALL_POINT_DESCENT) > INTERCEPT_AHEAD && !cannotReachLanding(player))
+        if (BALL_ticksUntil(BALL_POINT_DESCENT) > INTERCEPT_AHEAD && !cannotReachLanding(player))
             return PLAYER_setAction(player, ACTION_INTERCEPT, 1, 0, 0, 0);
         p.challengeMark = 0;
     }
@@ -435,19 +426,7 @@ int32_t PLAYER_actReceivePass(int player)
             return dropKick(player);
         if (inFlight) {
             // An opponent who is there first, going for the same ball.
-            const int opp = team ^ 1;
-            int nearest = AI_NONE;
-            int32_t nd = 0x7FFFFFFF;
-            for (int i = 0; i < CPUAI_teamSize(opp); i++) {
-                const int o = AI_teams[opp].slots[i];
-                if (!CPUAI_position(o))
-                    continue;
-                const int32_t d = CONTACT_getPlayerDistance(player, o);
-                if (d < nd) {
-                    nd = d;
-                    nearest = o;
-                }
-            }
+            const int nearest = CPUAI_nearestOpponent(player);
             if (validPlayer(nearest)) {
                 const int32_t od = approx(&posOf(nearest), &meet);
                 const int oa = AI_players[nearest].action;

@@ -57,15 +57,6 @@ int32_t now() { return (int32_t)AI_getFrameCount(); }
 bool playOn() { return AI_state.playState == PLAYSTATE_IN_PLAY; }
 int32_t toBall(int p) { return approx(&posOf(p), &BALL_state.pos); }
 
-int ticksUntil(int kind)
-{
-    const int t = BALL_getPredictedTick(kind);
-    if (t < 0)
-        return -1;
-    const int left = t - BALL_state.flightTick;
-    return left < 0 ? -1 : left;
-}
-
 void runTo(int player, const WorldPos &point)
 {
     WorldPos p{point.x, 0, point.z};
@@ -196,7 +187,7 @@ int32_t PLAYER_actAerialChallenge(int player)
             if (!p.isOutfield && KEEPER_mayHandleAt(player, &at))
                 return PLAYER_endAction(player);
             const int anim = (RNG_next() & 1) ? TRAP_ANIM_HEADER + 1 : TRAP_ANIM_HEADER;
-            const int t = ticksUntil(BALL_POINT_LOW);
+            const int t = BALL_ticksUntil(BALL_POINT_LOW);
             if (t < 0 || !KICK_planAnim(&ks, anim, fold(b.heading + 512)))
                 return chaseBall(player);
             WorldPos L, stand;
@@ -212,7 +203,7 @@ int32_t PLAYER_actAerialChallenge(int player)
         }
         case 1: {
             ACTOR_setDesiredHeading(actor, ks.facing);
-            if (b.pos.y < TRAP_HEADER_LOW && ticksUntil(BALL_POINT_LOW) < 0)
+            if (b.pos.y < TRAP_HEADER_LOW && BALL_ticksUntil(BALL_POINT_LOW) < 0)
                 return chaseBall(player);
             WorldPos target{p.scratch[0], 0, p.scratch[1]};
             if (b.pos.y < TRAP_HEADER_HIGH) {
@@ -228,7 +219,7 @@ int32_t PLAYER_actAerialChallenge(int player)
                 return PLAYER_endAction(player);
             // Until the ball comes down to him: a ball still high, or still
             // on its way up from the cross, is waited for.
-            if (F.y > TRAP_HEADER_HIGH || ticksUntil(BALL_POINT_LOW) > ks.contactFrame)
+            if (F.y > TRAP_HEADER_HIGH || BALL_ticksUntil(BALL_POINT_LOW) > ks.contactFrame)
                 return 0;
             if (F.y < TRAP_HEADER_LOW)
                 return PLAYER_endAction(player);
@@ -302,7 +293,7 @@ int32_t PLAYER_actControlBall(int player)
         return leaveControl(player);
     const WorldPos &at = posOf(player);
     const int tick = BALL_getPredictedTick(BALL_POINT_LOW);
-    const int t = ticksUntil(BALL_POINT_LOW);
+    const int t = BALL_ticksUntil(BALL_POINT_LOW);
     WorldPos L;
     BALL_getPredictedPoint(BALL_POINT_LOW, &L);
     L.y = 0;
@@ -316,7 +307,7 @@ int32_t PLAYER_actControlBall(int player)
             const WorldPos *rt = ACTOR_getTarget(r.actor), *mt = ACTOR_getTarget(actor);
             WorldPos Q;
             BALL_getPredictedPoint(BALL_POINT_DESCENT, &Q);
-            const int q = ticksUntil(BALL_POINT_DESCENT);
+            const int q = BALL_ticksUntil(BALL_POINT_DESCENT);
             if (rt && mt && approx(&posOf(rival), rt) <= YIELD_NEAR &&
                 approx(&posOf(rival), rt) + YIELD_MARGIN <= approx(&at, mt) && t >= 0 && q >= 0 &&
                 ACTOR_getSprintDistance(actor, headingFrom(&at, &Q), q, 1, 0) - approx(&at, &Q) >= REACH_SLACK)
@@ -455,7 +446,7 @@ int32_t PLAYER_actSettleBall(int player)
         if (y < SETTLE_HIGH && y > SETTLE_LIFT) {
             BALL_losePossession(player);
             if (front && std::abs(fold(b.heading - facing)) > SETTLE_ACROSS) {
-                const int t = ticksUntil(BALL_POINT_LOW);
+                const int t = BALL_ticksUntil(BALL_POINT_LOW);
                 if (t > 2)
                     AI_scheduleTick(t - 2);
                 return PLAYER_setAction(player, ACTION_CONTROL_BALL, 0, 1, 0, 0);
