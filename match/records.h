@@ -65,10 +65,17 @@ enum : uint32_t {
 
 // MatchState flags.
 enum : uint32_t {
+    MATCHFLAG_RESTART_PENDING = 1u << 0,   // a restart is being set up: the players are not all in place
     MATCHFLAG_RESTART_CLEARANCE = 1u << 1, // players of the other team are kept clear of the restart spot
+    MATCHFLAG_SUBSTITUTING = 1u << 2,      // a substitution is being made
     MATCHFLAG_CONTROLLERS_CHANGED = 1u << 3,
     MATCHFLAG_RESTART_SETUP = 1u << 5,     // a restart is being set up: no avoidance, a wider clearance
+    MATCHFLAG_GOAL_CLEARS = 1u << 6,       // cleared at every goal
     MATCHFLAG_FROZEN = 1u << 8,
+    MATCHFLAG_CARD_SHOWN = 1u << 9,        // a card is being shown
+    MATCHFLAG_SHOOTOUT_KICK = 1u << 11,    // the last shoot-out kick went in
+    MATCHFLAG_SHOOTOUT_SCORER = 1u << 12,  // set when team 1 had the better of the last shoot-out kick
+    MATCHFLAG_SUBS_MADE = 1u << 13,        // cleared after substitutions
     MATCHFLAG_ACTIONS_SUSPENDED = 1u << 14,
     MATCHFLAG_PLAY_RESUMED = 1u << 15,
     MATCHFLAG_WALL_FORMED = 1u << 15,      // a wall stands at this free kick (cleared when play resumes)
@@ -332,6 +339,12 @@ struct MatchState {
     int32_t ownGoalPlayer;     // player who put the last goal in his own net, or -1
     WorldPos wallPoints[3];    // the wall: first end, middle, second end
     int32_t shootoutIndex[2];  // each team's slot of its next shoot-out kicker
+    // The rules' result: DECISION_* (match/rules/rulesclock.h), the play
+    // state that follows the period-end whistle (14 another period, 15 a
+    // draw, 16 undecided, 17 a winner) and the winner (2 none).
+    int32_t decision, followUpPhase, winner;
+    int32_t shootoutTaker;       // player taking the shoot-out kick
+    int32_t substitutionPlayer;  // the player going off in a substitution
 };
 
 // What the cameras follow (MatchState cameraFocus), besides a player index.

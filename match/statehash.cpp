@@ -14,6 +14,9 @@
 #include "match/player/keeper.h"
 #include "match/player/restarts.h"
 #include "match/records.h"
+#include "match/rules/referee.h"
+#include "match/rules/rules.h"
+#include "match/rules/shootout.h"
 #include "match/rng.h"
 #include "match/rules/restart.h"
 #include "match/stats.h"
@@ -26,7 +29,7 @@
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
 static_assert(sizeof(AIPlayer) == 520, "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
-static_assert(sizeof(MatchState) == 200, "a MatchState field is missing from AI_stateHash");
+static_assert(sizeof(MatchState) == 220, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
 static_assert(sizeof(BallState) == 5524, "a BallState field is missing from AI_stateHash");
 static_assert(sizeof(BallPath) == 5128, "a BallPath field is missing from AI_stateHash");
@@ -298,6 +301,32 @@ void hashState(Hasher &h, const MatchState &s)
     for (const WorldPos &p : s.wallPoints)
         h.pos(p);
     h.i32s(s.shootoutIndex, 2);
+    h.i32(s.decision);
+    h.i32(s.followUpPhase);
+    h.i32(s.winner);
+    h.i32(s.shootoutTaker);
+    h.i32(s.substitutionPlayer);
+}
+
+// The rules' record: its state handler as the state it runs.
+void hashRules(Hasher &h, const RulesBlock &r)
+{
+    h.i32(r.matchMode);
+    h.i32(r.lastOutKind);
+    h.i32(r.lastOutTeam);
+    h.flag(r.stateHandler != nullptr);
+    h.i32(r.refereeState);
+    h.i32(r.subStep);
+    h.i32(r.flowState);
+    h.i32(r.sendingOffPending);
+    h.i32(r.foulInProgress);
+    h.i32(r.scoringTeam);
+    h.i32(r.quickPeriodEnd);
+    h.i32(r.nextKickoffTeam);
+    h.i32(r.advantagePending);
+    h.i32(r.pendingStoppage);
+    h.i32(r.stateChanged);
+    h.i32(r.stateTimer);
 }
 
 // The clock without its two data references (addresses).
@@ -578,6 +607,10 @@ uint64_t AI_stateHash()
     hashState(h, AI_state);
     h.record(RESTART_state);
     h.record(SETPIECE_takers);
+    hashRules(h, RULES_block);
+    h.record(SHOOTOUT_state);
+    if (const AIActor *referee = ACTOR_get(REFEREE_getActor()))
+        hashActor(h, *referee);
     hashClock(h, AI_clock);
     hashBall(h, BALL_state);
     hashStats(h, STATS_match);

@@ -7,11 +7,18 @@
 #include "match/ai.h"
 #include "match/aicmd.h"
 #include "match/aimatch.h"
+#include "data/matchsetup.h"
 #include "match/records.h"
 #include "match/rng.h"
+#include "match/rules/rules.h"
+#include "match/rules/shootout.h"
+#include "match/stats.h"
+#include "presentation/chore.h"
+#include "shell/event.h"
 #include "pc/sys.h"
 #include "shell/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +34,7 @@ void usage(FILE *to)
     std::fprintf(to,
                  "usage: aistep [--steps N] [--length T] [--full T] [--schedule T,T,...] [--fraction F]\n"
                  "       aistep --match [--half H] [--winner] [--leg] [--every S] [--seed N] [--quick]\n"
+                 "                      [--goals N] [--tie-flag]\n"
                  "\n"
                  "Runs N simulation steps (default 10) of length T ticks (default 1; fractions allowed,\n"
                  "e.g. 1.5) on empty match records and prints for each step the simulation frames it\n"
@@ -41,8 +49,15 @@ void usage(FILE *to)
                  "with the added time) every S clock seconds (default 60) and at the period's end.\n"
                  "  --winner        the tie needs a winner (extra time is shorter, with a golden goal)\n"
                  "  --leg           the match is one leg of a tie (the last extra periods are timed)\n"
-                 "  --seed N        seed of the game generator (it draws the sides' choice)\n"
-                 "  --quick         both halves last 10 clock seconds\n");
+                 "  --seed N        seed of the game generator (it draws the sides' choice, the goals'\n"
+                 "                  times and teams, and each shoot-out kick)\n"
+                 "  --quick         both halves last 10 clock seconds\n"
+                 "  --goals N       N goals at seeded times of the two halves (default 0)\n"
+                 "  --tie-flag      both sides' level tie flag: a level tie after extra time\n"
+                 "                  goes to a shoot-out\n"
+                 "The rules run the match flow: each kick-off and restart is set up by the referee\n"
+                 "and taken here once it is ready (there are no players), and each period's end\n"
+                 "prints the rules' decision: another period, extra time, a shoot-out or the result.\n");
 }
 
 const char *const periodKinds[] = {"first half", "second half", "extra time", "shoot-out", "special"};
@@ -78,8 +93,73 @@ int readIniArchive()
     return read > 0 ? read : 0;
 }
 
+const char *const phaseNames[] = {"another period", "a draw", "undecided", "a winner"};
+
+// Without players this tool takes each restart itself: once the referee's
+// set-up is over, a minute of ticks later; a shoot-out kick goes in or not
+// by the game generator 30 ticks after it is taken.
+struct RestartTaker {
+    uint32_t readyAt = 0;
+    bool waiting = false;
+    uint32_t kickAt = 0;
+    bool kicking = false;
+    std::vector<uint32_t> goalTimes; // match clock seconds
+    size_t nextGoal = 0;
+} taker;
+
+void onRestartSet(int, const void *) { taker.waiting = true; }
+
+void takeRestarts()
+{
+    const uint32_t now = AI_clock.frameCount;
+    const int state = AI_state.playState;
+    if (taker.waiting && !(AI_state.flags & MATCHFLAG_RESTART_SETUP)) {
+        taker.waiting = false;
+        taker.readyAt = now + 60;
+    }
+    if (taker.readyAt && now >= taker.readyAt && state != PLAYSTATE_IN_PLAY) {
+        taker.readyAt = 0;
+        if (state == PLAYSTATE_SHOOTOUT_KICK) {
+            EVENT_post(EVENT_SHOOTOUT_KICK_TAKEN);
+            taker.kicking = true;
+            taker.kickAt = now + 30;
+        } else {
+            EVENT_post(EVENT_RESTART_TAKEN);
+        }
+    }
+    if (taker.kicking && now >= taker.kickAt) {
+        taker.kicking = false;
+        int32_t words[7] = {};
+        const int team = SHOOTOUT_kickingTeam();
+        words[4] = team ^ 1;
+        words[5] = team;
+        // Three kicks in four go in.
+        EVENT_post((RNG_next() & 3) != 0 ? EVENT_GOAL : EVENT_OUT_GOAL_KICK, words, (int)sizeof words);
+    }
+    // The seeded goals, while the ball is in play in an ordinary period.
+    if (taker.nextGoal < taker.goalTimes.size() && state == PLAYSTATE_IN_PLAY &&
+        AI_clock.periodKind != PERIOD_SHOOTOUT && AI_clock.matchSeconds >= taker.goalTimes[taker.nextGoal]) {
+        taker.nextGoal++;
+        AI_state.goalScorer = AI_state.ownGoalPlayer = -1;
+        RULES_goalScored((int)(RNG_next() & 1));
+        std::printf("  goal   match %4u s  score %d-%d\n", AI_clock.matchSeconds, STATS_match.score[0],
+                    STATS_match.score[1]);
+    }
+}
+
+void printDecision()
+{
+    const int phase = AI_state.followUpPhase;
+    std::printf("  decision %d: %s, winner %d", AI_state.decision,
+                phase >= 14 && phase <= 17 ? phaseNames[phase - 14] : "?", AI_state.winner);
+    std::printf(", score %d-%d", STATS_match.score[0], STATS_match.score[1]);
+    if (AI_clock.periodKind == PERIOD_SHOOTOUT)
+        std::printf(", shoot-out %d-%d", SHOOTOUT_state.goals[0], SHOOTOUT_state.goals[1]);
+    std::printf(", next period %d\n", AI_getNextPeriod());
+}
+
 // Plays the match and returns the exit status.
-int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool quick)
+int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool quick, int goals, bool tieFlag)
 {
     alignas(16) static uint8_t configBlock[0x12000];
     CONFIG_init(400, configBlock, sizeof configBlock);
@@ -112,6 +192,21 @@ int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool qu
         std::printf("  table %d: %-11s %5d s  team 0 defends side %d  alt %d\n", p,
                     d.kind >= 0 && d.kind <= 4 ? periodKinds[d.kind] : "?", d.length, d.team0Side, d.altFlag);
     }
+    EVENT_reset();
+    RULES_subscribe();
+    CHORE_subscribe();
+    EVENT_subscribe(EVENT_RESTART_SET, 0, onRestartSet);
+    for (MatchTeam &t : MATCHSETUP_sides) {
+        t.trailTarget = t.levelTarget = -1;
+        t.leadTarget = 0;
+        t.tieFlagLevel = tieFlag ? 1 : 0;
+        t.tieFlagDecides = 0;
+        t.firstLegGoals = 0;
+    }
+    const uint32_t halfSeconds = (uint32_t)AI_clock.periods[0].length;
+    for (int g = 0; g < goals; g++)
+        taker.goalTimes.push_back(1 + RNG_next() % (2 * (halfSeconds > 1 ? halfSeconds - 1 : 1)));
+    std::sort(taker.goalTimes.begin(), taker.goalTimes.end());
     for (int run = 0; run < 16 && !(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER); run++) {
         AI_startPeriod();
         int kind = AI_clock.periodKind;
@@ -124,14 +219,23 @@ int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool qu
         // day of clock time here.
         for (uint32_t step = 0; step < 60u * 86400 && !(AI_clock.clockFlags & CLOCKFLAG_PERIOD_OVER); step++) {
             AI_tick(1 << 16, 1 << 16);
+            CHORE_update();
+            takeRestarts();
             if (every > 0 && AI_clock.periodSeconds >= next && AI_clock.tickInSecond == 0) {
                 printClock("clock");
                 next += (uint32_t)every;
             }
         }
         printClock("end");
+        printDecision();
     }
-    std::printf("%s\n", AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER ? "match over" : "match unfinished");
+    std::printf("%s", AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER ? "match over" : "match unfinished");
+    if (AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER)
+        std::printf(": %d-%d%s", STATS_match.score[0], STATS_match.score[1],
+                    AI_state.winner == 0 || AI_state.winner == 1 ? (AI_state.winner ? ", team 1 wins" : ", team 0 wins")
+                                                                 : ", a draw");
+    std::printf("\n");
+    EVENT_reset();
     AI_purge();
     CONFIG_shutdown();
     return 0;
@@ -156,8 +260,8 @@ int main(int argc, char **argv)
     int steps = 10;
     int32_t length = 1 << 16, full = -1, fraction = 0;
     std::vector<int> schedule;
-    bool match = false, winner = false, leg = false, quick = false;
-    int half = 4, every = 60;
+    bool match = false, winner = false, leg = false, quick = false, tieFlag = false;
+    int half = 4, every = 60, goals = 0;
     uint32_t seed = 1;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -181,6 +285,10 @@ int main(int argc, char **argv)
             leg = true;
         } else if (a == "--quick") {
             quick = true;
+        } else if (a == "--tie-flag") {
+            tieFlag = true;
+        } else if (a == "--goals") {
+            goals = std::atoi(value());
         } else if (a == "--every") {
             every = std::atoi(value());
         } else if (a == "--seed") {
@@ -210,7 +318,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "aistep: the half length must be 1..127 minutes\n");
             return 2;
         }
-        return playMatch(half, winner, leg, every, seed, quick);
+        if (goals < 0 || goals > 50) {
+            std::fprintf(stderr, "aistep: --goals takes 0..50\n");
+            return 2;
+        }
+        return playMatch(half, winner, leg, every, seed, quick, goals, tieFlag);
     }
     if (full < 0)
         full = length;
