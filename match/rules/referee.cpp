@@ -16,6 +16,7 @@
 #include "match/rng.h"
 #include "match/rules/fouls.h"
 #include "match/rules/rules.h"
+#include "match/rules/shootout.h"
 #include "match/rules/team.h"
 #include "shell/event.h"
 #include "shell/options.h"
@@ -188,6 +189,11 @@ void REFEREE_purge()
 
 void REFEREE_startMatch()
 {
+    // Nothing of the last match's flow or shoot-out carries over.
+    const int32_t keep = R.refereeActor;
+    std::memset(&R, 0, sizeof R);
+    R.refereeActor = keep;
+    std::memset(&SHOOTOUT_state, 0, sizeof SHOOTOUT_state);
     RULES_clearFoulRecord();
     if (actor() >= 0)
         ACTOR_place(actor(), 1, &PITCH_geometry.centreSpot);
