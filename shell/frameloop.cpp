@@ -15,6 +15,7 @@
 #include "match/records.h"
 #include "match/spacectl.h"
 #include "match/stats.h"
+#include "match/rules/shootout.h"
 #include "match/rules/cutscene.h"
 #include "match/posecap.h"
 #include "netplay/mmlaunch.h"
@@ -35,6 +36,7 @@
 #include "sound/audsys.h"
 #include "sound/srm.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +108,11 @@ void GAME_applyOptions(GameOptions *options)
         STEPCLOCK_setInputRate(stepRate);
 }
 
+namespace {
+// A period of extra time was started in this match.
+bool extraTimePlayed = false;
+} // namespace
+
 int BE_run()
 {
     int code = 0;
@@ -118,6 +125,10 @@ int BE_run()
             SESSION_resetState();
             SESSION_setExitCode(SESSION_EXIT_NONE);
             SESSION_beginRun();
+            if (AI_clock.periodIndex == 0)
+                extraTimePlayed = false;
+            if (AI_clock.periodKind == PERIOD_EXTRA_TIME)
+                extraTimePlayed = true;
             code = BE_runFrames();
             MMLAUNCH_reportProgress();
         } while (code == SESSION_EXIT_NEXT_PERIOD);
@@ -136,21 +147,29 @@ void BE_printResult()
     char home[64], away[64];
     std::snprintf(home, sizeof home, "%s", TEXT_narrow(MATCHSETUP_sides[0].team.name));
     std::snprintf(away, sizeof away, "%s", TEXT_narrow(MATCHSETUP_sides[1].team.name));
-    char shootout[160] = "";
-    int kicks[2] = {0, 0};
-    bool shootoutPlayed = AI_clock.periodKind == PERIOD_SHOOTOUT;
-    for (int i = 0; i < STATS_match.goalLogCount && i < STATS_GOAL_LOG; i++)
-        if (STATS_match.goalLog[i].flags & GOALFLAG_SHOOTOUT) {
-            kicks[STATS_match.goalLog[i].flags & GOALFLAG_TEAM]++;
-            shootoutPlayed = true;
+    const char *names[2] = {home, away};
+    char tail[200] = "";
+    size_t at = 0;
+    auto add = [&](const char *format, auto... args) {
+        const int n = std::snprintf(tail + at, sizeof tail - at, format, args...);
+        if (n > 0)
+            at = std::min(sizeof tail - 1, at + (size_t)n);
+    };
+    if (extraTimePlayed)
+        add(" after extra time");
+    if (AI_clock.periodKind == PERIOD_SHOOTOUT) {
+        const int32_t *kicks = SHOOTOUT_state.goals;
+        if (kicks[0] != kicks[1]) {
+            const int w = kicks[0] > kicks[1] ? 0 : 1;
+            add(", %s win %d - %d on penalties", names[w], kicks[w], kicks[w ^ 1]);
+        } else {
+            add(", %d - %d on penalties", kicks[0], kicks[1]);
         }
-    if (shootoutPlayed && kicks[0] != kicks[1])
-        std::snprintf(shootout, sizeof shootout, ", %s win %d - %d on penalties", kicks[0] > kicks[1] ? home : away,
-                      kicks[0] > kicks[1] ? kicks[0] : kicks[1], kicks[0] > kicks[1] ? kicks[1] : kicks[0]);
-    else if (shootoutPlayed)
-        std::snprintf(shootout, sizeof shootout, ", %d - %d on penalties", kicks[0], kicks[1]);
-    PRINT_print(PRINT_ALERT, "Result: %s %d - %d %s%s\n", home, STATS_match.score[0], STATS_match.score[1], away,
-                shootout);
+    }
+    for (int t = 0; t < 2; t++)
+        if (STATS_match.teams[t].teamFlags & TEAMSTATFLAG_FORFEIT)
+            add(", %s forfeits the match", names[t]);
+    PRINT_print(PRINT_ALERT, "Result: %s %d - %d %s%s\n", home, STATS_match.score[0], STATS_match.score[1], away, tail);
 }
 
 void SESSION_beginRun()

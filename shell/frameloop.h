@@ -27,8 +27,9 @@ void GAME_applyOptions(GameOptions *options);
 // A match played to its end prints its result line (BE_printResult).
 int BE_run();
 // The result line on the "alert" channel (on from the start, to the
-// console): "Result: HOME h - a AWAY", and after a penalty shoot-out who won
-// it and by how many.
+// console): "Result: HOME h - a AWAY", then "after extra time" when it was
+// played, who won a penalty shoot-out and by how many, and a side that
+// forfeited the match.
 void BE_printResult();
 // One run of the match frame loop (one period); returns the exit code.
 int BE_runFrames();

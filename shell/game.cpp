@@ -600,6 +600,14 @@ void GAME_setupQuickMatch()
         {"OPTIONS/SCORE_DISPLAY", OPTIONS_setScoreDisplay, 0, 1},
         {"OPTIONS/INDICATORS", OPTIONS_setIndicators, 0, 1},
         {"OPTIONS/SFXMIX", OPTIONS_setSfxMix, 0, 3},
+        // The match's rules: a level match goes on to extra time and
+        // penalties with any tie-break but 0 (the quick match has 3); the
+        // winner flag shortens the extra time; the stop-clock stands the
+        // clock still at every dead ball.
+        {"OPTIONS/TIE_BREAK", OPTIONS_setTieBreak, 0, 5},
+        {"OPTIONS/NEEDS_WINNER", OPTIONS_setNeedsWinner, 0, 1},
+        {"OPTIONS/STOP_CLOCK", OPTIONS_setStopClock, 0, 1},
+        {"OPTIONS/STRICTNESS", OPTIONS_setRefereeStrictness, 0, 10},
     };
     for (const auto &k : keys) {
         int value = 0;

@@ -37,6 +37,9 @@ GameOptions setupOptions;
 MatchRunFigures *current;
 MatchRunHooks hooks;
 uint64_t stepLimit;
+// The period seen after the last step, and the added time of that period so
+// far.
+uint32_t lastPeriod, periodAdded;
 
 // The goalkeepers' decisions: a save planned (a catch, a dive, a save by
 // reach or a parry) and a rush, each counted once for a ball flight.
@@ -54,6 +57,12 @@ void onStep()
 {
     MatchRunFigures &m = *current;
     m.steps++;
+    if (AI_clock.periodIndex != lastPeriod) {
+        m.addedSeconds += periodAdded;
+        m.periods++;
+        lastPeriod = AI_clock.periodIndex;
+    }
+    periodAdded = AI_clock.addedSeconds;
     for (int t = 0; t < 2; t++) {
         m.team[t].attackingSteps += (AI_teams[t].flags & TEAMBIT_ATTACKING) ? 1 : 0;
         m.team[t].markLinkSum += (uint64_t)(AI_teams[t].markCount > 0 ? AI_teams[t].markCount : 0);
@@ -239,6 +248,10 @@ void MATCHRUN_play(MatchRunFigures &m, const MatchRunHooks &h)
     hooks = h;
     m.steps = 0;
     m.team[0] = m.team[1] = MatchRunTeam{};
+    m.addedSeconds = 0;
+    m.periods = 0;
+    lastPeriod = ~0u;
+    periodAdded = 0;
     // Ten times the longest match the period table allows is more than any
     // match can take.
     const int stepRate = 60;
@@ -258,6 +271,7 @@ void MATCHRUN_play(MatchRunFigures &m, const MatchRunHooks &h)
     m.wallSeconds = secondsSince(start);
     BE_setPassHook(nullptr);
     BE_setStepHook(nullptr);
+    m.addedSeconds += periodAdded;
     PLAYER_setActionTracer(nullptr);
     if (hooks.end)
         hooks.end();

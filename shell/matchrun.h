@@ -54,6 +54,8 @@ struct MatchRunFigures {
     double realSeconds; // the time the match takes in the game
     uint64_t hash;
     bool finished;
+    uint32_t addedSeconds; // the added time of all periods
+    int periods;           // periods started
 };
 
 // The game's start-up before its first match, in the game's folder, and the

@@ -121,6 +121,7 @@ struct Run {
     std::vector<std::vector<uint8_t>> snapshots;
     std::string replayResult;
     bool replayFailed;
+    int64_t lastRecord; // the replay's frame counter after the last step
 };
 
 Run run;
@@ -205,11 +206,14 @@ void onStep()
 {
     const MatchFigures &m = *run.match;
     if (run.options->replayCheck > 0 && m.steps <= (uint64_t)run.options->replayCheck) {
-        // A step that ran no simulation recorded nothing: the same stamp.
+        // A step that recorded nothing leaves the replay's frame counter as
+        // it was (a step can record without an AI frame: the first of a
+        // period, its stamp the same as the last).
         const uint8_t *s = REPLAY_getCurrentSnapshot();
-        if (s && (run.snapshots.empty() ||
-                  std::memcmp(run.snapshots.back().data() + REPSNAP_STAMP, s + REPSNAP_STAMP, 4) != 0))
+        const int64_t counter = REPLAY_getFrameCounter();
+        if (s && counter != run.lastRecord)
             run.snapshots.emplace_back(s, s + REPLAY_SNAPSHOT_BYTES);
+        run.lastRecord = counter;
         if (m.steps == (uint64_t)run.options->replayCheck)
             checkReplay();
     }
@@ -237,6 +241,7 @@ void playMatch(const Options &o, MatchFigures &m)
     run.match = &m;
     run.hashes.clear();
     run.snapshots.clear();
+    run.lastRecord = -1;
     run.replayResult.clear();
     run.replayFailed = false;
     run.progressShown = false;
@@ -324,6 +329,7 @@ void printText(const MatchFigures &m)
         else
             std::printf("  %-14s %6.0f %6.0f\n", r.label, value(m.team[0], r), value(m.team[1], r));
     }
+    std::printf("  %d periods, added time %s\n", m.periods, clockText(m.addedSeconds).c_str());
     const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
     const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
     std::printf("  %llu steps (%s of play in the game) in %.3f s: %.0f steps/s, %.1f times real time\n",
@@ -354,9 +360,9 @@ void printJson(const MatchFigures &m)
     const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
     const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
     std::snprintf(tail, sizeof tail,
-                  ",\"steps\":%llu,\"game_seconds\":%.2f,\"wall_seconds\":%.4f,\"steps_per_second\":%.0f,"
-                  "\"real_time_ratio\":%.2f,\"hash\":\"%016llx\"",
-                  (unsigned long long)m.steps, m.realSeconds, m.wallSeconds, rate, ratio,
+                  ",\"periods\":%d,\"added_seconds\":%u,\"steps\":%llu,\"game_seconds\":%.2f,\"wall_seconds\":%.4f,"
+                  "\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f,\"hash\":\"%016llx\"",
+                  m.periods, m.addedSeconds, (unsigned long long)m.steps, m.realSeconds, m.wallSeconds, rate, ratio,
                   (unsigned long long)m.hash);
     out += tail;
     if (!run.hashes.empty()) {
@@ -377,7 +383,7 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
 {
     const double n = (double)all.size();
     double team[2][sizeof rows / sizeof rows[0]] = {};
-    double steps = 0, wall = 0, real = 0;
+    double steps = 0, wall = 0, real = 0, added = 0;
     int wins[3] = {0, 0, 0}; // home, away, draw
     for (const MatchFigures &m : all) {
         for (int side = 0; side < 2; side++)
@@ -386,6 +392,7 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
         steps += (double)m.steps;
         wall += m.wallSeconds;
         real += m.realSeconds;
+        added += m.addedSeconds;
         int a = m.team[0].goals, b = m.team[1].goals;
         if (a == b && m.shootout) {
             a = m.shootoutGoals[0];
@@ -408,9 +415,9 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
         }
         char tail[256];
         std::snprintf(tail, sizeof tail,
-                      ",\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,\"steps\":%.0f,\"wall_seconds\":%.4f,"
-                      "\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f}}",
-                      wins[0], wins[1], wins[2], steps / n, wall / n, rate, ratio);
+                      ",\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,\"added_seconds\":%.1f,\"steps\":%.0f,"
+                      "\"wall_seconds\":%.4f,\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f}}",
+                      wins[0], wins[1], wins[2], added / n, steps / n, wall / n, rate, ratio);
         std::printf("%s%s\n", out.c_str(), tail);
     } else {
         std::printf("Averages over %zu matches: home wins %d, away wins %d, draws %d\n", all.size(), wins[0],
@@ -418,6 +425,7 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
         std::printf("  %-14s %6s %6s\n", "", "home", "away");
         for (size_t r = 0; r < sizeof rows / sizeof rows[0]; r++)
             std::printf("  %-14s %6.2f %6.2f\n", rows[r].label, team[0][r] / n, team[1][r] / n);
+        std::printf("  added time %.1f s a match\n", added / n);
         std::printf("  %.0f steps a match, %.3f s a match: %.0f steps/s, %.1f times real time\n", steps / n,
                     wall / n, rate, ratio);
     }

@@ -8,6 +8,8 @@
 #include "match/player/cpuai.h"
 #include "match/records.h"
 #include "match/rng.h"
+#include "match/rules/rules.h"
+#include "match/rules/shootout.h"
 #include "match/rules/teamframe.h"
 #include "match/statehash.h"
 #include "match/stats.h"
@@ -38,6 +40,11 @@ protected:
             t = 0;
         AI_state.playState = PLAYSTATE_IN_PLAY;
         RESTART_reset();
+        // The rules' record and the shoot-out start cleared, as at a match start.
+        const int referee = RULES_block.refereeActor;
+        RULES_block = RulesBlock{};
+        RULES_block.refereeActor = referee;
+        SHOOTOUT_state = ShootoutState{};
         TEAM_resetFrame();
         AI_initScheduler();
         AI_resetSpaceRotation();

@@ -48,7 +48,7 @@ TEST(ConfigKeys, EveryKeyAHeadlessMatchReadsIsDefined)
     std::string cmd = "mkdir -p '" + runtime + "' && XDG_RUNTIME_DIR='" + runtime + "' KAVO_CONFIG_MISSING='" + out +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"$ASAN_OPTIONS:halt_on_error=1\" "
                       "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=1\" '" + KAVO_BUILD_DIR +
-                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 >/dev/null";
+                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0 >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
     // What the sources define, read the way the game reads them.

@@ -194,7 +194,7 @@ struct Install {
                                 "ASAN_OPTIONS=\"$ASAN_OPTIONS:halt_on_error=1\" "
                                 "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=1:print_stacktrace=1\" " +
                                 env + " '" KAVO_BUILD_DIR "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 "
-                                "-SUPER_SOAK_QUICK_GAME=1 -LANGUAGE=english '-CD DRIVE=" +
+                                "-SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0 -LANGUAGE=english '-CD DRIVE=" +
                                 root.path + "/' '-INSTALL DIR=" + root.path + "' " + args;
         return run(cmd);
     }

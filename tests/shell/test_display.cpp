@@ -330,7 +330,7 @@ TEST(DisplayGame, HeadlessGameOpensTheNullDriversMode)
     std::string cmd = "XDG_RUNTIME_DIR='" + dir.path + "' KARVEN_NULL_TRACE='" + trace +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"$ASAN_OPTIONS:halt_on_error=1\" "
                       "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=1\" '" + KAVO_BUILD_DIR +
-                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 >/dev/null 2>&1";
+                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0 >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string record = dir.read("trace.txt");
     EXPECT_TRUE(contains(record, "setstate(31,114)\n")) << record;

@@ -7,6 +7,8 @@
 #include "match/aimatch.h"
 #include "match/records.h"
 #include "match/rules/formation.h"
+#include "match/rules/tactics.h"
+#include "data/matchsetup.h"
 #include "netplay/netplay.h"
 #include "pc/timer.h"
 #include "shell/event.h"
@@ -22,6 +24,7 @@
 #include "../inisources.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -74,13 +77,30 @@ protected:
     }
     // The match half's start-up, with the formation data the match data
     // files would bring.
+    // Two computer sides of eleven, made up for the match.
+    static void fillSides()
+    {
+        for (int t = 0; t < 2; t++) {
+            MatchTeam &side = MATCHSETUP_sides[t];
+            std::memset(&side, 0, sizeof side);
+            side.teamId = 6001 + t;
+            side.onPitch = side.squadCount = AI_TEAM_PLAYERS;
+            side.cpuOnly = 1;
+            uint32_t ids[AI_TEAM_PLAYERS];
+            for (int k = 0; k < AI_TEAM_PLAYERS; k++)
+                side.squad[k].id = ids[k] = (uint32_t)(1000 + t * AI_TEAM_PLAYERS + k);
+            TACTICS_makeDefaultSheet(&side.sheet, side.teamId, ids, AI_TEAM_PLAYERS);
+        }
+    }
     static void initAI()
     {
         SESSION_initAI();
         AI_purge();
         const std::vector<uint8_t> &formations = testbanks::formationData();
         ASSERT_EQ(formations.size(), (size_t)FORMATION_DATA_BYTES);
-        AI_init(nullptr, formations.data(), 0, 0, formations.size());
+        const std::vector<uint8_t> &motion = testbanks::gameBank();
+        ASSERT_FALSE(motion.empty());
+        AI_init(motion.data(), formations.data(), 0, motion.size(), formations.size());
     }
 };
 
@@ -388,8 +408,11 @@ TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)
 {
     stepsPerSecond(3, 100);
     CONFIG_setint("SUPER_SOAK_QUICK_GAME", 1); // halves of 10 clock seconds
+    OPTIONS_setTieBreak(OPTIONS_getCurrent(), 0); // a draw stands: no extra time
     EVENT_reset();
+    EVENT_subscribeMatch(); // the match's listeners, as at match enter
     initAI();
+    fillSides();
     SESSION_start(0);
     runFrames(10, -1, 0);
     EXPECT_EQ(BE_run(), 0);
@@ -422,7 +445,9 @@ TEST_F(FrameLoop, TheAttractMatchEndsWithItsFirstPeriod)
     OPTIONS_setGameMode(OPTIONS_getCurrent(), 1);
     ASSERT_EQ(OPTIONS_getModeClass(OPTIONS_getCurrent()), 2);
     EVENT_reset();
+    EVENT_subscribeMatch(); // the match's listeners, as at match enter
     initAI();
+    fillSides();
     SESSION_start(0);
     runFrames(10, -1, 0);
     EXPECT_EQ(BE_run(), 0);

@@ -78,7 +78,7 @@ TEST(QuickMatch, GameBuildsTheSidesFromTheDatabase)
     const Outcome r = run("mkdir -p '" + runtime + "' && XDG_RUNTIME_DIR='" + runtime +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"$ASAN_OPTIONS:halt_on_error=1\" "
                       "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=1\" '" + KAVO_BUILD_DIR +
-                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 2>&1");
+                      "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     // A data build that leaves the database out is a broken build.
     EXPECT_EQ(r.out.find("cannot be loaded"), std::string::npos) << r.out;

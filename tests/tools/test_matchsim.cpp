@@ -2,6 +2,8 @@
 // and the state hash that shows two plays of a match are the same.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "toolrun.h"
 
 #include <sstream>
@@ -48,6 +50,14 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
                             "offsides", "possession %", "attacking %", "marking links", "kick-offs", "throw-ins",
                             "corner kicks", "free kicks", "goal kicks", "penalty kicks"})
         EXPECT_EQ(linesWith(a.out, "  " + std::string(row) + " ").size(), 1u) << row;
+    // Each half starts with a kick-off, one for each side.
+    const auto kickOffs = linesWith(a.out, "  kick-offs ");
+    ASSERT_EQ(kickOffs.size(), 1u);
+    int home = 0, away = 0;
+    ASSERT_EQ(std::sscanf(kickOffs[0].c_str(), " kick-offs %d %d", &home, &away), 2) << kickOffs[0];
+    EXPECT_GE(home, 1);
+    EXPECT_GE(away, 1);
+    EXPECT_EQ(linesWith(a.out, " periods, added time ").size(), 1u) << a.out;
     // (A slow machine adds progress lines on standard error.)
     EXPECT_EQ(linesWith(a.out, " steps/s, ").size(), 1u);
     EXPECT_EQ(linesWith(a.out, "times real time").size(), 1u);
