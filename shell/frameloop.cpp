@@ -36,10 +36,10 @@
 #include "sound/audsys.h"
 #include "sound/srm.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -148,28 +148,26 @@ void BE_printResult()
     std::snprintf(home, sizeof home, "%s", TEXT_narrow(MATCHSETUP_sides[0].team.name));
     std::snprintf(away, sizeof away, "%s", TEXT_narrow(MATCHSETUP_sides[1].team.name));
     const char *names[2] = {home, away};
-    char tail[200] = "";
-    size_t at = 0;
-    auto add = [&](const char *format, auto... args) {
-        const int n = std::snprintf(tail + at, sizeof tail - at, format, args...);
-        if (n > 0)
-            at = std::min(sizeof tail - 1, at + (size_t)n);
-    };
+    std::string tail;
+    char part[160];
     if (extraTimePlayed)
-        add(" after extra time");
+        tail += " after extra time";
     if (AI_clock.periodKind == PERIOD_SHOOTOUT) {
         const int32_t *kicks = SHOOTOUT_state.goals;
-        if (kicks[0] != kicks[1]) {
-            const int w = kicks[0] > kicks[1] ? 0 : 1;
-            add(", %s win %d - %d on penalties", names[w], kicks[w], kicks[w ^ 1]);
-        } else {
-            add(", %d - %d on penalties", kicks[0], kicks[1]);
-        }
+        const int w = kicks[0] >= kicks[1] ? 0 : 1;
+        if (kicks[0] != kicks[1])
+            std::snprintf(part, sizeof part, ", %s win %d - %d on penalties", names[w], kicks[w], kicks[w ^ 1]);
+        else
+            std::snprintf(part, sizeof part, ", %d - %d on penalties", kicks[0], kicks[1]);
+        tail += part;
     }
     for (int t = 0; t < 2; t++)
-        if (STATS_match.teams[t].teamFlags & TEAMSTATFLAG_FORFEIT)
-            add(", %s forfeits the match", names[t]);
-    PRINT_print(PRINT_ALERT, "Result: %s %d - %d %s%s\n", home, STATS_match.score[0], STATS_match.score[1], away, tail);
+        if (STATS_match.teams[t].teamFlags & TEAMSTATFLAG_FORFEIT) {
+            std::snprintf(part, sizeof part, ", %s forfeits the match", names[t]);
+            tail += part;
+        }
+    PRINT_print(PRINT_ALERT, "Result: %s %d - %d %s%s\n", home, STATS_match.score[0], STATS_match.score[1], away,
+                tail.c_str());
 }
 
 void SESSION_beginRun()

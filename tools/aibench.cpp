@@ -34,12 +34,16 @@
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/player/stamina.h"
+#include "presentation/chore.h"
 #include "shell/event.h"
 #include "shell/options.h"
 #include "data/matchsetup.h"
 #include "match/rules/formation.h"
 #include "match/rules/mark.h"
+#include "match/rules/referee.h"
+#include "match/rules/refstate.h"
 #include "match/rules/restart.h"
+#include "match/rules/rules.h"
 #include "match/rules/tactics.h"
 #include "match/rules/team.h"
 #include "tools/tooldata.h"
@@ -254,6 +258,54 @@ const BuiltinScenario builtins[] = {
      "player 9 at -1740 2640 action CORNER_TAKER\n"
      "at 0 give 9\n"
      "at 1 kick 9 to -1500 3300 lob ticks 25 class 1 family 1\n"},
+    {"goal-kick-out",
+     "# The referee's flow after a ball over the goal line: team 0's forward\n"
+     "# (player 9) kicks the ball wide over the line that team 1 defends. The\n"
+     "# rules give team 1 a goal kick (kind 3, team 1 in word 4), award it and\n"
+     "# set the whistle pause: the whistle at its tick 90, the end of the\n"
+     "# sequence after 120; the director lets the flow go on, and the restart\n"
+     "# set-up places both teams, the ball on the goal-kick spot, and says the\n"
+     "# restart is set. The placeholder keeper takes it 60 ticks later.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 600 0 1200\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 600 1170 face 0\n"
+     "at 0 give 9\n"
+     "at 1 kick 9 to 900 3400 ticks 40\n"},
+    {"throw-in-into-goal",
+     "# A throw-in thrown straight into the opponents' goal never counts: the\n"
+     "# rules say the throw went into the goal (EVENT_THROW_IN_INTO_GOAL, team 1)\n"
+     "# and give the defending team (team 1) a goal kick; the referee's whistle\n"
+     "# pause and the restart set-up follow.\n"
+     "rules\n"
+     "play THROW_IN\n"
+     "ball at -1795 0 2500\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1500 2500 action KEEPER_GUARD\n"
+     "player 4 at -1830 2500 action THROWIN_TAKER\n"
+     "at 0 give 4\n"
+     "at 0 thrower 4\n"
+     "at 1 kick 4 to 100 2780 lob ticks 30 class 1 family 1\n"},
+    {"goal-and-kick-off",
+     "# A goal and the kick-off after it: team 0's forward (player 9) shoots\n"
+     "# into the goal team 1 defends, its keeper standing aside. The rules credit\n"
+     "# the goal (EVENT_GOAL with team 0 in word 5), the referee plays the goal\n"
+     "# state (celebration, cue, the end of the sequence after 30 ticks each),\n"
+     "# the director lets the flow go on and the restart set-up places both\n"
+     "# teams for team 1's kick-off; it is taken 60 ticks after the set-up.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 1800\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1500 2500 action KEEPER_GUARD\n"
+     "player 9 at 0 1770 face 0\n"
+     "at 0 give 9\n"
+     "at 1 kick 9 to 0 2900 shot ticks 20\n"},
     {"throw-in-out",
      "# A throw-in thrown straight out of play: the ball never enters the\n"
      "# pitch, so the throw goes back to the thrower's own team (team 0):\n"
@@ -742,7 +794,7 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE, RESTART
+    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -802,6 +854,9 @@ struct Scenario {
     uint32_t seed = 1; // the match generator's seed ("seed N")
     int restartTeam = 0; // the team a restart state at the start is for ("restart-team N")
     bool traceSteps = false; // "trace steps": the sub-steps of every action
+    // "rules": the rules, the referee and the placeholder director run the
+    // match flow (out of play, goals, whistles, restart set-ups).
+    bool rules = false;
 };
 
 struct NamedValue {
@@ -1155,6 +1210,12 @@ struct Parser {
             (w[1] == "targets" ? s->reportTargets : w[1] == "marks" ? s->reportMarks : s->reportRestart) = true;
             return true;
         }
+        if (k == "rules") {
+            if (w.size() != 1)
+                return fail("\"rules\" takes nothing");
+            s->rules = true;
+            return true;
+        }
         if (k == "onpitch") {
             if (w.size() != 2 || !toInt(w[1], 1, AI_TEAM_PLAYERS, &s->onPitch))
                 return fail("\"onpitch\" takes the players of each side on the pitch, 1..11");
@@ -1205,6 +1266,10 @@ struct Parser {
                 if (w.size() != 6 || !who(3) || t.player < 0 || !toInt(w[4], -5000, 5000, &t.x) ||
                     !toInt(w[5], -5000, 5000, &t.z))
                     return fail("\"place\" takes a player 0..21 and X Z within 5000");
+            } else if (c == "thrower") {
+                t.cmd = Cmd::THROWER;
+                if (w.size() != 4 || !who(3) || t.player < 0)
+                    return fail("\"thrower\" takes a player 0..21");
             } else if (c == "give") {
                 t.cmd = Cmd::GIVE;
                 if (w.size() != 4 || !who(3) || t.player < 0)
@@ -1318,7 +1383,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
      traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false,
      traceReach = false;
-bool traceTeams = false, traceTargets = false;
+bool traceTeams = false, traceTargets = false, traceReferee = false;
 int actionChanges = 0;
 
 const char *actionName(int a)
@@ -1340,8 +1405,13 @@ void onEvent(int id, const void *payload, int bytes)
 {
     if (!traceEvents)
         return;
-    const char *name = EVENT_name(id);
-    std::printf("%6u  event   %3d %s", AI_getFrameCount(), id, name ? name : "(unnamed)");
+    // An id that several senders share is shown with all its names.
+    const char *names[8];
+    const int n = EVENT_names(id, names, 8);
+    std::string name = n ? names[0] : "(unnamed)";
+    for (int i = 1; i < n && i < 8; i++)
+        name += std::string("/") + names[i];
+    std::printf("%6u  event   %3d %s", AI_getFrameCount(), id, name.c_str());
     if (payload && bytes > 0) {
         int words = bytes / 4;
         const auto *b = static_cast<const uint8_t *>(payload);
@@ -1886,6 +1956,9 @@ void runTimed(const Timed &t)
     case Cmd::GIVE:
         BALL_givePossession(t.player, 1);
         break;
+    case Cmd::THROWER:
+        AI_state.throwInTaker = t.player;
+        break;
     case Cmd::KICK:
         orderKick(t.player, t.kick);
         break;
@@ -2005,6 +2078,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     std::memset(&AI_clock, 0, sizeof AI_clock);
     // A period that outlasts any scenario.
     AI_clock.periodLength = 45 * 60;
+    AI_clock.periodKind = PERIOD_FIRST_HALF;
     AI_state.playState = s.playState;
     AI_state.restartTaker = AI_state.passReceiver = AI_state.frameTargetPlayer = AI_NONE;
     AI_state.animBallPlayer = AI_state.throwInTaker = AI_state.penaltyTaker = AI_NONE;
@@ -2121,6 +2195,34 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
             ACTOR_setHeading(p.actor, ps.face);
     }
     return true;
+}
+
+// The referee: each state as it is set, and after each tick a change of
+// the state's sub-step or its end, of the flow state or of the match flags.
+void onRefereeState(int state)
+{
+    if (traceReferee)
+        std::printf("%6u  referee set state %2d %s\n", AI_getFrameCount(), state, RULES_stateName(state));
+}
+
+struct RefereeSeen {
+    int state = -1, subStep = -1, flow = -1;
+    uint32_t flags = ~0u;
+    bool running = false;
+} refereeSeen;
+
+void traceRefereeStep()
+{
+    const RulesBlock &r = RULES_block;
+    RefereeSeen now{r.refereeState, r.subStep, r.flowState, AI_clock.clockFlags & 0xFF, r.stateHandler != nullptr};
+    RefereeSeen &was = refereeSeen;
+    if (!traceReferee || (now.state == was.state && now.subStep == was.subStep && now.flow == was.flow &&
+                          now.flags == was.flags && now.running == was.running))
+        return;
+    was = now;
+    std::printf("%6u  referee state %2d %s, flow %d, match flags 0x%02x, play %s\n", AI_getFrameCount(), now.state,
+                now.running ? ("sub-step " + std::to_string(now.subStep)).c_str() : "finished", now.flow, now.flags,
+                playStateName(AI_state.playState));
 }
 
 // Who marks whom: each marking link and the free engager.
@@ -2332,7 +2434,9 @@ void usage(FILE *to)
                  "                        a moving or loose ball: shot, pass, cross, clearance\n"
                  "                        or take on, target, flight ticks, first-time flag;\n"
                  "                        each header and first touch: row, frames to contact\n"
-                 "                        and where it meets the ball)\n"
+                 "                        and where it meets the ball) and referee (each\n"
+                 "                        referee state set, and after each tick a change of\n"
+                 "                        its sub-step, the flow state or the match flags)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -2364,6 +2468,9 @@ void usage(FILE *to)
                  "                                  corner class, action, target and place, corner\n"
                  "                                  spots, penalty points, the wall and its members\n"
                  "  onpitch N                       players of each side on the pitch (1..11)\n"
+                 "  rules                           the rules, the referee and the director run the\n"
+                 "                                  match flow: out of play, goals, whistles and\n"
+                 "                                  restart set-ups (the clock runs a 45-minute half)\n"
                  "  set KEY VALUE                   a configuration value over the game's own\n"
                  "  seed N                          the match generator's seed (default 1)\n"
                  "  report targets                  at the end, each outfield player's target, final\n"
@@ -2376,6 +2483,7 @@ void usage(FILE *to)
                  "  at T suspend | at T resume      suspend or resume the action handlers\n"
                  "  at T ball at|launch ...         place or launch the ball\n"
                  "  at T give N                     give the ball to the player at his feet\n"
+                 "  at T thrower N                  record player N as the throw-in's taker\n"
                  "  at T place N X Z                put the player at a place\n"
                  "  at T mark TEAM                  run the team's marking assignment (0 or 1)\n"
                  "  at T role TEAM ROLE N           fill a team role slot (11..31, e.g. 12 the ball\n"
@@ -2500,10 +2608,12 @@ int main(int argc, char **argv)
                     traceCarrier = true;
                 else if (item == "reach")
                     traceReach = true;
+                else if (item == "referee")
+                    traceReferee = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets, carrier and reach, not \"%s\"\n",
+                                 "passes, teams, targets, carrier, reach and referee, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -2567,6 +2677,21 @@ int main(int argc, char **argv)
     PLAYER_setCarrierTracer(onTouch);
     CPUAI_setReachTracer(onReach);
     PLAYER_setTrapTracer(onTrap);
+    RULES_setStateTracer(onRefereeState);
+    if (s.rules) {
+        // The match flow as the game runs it: the referee on the pitch, the
+        // rules' listeners and the director's answers.
+        if (!REFEREE_init()) {
+            std::fprintf(stderr, "aibench: cannot make the referee's figure\n");
+            return 1;
+        }
+        REFEREE_startMatch();
+        REFEREE_setStrictness();
+        EVENT_reset();
+        RULES_subscribe();
+        CHORE_init(nullptr, 0);
+        CHORE_subscribe();
+    }
     if (traceControl)
         for (int slot = 0; slot < CONTROL_SLOTS; slot++)
             if (CONTROL_getSlotPlayer(slot) >= 0)
@@ -2587,6 +2712,9 @@ int main(int argc, char **argv)
         if (n == 0)
             traceSubSteps(true);
         AI_tick(1 << 16, 1 << 16);
+        if (s.rules)
+            CHORE_update();
+        traceRefereeStep();
         traceMeters();
         traceTeamStep();
         traceTargetChanges();
@@ -2607,6 +2735,11 @@ int main(int argc, char **argv)
     PLAYER_setCarrierTracer(nullptr);
     CPUAI_setReachTracer(nullptr);
     PLAYER_setTrapTracer(nullptr);
+    RULES_setStateTracer(nullptr);
+    if (s.rules) {
+        EVENT_reset();
+        REFEREE_purge();
+    }
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);

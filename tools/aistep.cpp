@@ -207,6 +207,9 @@ int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool qu
     for (int g = 0; g < goals; g++)
         taker.goalTimes.push_back(1 + RNG_next() % (2 * (halfSeconds > 1 ? halfSeconds - 1 : 1)));
     std::sort(taker.goalTimes.begin(), taker.goalTimes.end());
+    // The sides count eleven on the pitch (nobody plays): a side with fewer
+    // than seven would forfeit the match at its first period end.
+    AI_teams[0].playerCount = AI_teams[1].playerCount = AI_TEAM_PLAYERS;
     for (int run = 0; run < 16 && !(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER); run++) {
         AI_startPeriod();
         int kind = AI_clock.periodKind;

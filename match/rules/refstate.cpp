@@ -280,12 +280,30 @@ void (*const stateTable[REFSTATE_COUNT])(int) = {
     refGoalKickDue,  refSubstitutions, refWhistlePause, refMatchEnd,     RULES_refAdvantage,
 };
 
+void (*stateTracer)(int state) = nullptr;
+
 } // namespace
+
+void RULES_setStateTracer(void (*tracer)(int state)) { stateTracer = tracer; }
+
+const char *RULES_stateName(int state)
+{
+    static const char *const names[REFSTATE_COUNT] = {
+        "REFSTATE_NONE",          "REFSTATE_STOP",           "REFSTATE_SETUP_RESTART", "REFSTATE_BOOKING",
+        "REFSTATE_SENDING_OFF",   "REFSTATE_OFFSIDE",        "REFSTATE_GOAL",          "REFSTATE_WALK_TO_SPOT",
+        "REFSTATE_PERIOD_END",    "REFSTATE_PRACTICE_RESTART", "REFSTATE_PRACTICE_SCORE", "REFSTATE_PRACTICE_RESET",
+        "REFSTATE_SHOOTOUT_WAIT", "(none)",                  "(none)",                 "REFSTATE_GOAL_KICK_DUE",
+        "REFSTATE_SUBSTITUTIONS", "REFSTATE_WHISTLE_PAUSE",  "REFSTATE_MATCH_END",     "REFSTATE_ADVANTAGE",
+    };
+    return state >= 0 && state < REFSTATE_COUNT ? names[state] : "?";
+}
 
 void RULES_setRefereeState(int state)
 {
     if (state <= REFSTATE_NONE || state >= REFSTATE_COUNT)
         return;
+    if (stateTracer)
+        stateTracer(state);
     R.stateChanged = 1;
     R.refereeState = state;
     R.stateHandler = stateTable[state];

@@ -34,3 +34,8 @@ void RULES_setRefereeState(int state);
 void RULES_releaseHeldBall();
 // Sets bit 6 and clears bit 7 of both teams' flags (the stoppage flags).
 void RULES_setStoppageFlags();
+// Tools: called with each state as it is set, before its handler runs
+// (null: none).
+void RULES_setStateTracer(void (*tracer)(int state));
+// The state's constant name ("REFSTATE_..."), "?" outside the table.
+const char *RULES_stateName(int state);

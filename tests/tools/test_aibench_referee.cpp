@@ -1,0 +1,91 @@
+// The behaviour bench with the rules running the match flow: a ball over
+// the goal line, a throw-in thrown into the goal and a goal, each traced from
+// the rules' decision through the referee's states to the restart set up and
+// taken.
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines(const std::string &out)
+{
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+// The index of the first line at or after `from` holding the text, -1 none.
+int lineOf(const std::vector<std::string> &v, const std::string &text, int from = 0)
+{
+    for (size_t i = from < 0 ? 0 : (size_t)from; i < v.size(); i++)
+        if (v[i].find(text) != std::string::npos)
+            return (int)i;
+    return -1;
+}
+
+int tickOf(const std::string &line) { return std::atoi(line.c_str()); }
+
+TEST(AiBenchReferee, EachStoppageRunsFromTheDecisionToTheRestartTaken)
+{
+    struct Case {
+        const char *scenario;
+        std::vector<const char *> inOrder;
+    } cases[] = {
+        {"goal-kick-out",
+         {"EVENT_OUT_GOAL_KICK  0 0 3 0 1 0 0", "EVENT_GOAL_KICK_AWARDED", "referee set state 17 REFSTATE_WHISTLE_PAUSE",
+          "EVENT_REFEREE_WHISTLE", "EVENT_REFEREE_SEQ_END", "EVENT_FLOW_CONTINUE",
+          "referee set state  2 REFSTATE_SETUP_RESTART", "EVENT_RESTART_SET", "play GOAL_KICK",
+          "referee state  2 finished", "EVENT_RESTART_TAKEN"}},
+        {"throw-in-into-goal",
+         {"EVENT_RESTART_TAKEN", "EVENT_THROW_IN_INTO_GOAL  0 0 1 0 1 0 0", "EVENT_OUT_GOAL_KICK  0 0 3 0 1 0 0",
+          "referee set state 17 REFSTATE_WHISTLE_PAUSE", "EVENT_REFEREE_SEQ_END", "EVENT_FLOW_CONTINUE",
+          "EVENT_RESTART_SET", "EVENT_RESTART_TAKEN"}},
+        {"goal-and-kick-off",
+         {"EVENT_GOAL  0 0 6 0 0 0 0", "EVENT_GOAL_SCORED", "EVENT_GOAL_SCORER  11 9",
+          "referee set state  6 REFSTATE_GOAL", "EVENT_GOAL_CELEBRATION", "EVENT_REFEREE_SEQ_CUE",
+          "EVENT_REFEREE_SEQ_END", "EVENT_FLOW_CONTINUE", "referee set state  2 REFSTATE_SETUP_RESTART",
+          "EVENT_RESTART_SET", "play KICK_OFF", "EVENT_RESTART_READY", "EVENT_RESTART_TAKEN"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        ToolRun r = runTool("aibench", std::string("--scenario ") + c.scenario + " --ticks 400 --trace events,referee");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<std::string> v = lines(r.out);
+        int at = 0;
+        for (const char *text : c.inOrder) {
+            at = lineOf(v, text, at);
+            ASSERT_GE(at, 0) << "no \"" << text << "\" in order\n" << r.out;
+        }
+    }
+}
+
+// The whistle pause: its whistle 90 ticks in (the award's own tick is its
+// first), the end of the sequence once it is over 120, and the restart
+// set up at once when the director answers.
+TEST(AiBenchReferee, TheWhistlePauseKeepsItsTicks)
+{
+    ToolRun r = runTool("aibench", "--scenario goal-kick-out --ticks 300 --trace events,referee");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    const int pause = lineOf(v, "referee set state 17");
+    const int whistle = lineOf(v, "EVENT_REFEREE_WHISTLE");
+    const int end = lineOf(v, "EVENT_REFEREE_SEQ_END");
+    const int set = lineOf(v, "EVENT_RESTART_SET");
+    ASSERT_GE(pause, 0) << r.out;
+    ASSERT_GE(whistle, 0) << r.out;
+    ASSERT_GE(end, 0) << r.out;
+    ASSERT_GE(set, 0) << r.out;
+    EXPECT_EQ(tickOf(v[whistle]) - tickOf(v[pause]), 89);
+    EXPECT_EQ(tickOf(v[end]) - tickOf(v[pause]), 120);
+    EXPECT_EQ(tickOf(v[set]), tickOf(v[end]));
+}
+
+} // namespace
