@@ -88,4 +88,22 @@ TEST(AiBenchReferee, TheWhistlePauseKeepsItsTicks)
     EXPECT_EQ(tickOf(v[set]), tickOf(v[end]));
 }
 
+// aistep's match through the rules: a level tie that needs a winner, with
+// the level tie flag, goes through extra time to a shoot-out that decides it.
+TEST(AiStepMatch, ALevelTieEndsWithAShootOutWinner)
+{
+    ToolRun r = runTool("aistep", "--match --winner --tie-flag --goals 0 --quick --every 0");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    const int extra = lineOf(v, "starts: extra time");
+    const int shootout = lineOf(v, "starts: shoot-out", extra);
+    const int decided = lineOf(v, "decision 2: a winner", shootout);
+    const int over = lineOf(v, "match over: ", decided);
+    ASSERT_GE(extra, 0) << r.out;
+    ASSERT_GE(shootout, 0) << r.out;
+    ASSERT_GE(decided, 0) << r.out;
+    ASSERT_GE(over, 0) << r.out;
+    EXPECT_NE(v[over].find(" wins"), std::string::npos) << v[over];
+}
+
 } // namespace
