@@ -56,7 +56,7 @@ TEST(AiBenchReferee, EachStoppageRunsFromTheDecisionToTheRestartTaken)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.scenario);
-        ToolRun r = runTool("aibench", std::string("--scenario ") + c.scenario + " --ticks 400 --trace events,referee");
+        ToolRun r = runTool("aibench", std::string("--scenario ") + c.scenario + " --ticks 800 --trace events,referee");
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<std::string> v = lines(r.out);
         int at = 0;
