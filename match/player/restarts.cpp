@@ -26,8 +26,9 @@
 #include "match/player/setpiece.h"
 #include "match/records.h"
 #include "match/rng.h"
-#include "match/stats.h"
 #include "match/rules/formation.h"
+#include "match/rules/fouls.h"
+#include "match/rules/rules.h"
 #include "match/rules/team.h"
 #include "shell/event.h"
 #include "shell/options.h"
@@ -124,6 +125,13 @@ void handToHuman(int taker)
         return;
     CONTROL_giveNthHuman(t.restartWord, taker);
     t.restartWord++;
+}
+
+// The fouled player, a team-mate of the taker, has a human's controller.
+bool fouledHuman(int taker)
+{
+    const int fouled = RULES_foul.fouled;
+    return validPlayer(fouled) && fouled != taker && teamOf(fouled) == teamOf(taker) && isHuman(fouled);
 }
 
 // The restart abandoned: a play state that is neither in play nor the
@@ -795,8 +803,12 @@ int32_t SETPIECE_actKickTaker(int taker)
         switch (pl.subStep) {
         case 0: {
             AI_state.setPieceKicker = taker;
-            if (hasHumans(taker))
-                handToHuman(taker);
+            if (hasHumans(taker)) {
+                if (!corner && !practice() && fouledHuman(taker))
+                    TEAM_moveHumanControl(RULES_foul.fouled, taker);
+                else
+                    handToHuman(taker);
+            }
             BALL_givePossession(taker, 0);
             pl.flags |= PLAYERFLAG_RESTART_MARK;
             const WorldPos spot = BALL_state.restartSpot;
@@ -1146,6 +1158,8 @@ int32_t SETPIECE_actPenaltyTaker(int taker)
             if (t.humanControllers > 0) {
                 if (AI_state.playState == PLAYSTATE_SHOOTOUT_KICK)
                     CONTROL_giveNthHuman(AI_state.shootoutIndex[teamOf(taker)], taker);
+                else if (pl.action == ACTION_PENALTY_TAKER && fouledHuman(taker))
+                    TEAM_moveHumanControl(RULES_foul.fouled, taker);
                 else if (!isHuman(taker))
                     handToHuman(taker);
             }
@@ -1242,13 +1256,6 @@ const int16_t kLastKickerReactions[8] = {390, 392, 394, 396, 397, 508, 509, 510}
 
 bool inLoco(int actor) { return !ACTOR_inOneShot(actor); }
 
-// The team that won the match (2 a draw).
-int matchWinner()
-{
-    const int32_t *score = STATS_match.score;
-    return score[0] > score[1] ? 0 : score[1] > score[0] ? 1 : 2;
-}
-
 } // namespace
 
 int32_t SETPIECE_actWait(int player)
@@ -1269,7 +1276,7 @@ int32_t SETPIECE_actWait(int player)
             } else {
                 WorldPos entry = TEAM_entryPoint(0);
                 entry.z += 16 * rnd(0, 3);
-                const int winner = matchWinner();
+                const int winner = AI_state.winner;
                 if (!over || team != winner) {
                     ACTOR_moveTo(actor, &entry);
                     ACTOR_setDesiredSpeed(actor, 3 * FIXED_ONE / 2, 1);
@@ -1308,6 +1315,8 @@ int32_t SETPIECE_actWait(int player)
                     int anim = -1;
                     if (player == BALL_state.lastKicker && AI_state.playState == PLAYSTATE_GOAL_KICK_DUE)
                         anim = kLastKickerReactions[rnd(0, 7)];
+                    else if (RULES_block.lastOutKind == 8 && RULES_block.lastOutTeam != team)
+                        anim = ACTOR_pickListAnim(1);
                     if (anim >= 0) {
                         ACTOR_playAnimFacing(actor, anim, nullptr, 0, 0);
                         t.flags |= TEAMBIT_PHASE;

@@ -9,6 +9,9 @@
 #include "match/player/keeper.h"
 #include "match/player/kick.h"
 #include "match/player/setpiece.h"
+#include "match/rules/fouls.h"
+#include "match/rules/rules.h"
+#include "match/stats.h"
 #include "shell/event.h"
 #include "shell/options.h"
 #include "tests/match/player/cpuworld.h"
@@ -308,6 +311,96 @@ TEST_F(Restarts, AbandonedRestartEndsTheTaker)
     takeRestart(3, ACTION_THROWIN_TAKER, PLAYSTATE_THROW_IN, 2, WorldPos{-g.halfWidth, 0, 0});
     SETPIECE_actThrowInTaker(3);
     EXPECT_EQ(AI_players[3].action, ACTION_TAKE_POSITION);
+}
+
+// A human controlling the fouled player hands his control to the free-kick
+// or penalty taker; a corner, practice or a fouled opponent rotate the
+// restart among the team's humans instead.
+TEST_F(Restarts, FouledPlayersControllerTakesTheFreeKick)
+{
+    struct Case {
+        const char *name;
+        int action, playState, fouled, modeClass;
+        bool movesControl;
+    } cases[] = {
+        {"free kick", ACTION_FREEKICK_TAKER, PLAYSTATE_FREE_KICK, 7, 0, true},
+        {"penalty", ACTION_PENALTY_TAKER, PLAYSTATE_PENALTY_KICK, 7, 0, true},
+        {"corner", ACTION_CORNER_TAKER, PLAYSTATE_CORNER_KICK, 7, 0, false},
+        {"practice", ACTION_FREEKICK_TAKER, PLAYSTATE_FREE_KICK, 7, 1, false},
+        {"fouled opponent", ACTION_FREEKICK_TAKER, PLAYSTATE_FREE_KICK, 14, 0, false},
+        {"nobody fouled", ACTION_FREEKICK_TAKER, PLAYSTATE_FREE_KICK, AI_NONE, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CONTROL_init();
+        setModeClass(c.modeClass);
+        for (AIPlayer &p : AI_players)
+            p.controller = AI_NONE;
+        AI_teams[0].humanControllers = 1;
+        AI_teams[0].restartWord = 0;
+        put(7, 300, 1500);
+        AI_players[7].controller = 0;
+        CONTROL_setSlotPlayer(0, 7);
+        RULES_foul.fouled = c.fouled;
+        const WorldPos spot{0, 0, g.halfLength - 700};
+        put(10, 0, spot.z - 100);
+        takeRestart(10, c.action, c.playState, 0, spot);
+        if (c.action == ACTION_PENALTY_TAKER)
+            SETPIECE_actPenaltyTaker(10);
+        else
+            SETPIECE_actKickTaker(10);
+        EXPECT_EQ(AI_players[10].controller, 0);
+        EXPECT_EQ(CONTROL_getSlotPlayer(0), 10);
+        EXPECT_EQ(AI_players[7].controller, AI_NONE);
+        EXPECT_EQ(AI_teams[0].restartWord, c.movesControl ? 0 : 1) << "the rotation moves on only when handed round";
+    }
+    RULES_foul.fouled = AI_NONE;
+}
+
+// While the referee runs a stoppage after a ball out of play of kind 8, the
+// other side's waiting outfield players react once (one of them for the
+// team); the side that put it out does not.
+TEST_F(Restarts, WaitingPlayersReactToTheLastOut)
+{
+    RULES_block.lastOutKind = 8;
+    RULES_block.lastOutTeam = 0;
+    AI_state.playState = PLAYSTATE_THROW_IN;
+    for (int p : {5, 6, 16, 17}) {
+        put(p, (p % 11) * 100 - 500, 300);
+        AI_players[p].action = ACTION_WAIT_BOOKING;
+        AI_players[p].subStep = 1;
+        SETPIECE_actWait(p);
+    }
+    EXPECT_FALSE(AI_teams[0].flags & TEAMBIT_PHASE);
+    EXPECT_TRUE(AI_teams[1].flags & TEAMBIT_PHASE);
+    EXPECT_FALSE(ACTOR_inOneShot(AI_players[5].actor));
+    EXPECT_TRUE(ACTOR_inOneShot(AI_players[16].actor));
+    EXPECT_FALSE(ACTOR_inOneShot(AI_players[17].actor)) << "one reaction a team";
+    RULES_block.lastOutKind = 0;
+}
+
+// At the walk-off of a finished match the winner the rules decided (a
+// shoot-out here, the score level) runs to its goalkeeper; the loser walks
+// to the tunnel.
+TEST_F(Restarts, WalkOffFollowsTheRulesWinner)
+{
+    STATS_match.score[0] = STATS_match.score[1] = 1;
+    AI_state.winner = 1;
+    AI_clock.clockFlags = CLOCKFLAG_PLAY_ENDED | CLOCKFLAG_MATCH_OVER;
+    for (int p : {5, 16, 11}) {
+        put(p, 0, 0);
+        AI_players[p].action = ACTION_WAIT_BOOKING;
+        AI_players[p].subStep = 0;
+        SETPIECE_actWait(p);
+    }
+    EXPECT_EQ(ACTOR_getDesiredSpeed(AI_players[5].actor), 3 * FIXED_ONE / 2);
+    EXPECT_EQ(ACTOR_getDesiredSpeed(AI_players[16].actor), 9 * FIXED_ONE / 2);
+    EXPECT_EQ(ACTOR_getDesiredSpeed(AI_players[11].actor), 3 * FIXED_ONE / 2);
+    AI_state.winner = 2; // a draw: everybody walks off
+    AI_players[16].subStep = 0;
+    SETPIECE_actWait(16);
+    EXPECT_EQ(ACTOR_getDesiredSpeed(AI_players[16].actor), 3 * FIXED_ONE / 2);
+    STATS_match.score[0] = STATS_match.score[1] = 0;
 }
 
 } // namespace
