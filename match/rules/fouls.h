@@ -15,6 +15,16 @@ struct FoulRecord {
 };
 extern FoulRecord RULES_foul;
 
+// The tackle report (the 68-byte payload of EVENT_TACKLE_CONTACT and
+// EVENT_FOUL_GIVEN): words 0 the tackler, 1 the victim, 5 the approach
+// heading, 6 the contact heading, 8 the foul intent, 10 and 11 the
+// ball-first and foul-contact flags of the tackle's contact record; the
+// tackler fills 7 (the victim's state word) and 9 (the contact class).
+enum { TACKLEREPORT_WORDS = 17 };
+void RULES_fillTackleReport(int victim, int tackler, const int32_t *record, int intent, int32_t *report);
+// 1 while the referee is booking a player: nobody starts a tackle then.
+int RULES_isBooking();
+
 // Clears the foul record whole (match start).
 void RULES_clearFoulRecord();
 // Clears the fouling and the fouled player (the end of a restart set-up).
