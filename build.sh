@@ -37,7 +37,7 @@ run)
         build/kavo2002 -SKIP_FE=1 -WINDOWED=1 -EXIT_AFTER_MATCHES=1
     else
         SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-            build/kavo2002 -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1
+            build/kavo2002 -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0
         build/tools/matchsim --seed 1
     fi
     ;;
