@@ -2,24 +2,16 @@
 // forward's proposals, a computer throw-in rating its targets and throwing,
 // a forward carrying the ball and shooting, a pressed last defender
 // clearing.
-#include "toolrun.h"
+#include "benchtrace.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
+using benchtrace::lines;
 
 bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
 

@@ -1,37 +1,20 @@
 // The behaviour bench's kick scenarios: a computer ground pass traced from
 // the run-up to the ball reaching the receiver, and two restart kicks that
 // leave the pitch straight away, with the team each is given to.
-#include "toolrun.h"
+#include "benchtrace.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
-// The index of the first line holding the text, -1 none.
-int lineOf(const std::vector<std::string> &v, const std::string &text)
-{
-    for (size_t i = 0; i < v.size(); i++)
-        if (v[i].find(text) != std::string::npos)
-            return (int)i;
-    return -1;
-}
+using benchtrace::lines;
 
 // The tick a trace line starts with.
 int tickOf(const std::string &line) { return std::atoi(line.c_str()); }
@@ -41,16 +24,16 @@ TEST(AiBenchKick, AComputerGroundPassReachesItsReceiver)
     ToolRun r = runTool("aibench", "--scenario cpu-ground-pass --ticks 120");
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<std::string> v = lines(r.out);
-    int prepared = lineOf(v, "kick    player  7  prepared to (0, 300), receiver 6");
-    int runUp = lineOf(v, "step    player  7  ACTION_KICK 0 entry -> 2 run-up");
-    int contact = lineOf(v, "step    player  7  ACTION_KICK 2 run-up -> 4 contact");
+    int prepared = benchtrace::find(v, {"kick    player  7  prepared to (0, 300), receiver 6"});
+    int runUp = benchtrace::find(v, {"step    player  7  ACTION_KICK 0 entry -> 2 run-up"});
+    int contact = benchtrace::find(v, {"step    player  7  ACTION_KICK 2 run-up -> 4 contact"});
     // The kicker in word 0 and the class in word 2; the kick vector's owner,
     // an index, in word 6.
-    int made = lineOf(v, "event    94 EVENT_KICK_MADE  7 0 1 0 0 0 0");
-    int played = lineOf(v, "event    65 EVENT_BALL_PLAYED  7 0 0 0 0 0 7");
-    int after = lineOf(v, "step    player  7  ACTION_KICK 4 contact -> 5 after kick");
-    int follow = lineOf(v, "step    player  7  ACTION_KICK 6 after wait -> 7 follow-through");
-    int reached = lineOf(v, "ball    reached player  6 (team 0 slot  6)");
+    int made = benchtrace::find(v, {"event    94 EVENT_KICK_MADE  7 0 1 0 0 0 0"});
+    int played = benchtrace::find(v, {"event    65 EVENT_BALL_PLAYED  7 0 0 0 0 0 7"});
+    int after = benchtrace::find(v, {"step    player  7  ACTION_KICK 4 contact -> 5 after kick"});
+    int follow = benchtrace::find(v, {"step    player  7  ACTION_KICK 6 after wait -> 7 follow-through"});
+    int reached = benchtrace::find(v, {"ball    reached player  6 (team 0 slot  6)"});
     ASSERT_GE(prepared, 0) << r.out;
     ASSERT_GE(runUp, 0) << r.out;
     ASSERT_GE(contact, 0) << r.out;
@@ -70,7 +53,7 @@ TEST(AiBenchKick, AComputerGroundPassReachesItsReceiver)
     EXPECT_LT(after, follow);
     EXPECT_GT(tickOf(v[reached]), tickOf(v[made]));
     // No restart events in open play.
-    EXPECT_EQ(lineOf(v, "EVENT_RESTART_TAKEN"), -1);
+    EXPECT_EQ(benchtrace::find(v, {"EVENT_RESTART_TAKEN"}), -1);
 }
 
 TEST(AiBenchKick, RestartKicksStraightOutAreGivenToTheRightTeam)
@@ -91,7 +74,7 @@ TEST(AiBenchKick, RestartKicksStraightOutAreGivenToTheRightTeam)
         ToolRun r = runTool("aibench", std::string("--scenario ") + c.scenario + " --ticks 120");
         ASSERT_EQ(r.status, 0) << r.out;
         std::vector<std::string> v = lines(r.out);
-        int step = lineOf(v, c.step), made = lineOf(v, "EVENT_KICK_MADE"), out = lineOf(v, c.event);
+        int step = benchtrace::find(v, {c.step}), made = benchtrace::find(v, {"EVENT_KICK_MADE"}), out = benchtrace::find(v, {c.event});
         ASSERT_GE(step, 0) << r.out;
         ASSERT_GE(made, 0) << r.out;
         ASSERT_GE(out, 0) << r.out;
@@ -99,7 +82,7 @@ TEST(AiBenchKick, RestartKicksStraightOutAreGivenToTheRightTeam)
         EXPECT_LT(made, out);
         // Posted once, and the restart is not also taken.
         EXPECT_EQ(r.out.find(c.event, r.out.find(c.event) + 1), std::string::npos);
-        EXPECT_EQ(lineOf(v, "EVENT_RESTART_TAKEN"), -1) << r.out;
+        EXPECT_EQ(benchtrace::find(v, {"EVENT_RESTART_TAKEN"}), -1) << r.out;
     }
 }
 

@@ -1,7 +1,7 @@
 // The behaviour bench's scenarios of play off the ball: the loose-ball race
 // contested and let run, the one-two runner, and the lines that set them up
 // (seed, held aim, planned one-two) with the race and sub-step traces.
-#include "toolrun.h"
+#include "benchtrace.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
+using benchtrace::lines;
 
 bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
 

@@ -2,25 +2,17 @@
 // header from a cross, the controlled first touch of a lofted pass, the
 // first-time interception and the interception that somebody else's touch
 // spoils.
-#include "toolrun.h"
+#include "benchtrace.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
+using benchtrace::lines;
 
 bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
 

@@ -2,34 +2,17 @@
 // the goal line, a throw-in thrown into the goal and a goal, each traced from
 // the rules' decision through the referee's states to the restart set up and
 // taken.
-#include "toolrun.h"
+#include "benchtrace.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
-// The index of the first line at or after `from` holding the text, -1 none.
-int lineOf(const std::vector<std::string> &v, const std::string &text, int from = 0)
-{
-    for (size_t i = from < 0 ? 0 : (size_t)from; i < v.size(); i++)
-        if (v[i].find(text) != std::string::npos)
-            return (int)i;
-    return -1;
-}
+using benchtrace::lines;
 
 int tickOf(const std::string &line) { return std::atoi(line.c_str()); }
 
@@ -61,7 +44,7 @@ TEST(AiBenchReferee, EachStoppageRunsFromTheDecisionToTheRestartTaken)
         const std::vector<std::string> v = lines(r.out);
         int at = 0;
         for (const char *text : c.inOrder) {
-            at = lineOf(v, text, at);
+            at = benchtrace::find(v, {text}, at);
             ASSERT_GE(at, 0) << "no \"" << text << "\" in order\n" << r.out;
         }
     }
@@ -75,10 +58,10 @@ TEST(AiBenchReferee, TheWhistlePauseKeepsItsTicks)
     ToolRun r = runTool("aibench", "--scenario goal-kick-out --ticks 300 --trace events,referee");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> v = lines(r.out);
-    const int pause = lineOf(v, "referee set state 17");
-    const int whistle = lineOf(v, "EVENT_REFEREE_WHISTLE");
-    const int end = lineOf(v, "EVENT_REFEREE_SEQ_END");
-    const int set = lineOf(v, "EVENT_RESTART_SET");
+    const int pause = benchtrace::find(v, {"referee set state 17"});
+    const int whistle = benchtrace::find(v, {"EVENT_REFEREE_WHISTLE"});
+    const int end = benchtrace::find(v, {"EVENT_REFEREE_SEQ_END"});
+    const int set = benchtrace::find(v, {"EVENT_RESTART_SET"});
     ASSERT_GE(pause, 0) << r.out;
     ASSERT_GE(whistle, 0) << r.out;
     ASSERT_GE(end, 0) << r.out;
@@ -95,10 +78,10 @@ TEST(AiStepMatch, ALevelTieEndsWithAShootOutWinner)
     ToolRun r = runTool("aistep", "--match --winner --tie-flag --goals 0 --quick --every 0");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> v = lines(r.out);
-    const int extra = lineOf(v, "starts: extra time");
-    const int shootout = lineOf(v, "starts: shoot-out", extra);
-    const int decided = lineOf(v, "decision 2: a winner", shootout);
-    const int over = lineOf(v, "match over: ", decided);
+    const int extra = benchtrace::find(v, {"starts: extra time"});
+    const int shootout = benchtrace::find(v, {"starts: shoot-out"}, extra);
+    const int decided = benchtrace::find(v, {"decision 2: a winner"}, shootout);
+    const int over = benchtrace::find(v, {"match over: "}, decided);
     ASSERT_GE(extra, 0) << r.out;
     ASSERT_GE(shootout, 0) << r.out;
     ASSERT_GE(decided, 0) << r.out;

@@ -1,32 +1,15 @@
 // The behaviour bench's restart scenarios: each computer taker's steps,
 // the restart's events in order and the kick.
-#include "toolrun.h"
+#include "benchtrace.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
-// The index of the first line at or after `from` holding the text, -1 none.
-int lineOf(const std::vector<std::string> &v, const std::string &text, int from = 0)
-{
-    for (size_t i = from < 0 ? 0 : (size_t)from; i < v.size(); i++)
-        if (v[i].find(text) != std::string::npos)
-            return (int)i;
-    return -1;
-}
+using benchtrace::lines;
 
 struct Case {
     const char *scenario;
@@ -71,11 +54,11 @@ TEST(AiBenchRestarts, ComputerTakersTakeTheirRestarts)
         const std::vector<std::string> v = lines(r.out);
         int at = 0;
         for (const std::string &text : c.inOrder) {
-            const int found = lineOf(v, text, at);
+            const int found = benchtrace::find(v, {text.c_str()}, at);
             ASSERT_GE(found, 0) << c.scenario << ": \"" << text << "\" after line " << at << "\n" << r.out;
             at = found;
         }
-        EXPECT_EQ(lineOf(v, "EVENT_TAKER_READY") >= 0, c.takerReady) << c.scenario;
+        EXPECT_EQ(benchtrace::find(v, {"EVENT_TAKER_READY"}) >= 0, c.takerReady) << c.scenario;
     }
 }
 
