@@ -1,45 +1,363 @@
-// The match renderer: scene set-up and teardown.
+// The match renderer: the match scene record, scene set-up and teardown, the
+// render parameters and colour grade, the light table and detail levels,
+// the pitch lines and the frame.
+//
+// One module in several files: ber.cpp (the frame, the build, free and
+// per-frame step tables, snapshot tiles), berscene.cpp (the scene record
+// and its objects), berparams.cpp (rparms.txt and the grade), berlight.cpp
+// (the light table and detail levels), berlines.cpp (the pitch lines).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+struct WindowRec;
+struct TexSlot;
+
+// ---------------------------------------------------------------- scene record
+
+// A kit as the figures wear it (80 bytes).
+struct KitRecord {
+    int32_t kitId; // 1..53 team kits, 1..10 keeper kits, 1..4 referee
+    int32_t word4;
+    int32_t shorts;    // 0..12
+    int32_t shortsRaw; // as selected
+    int32_t socks;     // 0..3
+    int32_t side;      // 0 home kits and the referee, 1 away kits
+    int32_t colourIndex;
+    int32_t colours[7];
+    int32_t word56; // 22
+    int32_t word60; // 19
+    int32_t numberColour;
+    int32_t kitFileNumber;
+    int32_t teamNumber;
+    uint8_t plainKit;
+    uint8_t crestFlag;
+    uint16_t awayStrip;
+};
+static_assert(sizeof(KitRecord) == 80, "a kit record is 80 bytes");
+
+// One figure (296 bytes): 22 players, the referee and two linesmen.
+struct SceneObject {
+    float x, y, z;
+    int32_t label;        // player label shown
+    int32_t rebuildFlags; // 1 figure textures, 2 kit textures, 4 parts, 8 hands, 16 hand fade
+    int32_t present;
+    int32_t setupAgain;
+    int32_t abbreviation; // index of the abbreviation text (0: "XXX")
+    uint16_t name[40];
+    uint16_t numberText[4];
+    int32_t shirtNumber;
+    int32_t playerId;
+    int32_t appearanceKey;
+    int32_t keeper;
+    int32_t word136;
+    int32_t word140; // 2
+    int32_t hairStyle;
+    int32_t sleeves; // 0 short, 1 long, 2 short with the band, 3 long with the band
+    int32_t rightHand, leftHand;
+    int32_t word160;
+    int32_t reserved164[3];
+    int32_t rightTarget, leftTarget;
+    int32_t reserved184[4];
+    float rightFade, leftFade;
+    int32_t reserved208;
+    int32_t head;
+    int32_t headVariant;
+    int32_t hairStyle2;
+    int32_t bodyType;
+    int32_t skin;
+    int32_t hairColour;
+    int32_t hairColourClass;
+    int32_t reserved240[2];
+    float vScale, hScale, limbScale;
+    int32_t height; // cm
+    int32_t weight; // kg
+    int32_t bootColours[2];
+    int32_t group; // 0 home, 1 away, 2 officials
+    int32_t index;
+    int32_t kind; // 0 home outfield, 1 home keeper, 2 away outfield, 3 away keeper, 4 official
+    float focus;
+    int32_t word292;
+};
+static_assert(sizeof(SceneObject) == 296, "a scene object is 296 bytes");
+
+enum {
+    BER_OBJECTS = 25,
+    BER_KITS = 5,
+    BER_REFEREE = 22, // object index of the referee; 23 and 24 the linesmen
+    BER_KIT_HOME = 0,
+    BER_KIT_HOME_KEEPER = 1,
+    BER_KIT_AWAY = 2,
+    BER_KIT_AWAY_KEEPER = 3,
+    BER_KIT_REFEREE = 4,
+    BER_KIT_COLOURS = 23,
+    BER_LANDMARKS = 15,
+};
+
+// Landmark words (world units): the pitch geometry's sizes in its order,
+// with the units per yard at 7 and 8.
+enum {
+    BER_LM_WIDTH = 0,
+    BER_LM_LENGTH = 1,
+    BER_LM_BOX_WIDTH = 2,
+    BER_LM_BOX_DEPTH = 3,
+    BER_LM_SPOT_DISTANCE = 4,
+    BER_LM_GOALAREA_WIDTH = 5,
+    BER_LM_GOALAREA_DEPTH = 6,
+    BER_LM_YARD = 7,
+    BER_LM_YARD2 = 8,
+    BER_LM_GOAL_HEIGHT = 9,
+    BER_LM_GOAL_WIDTH = 10,
+    BER_LM_CIRCLE_RADIUS = 11,
+    BER_LM_CORNER_RADIUS = 12,
+    BER_LM_NET_TOP = 13,
+    BER_LM_NET_BOTTOM = 14,
+};
+
+// Everything the renderer draws, in one plain record of 8,372 bytes. It is
+// stored in highlight files and sent to network peers field by field
+// (BER_saveSceneRecord, BER_loadSceneRecord); references are indices.
+struct MatchSceneRecord {
+    int32_t timeOfDay; // 0 day, 1 night
+    int32_t weather;   // 0 clear, 2 rain
+    int32_t category;  // presentation category 0..5
+    int32_t objectCount;
+    int32_t kitCount;
+    int32_t onPitch[2];
+    int32_t statusWord;
+    float camera[3];
+    float cameraAngles[3]; // heading, pitch (negated), roll
+    float fieldOfView;     // half-angle, radians
+    int32_t lightingMode;  // 1 day, 4 night
+    float word64;
+    float word68;
+    float word72;
+    KitRecord kits[BER_KITS];
+    SceneObject objects[BER_OBJECTS];
+    float ball[3];
+    float ballSpin[2];
+    int32_t stadiumModel;
+    int32_t adboardModel;
+    int32_t adboardTextures;
+    int32_t adboardVariant;
+    int32_t crowdReaction;
+    float backgroundFocus;
+    float pitchCorners[12];
+    int32_t clockPanelSwitch;
+    int32_t clockSwitch2;
+    int32_t clockSeconds, addedSeconds;
+    int32_t ballTrailSwitch;
+    int32_t powerBarSwitch;
+    int32_t passIndicatorA, passIndicatorB;
+    int32_t replayMarkSwitch;
+    int32_t captionSwitch;
+    int32_t overlayCounts[2];
+    int32_t overlayWords[2];
+    struct {
+        int32_t name; // 0 home team, 1 away team, 2 the officials
+        int32_t score;
+    } team[3];
+    int32_t radarSwitch;
+    int32_t word8052;
+    uint32_t homeColour, awayColour;
+    uint32_t officialsColour;
+    uint32_t ballColour;
+    float goalCentres[6];
+    int32_t renderMode;
+    int32_t markerSwitch;
+    float marker[13]; // ball x, y, z, angles and length of the power meter
+    float landmarks[BER_LANDMARKS];
+    int32_t trophySwitch;
+    int32_t trophyHolder;
+    int32_t reserved8224[16];
+    int32_t trophy;
+    char trophyShape[9];
+    char reserved8301[31];
+    int32_t cardShown, cardFlags;
+    int32_t reserved8340[2];
+    int32_t word8348;
+    int32_t powerMeter;
+    int32_t stepRate, ticksPerStep, inputRate;
+    uint16_t homeTeamId, awayTeamId;
+};
+static_assert(sizeof(MatchSceneRecord) == 8372, "the scene record is 8,372 bytes");
+
+// The one scene record.
+extern MatchSceneRecord BER_scene;
+
+// Set-up at back-end enter, before the scene files are named.
+void BER_setupMatchScene();
+// The shell's name for it.
+inline void BER_setupMatchObjects() { BER_setupMatchScene(); }
+// Once when the match frame loop starts: objects marked set up again.
+void BER_refreshSceneObjects();
+inline void BER_applyPendingModels() { BER_refreshSceneObjects(); }
+void BER_setupSceneObject(SceneObject *obj);
+void BER_computeBodyScale(SceneObject *obj);
+// The 26 body bone matrices (4 x 4 floats each) scaled by the figure's body.
+void BER_scaleBones(const SceneObject *obj, float *bones);
+void BER_scaleMatrix(float a, float b, float c, float d, float *m);
+// Every rendered frame: camera, positions, switches.
+void BER_updateSceneObjects();
+void BER_updateSwitches();
+// The kit record of a chosen kit (see berscene.cpp for the mapping).
+struct MatchKit;
+void BER_kitFromMatchKit(const MatchKit *kit, int record, KitRecord *out);
+// Repairs the kit ids as the set-up does, printing a message for each.
+void BER_checkKits(KitRecord kits[BER_KITS]);
+// The referee kit (1..3) that clashes with neither colour index.
+int BER_chooseRefereeKit(int homeColourIndex, int awayColourIndex);
+// 0: swaps the clock-panel visibility word with value and returns the old
+// value; 1: the show-players switch.
+int BER_setSceneSwitch(int which, int value);
+void BER_setRenderMode(int mode);
+int BER_getSceneRecordSize();
+// Stores the clock rates and team ids, then writes the record (8,372 bytes).
+void BER_saveSceneRecord(void *dst);
+// Reads a record from outside (highlight file, network peer): 1 when every
+// index field is in range, every text terminated and both teams exist; 0
+// otherwise (the record stays loaded, repaired to safe values).
+int BER_loadSceneRecord(const void *src);
+// Field by field, little-endian.
+void BER_writeSceneRecord(const MatchSceneRecord *rec, uint8_t *dst);
+void BER_readSceneRecord(const uint8_t *src, MatchSceneRecord *rec);
+// The 11 player objects of each team carry the player each one draws
+// (0..21, -1 none); the indicator queue finds a player's slot there.
+int BER_getScenePlayer(int team, int k);
+void BER_setScenePlayer(int team, int k, int player);
+// Replaces the match's pose source (null restores it).
+typedef void (*BER_motionHook)(int figure);
+void BER_setMotionHook(BER_motionHook hook);
+void BER_subscribeEvents();
+void BER_unsubscribeEvents();
+
+// Text of an object's abbreviation index, and the officials' texts.
+const uint16_t *BER_getSceneText(int index);
+
+// The payload of EVENT_RENDER_EFFECT (24 bytes).
+struct RenderEffectPayload {
+    char name[16]; // "depthoffield"
+    int32_t target; // -3 background, 0..24 a scene object
+    int32_t value;  // 16.16
+};
+static_assert(sizeof(RenderEffectPayload) == 24, "the render effect payload is 24 bytes");
+
+// Colour tables.
+uint32_t BER_getKitColour(int index);
+uint32_t BER_getRadarColour(int index);
+int BER_getControllerColour(int row);
+int BER_getKitStyleColour(int style);
+int BER_getBootColour(int row, int column);
+// Shear factors (-dx/dy, -dz/dy) that flatten a point onto the ground.
+void BER_getShadowProjection(int light, const float point[3], float out[2]);
+
+// ---------------------------------------------------------------- render parameters
+
+enum { BER_PARAM_WORDS = 64, BER_WEATHERS = 4, BER_TIMES = 3 };
+enum { BER_PARAM_NEAR_LINES = 29, BER_PARAM_FAR_LINES = 30 };
+// Reads rparms.txt (match data-file row 95) into the table and selects the
+// block of the scene's weather and time.
+void BER_loadRenderParams();
+// The same from a text.
+void BER_parseRenderParams(const char *text, size_t size);
+void BER_clearRenderParams();
+const uint32_t *BER_getRenderParams();
+const uint32_t *BER_getRenderParamBlock(int weather, int time);
+void BER_selectRenderParams(int weather, int time);
+void BER_setGrade();
+void BER_setGradeValue(int grade);
+// Colour grading of the presentation: 0 when off, else the grade in use.
+int BER_getGrade();
+uint32_t BER_gradeColour(uint32_t argb);
+void BER_gradeColourF(float r, float g, float b, float *outR, float *outG, float *outB);
+void BER_rgbToHsv(int r, int g, int b, int *h, int *s, int *v);
+void BER_hsvToRgb(int h, int s, int v, int *r, int *g, int *b);
+struct RenderLight;
+void BER_clearLights();
+void BER_setLight(RenderLight *handle, int slot);
+RenderLight *BER_getLight(int slot);
+
+// ---------------------------------------------------------------- light table
+
+struct LightVariant {
+    float colour[3];
+    int32_t ambient[3];
+    float rotation[3];
+    float coveredColour[3];
+    int32_t coveredAmbient[3];
+};
+enum { BER_DETAIL_WORDS = 51 };
+// At the first switch to the match display: the table, the keys, detail 100.
+void BER_initLightTable();
+inline void BER_resetViewState() { BER_initLightTable(); }
+void BER_readLightKeys();
+// Render quality 0..100 into the detail words.
+void BER_setDetailLevel(int quality);
+int BER_getDetail(int word);
+// The detail table's simulation ticks per step (detail word 1).
+int BER_getTicksPerStep();
+const LightVariant *BER_getLightVariant(int light, int variant);
+uint32_t BER_getPlayerShadowColour(int index);
+uint32_t BER_getBallShadowColour(int index);
+void BER_resetFlareScreen();
+void BER_getFlareScreen(int *width, int *height);
+
+// ---------------------------------------------------------------- pitch lines
+
+enum { BER_LINE_POINTS = 161, BER_LINE_ARC_POINTS = 135, BER_LINE_POLYLINES = 13 };
+void BER_initPitchLines();
+void BER_buildPitchLines();
+void BER_drawPitchLines(int scene);
+// Line point i of strip 0 (centre), 1 (inner) or 2 (outer).
+const float *BER_getLinePoint(int strip, int i);
+// The line colours from the render parameters, graded (at the next draw
+// after the build, or now).
+void BER_takeLineColours();
+// The colour of a line end at view depth z (0xFFRRGGBB).
+uint32_t BER_lineColourAt(float z);
+// The far path's cut of a segment behind the near plane: the end (x, y, z)
+// moved to depth 1.0 along the segment, with v following. 0 when both ends
+// lie behind.
+int BER_cutLineSegment(float *a, float *b, float *va, float *vb);
+
+// ---------------------------------------------------------------- frame
+
+// Start-up and teardown, in the order the back end calls them.
 void BER_initGoalNets(float scale);
-void BER_setupMatchObjects();
 void BER_nameSceneFiles();
 void BER_buildScene();
 void BER_finishScene();
 void BER_initRenderState();
 void BER_freeScene();
-
-// Match frame loop services.
-// Re-creates the player models marked for reload (start of each frame-loop
-// run).
-void BER_applyPendingModels();
-// Once per simulation step in every in-game state.
+// Once per simulation step (the nets move per drawn frame).
 void BER_updateGoalNets();
-// Once per drawn frame: camera and figures from the pose capture, then the
-// frame (or the frozen snapshot).
-void BER_updateSceneObjects();
 void BER_renderFrame();
-// Render quality 0..100 into the detail table.
-void BER_setDetailLevel(int quality);
-// The detail table's simulation ticks per step (1 or 2).
-int BER_getTicksPerStep();
-// 0 normal play, 1 a pause page over the frozen snapshot, 2 a pause page
-// over the live scene.
-void BER_setRenderMode(int mode);
-// The next frame captures the scene into the snapshot.
+void BER_setRenderDefaults();
+void BER_setupView();
 void BER_requestSnapshot();
-// The per-player scene flag (practice start).
-void BER_setSceneSwitch(int on, int player);
-// Resets the renderer's view record to the screen size.
-void BER_resetViewState();
-// The 11 player scene records of each team carry the player each one
-// draws (0..21, -1 none); the indicator queue finds a player's slot there.
-int BER_getScenePlayer(int team, int k);
-void BER_setScenePlayer(int team, int k, int player);
+void BER_allocSnapshotTiles();
+void BER_captureSnapshot(int fromCurrentWindow);
 
-// Colour grading of the weather: 0 when off, else the grade in use.
-int BER_getGrade();
-// An ARGB colour through the current grade (unchanged when it is off).
-uint32_t BER_gradeColour(uint32_t argb);
+struct SnapshotTile {
+    char name[8];
+    int x, y;
+    WindowRec *window;
+    TexSlot *slot;
+};
+int BER_getSnapshotTileCount();
+SnapshotTile *BER_getSnapshotTile(int i);
+WindowRec *BER_getSnapshotWindow();
+// The tile name of index i: "BACK", then "BA01".."BA99", then four
+// characters from the index in base 36 after "B".
+void BER_tileName(int i, char out[8]);
+
+uint32_t BER_getAnimTicks();
+int BER_getAnimTicksPerSecond();
+int BER_isFirstFrame();
+
+// Prints each build, free and frame step by name while on (tools).
+void BER_setTrace(int on);
+// The step tables, for the trace and the tests: the names in order.
+int BER_stepCount(int table); // 0 build, 1 free, 2 frame
+const char *BER_stepName(int table, int i);

@@ -1,0 +1,15 @@
+TPAGE
+  NAME=pitln01
+  LAYOUT=DEFAULT
+  TYPE=ARGB_4444
+  WIDTH=16
+  HEIGHT=16
+  TSLOT
+    NAME=line
+    WIDTH=16
+    HEIGHT=16
+    UOFFSET=0
+    VOFFSET=0
+  }
+}
+}

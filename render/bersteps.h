@@ -1,0 +1,85 @@
+// The renderer's drawing pieces that the frame calls in its fixed orders
+// (render/ber.cpp). A piece not drawn yet is an empty step in
+// render/bersteps.cpp; building a piece moves its functions to its own file.
+#pragma once
+
+// Model animation sequences.
+void BER_allocAnimSlots(int slots);
+void BER_freeAnimSlots();
+void BER_updateAnimSlots();
+
+// Match HUD.
+void BER_loadPopupTextures();
+void BER_freePopupTextures();
+void BER_drawPopupLayer();
+void BER_initReplayMark();
+void BER_drawReplayMark();
+void BER_initClockPanel();
+void BER_drawClockPanel();
+void BER_initRadar();
+void BER_drawRadar();
+void BER_drawAttractCaption();
+
+// Boards, ball and flags.
+void BER_loadMiscShapes();
+void BER_initBall();
+void BER_updateBall();
+void BER_initCornerFlags();
+void BER_animateCornerFlags();
+void BER_initBoards();
+void BER_updateBoards();
+void BER_initLinesmanFlags();
+void BER_freeLinesmanFlags();
+void BER_nameBoardFiles();
+
+// Goal nets.
+void BER_initNets();
+void BER_freeNets();
+
+// Stadium, sky, crowd and pitch.
+void BER_buildPitch();
+void BER_buildStadium();
+void BER_updateStadium();
+void BER_buildSky();
+void BER_setSkyColours();
+void BER_buildStadiumObjects();
+void BER_updateStadiumObjects();
+void BER_freeStadiumObjects();
+void BER_nameStadiumFiles();
+void BER_nameSkyFile();
+void BER_nameSlopeFile();
+void BER_namePitchFiles();
+
+// Player models.
+void BER_buildPlayers();
+void BER_freePlayers();
+void BER_drawPlayers();
+void BER_nameKitFiles();
+
+// Indicators and trails.
+void BER_initIndicators();
+void BER_freeIndicators();
+void BER_initKickArrow();
+void BER_updateKickArrow();
+
+// Transitions.
+void BER_initTransitions();
+void BER_drawTransition();
+void BER_endFade();
+
+// Trophy.
+void BER_buildTrophy();
+void BER_showTrophy();
+void BER_nameTrophyFiles();
+
+// Rain.
+void BER_initRain();
+void BER_drawRain();
+void BER_freeRain();
+void BER_clearRainFog();
+
+// Lens flares.
+void BER_drawFlares();
+
+// Day, clear weather: the lights' shadow maps cover the pitch.
+int BER_getCoverShadow();
