@@ -45,6 +45,11 @@ struct CallRecord {
 CallRecord callRecord;
 std::deque<std::string> &record = callRecord.lines;
 std::string recordText;
+// The first calls since the module was loaded, for the trace file when the
+// record has dropped its oldest lines (a long game draws many frames).
+constexpr size_t TRACE_HEAD = 2000;
+std::vector<std::string> traceHead;
+size_t dropped = 0;
 
 std::vector<KarvenMode> modes;
 KarvenInfo info;
@@ -67,9 +72,13 @@ int clipRect[4] = {0, 0, 0, 0};
 void noteline(std::string line)
 {
     std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (traceHead.size() < TRACE_HEAD)
+        traceHead.push_back(line);
     record.emplace_back(std::move(line));
-    if (record.size() > RECORD_LIMIT)
+    if (record.size() > RECORD_LIMIT) {
         record.pop_front();
+        dropped++;
+    }
 }
 
 void note(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -185,6 +194,11 @@ void writeTrace()
     if (!f)
         return;
     std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (dropped) {
+        for (const std::string &line : traceHead)
+            std::fprintf(f, "%s\n", line.c_str());
+        std::fprintf(f, "... %zu calls left out\n", dropped);
+    }
     for (const std::string &line : record)
         std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);

@@ -124,10 +124,21 @@ const Step freeSteps[] = {
 
 void setTime() { RLIB_settime((float)STEPCLOCK_getTotalTicks() * (1.0f / 60.0f)); }
 void drawFrame() { RLIB_drawframe(); }
+
+// The frame is drawn into the hidden window, cleared with its depth first
+// (nothing else covers the whole picture yet).
+void clearFrame()
+{
+    KARVEN_window(3);
+    KARVEN_clearwindow();
+    KARVEN_window(2);
+    KARVEN_clearwindow();
+}
 void cullOff() { KARVEN_setstate(KARVEN_STATE_CULL, 0); }
 
 // The 3D part of a frame.
 const Step frameSteps[] = {
+    {"clear the hidden window", clearFrame},
     {"BER_setupView", BER_setupView},
     {"BER_updateAnimSlots", BER_updateAnimSlots},
     {"BER_updateStadium", BER_updateStadium},
@@ -264,14 +275,13 @@ void BER_setRenderDefaults()
         {2014, 0, false}, {2016, 0, false}, {2020, 0, false},     {2009, 1, false},       {2008, 3, false},
         {2006, 1, false}, {2012, 0, false}, {2013, 0, false},
     };
-    // The defaults go into every scene: the scenes' own lists follow.
-    for (int s = 0; s < 14; s++)
-        for (const Attr &a : defaults) {
-            if (a.isFloat)
-                floatAttrib(sceneAttribs(s), a.id, a.value);
-            else
-                RLIB_attrib(sceneAttribs(s), a.id, (std::intptr_t)a.value);
-        }
+    // The global set (the scene library's defaults under every scene).
+    for (const Attr &a : defaults) {
+        if (a.isFloat)
+            floatAttrib(nullptr, a.id, a.value);
+        else
+            RLIB_attrib(nullptr, a.id, (std::intptr_t)a.value);
+    }
     const int detail11 = BER_getDetail(11);
     AttribSet *s0 = sceneAttribs(0);
     floatAttrib(s0, 2011, fs.farScene0);

@@ -131,10 +131,13 @@ void BER_setDetailLevel(int q)
     }
     const HardwareInfo *hw = GAME_getHardwareInfo();
     int &ticks = lt.detail[1];
-    if (hw->cpuMHz >= 300) {
+    // A processor whose clock could not be measured (0) counts as one of
+    // 300 MHz.
+    const int mhz = hw->cpuMHz > 0 ? hw->cpuMHz : 300;
+    if (mhz >= 300) {
         if (ticks > 2)
             ticks = 2;
-        if (hw->cpuMHz >= 400 && q == 0)
+        if (mhz >= 400 && q == 0)
             ticks = 1;
     } else if (ticks < 2) {
         ticks = 2;

@@ -331,9 +331,9 @@ void BER_drawPitchLines(int)
 {
     if (lines.colourFlag)
         takeColours();
-    TEXPAGE_selectSlot(lines.slot);
-    RLIB_settexture(lines.slot && lines.slot->page ? reinterpret_cast<std::intptr_t>(lines.slot->page->texture) : 0);
+    // The scene's states first, then the line texture over them.
     RLIB_flushstate();
+    RLIB_settexture(lines.slot && lines.slot->page ? reinterpret_cast<std::intptr_t>(lines.slot->page->texture) : 0);
     static float view[BER_LINE_POINTS][3];
     RLIB_transformslot(0, lines.pointCount, &lines.points[CENTRE][0][0], &view[0][0]);
     for (int p = 0; p < lines.polylineCount; p++) {

@@ -562,7 +562,7 @@ void BER_unsubscribeEvents()
 void BER_updateSceneObjects()
 {
     MatchSceneRecord &s = BER_scene;
-    const bool replay = SESSION_isInstantReplay() || SESSION_isReplayShowing();
+    const bool replay = SESSION_isInstantReplay() || SESSION_isReplayShowing() || REPLAY_isPlaying();
     Fixed position[3];
     int heading, pitch, fov, roll = 0;
     if (replay || CAMERA_getMode() == CAMVIEW_EXTERNAL || s.renderMode == 2) {
@@ -570,7 +570,7 @@ void BER_updateSceneObjects()
     } else {
         FixVec3 eye;
         int32_t h, p, f, r;
-        POSECAP_getCamera(&eye, &h, &p, &f, &r, 0, 65536);
+        POSECAP_getCamera(&eye, &h, &p, &f, &r, 1, 65536);
         position[0] = eye.x, position[1] = eye.y, position[2] = eye.z;
         heading = h, pitch = p, fov = f, roll = r;
     }
@@ -601,7 +601,7 @@ void BER_updateSceneObjects()
         ball = {rs.ball[0], rs.ball[1], rs.ball[2]};
         ballWord = rs.ballRotation;
     } else {
-        POSECAP_getPositions(pos, pos + 11, pos + 23, pos + 22, &ball, &ballWord, 0, 65536);
+        POSECAP_getPositions(pos, pos + 11, pos + 23, pos + 22, &ball, &ballWord, 1, 65536);
     }
     s.ball[0] = (float)ball.x / 65536.0f;
     s.ball[1] = (float)ball.y / 65536.0f;

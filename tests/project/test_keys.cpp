@@ -24,6 +24,9 @@ const std::set<std::string> switches = {
     "SUPER_SOAK_QUICK_GAME", "SUPER_SOAK_SKIP_PAUSE", "TOUCH_MOTION", "VERTICAL_SYNCH", "WINDOWED",
     // Display: the built-in driver, the executable's directory, 640 x 480 x 16.
     "INSTALL DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
+    // Match renderer overrides: absent, the match's own choices stand.
+    "ADBOARD_TEXTURES", "ADBOARD_MODEL", "STADIUM_MODEL", "PITCH_MODEL", "HEAD_OVERRIDE", "HAIR_OVERRIDE",
+    "HAIR_COLOUR_OVERRIDE", "PLAYER_SCALE_USE_EXTREMES", "BODY_SCALE",
     // Network: a loopback address counts as a usable network address.
     "NET_LOOPBACK_ADDRESS",
     // Serial ports: the terminal of port n (none: /dev/ttySn).

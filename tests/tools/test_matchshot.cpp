@@ -1,0 +1,205 @@
+// matchshot: the renderer's step orders on a headless match, the pitch
+// lines in a real frame of a running match, the drivers against each other,
+// and a replay frame drawn from the ring.
+#include "toolrun.h"
+#include "../tempdir.h"
+
+#include "render/ber.h"
+#include "scene3d/rlib.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> readAll(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(MatchShot, AnswersHelpAndRefusesBadOptions)
+{
+    ToolRun help = runTool("matchshot", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: matchshot"), std::string::npos);
+    for (const char *bad : {"--driver vga", "--ticks 0", "--ticks 3,x", "--eye 1,2", "--view 25", "--size 10x10",
+                            "--eye 0,1,2", "--ticks 10 --replay 20", "--frobnicate"})
+        EXPECT_EQ(runTool("matchshot", bad).status, 2) << bad;
+}
+
+// The build, frame and free steps in their order, from a headless match.
+TEST(MatchShot, TraceShowsTheStepOrders)
+{
+    TempDir dir;
+    ToolRun r = runTool("matchshot", "--driver null --ticks 2 --trace --out " + dir.path);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> want;
+    for (int table = 0; table < 3; table++)
+        for (int i = 0; i < BER_stepCount(table); i++)
+            want.push_back(std::string("ber: ") + BER_stepName(table, i) + "\n");
+    // Build, then two frames, then the free order.
+    std::vector<std::string> order;
+    for (int i = 0; i < BER_stepCount(0); i++)
+        order.push_back(want[i]);
+    for (int frame = 0; frame < 2; frame++)
+        for (int i = 0; i < BER_stepCount(2); i++)
+            order.push_back(want[BER_stepCount(0) + BER_stepCount(1) + i]);
+    for (int i = 0; i < BER_stepCount(1); i++)
+        order.push_back(want[BER_stepCount(0) + i]);
+    size_t at = 0;
+    for (const std::string &line : order) {
+        size_t found = r.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << line << r.out;
+        at = found + line.size();
+    }
+    EXPECT_NE(r.out.find("ber: BER_initPitchLines\nber: BER_buildPlayers\n"), std::string::npos);
+    EXPECT_NE(r.out.find("ber: RLIB_sharebuffers\nber: BER_initRain\n"), std::string::npos);
+    // The first frame draws no clock, radar, mark or caption; the second does.
+    const size_t first = r.out.find("ber: RLIB_endframe");
+    EXPECT_EQ(r.out.substr(0, first).find("clock, radar"), std::string::npos);
+    EXPECT_NE(r.out.find("clock, radar", first), std::string::npos);
+}
+
+struct Frame {
+    std::vector<uint8_t> rgb;
+    MatchSceneRecord rec;
+    bool bright(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= 640 || y >= 480)
+            return false;
+        const uint8_t *p = &rgb[3 * ((size_t)y * 640 + x)];
+        return p[0] > 150 && p[1] > 150 && p[2] > 150;
+    }
+    // Bright within r pixels.
+    bool near(int x, int y, int r = 2) const
+    {
+        for (int dy = -r; dy <= r; dy++)
+            for (int dx = -r; dx <= r; dx++)
+                if (bright(x + dx, y + dy))
+                    return true;
+        return false;
+    }
+};
+
+bool shoot(const std::string &driver, const std::string &dir, Frame &f, std::string &out)
+{
+    ToolRun r = runTool("matchshot", "--driver " + driver + " --eye 0,1800,-3600 --at 0,0,0 --ticks 60 --raw "
+                                                             "--records --out " + dir);
+    out = r.out;
+    if (r.status != 0)
+        return false;
+    f.rgb = readAll(dir + "/tick-00060.rgb");
+    std::vector<uint8_t> rec = readAll(dir + "/tick-00060.rec");
+    if (f.rgb.size() != 640 * 480 * 3 || rec.size() != sizeof(MatchSceneRecord))
+        return false;
+    BER_readSceneRecord(rec.data(), &f.rec);
+    return true;
+}
+
+// World points to pixels through the frame's own camera.
+void project(const MatchSceneRecord &s, const float world[3], float out[3])
+{
+    if (RLIB_slotcount() < 1) {
+        RLIB_setoption(5, 1);
+        RLIB_setup();
+    }
+    RLIB_setview(0, 0, 640, 480, s.fieldOfView, 4.0f / 3.0f);
+    Matrix34 m = *RLIB_makeviewmatrix(s.cameraAngles[1], s.cameraAngles[0], s.cameraAngles[2], s.camera[0],
+                                      s.camera[1], s.camera[2]);
+    RLIB_setcamera(0, &m);
+    RLIB_projectworld(0, 1, world, out);
+}
+
+TEST(MatchShot, SoftDriverDrawsWhitePitchLines)
+{
+    TempDir dir;
+    Frame f;
+    std::string out;
+    ASSERT_TRUE(shoot("soft", dir.path, f, out)) << out;
+    const MatchSceneRecord &s = f.rec;
+    EXPECT_FLOAT_EQ(s.camera[1], 1800.0f);
+    const float hw = s.landmarks[BER_LM_WIDTH] / 2, hl = s.landmarks[BER_LM_LENGTH] / 2;
+    const float r = s.landmarks[BER_LM_CIRCLE_RADIUS];
+    const float points[][3] = {{0, 0, 0}, {hw * 0.5f, 0, 0}, {-hw * 0.3f, 0, 0}, {hw, 0, hl}, {-hw, 0, hl}};
+    for (const auto &p : points) {
+        float sp[3];
+        project(s, p, sp);
+        EXPECT_TRUE(f.near((int)std::lround(sp[0]), (int)std::lround(sp[1])))
+            << "(" << p[0] << ", " << p[2] << ") at " << sp[0] << ", " << sp[1];
+    }
+    // The centre circle is a closed ring: bright all the way round, dark
+    // inside.
+    for (int k = 0; k < 128; k++) {
+        const float a = (float)k * 6.2831853f / 128;
+        const float p[3] = {r * std::sin(a), 0, r * std::cos(a)};
+        float sp[3];
+        project(s, p, sp);
+        EXPECT_TRUE(f.near((int)std::lround(sp[0]), (int)std::lround(sp[1]))) << "circle at step " << k;
+    }
+    const float inside[3] = {r * 0.5f, 0, r * 0.5f};
+    float sp[3];
+    project(s, inside, sp);
+    EXPECT_FALSE(f.near((int)std::lround(sp[0]), (int)std::lround(sp[1]), 1));
+}
+
+TEST(MatchShot, GlDriverMatchesTheSoftDriver)
+{
+    TempDir softDir, glDir;
+    Frame soft, gl;
+    std::string out;
+    ASSERT_TRUE(shoot("soft", softDir.path, soft, out)) << out;
+    if (!shoot("gl", glDir.path, gl, out)) {
+        if (std::getenv("CI"))
+            FAIL() << out;
+        GTEST_SKIP() << "no OpenGL context: " << out;
+    }
+    int differ = 0;
+    for (size_t i = 0; i < soft.rgb.size(); i += 3) {
+        int d = 0;
+        for (int c = 0; c < 3; c++)
+            d = std::max(d, std::abs((int)soft.rgb[i + c] - (int)gl.rgb[i + c]));
+        differ += d > 8;
+    }
+    EXPECT_LT(differ, 640 * 480 / 200) << differ << " pixels differ";
+}
+
+// After tick 600, a replay 120 steps back shows the figures and the ball
+// where the live frame of tick 480 had them.
+TEST(MatchShot, ReplayFrameHoldsTheLivePositionsOfItsTick)
+{
+    TempDir dir;
+    ToolRun r = runTool("matchshot", "--driver null --ticks 480,600 --replay 120 --records --out " + dir.path);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<uint8_t> liveBytes = readAll(dir.path + "/tick-00480.rec");
+    std::vector<uint8_t> replayBytes = readAll(dir.path + "/replay-00600.rec");
+    ASSERT_EQ(liveBytes.size(), sizeof(MatchSceneRecord));
+    ASSERT_EQ(replayBytes.size(), sizeof(MatchSceneRecord));
+    MatchSceneRecord live, replay;
+    BER_readSceneRecord(liveBytes.data(), &live);
+    BER_readSceneRecord(replayBytes.data(), &replay);
+    for (int i = 0; i < 3; i++)
+        EXPECT_NEAR(replay.ball[i], live.ball[i], 1.0f) << "ball " << i;
+    int moved = 0;
+    for (int o = 0; o < BER_OBJECTS; o++) {
+        if (!live.objects[o].present)
+            continue;
+        EXPECT_NEAR(replay.objects[o].x, live.objects[o].x, 1.0f) << "object " << o;
+        EXPECT_NEAR(replay.objects[o].z, live.objects[o].z, 1.0f) << "object " << o;
+    }
+    std::vector<uint8_t> lastBytes = readAll(dir.path + "/tick-00600.rec");
+    ASSERT_EQ(lastBytes.size(), sizeof(MatchSceneRecord));
+    MatchSceneRecord last;
+    BER_readSceneRecord(lastBytes.data(), &last);
+    for (int o = 0; o < 22; o++)
+        moved += std::fabs(last.objects[o].x - live.objects[o].x) > 1.0f;
+    EXPECT_GT(moved, 0); // the two ticks are different moments of play
+}
+
+} // namespace
