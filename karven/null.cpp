@@ -36,6 +36,13 @@ constexpr size_t RECORD_LIMIT = 20000;
 std::recursive_mutex mutex;
 void writeTrace();
 
+// The first calls since the module was loaded, for the trace file when the
+// record has dropped its oldest lines (a long game draws many frames).
+constexpr size_t TRACE_HEAD = 40000;
+std::vector<std::string> traceHead;
+size_t dropped = 0;
+// (Declared before the record, whose destructor writes them out.)
+
 // The call record. Its owner writes the trace as it goes, when the module is
 // unloaded (or the program ends), before the lines themselves are freed.
 struct CallRecord {
@@ -45,11 +52,6 @@ struct CallRecord {
 CallRecord callRecord;
 std::deque<std::string> &record = callRecord.lines;
 std::string recordText;
-// The first calls since the module was loaded, for the trace file when the
-// record has dropped its oldest lines (a long game draws many frames).
-constexpr size_t TRACE_HEAD = 2000;
-std::vector<std::string> traceHead;
-size_t dropped = 0;
 
 std::vector<KarvenMode> modes;
 KarvenInfo info;
