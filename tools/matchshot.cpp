@@ -17,6 +17,8 @@
 #include "tools/pngfile.h"
 #include "tools/toolfile.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -330,7 +332,10 @@ int main(int argc, char **argv)
     std::snprintf(modes, sizeof modes, "%dx%dx32,640x480x16", opt.width, opt.height);
     setenv(opt.driver == "soft" ? "KARVEN_SOFT_MODES" : opt.driver == "gl" ? "KARVEN_GL_MODES" : "KARVEN_NULL_MODES",
            modes, 1);
-    setenv("SDL_VIDEODRIVER", opt.driver == "gl" ? "offscreen" : "dummy", 0);
+    if (opt.driver == "gl")
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    else
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
 
     static std::vector<std::string> args;
     args.push_back(argv[0]);
@@ -350,6 +355,10 @@ int main(int argc, char **argv)
         argp.push_back(s.data());
     argp.push_back(nullptr);
 
+    // A guard of its own: the game's single-instance guard would hand this
+    // run over to a game (or another matchshot) already running.
+    const std::string guard = "matchshot-" + std::to_string((long)getpid());
+    SYS_singleinstance(guard.c_str());
     BER_setTrace(opt.trace ? 1 : 0);
     GAME_setArguments((int)args.size(), argp.data());
     GAME_initSystem();
