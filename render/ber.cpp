@@ -173,13 +173,12 @@ void floatAttrib(AttribSet *s, int id, float v)
 
 void setViewports(int w, int h, bool withDriver)
 {
-    union {
-        uint32_t bits;
-        float f;
-    } farRhw{0x37800080u};
+    const uint32_t farBits = 0x37800080u; // 1/65535
+    float farRhw;
+    std::memcpy(&farRhw, &farBits, sizeof farRhw);
     if (withDriver)
         KARVEN_clip(0, 0, w, h);
-    CLIP_setviewport(0, 0, (float)(withDriver ? w : w - 1), (float)(withDriver ? h : h - 1), 1.0f, farRhw.f);
+    CLIP_setviewport(0, 0, (float)(withDriver ? w : w - 1), (float)(withDriver ? h : h - 1), 1.0f, farRhw);
 }
 
 } // namespace
@@ -313,11 +312,10 @@ void BER_setupView()
     const int alternate = CUTSCENE_getState() == CUTSCENE_STATE_PLAYING || AI_state.playState == 0;
     Matrix34 view = *RLIB_makeviewmatrix(s.cameraAngles[1], s.cameraAngles[0], s.cameraAngles[2], s.camera[0],
                                          s.camera[1], s.camera[2]);
-    union {
-        uint32_t bits;
-        float f;
-    } aspect{0x3FAAAAABu};
-    RLIB_setview(0, 0, (unsigned)KARVEN_screenwidth(), (unsigned)KARVEN_screenheight(), s.fieldOfView, aspect.f);
+    const uint32_t aspectBits = 0x3FAAAAABu; // 4/3
+    float aspect;
+    std::memcpy(&aspect, &aspectBits, sizeof aspect);
+    RLIB_setview(0, 0, (unsigned)KARVEN_screenwidth(), (unsigned)KARVEN_screenheight(), s.fieldOfView, aspect);
     RLIB_setcamera(0, &view);
     const int lights = BER_getDetail(5) < 2 ? BER_getDetail(5) : 2;
     for (int i = 0; i < lights; i++) {

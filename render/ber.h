@@ -230,7 +230,6 @@ void BER_setScenePlayer(int team, int k, int player);
 typedef void (*BER_motionHook)(int figure);
 void BER_setMotionHook(BER_motionHook hook);
 void BER_subscribeEvents();
-void BER_unsubscribeEvents();
 
 // Text of an object's abbreviation index, and the officials' texts.
 const uint16_t *BER_getSceneText(int index);

@@ -42,7 +42,6 @@ const uint16_t textReferee[] = {'R', 'e', 'f', 'e', 'r', 'e', 'e', 0};
 int showPlayers = 1;
 int refereeHair, refereeSkin;
 BER_motionHook motionHook;
-bool subscribed;
 // The player each team object draws (0..21, -1 none), following the
 // objects' slots.
 int scenePlayer[2][11] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}};
@@ -543,18 +542,12 @@ void BER_refreshSceneObjects()
         }
 }
 
+// Once per match entry: the bus drops every subscription when the match
+// is left.
 void BER_subscribeEvents()
 {
-    if (subscribed)
-        return;
     EVENT_subscribe(EVENT_RENDER_EFFECT, sizeof(RenderEffectPayload), onRenderEffect);
     EVENT_subscribe(EVENT_CROWD_REACTION, 4, onCrowdReaction);
-    subscribed = true;
-}
-
-void BER_unsubscribeEvents()
-{
-    subscribed = false;
 }
 
 // ---------------------------------------------------------------- per frame

@@ -53,7 +53,8 @@ void usage(FILE *to)
                  "  --out DIR       where the pictures go (default: shots)\n"
                  "  --view V        the camera view 0..24 from the first tick on\n"
                  "  --eye X,Y,Z     with --at: view 24 (never moved by the camera) standing at the eye\n"
-                 "  --at X,Y,Z      and looking at this point (world units, 48 to the yard)\n"
+                 "  --at X,Y,Z      and looking at this point (world units, 48 to the yard, each\n"
+                 "                  coordinate within 30000)\n"
                  "  --replay N      after the last tick, plays the replay ring back N steps and\n"
                  "                  writes that frame to OUT/replay-NNNNN.png (NNNNN the last tick)\n"
                  "  --records       beside each picture, the frame's scene record (.rec, 8372 bytes)\n"
@@ -85,9 +86,15 @@ int lastTick;
 uint64_t steps;
 bool failed;
 
+// Three world coordinates, each within 30000 units of the centre spot.
 bool parseTriple(const char *text, double out[3])
 {
-    return std::sscanf(text, "%lf,%lf,%lf", &out[0], &out[1], &out[2]) == 3;
+    if (std::sscanf(text, "%lf,%lf,%lf", &out[0], &out[1], &out[2]) != 3)
+        return false;
+    for (int i = 0; i < 3; i++)
+        if (!(out[i] >= -30000.0 && out[i] <= 30000.0))
+            return false;
+    return true;
 }
 
 bool parseTicks(const char *text, std::vector<int> &out)
