@@ -490,8 +490,35 @@ void BER_setupMatchScene()
 {
     GameOptions *options = OPTIONS_getCurrent();
     const int modeClass = OPTIONS_getModeClass(options);
+    const int gameMode = OPTIONS_getGameMode(options);
     showPlayers = modeClass != 1;
     MatchSceneRecord &s = BER_scene;
+    if (gameMode == 1) {
+        // The attract match shows its replays, cut-scenes, clock and score,
+        // and no indicators or labels.
+        OPTIONS_setAutoReplay(options, 1);
+        OPTIONS_setCutScenes(options, 1);
+        OPTIONS_setTimeDisplay(options, 1);
+        OPTIONS_setScoreDisplay(options, 1);
+        OPTIONS_setSceneWord(options, 0);
+        OPTIONS_setFixedClock(options, 0);
+        OPTIONS_setIndicators(options, 0);
+        OPTIONS_setPlayerLabels(options, 0);
+    }
+    if (gameMode == 5) {
+        // A saved highlight: its record was loaded whole; its clock rates
+        // come back and the replay page opens.
+        s.word8348 = 1;
+        s.crowdReaction = 1;
+        if (s.stepRate > 0)
+            STEPCLOCK_setStepRate(s.stepRate);
+        if (s.ticksPerStep > 0)
+            STEPCLOCK_setTicksPerStep(s.ticksPerStep);
+        if (s.inputRate > 0)
+            STEPCLOCK_setInputRate(s.inputRate);
+        SESSION_requestPauseScreen(12, 0);
+        return;
+    }
     std::memset(&s, 0, sizeof s);
     s.word8348 = 1;
     s.objectCount = BER_OBJECTS;
