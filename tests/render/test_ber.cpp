@@ -3,10 +3,12 @@
 // and the grade, detail levels, pitch-line colours and cuts, snapshot tiles.
 #include "cmn/bytes.h"
 #include "cmn/config.h"
+#include "cmn/dtex.h"
 #include "cmn/mem.h"
 #include "cmn/print.h"
 #include "cmn/texpage.h"
 #include "cmn/window.h"
+#include "pc/graph.h"
 #include "pc/karven.h"
 #include "render/ber.h"
 #include "scene3d/rlib.h"
@@ -440,9 +442,12 @@ TEST(BerTiles, CaptureCutsTheFrameColumnByColumn)
     BER_freeScene();
     EXPECT_EQ(BER_getSnapshotTileCount(), 0);
     TEXPAGE_purge();
+    DTEX_reset();
     KARVEN_shutdown();
     KARVEN_closewindow(1);
     KARVEN_setdriver(nullptr);
+    if (GRAPH_gethwnd())
+        GRAPH_close();
     unsetenv("KARVEN_SOFT_MODES");
 }
 

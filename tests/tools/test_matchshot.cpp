@@ -147,6 +147,7 @@ TEST(MatchShot, SoftDriverDrawsWhitePitchLines)
     float sp[3];
     project(s, inside, sp);
     EXPECT_FALSE(f.near((int)std::lround(sp[0]), (int)std::lround(sp[1]), 1));
+    RLIB_purge();
 }
 
 TEST(MatchShot, GlDriverMatchesTheSoftDriver)
