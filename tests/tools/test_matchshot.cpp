@@ -171,15 +171,16 @@ TEST(MatchShot, GlDriverMatchesTheSoftDriver)
     EXPECT_LT(differ, 640 * 480 / 200) << differ << " pixels differ";
 }
 
-// After tick 600, a replay 120 steps back shows the figures and the ball
-// where the live frame of tick 480 had them.
+// After tick 420 (play started at the kick-off), a replay 120 steps back shows
+// the figures and the ball
+// where the live frame of tick 300 had them.
 TEST(MatchShot, ReplayFrameHoldsTheLivePositionsOfItsTick)
 {
     TempDir dir;
-    ToolRun r = runTool("matchshot", "--driver null --ticks 480,600 --replay 120 --records --out " + dir.path);
+    ToolRun r = runTool("matchshot", "--driver null --ticks 300,420 --replay 120 --records --out " + dir.path);
     ASSERT_EQ(r.status, 0) << r.out;
-    std::vector<uint8_t> liveBytes = readAll(dir.path + "/tick-00480.rec");
-    std::vector<uint8_t> replayBytes = readAll(dir.path + "/replay-00600.rec");
+    std::vector<uint8_t> liveBytes = readAll(dir.path + "/tick-00300.rec");
+    std::vector<uint8_t> replayBytes = readAll(dir.path + "/replay-00420.rec");
     ASSERT_EQ(liveBytes.size(), sizeof(MatchSceneRecord));
     ASSERT_EQ(replayBytes.size(), sizeof(MatchSceneRecord));
     MatchSceneRecord live, replay;
@@ -194,7 +195,7 @@ TEST(MatchShot, ReplayFrameHoldsTheLivePositionsOfItsTick)
         EXPECT_NEAR(replay.objects[o].x, live.objects[o].x, 1.0f) << "object " << o;
         EXPECT_NEAR(replay.objects[o].z, live.objects[o].z, 1.0f) << "object " << o;
     }
-    std::vector<uint8_t> lastBytes = readAll(dir.path + "/tick-00600.rec");
+    std::vector<uint8_t> lastBytes = readAll(dir.path + "/tick-00420.rec");
     ASSERT_EQ(lastBytes.size(), sizeof(MatchSceneRecord));
     MatchSceneRecord last;
     BER_readSceneRecord(lastBytes.data(), &last);
