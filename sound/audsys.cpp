@@ -19,6 +19,7 @@
 #include "sound/audspc.h"
 #include "sound/library/snd.h"
 #include "sound/library/sndbank.h"
+#include "sound/library/sndseq.h"
 #include "sound/library/sndvoice.h"
 
 #include <cstdio>
@@ -203,6 +204,7 @@ void AUDSYS_init(int heapBytes)
         return;
     }
     SND_setroute(0, 60, 50, -1, -1);
+    SND_initsequencer();
     started = true;
     AUDSYS_setApplyHandler(5, AUDSPC_applyVolume);
     PRINT_print(PRINT_SOUND,
