@@ -406,8 +406,10 @@ int SND_sequencestatus(int handle)
 {
     SND_lock();
     int s = slotOf(handle), r = SND_ERR_BAD;
-    if (s >= 0)
-        r = sequences[s].state == SND_SEQ_PLAYING && sequences[s].fading ? SND_SEQ_FADING : sequences[s].state;
+    if (s >= 0) {
+        const SndSequence &q = sequences[s];
+        r = q.state == SND_SEQ_PLAYING && q.fading ? (int)SND_SEQ_FADING : (int)q.state;
+    }
     SND_unlock();
     return r;
 }
