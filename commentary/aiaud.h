@@ -1,5 +1,14 @@
-// Commentary and match audio.
+// The commentary director: the match's commentator and sound producer. It
+// listens to 63 kinds of match events, runs once per AI frame and keeps a
+// small pool of timers; everything it says goes through the line functions
+// (commentary/lines.h), every sound it makes through the eight audio hooks
+// that the sound system fills at the match's audio start.
+//
+// Ticks are AI frame counts (AI_getFrameCount); player references are
+// player indices 0..21, -1 none; side-valued fields hold 0, 1 or 2 (none).
 #pragma once
+
+#include <cstdint>
 
 // The eight audio hooks the sound system fills at the match's audio start
 // (null: a do-nothing function), in slot order: a crowd event sound (index,
@@ -18,19 +27,149 @@ struct AiaudHooks {
     void (*crowdEventFade)(int ticks);
     void (*speechDuck)(int attack, int duckPercent, int boostPercent, int release);
 };
+// Fills the hooks: every slot first gets the do-nothing function; then
+// slots 0 and 1 take theirs, slots 2..4 unless the mode class is 1, slots
+// 5..7 unless it is 1 or 3. Null (or a null slot) keeps the do-nothing one.
 void AIAUD_setCallbacks(const AiaudHooks *hooks);
+// The hooks as installed (never a null slot).
+const AiaudHooks *AIAUD_hooks();
+
 // The director's tables and tuning for a match, from the match's audio
-// archive image (or a file when there is none); purge gives them back.
+// archive image (or the file in data\audio when there is none), and the
+// largest take count of any line; purge gives the tables back.
 void AIAUD_init(void *archive);
 void AIAUD_purge();
+// 1 while the tables are held.
+int AIAUD_hasTables();
 
-void AIAUD_update();
-// Subscribes the commentary director's listeners to the game event bus (part
-// of the match listeners).
+// Subscribes the director's three listeners to the game event bus (part of
+// the match listeners), 63 subscriptions in a fixed order.
 void AIAUD_subscribe();
-// Crowd levels and the opening line at the first period start.
-void AIAUD_startPeriodAmbience();
-// The commentary's per-match reset.
+// Subscription i (0..62) in order: its event id and payload bytes; -1 past
+// the end.
+int AIAUD_subscriptionAt(int i, int *bytes);
+// The per-match reset (match enter, after AIAUD_init).
 void AIAUD_startMatch();
-// Forgets the breakaway in progress.
-void AIAUD_resetBreakaway();
+// A period's start (the period-information event).
+void AIAUD_startPeriod();
+// The crowd model, the rain and the pause line when a period's play is
+// about to begin.
+void AIAUD_startPeriodAmbience();
+// Once per AI frame, near its end.
+void AIAUD_update();
+
+// The sound mix (1 silences the commentary and takes the second tuning
+// file): a change reloads the tuning; the start-up only stores it.
+void AIAUD_setSoundMix(int mix);
+void AIAUD_initSoundMix(int mix);
+int AIAUD_getSoundMix();
+
+// Timers: a callback after delay ticks, run by AIAUD_update; a nonzero
+// result frees the timer, 0 runs it again delay ticks later. Ten at most;
+// a request beyond them, a null callback or missing tables are ignored.
+enum { AIAUD_TIMERS = 10 };
+typedef int (*AiaudTimerFn)();
+void AIAUD_addTimer(AiaudTimerFn callback, uint32_t delay);
+void AIAUD_clearTimers();
+int AIAUD_pendingTimers();
+
+// The one deferred analysis step: runs with its delay once delay ticks
+// have passed; nonzero clears it, 0 runs it again delay ticks later.
+typedef int (*AiaudDeferFn)(uint32_t delay);
+void AIAUD_setDeferred(AiaudDeferFn callback, uint32_t delay);
+
+// The two competition tests.
+int AIAUD_isCompetitionKindA();
+int AIAUD_isCompetitionKindB();
+
+// Per-side statistics.
+enum { AIAUD_SIDE_SLOTS = 22 };
+struct AiaudSideStats {
+    int32_t substitutions;
+    int32_t batches;
+    int32_t sideSaves;
+    int32_t sentOff;
+    int32_t redCards;
+    int32_t yellowCards;
+    int32_t penaltiesConceded;
+    int32_t penaltiesScored;
+    int32_t startPlayers; // kept across the match start; set at the first period start
+    int32_t counters[AIAUD_SIDE_SLOTS][4]; // A, B, C, D by squad slot
+};
+extern AiaudSideStats AIAUD_sides[2];
+// Counters A, B and C of a player (A stands still while the rules hold an
+// own-goal scorer); shots as A + B + C of a player or a side.
+void AIAUD_countA(int player);
+void AIAUD_countB(int player);
+void AIAUD_countC(int player);
+int AIAUD_playerShots(int player);
+int AIAUD_teamShots(int side);
+
+// The director's state. Cleared at every match start: everything 0,
+// player references -1, with the exceptions of AIAUD_clearState.
+struct AiaudState {
+    // Speech.
+    uint16_t lastLineId;          // 0xFFFF none
+    uint32_t lastLineTick;
+    int32_t nameSpokenLast;
+    int32_t speechBusy;
+    uint16_t speechQueuedBehind;
+    uint32_t speechPlayPosMs;
+    uint32_t silenceTicks;
+    int32_t commentaryBlocker;    // player; while set, no line is asked for
+
+    // Ball holder tracking.
+    int32_t lastHolder;
+    int32_t lastPasser;
+    int32_t lastCarrier;
+    int32_t lastDribbler;
+    int32_t holderStartZ;
+    int32_t lastKicker;
+    int32_t interceptNote;        // player of the interception notes
+    int32_t switchPlayNote;
+    int32_t kickDirClass;         // side-valued
+    int32_t crossKind;
+    int32_t trapNote;
+    uint32_t longPassTick;
+    int32_t plainSaveFlag;
+    int32_t looseBallFlags[4];
+
+    // Deferred step.
+    AiaudDeferFn deferCallback;
+    uint32_t deferDelay;
+    uint32_t deferStartTick;
+
+    // Situations.
+    uint32_t setPieceTick;
+    uint32_t saveTickB;
+    int32_t scoringSide;          // side-valued
+    int32_t tackleKind;           // 4 none
+    int32_t cardPending;
+    uint16_t pendingReplayLine;
+    uint16_t recapLine1, recapLine2; // 2031 none
+    uint32_t recapTick;           // the score recap is due; 0 none
+    int32_t missClass;
+    int32_t shotPending;
+    int32_t substitutionNote;
+    int32_t addedTimeFlag;
+
+    // Crowd.
+    int32_t crowdTarget;          // 16.16
+    int32_t crowdLevel;           // 16.16
+    int32_t crowdStep;            // 16.16
+    uint16_t crowdApplied;        // 0xFFFF none
+    int32_t crowdPhase;
+    int32_t ballPeak;
+};
+extern AiaudState AIAUD_state;
+// The match-start clear of the state record and the side statistics.
+void AIAUD_clearState();
+
+// Posted-event listeners (also called by tools and tests).
+void AIAUD_onEvent(int event, const void *payload);
+void AIAUD_onBallPathEvent(int event, const void *payload);
+void AIAUD_onFoulEvent(int event, const void *payload);
+
+// The two debug lines around a name call go here (null: the sound channel).
+void AIAUD_setDebugPrint(void (*print)(const char *text));
+#include "commentary/breakaway.h"

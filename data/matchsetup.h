@@ -66,6 +66,7 @@ struct MatchTeam {
     int32_t teamGroup;  // a database group id
     int32_t playoffFlag;
     uint32_t flags;
+    int32_t standingNote; // 0..15: the season remark the tournament manager chose for the side
     int32_t trailTarget, levelTarget, leadTarget;
     int32_t tieFlagLevel, tieFlagDecides;
     int32_t topScorer, topScorerTally, topWeighted, topWeightedCount;

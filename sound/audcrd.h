@@ -30,3 +30,6 @@ void AUDCRD_refadeEvents(int ticks);
 void AUDCRD_playEvent(int state, int sequence);
 void AUDCRD_startCrowd(int level);
 void AUDCRD_setIntensity(int level);
+// The commentary's crowd-model level (percent) and crowd-loop level.
+void AUDCRD_setCrowdLevel(int level);
+void AUDCRD_setLoopVolume(int level);

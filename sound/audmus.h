@@ -16,3 +16,5 @@ void AUDMUS_freeCues();
 void AUDMUS_stopCue();
 // The cues take the duck's target over ticks.
 void AUDMUS_refadeCues(int ticks);
+// The in-match cues' volume (percent), from the commentary's tuning.
+void AUDMUS_setCueVolume(int level);

@@ -355,6 +355,8 @@ void AUDSYS_startMatch()
         OPTIONS_setSpeechKind(OPTIONS_getCurrent(), AUDSPC_getSpeechKind());
     installHooks(AUDSFX_isLoaded() != 0, AUDCRD_isLoaded() != 0, chants, AUDSPC_isLoaded() != 0);
     TIMING_checkpoint("Should be 0");
+    if (const GameOptions *g = OPTIONS_getCurrent())
+        AIAUD_initSoundMix(OPTIONS_getEffectiveSfxMix(g));
     AIAUD_init(bundle);
     TIMING_checkpoint("Audio - tuning audsfx.2");
     paused = false;
@@ -447,7 +449,8 @@ void AUDSYS_onSetting(int channel, int value)
         AUDSYS_setCategoryVolume(10, percent);
         AUDCRD_checkLoopMode();
         break;
-    default: break; // 4: the effects mix belongs to the commentary
+    case 4: AIAUD_setSoundMix(value); break; // the effects mix belongs to the commentary
+    default: break;
     }
 }
 

@@ -18,3 +18,5 @@ void AUDCRD_refadeEvents(int) {}
 void AUDCRD_playEvent(int, int) {}
 void AUDCRD_startCrowd(int) {}
 void AUDCRD_setIntensity(int) {}
+void AUDCRD_setCrowdLevel(int) {}
+void AUDCRD_setLoopVolume(int) {}

@@ -11,3 +11,4 @@ void AUDMUS_initCues() {}
 void AUDMUS_freeCues() {}
 void AUDMUS_stopCue() {}
 void AUDMUS_refadeCues(int) {}
+void AUDMUS_setCueVolume(int) {}

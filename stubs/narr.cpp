@@ -23,3 +23,15 @@ void NARR_subscribe()
         EVENT_subscribe(s[0], s[1], ignore);
 }
 void NARR_reset() {}
+int NARR_getState() { return 0; }
+int NARR_getPrevState() { return 0; }
+int NARR_setState(int) { return 0; }
+int NARR_getHolder() { return -1; }
+uint32_t NARR_getPossessionTicks() { return 0; }
+void NARR_addPoints(int, int, int) {}
+void NARR_scoreChallenge(int, int, int32_t) {}
+void NARR_scoreShot(int, int, int, int) {}
+int NARR_isChanceOnGoal(int, int32_t, int) { return 0; }
+int NARR_isInWall(int) { return 0; }
+void NARR_setShotFlag(int) {}
+int NARR_isLatePeriod() { return 0; }

@@ -2,7 +2,11 @@
 // and the ball from a small scenario, runs the real simulation step tick by
 // tick and prints one line per action change and per game event, so that a
 // person can watch what the players decide without a renderer.
+#include "cmn/asyncfile.h"
 #include "cmn/big.h"
+#include "cmn/filesys.h"
+#include "commentary/aiaud.h"
+#include "commentary/lines.h"
 #include "cmn/config.h"
 #include "match/player/actkick.h"
 #include "match/actor.h"
@@ -48,6 +52,13 @@
 #include "match/rules/team.h"
 #include "tools/tooldata.h"
 #include "shell/pads.h"
+#include "shell/datapath.h"
+#include "pc/timer.h"
+#include "sound/audspc.h"
+#include "sound/audsys.h"
+#include "sound/library/snd.h"
+#include "sound/library/sndout.h"
+#include "sound/srm.h"
 
 #include <cctype>
 #include <cmath>
@@ -760,6 +771,21 @@ const BuiltinScenario builtins[] = {
      "player 11 action KEEPER_GUARD\n"
      "player 20 at 60 -2130\n"
      "at 1 give 20\n"},
+    {"periods",
+     "# The first period starts as the match flow starts it: the period\n"
+     "# information event, then the crowd and the pause line (1910) that the\n"
+     "# commentary asks for when play is about to begin; a few remarks are\n"
+     "# asked for by events, and the second period starts later.\n"
+     "play KICK_OFF\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "at 0 period 0\n"
+     "at 40 post EVENT_WALL_FORMED 9\n"
+     "at 200 post EVENT_AUTO_REPLAY_2\n"
+     "at 260 post EVENT_WALL_FORMED 9\n"
+     "at 400 post EVENT_OFFSIDE 20\n"
+     "at 420 post EVENT_HUMAN_100 3\n"
+     "at 600 period 1\n"},
     {"keeper-positions",
      "# The ball moved across the pitch at rest: team 0's goalkeeper takes his\n"
      "# guard place between it and the centre of his goal each time, and keeps\n"
@@ -794,7 +820,7 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER
+    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -834,6 +860,7 @@ struct Timed {
     int aim[2] = {};     // aim: heading, frames
     int oneTwo[3] = {};  // onetwo: wall player, return x, z
     int role[2] = {};    // role: team, role slot
+    std::vector<int32_t> words; // post: the payload words
 };
 
 struct Scenario {
@@ -1310,6 +1337,30 @@ struct Parser {
                 t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
                 if (w.size() != 3)
                     return fail("\"" + c + "\" takes nothing");
+            } else if (c == "post") {
+                // "post EVENT [W0 W1 ...]": the event by name or number with
+                // its payload words (player references are 0..21, -1 none).
+                t.cmd = Cmd::POST;
+                if (w.size() < 4)
+                    return fail("\"post\" takes an event and its payload words");
+                std::string name = upper(w[3]);
+                t.value = EVENT_idOf(name.c_str());
+                if (t.value < 0 && name.rfind("EVENT_", 0) != 0)
+                    t.value = EVENT_idOf(("EVENT_" + name).c_str());
+                if (t.value < 0 && !toInt(w[3], 0, EVENT_COUNT - 1, &t.value))
+                    return fail("\"post\": no event \"" + w[3] + "\"");
+                if (w.size() - 4 > 25)
+                    return fail("\"post\" takes at most 25 payload words");
+                for (size_t i = 4; i < w.size(); i++) {
+                    int v;
+                    if (!toInt(w[i], -2147483647L - 1, 2147483647L, &v))
+                        return fail("\"post\": \"" + w[i] + "\" is no payload word");
+                    t.words.push_back(v);
+                }
+            } else if (c == "period") {
+                t.cmd = Cmd::PERIOD;
+                if (w.size() != 4 || !toInt(w[3], 0, AI_PERIODS - 1, &t.value))
+                    return fail("\"period\" takes a period index 0.." + std::to_string(AI_PERIODS - 1));
             } else if (c == "ball") {
                 bool launch = false;
                 if (!ballArgs(w, 3, &launch, t.ball))
@@ -2017,7 +2068,105 @@ void runTimed(const Timed &t)
     case Cmd::BALL_LAUNCH:
         setBall(t.ball, t.cmd == Cmd::BALL_LAUNCH);
         break;
+    case Cmd::POST:
+        if (t.words.empty())
+            EVENT_post(t.value);
+        else
+            EVENT_post(t.value, t.words.data(), (int)(4 * t.words.size()));
+        break;
+    case Cmd::PERIOD:
+        // As the match flow starts a period: the period itself (its event
+        // included), and at the first the crowd and the opening pause line.
+        if (AI_clock.periods[0].length == 0)
+            AI_setupPeriods(PERIODS_MATCH);
+        AI_setNextPeriod(t.value);
+        AI_startPeriod();
+        std::printf("%6u  period  %u starts (kind %d, %u clock seconds)\n", AI_getFrameCount(), AI_clock.periodIndex,
+                    AI_clock.periodKind, AI_clock.periodLength);
+        if (AI_clock.periodIndex == 0)
+            AIAUD_startPeriodAmbience();
+        break;
     }
+}
+
+// ---- the commentary ----
+
+bool traceLines = false;
+bool speechStarted = false;
+int linesSpoken = 0;
+
+void onLine(const AiaudLineTrace *e)
+{
+    static const char *const kinds[] = {"request", "queue", "flush"};
+    if (e->kind == AIAUD_TRACE_QUEUE) {
+        std::printf("%6u  line    queue   %4d level %d  %s\n", e->tick, e->line, e->level,
+                    e->result ? "queued" : (std::string("refused: ") + AIAUD_refusedName(e->refused)).c_str());
+        return;
+    }
+    if (e->result)
+        linesSpoken++;
+    std::printf("%6u  line    %-7s %4d level %d  take %d mode %d  %s\n", e->tick, kinds[e->kind], e->line, e->level,
+                e->take, e->mode,
+                e->result ? "spoken" : (std::string("refused: ") + AIAUD_refusedName(e->refused)).c_str());
+}
+
+// The commentary with the game's speech (data/audio/spc of the data
+// folder), played on the sound library's manual output as the ticks pass.
+void startCommentary(const std::string &dataDir)
+{
+    const std::string install = std::filesystem::path(dataDir).parent_path().string();
+    TIMER_testMode(1);
+    if (FILESYS_init(0, 0, 0) == 1) {
+        ASYNCFILE_init(8, 0);
+        CONFIG_settext("LANGUAGE", "English");
+        CONFIG_settext("CD DRIVE", (install + "/").c_str());
+        CONFIG_settext("INSTALL DIR", install.c_str());
+        DATAPATH_init();
+        SND_setoutput(SND_OUTPUT_MANUAL);
+        AUDSYS_initOptions();
+        AUDSYS_init(262144);
+        if (AUDSYS_isStarted() && SRM_init()) {
+            for (int c = 0; c < AUDSYS_CATEGORIES; c++)
+                AUDSYS_setCategoryVolume(c, 100);
+            AUDSPC_init(nullptr);
+            AUDSPC_load(0);
+            speechStarted = true;
+        }
+    }
+    AIAUD_setLineTrace(onLine);
+    AIAUD_init(nullptr);
+    AIAUD_subscribe();
+    AIAUD_startMatch();
+    std::printf("%6u  line    speech %s, %d takes at most\n", AI_getFrameCount(),
+                AUDSPC_isLoaded() ? "loaded" : "not loaded: nothing is spoken", AIAUD_getMaxTakes());
+}
+
+// A tick's worth of sound: the speech stream fed and mixed.
+void runSpeech()
+{
+    if (!speechStarted)
+        return;
+    static int16_t out[2 * 441];
+    SRM_update();
+    AUDSPC_update();
+    SND_runservices(0);
+    SND_render(out, 441);
+    TIMER_testAdvance(2);
+}
+
+void stopCommentary()
+{
+    AIAUD_setLineTrace(nullptr);
+    AIAUD_purge();
+    if (speechStarted) {
+        AUDSPC_free();
+        SRM_shutdown();
+        AUDSYS_shutdown();
+        ASYNCFILE_shutdown();
+        FILESYS_shutdown();
+    }
+    TIMER_testMode(0);
+    std::printf("%6u  line    %d lines spoken\n", AI_getFrameCount(), linesSpoken);
 }
 
 std::string dataDirectory(const std::string &given)
@@ -2434,9 +2583,13 @@ void usage(FILE *to)
                  "                        a moving or loose ball: shot, pass, cross, clearance\n"
                  "                        or take on, target, flight ticks, first-time flag;\n"
                  "                        each header and first touch: row, frames to contact\n"
-                 "                        and where it meets the ball) and referee (each\n"
+                 "                        and where it meets the ball), referee (each\n"
                  "                        referee state set, and after each tick a change of\n"
                  "                        its sub-step, the flow state or the match flags)\n"
+                 "                        and lines (the commentary with the game's speech:\n"
+                 "                        every line asked for, queued and flushed, with its\n"
+                 "                        level, take and play mode, and whether it was spoken\n"
+                 "                        or which test refused it)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -2505,6 +2658,10 @@ void usage(FILE *to)
                  "                                  velocity, ground (the default), lob, height, speed,\n"
                  "                                  shot, bounce or table; ticks is the launch\n"
                  "                                  parameter, speed the launch speed a tick\n"
+                 "  at T post EVENT [W0 W1 ...]      post a game event (name or number) with its\n"
+                 "                                  payload words (players 0..21, -1 none)\n"
+                 "  at T period N                   start period N as the match flow does (its event;\n"
+                 "                                  at the first, the crowd and the opening line)\n"
                  "  at T pad SLOT [analog|digital] [stick X Y] [second X Y] [buttons N,...] [heading H]\n"
                  "                                  from tick T on, the pad of controller slot SLOT\n"
                  "                                  (held until its next pad line): sticks -127..127\n"
@@ -2610,10 +2767,12 @@ int main(int argc, char **argv)
                     traceReach = true;
                 else if (item == "referee")
                     traceReferee = true;
+                else if (item == "lines")
+                    traceLines = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets, carrier, reach and referee, not \"%s\"\n",
+                                 "passes, teams, targets, carrier, reach, referee and lines, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -2692,6 +2851,8 @@ int main(int argc, char **argv)
         CHORE_init(nullptr, 0);
         CHORE_subscribe();
     }
+    if (traceLines)
+        startCommentary(dataDirectory(dataDir));
     if (traceControl)
         for (int slot = 0; slot < CONTROL_SLOTS; slot++)
             if (CONTROL_getSlotPlayer(slot) >= 0)
@@ -2715,6 +2876,8 @@ int main(int argc, char **argv)
         if (s.rules)
             CHORE_update();
         traceRefereeStep();
+        if (traceLines)
+            runSpeech();
         traceMeters();
         traceTeamStep();
         traceTargetChanges();
@@ -2735,6 +2898,8 @@ int main(int argc, char **argv)
     PLAYER_setCarrierTracer(nullptr);
     CPUAI_setReachTracer(nullptr);
     PLAYER_setTrapTracer(nullptr);
+    if (traceLines)
+        stopCommentary();
     RULES_setStateTracer(nullptr);
     if (s.rules) {
         EVENT_reset();

@@ -534,3 +534,7 @@ void RULES_resetMatchFlow()
 }
 
 void RULES_checkPracticeWarp() {}
+
+int RULES_getSubstitutionPlayer() { return AI_state.substitutionPlayer; }
+
+uint32_t RULES_getShootoutFlags() { return SHOOTOUT_state.flags; }

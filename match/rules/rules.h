@@ -70,3 +70,7 @@ void RULES_checkPracticeWarp();
 // The player of the last incident the referee gave: kind 2 the offside
 // player, kind 3 the fouling player; -1 none.
 int RULES_getIncidentPlayer(int kind);
+// The player of the last substitution (the one who went off), -1 none.
+int RULES_getSubstitutionPlayer();
+// The shoot-out flags (0x04, 0x20: the shoot-out is decided).
+uint32_t RULES_getShootoutFlags();

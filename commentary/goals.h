@@ -1,0 +1,6 @@
+// Goal analysis.
+#pragma once
+
+#include <cstdint>
+
+void AIAUD_onGoal(int32_t scorer, int32_t keeper);

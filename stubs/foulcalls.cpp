@@ -1,0 +1,4 @@
+// Placeholder: tackles, fouls and cards. Not built yet; does nothing.
+#include "commentary/fouls.h"
+
+void AIAUD_recordFoulEvent(int, const void *) {}

@@ -1,0 +1,47 @@
+// The behaviour bench's commentary trace: a period started as the match flow
+// starts it asks for the pause line, spoken with the game's speech; event
+// lines ask for their remarks under the repeat rules and the offside's
+// blocker.
+#include "toolrun.h"
+#include "../tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+bool has(const std::string &out, const std::string &line)
+{
+    return out.find(line) != std::string::npos;
+}
+
+TEST(AiBenchLines, PeriodsAndEventsAskForLines)
+{
+    ToolRun r = runTool("aibench", "--scenario periods --trace lines --ticks 700");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "     0  line    speech loaded")) << r.out;
+    EXPECT_TRUE(has(r.out, "     0  period  0 starts")) << r.out;
+    EXPECT_TRUE(has(r.out, "     0  line    request 1910 level 1  take 0 mode 1  spoken\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "    40  line    request   35 level 1  take 0 mode 1  spoken\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "   200  line    request 1570 level 1")) << r.out;
+    EXPECT_TRUE(has(r.out, "   260  line    request   35 level 1  take -1 mode -1  refused: repeat\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "   420  line    request  787 level 1  take -1 mode -1  refused: blocker\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "   600  period  1 starts")) << r.out;
+    // Only the first period opens with the pause line.
+    EXPECT_FALSE(has(r.out, "   600  line    request 1910")) << r.out;
+    // Without the trace nothing of the commentary is printed.
+    ToolRun quiet = runTool("aibench", "--scenario periods --trace events --ticks 50");
+    ASSERT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_FALSE(has(quiet.out, " line ")) << quiet.out;
+    EXPECT_TRUE(has(quiet.out, "EVENT_PERIOD_INFO")) << quiet.out;
+    // Bad timed lines are refused.
+    TempDir dir;
+    for (const char *bad : {"at 1 post NO_SUCH_EVENT\n", "at 1 post EVENT_OFFSIDE x\n", "at 1 period 9\n"}) {
+        dir.write("bad.txt", bad);
+        ToolRun b = runTool("aibench", "--scenario " + dir.path + "/bad.txt --ticks 5");
+        EXPECT_EQ(b.status, 2) << bad << b.out;
+    }
+}
+
+} // namespace
