@@ -650,11 +650,18 @@ TEST_F(Session, StartMatchPostsTheSettingsThenTheSeed)
     EXPECT_EQ(std::memcmp(posted[0].payload.data(), OPTIONS_getCurrent()->bytes, 2160), 0);
     EXPECT_EQ(posted[1].type, CMD_OPTIONS_RANDOMSEED);
     ASSERT_EQ(posted[1].payload.size(), 4u);
-    // The library generator was seeded with the seed that travels.
+    // The library generator was seeded with the seed that travels (the
+    // match start's own users, the commentary among them, have drawn from
+    // it since).
     uint32_t seed = bytes::getLE32(posted[1].payload.data());
-    uint32_t drawn = RAND_get();
+    const RandState now = RAND_state;
     RAND_seed(seed);
-    EXPECT_EQ(RAND_get(), drawn);
+    int draws = 0;
+    while (draws < 10000 && std::memcmp(&RAND_state, &now, sizeof now) != 0) {
+        RAND_get();
+        draws++;
+    }
+    EXPECT_LT(draws, 10000);
     std::vector<std::string> expected = {"AI_startMatch()", "AUDSYS_startMatch()", "AUDMUS_initCues()",
                                          "AIAUD_startMatch()"};
     EXPECT_EQ(calls, expected);
