@@ -9,6 +9,7 @@
 #include "match/aimatch.h"
 #include "match/records.h"
 #include "match/rules/rules.h"
+#include "match/rules/rulesclock.h"
 #include "match/stats.h"
 #include "shell/options.h"
 

@@ -138,7 +138,9 @@ TEST_F(Context, TablePlacesAndTies)
     EXPECT_EQ(p1, 1);
     OPTIONS_setLeg(g, 0);
     EXPECT_EQ(AIAUD_tieResult(), 2);
-    // Leg 1, undecided by the rules: who leads.
+    // Leg 1, undecided by the rules (no score targets): who leads.
+    for (MatchTeam &t : MATCHSETUP_sides)
+        t.trailTarget = t.levelTarget = t.leadTarget = -1;
     OPTIONS_setLeg(g, 1);
     STATS_match.score[0] = 2;
     EXPECT_EQ(AIAUD_tieResult(), 0);
