@@ -17,6 +17,7 @@
 #include "pc/karven.h"
 #include "render/bersteps.h"
 #include "scene3d/rlib.h"
+#include "shell/befile.h"
 #include "shell/display.h"
 #include "shell/stepclock.h"
 
@@ -185,7 +186,21 @@ void setViewports(int w, int h, bool withDriver)
 
 // ---------------------------------------------------------------- build and free
 
-void BER_initGoalNets(float) {}
+void BER_initGoalNets(float)
+{
+    BER_initGoalCapture();
+}
+
+void *BER_getModelFile(int row)
+{
+    const BEFILE_entry *e = BEFILE_getEntry(row);
+    void *root = BEFILE_getData(row);
+    if (!e || !root || !e->image || e->imageSize <= 4 || root != e->image + 4)
+        return nullptr;
+    if (RLIB_isregistered(root))
+        return root;
+    return RLIB_registerfile(root, (std::size_t)e->imageSize) ? root : nullptr;
+}
 
 void BER_nameSceneFiles()
 {

@@ -323,6 +323,7 @@ int BER_cutLineSegment(float *a, float *b, float *va, float *vb);
 // ---------------------------------------------------------------- frame
 
 // Start-up and teardown, in the order the back end calls them.
+// At match enter: the goal nets' part of every replay snapshot.
 void BER_initGoalNets(float scale);
 void BER_nameSceneFiles();
 void BER_buildScene();
@@ -354,6 +355,37 @@ void BER_tileName(int i, char out[8]);
 uint32_t BER_getAnimTicks();
 int BER_getAnimTicksPerSecond();
 int BER_isFirstFrame();
+
+// The root of the model file of a match data-file row, checked and
+// recorded with the scene library; null when the row is empty or refused.
+void *BER_getModelFile(int row);
+
+// ---------------------------------------------------------------- goals
+
+struct NetCloth;
+struct RenderModel;
+// Build step: the two frames and the two nets; the cloth from the net
+// model's shape. Free step: the cloth's buffers.
+void BER_initNets();
+void BER_freeNets();
+// Scene 11's hook: settles the cloth on the first frame, shows replayed
+// shapes while a replay shows, moves the cloth for a while after a hit, and
+// writes the shared net mesh.
+void BER_updateNets(int scene);
+// The payload of a ball-hit event (velocity, position, 16.16 words).
+void BER_onNetHit(const void *payload);
+// The hit in the space of the goal at +z: impact q and velocity v (x, y, z,
+// 0); a hit at z < 0 is turned half a turn about y.
+void BER_netHitToNetSpace(const int32_t *words, float halfLength, float q[3], float v[4]);
+void BER_initGoalCapture();
+// Writes the cloth's replay bytes into a snapshot's capture area (from
+// byte 48; bytes 0..47 stay untouched).
+void BER_captureGoalState(uint8_t *area);
+// The cloth iterations of the last drawn frame; the cloth (null without a
+// net model); goal model i (0, 1 the nets at +z and -z, 2, 3 the frames).
+int BER_getNetIterations();
+const NetCloth *BER_getNetCloth();
+RenderModel *BER_getGoalModel(int i);
 
 // Prints each build, free and frame step by name while on (tools).
 void BER_setTrace(int on);

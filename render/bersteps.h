@@ -32,9 +32,6 @@ void BER_initLinesmanFlags();
 void BER_freeLinesmanFlags();
 void BER_nameBoardFiles();
 
-// Goal nets.
-void BER_initNets();
-void BER_freeNets();
 
 // Stadium, sky, crowd and pitch.
 void BER_buildPitch();

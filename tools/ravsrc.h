@@ -14,7 +14,9 @@
 //     box X0 Y0 Z0 X1 Y1 Z1          (default: the union of the file's part boxes)
 //     attrib drv|lib N VALUE         VALUE an integer, 0x hex, or a float when it has a '.'
 //   part NAME                        a part mesh:
-//     mesh box SX SY SZ | sphere R SEGMENTS RINGS | grid SX SZ NX NZ | cylinder R H SEGMENTS
+//     mesh box SX SY SZ | sphere R SEGMENTS RINGS | grid SX SZ NX NZ | cylinder R H SEGMENTS | list
+//     vertex X Y Z U V [NX NY NZ]    a vertex of a list mesh (normal default: up), in order
+//     triangle A B C                 a triangle of a list mesh's vertices
 //     at X Y Z                       moves the mesh
 //     skin N NODE... [weights W...]  one to four nodes (command N), N - 1 weights
 //     nodes N...                     the part's node list (default: the skin's nodes)
@@ -37,6 +39,7 @@
 #include "scene3d/rlibint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -104,6 +107,8 @@ struct Part {
     std::vector<Group> groups;
     std::vector<Attrib> attribs;
     bool uv = true, normals = true;
+    std::vector<std::array<float, 8>> listVertices; // x y z u v nx ny nz
+    std::vector<int> listTriangles;
 };
 
 struct Source {
@@ -246,19 +251,33 @@ inline bool parse(const std::string &text, Source &src, std::string &error)
                 return bad("mesh needs a kind");
             int need = part->mesh == "box" || part->mesh == "sphere" || part->mesh == "cylinder" ? 3
                        : part->mesh == "grid"                                                    ? 4
+                       : part->mesh == "list"                                                    ? 0
                                                                                                  : -1;
             if (need < 0)
                 return bad("unknown mesh " + part->mesh);
             for (int k = 0; k < need; k++)
                 if (!(in >> part->args[k]))
                     return bad("mesh " + part->mesh + " needs " + std::to_string(need) + " numbers");
-            bool counts = part->mesh != "box";
+            bool counts = part->mesh != "box" && part->mesh != "list";
             if (counts) {
                 int first = part->mesh == "sphere" ? 1 : 2;
                 for (int k = first; k < need; k++)
                     if (part->args[k] < (part->mesh == "grid" ? 1 : 3) || part->args[k] > 64)
                         return bad("mesh divisions out of range");
             }
+        } else if (part && word == "vertex") {
+            std::array<float, 8> v{0, 0, 0, 0, 0, 0, 1, 0};
+            for (int k = 0; k < 5; k++)
+                if (!(in >> v[k]))
+                    return bad("vertex needs x y z u v");
+            for (int k = 5; k < 8 && in >> v[k]; k++) {
+            }
+            part->listVertices.push_back(v);
+        } else if (part && word == "triangle") {
+            int t[3];
+            if (!(in >> t[0] >> t[1] >> t[2]))
+                return bad("triangle needs three vertices");
+            part->listTriangles.insert(part->listTriangles.end(), t, t + 3);
         } else if (part && word == "at") {
             if (!(in >> part->at[0] >> part->at[1] >> part->at[2]))
                 return bad("at needs x y z");
@@ -356,6 +375,15 @@ inline bool parse(const std::string &text, Source &src, std::string &error)
         for (int a : p.anims)
             if (a < 0 || a > p.keyFrames)
                 return bad("part " + p.name + " has an animation beyond its frames");
+        if (p.mesh == "list") {
+            if (p.listVertices.size() > 65535)
+                return bad("part " + p.name + " has more than 65535 vertices");
+            for (int t : p.listTriangles)
+                if (t < 0 || static_cast<std::size_t>(t) >= p.listVertices.size())
+                    return bad("part " + p.name + " has a triangle beyond its vertices");
+        } else if (!p.listVertices.empty() || !p.listTriangles.empty()) {
+            return bad("part " + p.name + " has vertices but its mesh is not a list");
+        }
     }
     return true;
 }
@@ -374,7 +402,14 @@ inline void generate(const Part &p, std::vector<Vertex> &v, std::vector<Corner> 
         tris.push_back(b);
         tris.push_back(c);
     };
-    if (p.mesh == "box") {
+    if (p.mesh == "list") {
+        for (const std::array<float, 8> &a : p.listVertices) {
+            int i = vertex(a[0], a[1], a[2], a[5], a[6], a[7]);
+            v[i].uv.push_back({a[3], a[4]});
+        }
+        for (std::size_t k = 0; k + 2 < p.listTriangles.size(); k += 3)
+            tri({p.listTriangles[k], 0}, {p.listTriangles[k + 1], 0}, {p.listTriangles[k + 2], 0});
+    } else if (p.mesh == "box") {
         float h[3] = {p.args[0] / 2, p.args[1] / 2, p.args[2] / 2};
         for (int axis = 0; axis < 3; axis++)
             for (int sign = -1; sign <= 1; sign += 2) {

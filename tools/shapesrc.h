@@ -44,6 +44,7 @@ struct ShapeSource {
     std::string pack;     // "", "lz", "block", "block100"
     int centreX = 0, centreY = 0, posX = 0, posY = 0, mips = 0;
     int line = 0;
+    std::vector<uint32_t> raw; // pixels=raw: width x height ARGB words made by a tool
 };
 
 struct ShapeSourceFile {
@@ -163,6 +164,9 @@ inline std::vector<uint32_t> generate(const ShapeSource &s, const std::string &d
                 p = 0xFF000000u | (c & 0x00F8FCF8u) | 0x00080408u;
             } else if (g.rfind("solid:", 0) == 0) {
                 p = (uint32_t)std::strtoul(g.c_str() + 6, nullptr, 16);
+            } else if (g == "raw" && s.raw.size() == (size_t)s.width * (size_t)s.height) {
+                // Mip levels sample the full-size pixels.
+                p = s.raw[(size_t)(y * s.height / h) * (size_t)s.width + (size_t)(x * s.width / w)];
             } else if (g.rfind("png:", 0) == 0) {
                 // filled below
             } else {

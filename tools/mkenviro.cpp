@@ -1,0 +1,166 @@
+// mkenviro: makes the match's surroundings (goals, nets, pitch, sky, ball,
+// flags and boards) as model, shape, page-list and texture-animation files,
+// drawn procedurally from the pitch measures of the game's configuration.
+//
+//   mkenviro OUTDIR [--ini DIR]
+#include "cmn/config.h"
+#include "match/pitch.h"
+#include "scene3d/rlib.h"
+#include "tools/envsrc.h"
+#include "tools/toolfile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: mkenviro OUTDIR [--ini DIR]\n"
+                 "\n"
+                 "Writes the match's surroundings into OUTDIR, measured on the pitch of the\n"
+                 "configuration (FIELD_WIDTH and FIELD_LENGTH of the ini files of DIR; the\n"
+                 "standard pitch without --ini):\n"
+                 "  net.rav netp.rav net.fsh net.tpl   the goal net (157 cloth points) and frame\n"
+                 "Every model is checked as the scene library checks it before it is written.\n");
+}
+
+alignas(8) unsigned char configBlock[1 << 16];
+
+bool loadIni(const std::string &dir)
+{
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (entry.is_regular_file() && ext == ".ini")
+            names.push_back(entry.path().string());
+    }
+    if (ec || names.empty())
+        return false;
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names) {
+        std::vector<uint8_t> text;
+        if (!TOOL_readFile(n, text))
+            return false;
+        if (!text.empty() && CONFIG_parsebuffer(reinterpret_cast<const char *>(text.data()), (int)text.size(), nullptr) < 0)
+            return false;
+    }
+    return true;
+}
+
+struct Writer {
+    std::string dir;
+    int files = 0;
+    bool ok = true;
+
+    void bytes(const std::string &name, const std::vector<uint8_t> &data)
+    {
+        if (!ok)
+            return;
+        if (!TOOL_writeFile(dir + "/" + name, data)) {
+            std::fprintf(stderr, "mkenviro: cannot write %s/%s\n", dir.c_str(), name.c_str());
+            ok = false;
+            return;
+        }
+        files++;
+    }
+    void text(const std::string &name, const std::string &t) { bytes(name, std::vector<uint8_t>(t.begin(), t.end())); }
+    void model(const std::string &name, const ravsrc::Source &src)
+    {
+        std::vector<uint8_t> image = ravsrc::write(src);
+        char why[96];
+        if (!RLIB_checkmodelfile(image.data(), image.size(), why, sizeof why)) {
+            std::fprintf(stderr, "mkenviro: %s fails its check: %s\n", name.c_str(), why);
+            ok = false;
+            return;
+        }
+        bytes(name, image);
+    }
+    void shapes(const std::string &name, const std::vector<envsrc::Texture> &list)
+    {
+        std::vector<uint8_t> image;
+        std::string error;
+        if (!envsrc::shapeFile(list, image, error)) {
+            std::fprintf(stderr, "mkenviro: %s: %s\n", name.c_str(), error.c_str());
+            ok = false;
+            return;
+        }
+        bytes(name, image);
+    }
+};
+
+// The net's mesh: thin white cords on a clear ground, one square a cell.
+envsrc::Texture netTexture()
+{
+    return envsrc::texture("nett", 16, 16, [](int x, int y) {
+        const bool cord = x < 2 || y < 2;
+        return cord ? 0xF0F0F0F0u : 0x00000000u;
+    });
+}
+
+envsrc::Texture whiteTexture(const char *name)
+{
+    return envsrc::texture(name, 8, 8, [](int, int) { return 0xFFF4F4F4u; });
+}
+
+void writeGoals(Writer &w, const PitchGeometry &g)
+{
+    w.model("net.rav", envsrc::netModel(g));
+    w.model("netp.rav", envsrc::frameModel(g));
+    const std::vector<envsrc::Texture> textures = {netTexture(), whiteTexture("sbar")};
+    w.shapes("net.fsh", textures);
+    w.text("net.tpl", envsrc::pageList("net", textures));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string out, iniDir;
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (a == "--ini" && i + 1 < argc) {
+            iniDir = argv[++i];
+        } else if (a[0] != '-' && out.empty()) {
+            out = a;
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    CONFIG_init(500, configBlock, sizeof configBlock);
+    if (!iniDir.empty() && !loadIni(iniDir)) {
+        std::fprintf(stderr, "mkenviro: no ini files could be read from %s\n", iniDir.c_str());
+        return 1;
+    }
+    PITCH_clear();
+    if (iniDir.empty())
+        PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
+    else
+        PITCH_initFromConfig();
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    Writer w{out};
+    writeGoals(w, PITCH_geometry);
+    if (!w.ok)
+        return 1;
+    std::printf("mkenviro: %d files in %s (pitch %d x %d)\n", w.files, out.c_str(), PITCH_geometry.width,
+                PITCH_geometry.length);
+    return 0;
+}
