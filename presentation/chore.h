@@ -16,3 +16,5 @@ int32_t CHORE_getReplaySpeed();
 // The kind of the replay the director shows: 2 offside, 3 foul, 0 none
 // or another.
 int CHORE_getReplayKind();
+// 1 while the director stages something of its own (the music cues wait).
+int CHORE_isBusy();

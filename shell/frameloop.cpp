@@ -355,7 +355,7 @@ void SESSION_audioFrame()
 {
     SRM_update();
     AUDSYS_update();
-    AUDMUS_update();
+    AUDMUS_updateCues();
 }
 
 int GAME_soakCheck()

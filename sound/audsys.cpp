@@ -338,7 +338,7 @@ void AUDSYS_startMatch()
     const bool open = AUDSYS_openArchives(bundle) != 0;
     TIMING_checkpoint("Audio - audres.big, audtmp.big");
     if (open) {
-        AUDCRD_init();
+        AUDCRD_init(bundle);
         TIMING_checkpoint("Audio - crowdinit");
         AUDSFX_init(bundle);
         TIMING_checkpoint("Audio - audsfxXX.big twice");
@@ -348,7 +348,7 @@ void AUDSYS_startMatch()
     if (modeClass() != 1) {
         AUDSPC_init(bundle);
         if (open)
-            chants = AUDCHT_init() != 0;
+            chants = AUDCHT_init(bundle) != 0;
     }
     AUDSYS_freeTempArchive();
     if (AUDSPC_isLoaded())
@@ -369,7 +369,7 @@ void AUDSYS_endMatch()
 {
     if (!started)
         return;
-    AUDMUS_fade(0, 1500);
+    AUDMUS_fadeOut(1500);
     AIAUD_purge();
     if (modeClass() != 1) {
         AUDCHT_free();
@@ -377,7 +377,7 @@ void AUDSYS_endMatch()
     }
     AUDSFX_free();
     AUDCRD_free();
-    AUDCRD_stopLoop();
+    AUDCRD_freeLoop();
     AUDSYS_freeResArchive();
     SND_lock();
     SND_unloadbank(-1);
@@ -397,10 +397,10 @@ void AUDSYS_pause()
         AUDSPC_stop();
     if (AUDCRD_loopPlaysMusic() && AUDMUS_isActive()) {
         AUDCRD_releaseLoop();
-        AUDMUS_fade(100, 1000);
+        AUDMUS_fadeTo(100, 1000);
     } else {
         AUDCRD_stopLoop();
-        AUDMUS_play(100, 0);
+        AUDMUS_play(100, AUDMUS_SHUFFLED);
     }
     paused = true;
 }
@@ -409,7 +409,7 @@ void AUDSYS_resume()
 {
     if (!started || !paused)
         return;
-    AUDMUS_fade(modeClass() == 1 ? 45 : 0, 1000);
+    AUDMUS_fadeTo(modeClass() == 1 ? 45 : 0, 1000);
     AUDCRD_startLoop();
     AUDSPC_resume();
     AUDCHT_unpause();

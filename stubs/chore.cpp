@@ -105,3 +105,5 @@ int CHORE_getReplayKind()
 {
     return 0;
 }
+
+int CHORE_isBusy() { return 0; }
