@@ -483,7 +483,8 @@ void *AUDSYS_findInBig(void *image, const char *name, uint32_t *size)
 void *AUDSYS_copyFromBig(void *image, const char *name, uint32_t *size)
 {
     uint32_t bytes = 0;
-    void *copy = copyOf(AUDSYS_findInBig(image, name, &bytes), bytes, name);
+    void *found = AUDSYS_findInBig(image, name, &bytes); // sets bytes before the copy reads it
+    void *copy = copyOf(found, bytes, name);
     if (size)
         *size = copy ? bytes : 0;
     return copy;
