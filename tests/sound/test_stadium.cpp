@@ -21,10 +21,12 @@
 #include "sound/srm.h"
 #include "tools/sndstrfile.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -316,10 +318,14 @@ TEST_F(Stadium, APauseDuringAChantLoadCancelsTheRead)
     frames(3);
     EXPECT_EQ(AUDCHT_state(), 0);
     AUDCHT_request(30, 30, 60, 100); // paused: a read chant waits
-    for (int f = 0; f < 50 && AUDCHT_state() == 1; f++)
-        frames(1);
-    AUDCHT_unpause();
     frames(5);
+    EXPECT_EQ(AUDCHT_state(), 1);
+    AUDCHT_unpause();
+    // The read runs on the file system's threads.
+    for (int f = 0; f < 2000 && AUDCHT_state() == 1; f++) {
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(AUDCHT_state(), 2);
     EXPECT_EQ(playingSequences(), 1);
     AUDCHT_fadeAll(6);
