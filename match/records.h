@@ -261,6 +261,12 @@ struct AIPlayer {
     int32_t challengeMark;
     int32_t meetPoint[3];
     int32_t meetTick;
+    // A message from another player's action to the chase and the seek:
+    // pending, the kind (low 29 bits; the top three carry the sender's
+    // marks) and the value.
+    int32_t messagePending;
+    int32_t messageKind;
+    int32_t messageValue;
 };
 
 struct AITeam {

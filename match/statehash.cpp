@@ -27,7 +27,7 @@
 #include <type_traits>
 
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
-static_assert(sizeof(AIPlayer) == 520, "an AIPlayer field is missing from AI_stateHash");
+static_assert(sizeof(AIPlayer) == 532, "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
 static_assert(sizeof(MatchState) == 220, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
@@ -214,6 +214,9 @@ void hashPlayer(Hasher &h, const AIPlayer &p)
     h.i32(p.challengeMark);
     h.i32s(p.meetPoint, 3);
     h.i32(p.meetTick);
+    h.i32(p.messagePending);
+    h.i32(p.messageKind);
+    h.i32(p.messageValue);
 }
 
 void hashTeam(Hasher &h, const AITeam &t)

@@ -39,11 +39,8 @@ int32_t KEEPER_actDive(int player) { return PLAYER_endAction(player); }
 int32_t PLAYER_actPress(int) { return 0; }
 int32_t PLAYER_actMark(int) { return 0; }
 int32_t PLAYER_actBeatenDefender(int) { return 0; }
-int32_t PLAYER_actChaseBall(int) { return 0; }
 int32_t PLAYER_actSkillMove(int) { return 0; }
 int32_t PLAYER_actSeekBall(int) { return 0; }
 int32_t PLAYER_actOffsideTrap(int) { return 0; }
 int32_t TACKLE_actSlide(int) { return 0; }
 int32_t TACKLE_actContact(int) { return 0; }
-int32_t PLAYER_actDropBack(int) { return 0; }
-int32_t PLAYER_actStopBall(int) { return 0; }
