@@ -22,7 +22,8 @@ namespace {
 
 using cpuworld::World;
 
-std::vector<int> posted;
+std::vector<int> posted, entered;
+void noteEntry(int, int, int to, int32_t, int32_t) { entered.push_back(to); }
 void record(int id, const void *, int) { posted.push_back(id); }
 bool wasPosted(int id)
 {
@@ -330,8 +331,18 @@ TEST_F(Reach, AReceiverWithNoCrossingMeetsTheArrivalOnlyWhenNear)
         BALL_placeFixed(&at, 0);
         BALL_kickGround(AI_NONE, &to, 100, 0);
         ASSERT_EQ(PLAYER_canReceivePass(7, RECEIVE_HEIGHT), 0);
+        entered.clear();
+        PLAYER_setActionTracer(noteEntry);
         PLAYER_setAction(7, ACTION_RECEIVE_PASS, 1, 1, 0, 0);
-        EXPECT_EQ(AI_players[7].action, c.action) << c.away << " " << c.human;
+        PLAYER_setActionTracer(nullptr);
+        // The chase may hand over at once: it was entered.
+        bool chased = false;
+        for (int a : entered)
+            chased |= a == ACTION_CHASE_BALL;
+        EXPECT_EQ(chased, c.action == ACTION_CHASE_BALL) << c.away << " " << c.human;
+        if (c.action != ACTION_CHASE_BALL) {
+            EXPECT_EQ(AI_players[7].action, c.action) << c.away << " " << c.human;
+        }
         if (c.subStep >= 0) {
             EXPECT_EQ(AI_players[7].subStep, c.subStep);
         }
