@@ -175,6 +175,25 @@ struct KickState {
 };
 static_assert(sizeof(KickState) == 104, "a kick state is 104 bytes");
 
+// A player's reception plan in the seek-ball action: where and when he
+// meets the moving ball and the trap animation that meets it there.
+struct SeekPlan {
+    int32_t meetPoint[3];     // x, height, z
+    int32_t startPoint[3];    // where the trap animation starts (x, unused, z)
+    int32_t meetFrame;        // AI frame of the contact
+    int32_t startFrame;       // meetFrame less the animation's frames to its first event
+    int32_t contactHeading;   // the heading he runs along at the contact
+    int32_t headingOffset;    // the heading the animation is played with
+    int32_t runSpeed;         // Fixed: the timed run's arrival speed
+    int32_t trapAnim;         // animation row
+    uint32_t flightStamp;     // the ball's kick counter when the plan was made
+    int32_t retries;          // re-plans in the current frame
+    int32_t tickScheduled;    // a forced tick is asked for the animation start
+    int32_t chooser;          // SEEK_CHOOSER_*
+    int32_t stepSet;          // SEEK_STEPS_*
+    int32_t straight;         // running at the ball itself (ground trap)
+};
+
 struct AIPlayer {
     int32_t index;        // slot in the team's array, 0..10
     int32_t dbId;         // database id; 0 = nobody in this slot
@@ -267,6 +286,7 @@ struct AIPlayer {
     int32_t messagePending;
     int32_t messageKind;
     int32_t messageValue;
+    SeekPlan seek;
 };
 
 struct AITeam {

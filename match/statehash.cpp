@@ -27,7 +27,7 @@
 #include <type_traits>
 
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
-static_assert(sizeof(AIPlayer) == 532, "an AIPlayer field is missing from AI_stateHash");
+static_assert(sizeof(AIPlayer) == 532 + sizeof(SeekPlan), "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
 static_assert(sizeof(MatchState) == 220, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
@@ -217,6 +217,21 @@ void hashPlayer(Hasher &h, const AIPlayer &p)
     h.i32(p.messagePending);
     h.i32(p.messageKind);
     h.i32(p.messageValue);
+    const SeekPlan &s = p.seek;
+    h.i32s(s.meetPoint, 3);
+    h.i32s(s.startPoint, 3);
+    h.i32(s.meetFrame);
+    h.i32(s.startFrame);
+    h.i32(s.contactHeading);
+    h.i32(s.headingOffset);
+    h.i32(s.runSpeed);
+    h.i32(s.trapAnim);
+    h.u32(s.flightStamp);
+    h.i32(s.retries);
+    h.i32(s.tickScheduled);
+    h.i32(s.chooser);
+    h.i32(s.stepSet);
+    h.i32(s.straight);
 }
 
 void hashTeam(Hasher &h, const AITeam &t)

@@ -40,7 +40,6 @@ int32_t PLAYER_actPress(int) { return 0; }
 int32_t PLAYER_actMark(int) { return 0; }
 int32_t PLAYER_actBeatenDefender(int) { return 0; }
 int32_t PLAYER_actSkillMove(int) { return 0; }
-int32_t PLAYER_actSeekBall(int) { return 0; }
 int32_t PLAYER_actOffsideTrap(int) { return 0; }
 int32_t TACKLE_actSlide(int) { return 0; }
 int32_t TACKLE_actContact(int) { return 0; }

@@ -35,6 +35,7 @@
 #include "match/pitch.h"
 #include "match/player/playeract.h"
 #include "match/player/restarts.h"
+#include "match/player/seek.h"
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/player/stamina.h"
@@ -90,8 +91,9 @@ const BuiltinScenario builtins[] = {
      "# player goes back to his default action (goalkeepers to their guard).\n"
      "# Once in play the team sends everybody without the ball to his place.\n"
      "# The partner has it at tick 30 and lets it go to chase at tick 40; a\n"
-     "# defender of the other team chases it too (asking twice is refused).\n"
-     "# Neither is his team's ball player, so the team sends them back.\n"
+     "# defender of the other team chases it too. Both chases go on to seek\n"
+     "# the ball at once (asking for the seek again is refused). The\n"
+     "# defender is not his team's ball player, so the team sends him back.\n"
      "play KICK_OFF\n"
      "ball at 0 0 0\n"
      "all WAIT_KICKOFF\n"
@@ -104,7 +106,7 @@ const BuiltinScenario builtins[] = {
      "at 30 give 10\n"
      "at 40 action 10 CHASE_BALL run\n"
      "at 40 action 15 CHASE_BALL run\n"
-     "at 40 action 15 CHASE_BALL\n"},
+     "at 40 action 15 SEEK_BALL\n"},
     {"held-player",
      "# A player held by an opponent: in open play the hold time keeps him down\n"
      "# (a change to chase is refused) until it runs out at tick 31; a hold may\n"
@@ -487,6 +489,14 @@ const BuiltinScenario builtins[] = {
      "all FORMATION\n"
      "player 0 at 150 -2480 action KEEPER_GUARD\n"
      "player 11 action KEEPER_GUARD\n"
+     "player 1 at -1400 -600\n"
+     "player 2 at -700 -600\n"
+     "player 3 at 0 -600\n"
+     "player 4 at 700 -600\n"
+     "player 5 at -1400 0\n"
+     "player 6 at -500 0\n"
+     "player 7 at 500 0\n"
+     "player 8 at 1400 0\n"
      "at 2 ball launch 1500 0 -2300 -21 6.4 -2\n"
      "at 89 place 20 420 -2200\n"
      "at 90 ball launch 1500 0 -2300 -21 6.4 -2\n"},
@@ -710,6 +720,11 @@ const BuiltinScenario builtins[] = {
      "player 11 at 1200 2700 action KEEPER_GUARD\n"
      "player 9 at 560 2120 face 0\n"
      "player 8 at 1500 2420\n"
+     "player 17 at 800 400\n"
+     "player 18 at -400 400\n"
+     "player 19 at 1400 400\n"
+     "player 20 at -1400 400\n"
+     "player 21 at 0 200\n"
      "at 1 ball launch 1500 0 2450 -18 6.4 -3\n"
      "at 2 action 9 INTERCEPT run\n"},
     {"high-ball-control",
@@ -760,6 +775,74 @@ const BuiltinScenario builtins[] = {
      "at 1 ball launch -800 0 -1000 8 7 11\n"
      "at 2 action 7 INTERCEPT run\n"
      "at 60 give 18\n"},
+    {"through-pass",
+     "# A pass into the path of team 0's forward (player 9): the ball rolls\n"
+     "# up the pitch across him. He plans where and when he meets it (the seek's\n"
+     "# step 0: the meeting point and frame), chooses his trap (step 2: the\n"
+     "# animation and the frame it starts), runs to where it starts and waits\n"
+     "# for it in step 5, plays it, and takes the ball on the meeting frame\n"
+     "# (step 14, his the ball); once the trap is over he collects it.\n"
+     "play IN_PLAY\n"
+     "ball at -300 0 300\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 500 face 0\n"
+     "player 8 at -320 280\n"
+     "at 1 ball launch -300 0 300 2 0 10\n"
+     "at 2 action 9 SEEK_BALL run\n"},
+    {"contested-seek",
+     "# A ball rolling across between two opponents who stand alike on either\n"
+     "# side of its path, in team 1's half: both seek it, meet it on the same\n"
+     "# frame with the same grade 7, and team 1, which defends that half, wins\n"
+     "# the contest at step 9: its player (20) receives the ball, the other\n"
+     "# (9) gives up and his team's race row reads (9, -1, -1600).\n"
+     "play IN_PLAY\n"
+     "ball at -400 0 400\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 250 face 0\n"
+     "player 20 at 0 550 face 512\n"
+     "player 21 at 600 1500\n"
+     "player 10 at 600 -900\n"
+     "player 19 at -600 1500\n"
+     "player 8 at -600 -900\n"
+     "at 1 ball launch -400 0 400 7 0 0\n"
+     "at 2 action 9 CHASE_BALL run\n"
+     "at 2 action 20 CHASE_BALL run\n"},
+    {"ground-trap",
+     "# The pass of through-pass with ground traps on: the forward meets the\n"
+     "# low ball on the run with no trap animation (step 3) and takes it once\n"
+     "# it is within 47 (events 91 and 92), carrying it on at once.\n"
+     "play IN_PLAY\n"
+     "ball at -300 0 300\n"
+     "trace steps\n"
+     "set NEW_GROUND_TRAPS 1\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 500 face 0\n"
+     "player 8 at -320 280\n"
+     "at 1 ball launch -300 0 300 2 0 10\n"
+     "at 2 action 9 SEEK_BALL run\n"},
+    {"drop-back",
+     "# Team 1's forward (player 20) hits a long lofted ball toward team 0's\n"
+     "# goal. Team 0's ball player (3), a computer defender, first drops back\n"
+     "# toward his goal for the difficulty row's time, then chases the ball,\n"
+     "# seeks it and receives it.\n"
+     "play IN_PLAY\n"
+     "ball at 20 0 800\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 20 at 0 800 face 512\n"
+     "player 3 at 100 -1100 face 512\n"
+     "at 1 give 20\n"
+     "at 2 kick 20 to 0 -1300 lofted\n"},
     {"keeper-rush",
      "# Team 1's forward (player 20) is through on goal with the ball at his\n"
      "# feet, 600 out and facing the goal, every defender behind him: team 0's\n"
@@ -1507,6 +1590,38 @@ void onRace(int result, int mode)
     for (int t = 0; t < 2; t++)
         std::printf("%6u  race    team %d  chaser %2d  arrival %d  value %d  stamp %u\n", AI_getFrameCount(), t,
                     BALLRACE_getChaser(t), BALLRACE_getArrival(t), BALLRACE_getValue(t), BALLRACE_getStamp(t));
+}
+
+// Each step of the seek whose result differs from the player's last one:
+// the plan once it is made (meeting point and frame, chaser row), the trap
+// animation once chosen, the contact with the ball's holder.
+int seekSeen[AI_PLAYERS][2];
+
+void onSeekStep(int player, int step, int result)
+{
+    if (!traceSteps || player < 0 || player >= AI_PLAYERS)
+        return;
+    if (seekSeen[player][0] == step && seekSeen[player][1] == result)
+        return;
+    seekSeen[player][0] = step;
+    seekSeen[player][1] = result;
+    static const char *const results[] = {"done", "stay", "re-plan", "give up"};
+    const SeekPlan &s = AI_players[player].seek;
+    std::printf("%6u  seek    player %2d  step %2d %s", AI_getFrameCount(), player, step,
+                result >= 0 && result <= SEEK_GIVE_UP ? results[result] : "jump");
+    if (step == 0 && result == SEEK_DONE)
+        std::printf("  meet (%d, %d, %d) at %d", s.meetPoint[0], s.meetPoint[1], s.meetPoint[2], s.meetFrame);
+    if (step == 2 && result == SEEK_DONE)
+        std::printf("  animation %d from %d at (%d, %d)", s.trapAnim, s.startFrame, s.startPoint[0], s.startPoint[2]);
+    if (step == SEEK_STEP_CONTEST)
+        std::printf("  meeting at %d, grade 7 %d", s.meetFrame, AI_players[player].attribs[7]);
+    if (step == SEEK_STEP_CONTACT)
+        std::printf("  holder %d", BALL_state.holder);
+    if (result == SEEK_REPLAN || result == SEEK_GIVE_UP) {
+        const int t = player / AI_TEAM_PLAYERS;
+        std::printf("  race row (%d, %d, %d)", BALLRACE_getChaser(t), BALLRACE_getArrival(t), BALLRACE_getValue(t));
+    }
+    std::printf("\n");
 }
 
 // After every tick: each player whose action kept its number but changed
@@ -2830,6 +2945,8 @@ int main(int argc, char **argv)
     CONTROL_setTracer(onControl);
     KICK_setDispatchTracer(onDispatch);
     BALLRACE_setTracer(onRace);
+    std::memset(seekSeen, -1, sizeof seekSeen);
+    SEEK_setTracer(onSeekStep);
     KEEPER_setTracer(onKeeper);
     CPUAI_setPassTracer(onPasses);
     CPUAI_setDecisionTracer(onDecision);

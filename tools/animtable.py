@@ -278,6 +278,24 @@ KEEPER_ROWS.update(SETPIECE_ROWS)
 REACH_ROWS = {125: "header", 126: "header"}
 for _row in range(225, 234):
     REACH_ROWS[_row] = "touch"
+# The traps of the seek, by row: a touch whose ball event lies at the height
+# its chooser picks it for (foot below 33, thigh 33..64, chest above), with
+# root travel up to it; the lunges at a ball a stride away and the
+# stop-and-flick trick meet it at the foot. Row 239/240's clip is also the
+# goalkeeper's smother, which keeps its save template.
+_FOOT, _THIGH, _CHEST = "touch speed=2", "touch speed=1.5 height=48", "touch speed=1 height=88"
+TRAP_ROWS = {
+    237: _FOOT, 238: _FOOT, 500: _FOOT, 501: _FOOT, 486: _FOOT, 487: _FOOT, 488: _FOOT, 489: _FOOT,
+    490: _FOOT, 491: _FOOT, 502: _FOOT, 480: "touch speed=1", 481: "touch speed=1", 482: "touch speed=1",
+    483: "touch speed=1", 492: "touch speed=1", 493: "touch speed=1",
+    531: _THIGH, 532: _THIGH, 533: _THIGH, 534: _THIGH, 535: _THIGH, 536: _THIGH, 541: _THIGH, 542: _THIGH,
+    543: _THIGH, 544: _THIGH, 547: "touch speed=1 height=52",
+    545: "touch speed=1 height=72", 546: "touch speed=1 height=72", 539: "touch speed=1 height=72",
+    540: "touch speed=1 height=72",
+    529: _CHEST, 530: _CHEST, 537: _CHEST, 538: _CHEST, 231: _CHEST, 232: _CHEST, 233: _CHEST,
+    521: "touch speed=4 contact=10", 522: "touch speed=4 contact=10", 562: "touch contact=6",
+}
+REACH_ROWS.update(TRAP_ROWS)
 
 
 def keeper_templates(names):

@@ -740,9 +740,10 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         // the ball waits where the foot meets it, then leaves or stays; a kick
         // pushes it along the ground through the contact window (the launch at
         // the window's close gives it any lift, so a ground pass stays rolling)
+        // height= meets the ball higher up: on the thigh or the chest.
         Frame &c = b.frames[contact];
         V3 foot = tipOf(c, 17, 3) + flat(c.traj);
-        foot.y = 8;
+        foot.y = kick ? 8 : pa.num("height", 8);
         for (int t = 0; t <= len; t++) {
             Frame &f = b.frames[t];
             if (kick)
@@ -1359,7 +1360,8 @@ void usage(FILE *to)
                  "  turn                 turn on the spot: angle= degrees (frames=16)\n"
                  "  stop                 stop from a run: speed= (frames=20)\n"
                  "  kick, touch          kick or first touch: contact= frame, speed=, power=,\n"
-                 "                       key=1 makes the contact the key frame\n"
+                 "                       key=1 makes the contact the key frame; a touch's\n"
+                 "                       height= is the ball's height at the contact (8)\n"
                  "  header               jumping header: contact=, jump=\n"
                  "  throw                two-handed throw: release= frame\n"
                  "  stumble, fall        off balance, falling over (key flags set)\n"

@@ -121,6 +121,10 @@ int looseBallChoice(int player)
                     (float)BALL_state.flightTick <= (float)(row->cpuIgnoreBallTime / 2) * (1.0f + x) &&
                     t.humanControllers == 0 && BALL_state.groundSpeed >= DROP_BACK_SPEED;
     int candidate = dropBack ? ACTION_DROP_BACK : ACTION_CHASE_BALL;
+    // The seek is where the chase leads once the meeting is planned: a
+    // chaser who is seeking the ball keeps his plan.
+    if (candidate == ACTION_CHASE_BALL && action == ACTION_SEEK_BALL)
+        candidate = ACTION_SEEK_BALL;
     return PLAYER_shouldChase(player) ? candidate : ACTION_FORMATION;
 }
 

@@ -779,6 +779,42 @@ TEST(ActorDemoBank, DeadBallRows)
     ACTOR_purgeAnims();
 }
 
+// The trap rows of the seek's two choosers, its lunges and the stop-ball
+// trick: each meets the ball at a first event (frame 1 or later), and its
+// ball point there lies in the height band its chooser picks it for.
+TEST(ActorDemoBank, TrapRowsMeetTheBallAtTheirHeights)
+{
+    std::vector<uint8_t> bank = testbanks::gameBank();
+    ASSERT_GT(bank.size(), 16u);
+    ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
+    constexpr int FOOT = 0, THIGH = 1, CHEST = 2, HIGH = 3;
+    const struct Band {
+        int lo, hi;
+    } bands[] = {{0, 32}, {33, 64}, {73, 120}, {57, 80}};
+    const struct Row {
+        int row, band;
+    } rows[] = {
+        {237, FOOT},  {238, FOOT},  {500, FOOT},  {501, FOOT},  {486, FOOT},  {487, FOOT},  {488, FOOT},
+        {489, FOOT},  {490, FOOT},  {491, FOOT},  {502, FOOT},  {480, FOOT},  {481, FOOT},  {482, FOOT},
+        {483, FOOT},  {492, FOOT},  {493, FOOT},  {521, FOOT},  {522, FOOT},  {562, FOOT},  {531, THIGH},
+        {532, THIGH}, {533, THIGH}, {534, THIGH}, {535, THIGH}, {541, THIGH}, {542, THIGH}, {543, THIGH},
+        {544, THIGH}, {547, THIGH}, {545, HIGH},  {539, HIGH},  {540, HIGH},  {529, CHEST}, {530, CHEST},
+        {537, CHEST}, {538, CHEST}, {231, CHEST}, {232, CHEST}, {233, CHEST},
+    };
+    for (const Row &r : rows) {
+        EXPECT_GE(ACTOR_getAnimEventStart(r.row), 1) << r.row;
+        const int h = ACTOR_getAnimBallHeight(r.row, ACTOR_AT_FIRST_EVENT, 1);
+        EXPECT_GE(h, bands[r.band].lo) << r.row;
+        EXPECT_LE(h, bands[r.band].hi) << r.row;
+        int d = 0, heading = 0;
+        ACTOR_getAnimTravel(r.row, 0, ACTOR_AT_FIRST_EVENT, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &d, &heading);
+        if (r.row != 562) {
+            EXPECT_GT(d, 0) << r.row << ": root travel up to the contact";
+        }
+    }
+    ACTOR_purgeAnims();
+}
+
 // The bank's face set: the actor starts its clips, crossfading into a new
 // one; a clip the bank does not have is refused.
 TEST(ActorDemoBank, FaceClipsPlayThroughTheActor)

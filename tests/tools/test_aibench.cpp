@@ -57,11 +57,12 @@ TEST(AiBench, TracesActionChangesAndEvents)
     EXPECT_TRUE(has(r.out, "    20  action  player  3 (team 0 slot  3)  ACTION_WAIT_KICKOFF -> ACTION_TAKE_POSITION"));
     EXPECT_TRUE(has(r.out, "    30  event    51 EVENT_POSSESSION_GAINED  10\n"));
     EXPECT_TRUE(has(r.out, "    40  event    52 EVENT_POSSESSION_LOST  10\n"));
-    EXPECT_TRUE(has(r.out, "    40  refused player 15  ACTION_CHASE_BALL -> ACTION_CHASE_BALL\n"));
+    EXPECT_TRUE(has(r.out, "    40  action  player 15 (team 1 slot  4)  ACTION_CHASE_BALL -> ACTION_SEEK_BALL"));
+    EXPECT_TRUE(has(r.out, "    40  refused player 15  ACTION_SEEK_BALL -> ACTION_SEEK_BALL\n"));
     // In play the team sends the players without the ball to their places;
-    // the two chasers are not their teams' ball players and go back too.
+    // the defender is not his team's ball player and goes back too.
     EXPECT_TRUE(has(r.out, "    21  action  player  3 (team 0 slot  3)  ACTION_TAKE_POSITION -> ACTION_FORMATION"));
-    EXPECT_TRUE(has(r.out, "    41  action  player 15 (team 1 slot  4)  ACTION_CHASE_BALL -> ACTION_FORMATION"));
+    EXPECT_TRUE(has(r.out, "    41  action  player 15 (team 1 slot  4)  ACTION_SEEK_BALL -> ACTION_FORMATION"));
 
     ToolRun actions = bench("--scenario kickoff-idle --ticks 45 --trace actions");
     EXPECT_FALSE(has(actions.out, "event"));
