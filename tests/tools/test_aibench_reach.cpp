@@ -4,50 +4,12 @@
 // spoils.
 #include "benchtrace.h"
 
-#include <gtest/gtest.h>
-
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
 
-using benchtrace::lines;
-
-bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
-
-// The index of the first line at or after `from` holding every text, -1 none.
-int find(const std::vector<std::string> &v, std::initializer_list<const char *> texts, int from = 0)
-{
-    for (int i = from < 0 ? 0 : from; i < (int)v.size(); i++) {
-        bool all = true;
-        for (const char *t : texts)
-            all = all && has(v[i], t);
-        if (all)
-            return i;
-    }
-    return -1;
-}
-
-// The lines appear in this order.
-void expectInOrder(const std::vector<std::string> &v, const std::string &out,
-                   std::initializer_list<std::initializer_list<const char *>> steps)
-{
-    int at = 0;
-    for (auto texts : steps) {
-        const int i = find(v, texts, at);
-        ASSERT_GE(i, 0) << *texts.begin() << "\n" << out;
-        at = i + 1;
-    }
-}
-
-ToolRun bench(const char *args)
-{
-    ToolRun r = runTool("aibench", args);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(runTool("aibench", args).out, r.out) << "the trace differs from run to run";
-    return r;
-}
+using namespace benchtrace;
 
 TEST(AiBenchReach, TheForwardHeadsTheCrossAtGoal)
 {

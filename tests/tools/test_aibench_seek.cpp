@@ -2,14 +2,10 @@
 // pass into a runner's path met by a timed trap, two opponents contesting
 // the same meeting, the ground trap and the computer's drop-back after a
 // long opposing kick.
-#include "toolrun.h"
-
-#include <gtest/gtest.h>
+#include "benchtrace.h"
 
 #include <cstdio>
 #include <fstream>
-#include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,49 +13,7 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
-bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
-
-// The index of the first line at or after `from` holding every text, -1 none.
-int find(const std::vector<std::string> &v, std::initializer_list<const char *> texts, int from = 0)
-{
-    for (int i = from < 0 ? 0 : from; i < (int)v.size(); i++) {
-        bool all = true;
-        for (const char *t : texts)
-            all = all && has(v[i], t);
-        if (all)
-            return i;
-    }
-    return -1;
-}
-
-// The lines appear in this order.
-void expectInOrder(const std::vector<std::string> &v, const std::string &out,
-                   std::initializer_list<std::initializer_list<const char *>> steps)
-{
-    int at = 0;
-    for (auto texts : steps) {
-        const int i = find(v, texts, at);
-        ASSERT_GE(i, 0) << *texts.begin() << "\n" << out;
-        at = i + 1;
-    }
-}
-
-ToolRun bench(const char *args)
-{
-    ToolRun r = runTool("aibench", args);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(runTool("aibench", args).out, r.out) << "the trace differs from run to run";
-    return r;
-}
+using namespace benchtrace;
 
 TEST(AiBenchSeek, TheRunnerMeetsThePassOnThePlannedFrame)
 {
