@@ -42,7 +42,9 @@ TEST(CommThread, StartsOnceCallsItsFunctionAndStopsCleanly)
     COMMTHRD_setCallback(count, nullptr, 41);
     waitCalls(1);
     COMMTHRD_setCallback(count, nullptr, 42); // a new function runs at once
-    waitCalls(2);
+    // A keep-alive call of the old value may still come first: wait for the new one.
+    for (int i = 0; i < 500 && lastValue.load() != 42; i++)
+        THREAD_sleep(10);
     EXPECT_GE(calls.load(), 2);
     EXPECT_EQ(lastValue.load(), 42);
     {
