@@ -9,7 +9,6 @@
 #include "cmn/palette.h"
 #include "pc/karven.h"
 
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -618,16 +617,20 @@ uint32_t WINDOW_pixeltoargb(uint32_t pixel)
 // ---------------------------------------------------------------- rasteriser helpers
 
 namespace {
-int savedRounding = FE_TONEAREST;
-}
+// The rounding of FPU_round: a module setting, not the processor's, so that
+// nothing else that computes in floats on this thread sees it change.
+enum { ROUND_NEAREST, ROUND_TRUNCATE };
+int rounding = ROUND_NEAREST;
+int savedRounding = ROUND_NEAREST;
+} // namespace
 
 int FIXED_pixelsfrom(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - (static_cast<uint32_t>(b) & 0xFFFF0000u)) >> 16;
 }
 
-double FPU_round(double v) { return std::nearbyint(v); }
+double FPU_round(double v) { return rounding == ROUND_TRUNCATE ? std::trunc(v) : std::nearbyint(v); }
 
-void FPU_savecw() { savedRounding = std::fegetround(); }
-void FPU_restorecw() { std::fesetround(savedRounding); }
-void FPU_truncate() { std::fesetround(FE_TOWARDZERO); }
+void FPU_savecw() { savedRounding = rounding; }
+void FPU_restorecw() { rounding = savedRounding; }
+void FPU_truncate() { rounding = ROUND_TRUNCATE; }

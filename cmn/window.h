@@ -124,10 +124,11 @@ uint32_t WINDOW_pixeltoargb(uint32_t pixel);
 
 // (a - (b with its 16 fraction bits cleared)) >> 16, arithmetic.
 int FIXED_pixelsfrom(int32_t a, int32_t b);
-// The nearest integer value of v in the current rounding mode.
+// The integer value of v in the rasterisers' rounding mode: to nearest (ties
+// to even) unless FPU_truncate chose truncation.
 double FPU_round(double v);
-// Saves and restores the floating-point rounding mode in one global;
-// FPU_truncate switches to rounding towards zero.
+// Save and restore that mode in one global (the processor's own rounding is
+// never changed); FPU_truncate switches to rounding towards zero.
 void FPU_savecw();
 void FPU_restorecw();
 void FPU_truncate();
