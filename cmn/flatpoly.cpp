@@ -5,6 +5,7 @@
 #include "cmn/mem.h"
 #include "cmn/window.h"
 #include "pc/karven.h"
+#include "render/softpoly.h"
 
 #include <cstring>
 
@@ -113,10 +114,12 @@ void FLATPOLY_line(float x0, float y0, float x1, float y1, uint32_t colour)
     KARVEN_drawline(&a, &b);
 }
 
-int flatpoly(uint32_t colour, int count, const int32_t *points, int, int mode)
+int flatpoly(uint32_t colour, int count, const int32_t *points, int winding, int mode)
 {
     const WindowRec *w = WINDOW_current();
-    if (count < 3 || !points || !w->driverWindow || w->pixels)
+    if (w->pixels)
+        return SOFTPOLY_flat(colour, count, points, winding, mode);
+    if (count < 3 || !points || !w->driverWindow)
         return 0;
     std::intptr_t cull = KARVEN_getstate(KARVEN_STATE_CULL);
     std::intptr_t blend = KARVEN_getstate(KARVEN_STATE_BLEND);

@@ -24,7 +24,8 @@ enum { FLATPOLY_SOLID = 0, FLATPOLY_SHADE = 1, FLATPOLY_BLEND = 2 };
 
 // A polygon of count (x, y) pairs. On a driver window without pixels it
 // goes to the driver as one triangle fan: 1 when drawn, 0 when there is
-// nothing to draw (fewer than 3 points, no memory, a window with pixels).
+// nothing to draw (fewer than 3 points, no memory). A window with pixels
+// draws it in software (render/softpoly.h), with that road's results.
 int flatpoly(uint32_t colour, int count, const int32_t *points, int winding, int mode);
 // The same with up to 64 points given by pointers.
 int flatpolylist(uint32_t colour, int count, const int32_t *const *points, int winding, int mode);

@@ -7,6 +7,7 @@
 #include "cmn/font.h"
 #include "pc/karven.h"
 #include "render/rlibscene.h"
+#include "render/softscene.h"
 
 #include <cstdio>
 #include <cstring>
@@ -508,6 +509,11 @@ const DrvScene scenes[] = {
      0xFF000000u, RLIBSCENE_split, {{5, 5, 0x000000}, END}},
     {"lib-anim", "the scene library: a flag between two key frames", 320, 240, 32, 0xFF000000u, RLIBSCENE_anim,
      {{5, 5, 0x000000}, END}},
+    {"soft-polys", "software polygons in a locked window: solid, shaded and blended fills; 565, paletted and 8-bit "
+     "textures", 320, 240, 16, 0xFF000000u, SOFTSCENE_polys,
+     {{20, 20, 0xFF0000}, {190, 20, 0x7B7D7B}, {120, 90, 0xFFFFFF}, {250, 50, 0x008200}, {15, 125, 0xFF0000},
+      {35, 125, 0x00FF00}, {15, 145, 0x0000FF}, {35, 145, 0xFFFFFF}, {135, 125, 0x00FF00}, {135, 145, 0x000000},
+      {235, 125, 0x00FF00}, END}},
 };
 
 } // namespace

@@ -253,6 +253,10 @@ uint32_t eighths(uint32_t x, int w)
 
 // ---------------------------------------------------------------- edge clippers
 
+// Differences of far-apart coordinates wrap (as the crossing arithmetic
+// always has) instead of overflowing.
+int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
 int32_t clipVertices[4][SPAN_CLIPMAX * 2];
 int32_t clipCoords[4][SPAN_CLIPMAX * 2];
 
@@ -285,7 +289,7 @@ int clipSide(int stage, int axis, bool low, int count, int32_t **vertices, int32
     auto cross = [&](int a, int b) {
         const int32_t *A = inV + 2 * a, *B = inV + 2 * b, *Ac = inC + 2 * a, *Bc = inC + 2 * b;
         int other = 1 - axis;
-        Fixed t = MATH_fixdiv(boundary - A[axis], B[axis] - A[axis]);
+        Fixed t = MATH_fixdiv(wrapSub(boundary, A[axis]), wrapSub(B[axis], A[axis]));
         auto lerp = [&](int32_t p, int32_t q) { return p == q ? p : MATH_fixlerp(p, q, t); };
         int32_t p[2], c[2];
         p[axis] = boundary;
