@@ -1,5 +1,5 @@
-// PNG output of the command-line tools (libpng): 8-bit RGB rows written
-// through a temporary file and a rename.
+// PNG files of the command-line tools (libpng): 8-bit RGB rows written
+// through a temporary file and a rename, and any PNG read as 8-bit RGB.
 #pragma once
 
 #include <png.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 inline bool TOOL_writePng(const char *path, int width, int height, const uint8_t *rgb)
 {
@@ -35,5 +36,30 @@ inline bool TOOL_writePng(const char *path, int width, int height, const uint8_t
         std::remove(tmp.c_str());
         return false;
     }
+    return true;
+}
+
+// Reads any PNG as 8-bit RGB (alpha dropped over black); false when the
+// file cannot be read or is larger than maxPixels.
+inline bool TOOL_readPng(const char *path, int &width, int &height, std::vector<uint8_t> &rgb,
+                         size_t maxPixels = 16u << 20)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path))
+        return false;
+    if ((size_t)image.width * image.height > maxPixels) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    png_color black{0, 0, 0};
+    if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = (int)image.width;
+    height = (int)image.height;
     return true;
 }
