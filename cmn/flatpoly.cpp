@@ -149,16 +149,24 @@ int flatpoly(uint32_t colour, int count, const int32_t *points, int winding, int
     return drawn;
 }
 
-int flatpolylist(uint32_t colour, int count, const int32_t *const *points, int winding, int mode)
+int FLATPOLY_copypoints(int count, const int32_t *const *points, int32_t *out)
 {
     if (!points || count < 0)
         return 0;
-    if (count > 64)
-        count = 64;
-    int32_t copy[128];
+    if (count > FLATPOLY_LISTMAX)
+        count = FLATPOLY_LISTMAX;
     for (int i = 0; i < count; i++) {
-        copy[2 * i] = points[i][0];
-        copy[2 * i + 1] = points[i][1];
+        if (!points[i])
+            return 0;
+        out[2 * i] = points[i][0];
+        out[2 * i + 1] = points[i][1];
     }
-    return flatpoly(colour, count, copy, winding, mode);
+    return count;
+}
+
+int flatpolylist(uint32_t colour, int count, const int32_t *const *points, int winding, int mode)
+{
+    int32_t copy[2 * FLATPOLY_LISTMAX];
+    count = FLATPOLY_copypoints(count, points, copy);
+    return count ? flatpoly(colour, count, copy, winding, mode) : 0;
 }

@@ -29,3 +29,7 @@ enum { FLATPOLY_SOLID = 0, FLATPOLY_SHADE = 1, FLATPOLY_BLEND = 2 };
 int flatpoly(uint32_t colour, int count, const int32_t *points, int winding, int mode);
 // The same with up to 64 points given by pointers.
 int flatpolylist(uint32_t colour, int count, const int32_t *const *points, int winding, int mode);
+enum { FLATPOLY_LISTMAX = 64 };
+// Copies up to FLATPOLY_LISTMAX points given by pointers into out (pairs);
+// the count copied, 0 when a pointer is null.
+int FLATPOLY_copypoints(int count, const int32_t *const *points, int32_t *out);

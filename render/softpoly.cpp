@@ -4,6 +4,7 @@
 #include "render/softpoly.h"
 
 #include "cmn/depthconv.h"
+#include "cmn/flatpoly.h"
 #include "cmn/mem.h"
 #include "cmn/shape.h"
 #include "cmn/window.h"
@@ -560,16 +561,7 @@ int mappoly(const ShapeHeader *shape, int count, const int32_t *coords, const in
 int mappolylist(const ShapeHeader *shape, int count, const int32_t *const *points, const int32_t *coords, int winding,
                 int mode)
 {
-    if (!points || count < 3)
-        return 0;
-    if (count > 64)
-        count = 64;
-    int32_t copy[128];
-    for (int i = 0; i < count; i++) {
-        if (!points[i])
-            return 0;
-        copy[2 * i] = points[i][0];
-        copy[2 * i + 1] = points[i][1];
-    }
-    return mappoly(shape, count, coords, copy, winding, mode);
+    int32_t copy[2 * FLATPOLY_LISTMAX];
+    count = FLATPOLY_copypoints(count, points, copy);
+    return count ? mappoly(shape, count, coords, copy, winding, mode) : 0;
 }

@@ -6,6 +6,7 @@
 #include "cmn/bytes.h"
 #include "cmn/mem.h"
 #include "cmn/shape.h"
+#include "cmn/window.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -39,6 +40,42 @@ struct AbortCatcher {
         ABORT_callback = recordAbort;
     }
     ~AbortCatcher() { ABORT_install(); }
+};
+
+// A memory window made current for the test's life.
+struct Target {
+    WindowRec *w;
+    Target(int width, int height, int bits) : w(WINDOW_create(width, height, bits, 0)) { WINDOW_set(w); }
+    ~Target()
+    {
+        WINDOW_release();
+        WINDOW_kill(w);
+    }
+    uint8_t *at(int x, int y) const { return static_cast<uint8_t *>(w->pixels) + y * w->pitch + x * w->storageBits / 8; }
+    uint16_t p16(int x, int y) const { return bytes::getLE16(at(x, y)); }
+    uint32_t p32(int x, int y) const { return bytes::getLE32(at(x, y)); }
+    // The pixel value at (x, y) of any depth; every pixel set to v; how
+    // many pixels hold v.
+    uint32_t get(int x, int y) const
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, at(x, y), w->storageBits / 8);
+        return v;
+    }
+    void fill(uint32_t v)
+    {
+        for (int y = 0; y < w->height; y++)
+            for (int x = 0; x < w->width; x++)
+                std::memcpy(at(x, y), &v, w->storageBits / 8);
+    }
+    int count(uint32_t v) const
+    {
+        int n = 0;
+        for (int y = 0; y < w->height; y++)
+            for (int x = 0; x < w->width; x++)
+                n += get(x, y) == v;
+        return n;
+    }
 };
 
 // One shape: header fields, pixel bytes, then attachment records (each a

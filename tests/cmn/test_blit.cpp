@@ -17,19 +17,6 @@ using namespace shapefix;
 
 namespace {
 
-// A memory window made current for the test's life.
-struct Target {
-    WindowRec *w;
-    Target(int width, int height, int bits) : w(WINDOW_create(width, height, bits, 0)) { WINDOW_set(w); }
-    ~Target()
-    {
-        WINDOW_release();
-        WINDOW_kill(w);
-    }
-    uint8_t *at(int x, int y) const { return static_cast<uint8_t *>(w->pixels) + y * w->pitch + x * w->storageBits / 8; }
-    uint16_t p16(int x, int y) const { return bytes::getLE16(at(x, y)); }
-    uint32_t p32(int x, int y) const { return bytes::getLE32(at(x, y)); }
-};
 
 TEST(Blit, TransparentIndexAndSystemPaletteEntryRestored)
 {

@@ -3,6 +3,7 @@
 // windows larger than the reciprocal table once was.
 #include "render/softpoly.h"
 
+#include "../cmn/shapefixture.h"
 #include "cmn/depthconv.h"
 #include "cmn/flatpoly.h"
 #include "cmn/mem.h"
@@ -17,36 +18,7 @@
 
 namespace {
 
-struct Target {
-    WindowRec *w;
-    Target(int width, int height, int bits) : w(WINDOW_create(width, height, bits, 0)) { WINDOW_set(w); }
-    ~Target()
-    {
-        WINDOW_release();
-        WINDOW_kill(w);
-    }
-    uint8_t *at(int x, int y) const { return static_cast<uint8_t *>(w->pixels) + y * w->pitch + x * w->storageBits / 8; }
-    uint32_t get(int x, int y) const
-    {
-        uint32_t v = 0;
-        std::memcpy(&v, at(x, y), w->storageBits / 8);
-        return v;
-    }
-    void fill(uint32_t v)
-    {
-        for (int y = 0; y < w->height; y++)
-            for (int x = 0; x < w->width; x++)
-                std::memcpy(at(x, y), &v, w->storageBits / 8);
-    }
-    int count(uint32_t v) const
-    {
-        int n = 0;
-        for (int y = 0; y < w->height; y++)
-            for (int x = 0; x < w->width; x++)
-                n += get(x, y) == v;
-        return n;
-    }
-};
+using shapefix::Target;
 
 struct Texture {
     ShapeHeader *s;
