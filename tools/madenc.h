@@ -125,7 +125,7 @@ inline void MADENC_short(MadBitWriter &w, int v)
 // output for each coefficient alone, and the inverse of their Gram matrix.
 class MadBlockCoder {
   public:
-    explicit MadBlockCoder(int q) : q_(q)
+    explicit MadBlockCoder(int q)
     {
         for (int k = 0; k < 64; k++) {
             int64_t coef[64] = {}, out[64];
@@ -218,7 +218,6 @@ class MadBlockCoder {
         w.put((uint32_t)run, 6);
     }
 
-    int q_;
     double basis_[64][64];
     double inverse_[64][64];
 };
