@@ -199,6 +199,11 @@ void *BER_getModelFile(int row)
         return nullptr;
     if (RLIB_isregistered(root))
         return root;
+    // Model images are read in place, word by word.
+    if (reinterpret_cast<std::uintptr_t>(root) % 4 != 0) {
+        PRINT_print(PRINT_GRAPHICS, "BER_getModelFile - %s lies at an unaligned place in its archive\n", e->name);
+        return nullptr;
+    }
     return RLIB_registerfile(root, (std::size_t)e->imageSize) ? root : nullptr;
 }
 

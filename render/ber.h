@@ -13,6 +13,7 @@
 
 struct WindowRec;
 struct TexSlot;
+struct RenderModel;
 
 // ---------------------------------------------------------------- scene record
 
@@ -320,6 +321,39 @@ uint32_t BER_lineColourAt(float z);
 // lie behind.
 int BER_cutLineSegment(float *a, float *b, float *va, float *vb);
 
+// ---------------------------------------------------------------- pitch and sky
+
+enum { BER_GRASS_POINTS = 200 };
+void BER_namePitchFiles();
+void BER_nameSkyFile();
+// Build: the pitch (scene 1), grass detail (scene 2), stripes (scene 6);
+// the sky (scene 0); at the scene's finish the sky colours.
+void BER_buildPitch();
+void BER_buildSky();
+void BER_setSkyColours();
+struct ClipVertex;
+// Name letters: kind 0 the pitch and layout files (c, h, r, w by weather
+// 0..3), 1 the sky, stadium and crowd files (c, h, r, s); time d or n.
+char BER_weatherLetter(int kind, int weather);
+char BER_timeLetter(int time);
+void BER_buildGrassDetail();
+// The 10 x 20 grass points of a pitch area l x d (x, y, z a point) and
+// their texture coordinates (u, v a point; may be null).
+void BER_layGrassGrid(float l, float d, float *points, float *uv);
+// The mip level a projected grass cell would sample (8: not drawn).
+float BER_grassCellLevel(const ClipVertex *q[4], float area, float bias);
+// Scene 2's and scene 0's hooks.
+void BER_drawGrassDetail(int scene);
+void BER_drawSkyBackground(int scene);
+int BER_hasGrassDetail();
+// 0 the pitch, 1 the stripes, 2 the sky (null when not built).
+RenderModel *BER_getPitchModel(int which);
+// Top, middle and bottom sky colours of a time of day and weather (other
+// combinations leave out as it is).
+void BER_getSkyColours(int time, int weather, uint32_t out[3]);
+// 0 none, 1 the gradient, 2 the sky model.
+int BER_skyMode();
+
 // ---------------------------------------------------------------- frame
 
 // Start-up and teardown, in the order the back end calls them.
@@ -363,7 +397,6 @@ void *BER_getModelFile(int row);
 // ---------------------------------------------------------------- goals
 
 struct NetCloth;
-struct RenderModel;
 // Build step: the two frames and the two nets; the cloth from the net
 // model's shape. Free step: the cloth's buffers.
 void BER_initNets();

@@ -32,18 +32,13 @@ void BER_nameBoardFiles() {}
 
 
 // Stadium, sky, crowd and pitch.
-void BER_buildPitch() {}
 void BER_buildStadium() {}
 void BER_updateStadium() {}
-void BER_buildSky() {}
-void BER_setSkyColours() {}
 void BER_buildStadiumObjects() {}
 void BER_updateStadiumObjects() {}
 void BER_freeStadiumObjects() {}
 void BER_nameStadiumFiles() {}
-void BER_nameSkyFile() {}
 void BER_nameSlopeFile() {}
-void BER_namePitchFiles() {}
 
 // Player models.
 void BER_buildPlayers() {}

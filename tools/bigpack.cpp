@@ -1,9 +1,10 @@
 // bigpack: writes and lists BIG archives.
 //
-//   bigpack [--form bigf|c0fb] OUT.big [NAME=]FILE...
+//   bigpack [--form bigf|c0fb] [--align N] OUT.big [NAME=]FILE...
 //   bigpack --list ARCHIVE
 //
-// Members are stored in the order given, right behind the directory. A
+// Members are stored in the order given, right behind the directory (each
+// at a multiple of N bytes from the archive's start with --align). A
 // member is named after its file (lower case, no directory) unless NAME=
 // is given. All directory numbers are big-endian.
 #include "cmn/big.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -29,12 +31,14 @@ struct Member {
 void usage(FILE *to)
 {
     std::fprintf(to,
-                 "usage: bigpack [--form bigf|c0fb] OUT.big [NAME=]FILE...\n"
+                 "usage: bigpack [--form bigf|c0fb] [--align N] OUT.big [NAME=]FILE...\n"
                  "       bigpack --list ARCHIVE\n"
                  "\n"
                  "Writes a BIG archive holding the given files, or lists the members of one.\n"
                  "  --form bigf   the \"BIGF\" directory form (default; 32-bit offsets)\n"
                  "  --form c0fb   the C0 FB directory form (24-bit offsets, archive below 16 MB)\n"
+                 "  --align N     start every member at a multiple of N bytes (1..4096; for\n"
+                 "                images read in place, such as model files)\n"
                  "  NAME=FILE     store FILE under the member name NAME\n");
 }
 
@@ -45,14 +49,19 @@ std::string memberName(const std::string &path)
     return base;
 }
 
-int write(const std::string &out, bool c0fb, const std::vector<Member> &members)
+size_t alignUp(size_t v, size_t align)
+{
+    return (v + align - 1) / align * align;
+}
+
+int write(const std::string &out, bool c0fb, size_t align, const std::vector<Member> &members)
 {
     size_t dirSize = c0fb ? 6 : 16;
     for (const Member &m : members)
         dirSize += (c0fb ? 7 : 9) + m.name.size();
     size_t total = dirSize;
     for (const Member &m : members)
-        total += m.bytes.size();
+        total = alignUp(total, align) + m.bytes.size();
     if (c0fb && (total > 0xFFFFFF || dirSize - 4 > 0xFFFF || members.size() > 0xFFFF)) {
         std::fprintf(stderr, "bigpack: too large for the C0 FB form (%zu bytes); use --form bigf\n", total);
         return 1;
@@ -78,6 +87,7 @@ int write(const std::string &out, bool c0fb, const std::vector<Member> &members)
     }
     size_t offset = dirSize;
     for (const Member &m : members) {
+        offset = alignUp(offset, align);
         if (c0fb) {
             bytes::putBE24(p, (uint32_t)offset);
             bytes::putBE24(p + 3, (uint32_t)m.bytes.size());
@@ -143,14 +153,30 @@ int main(int argc, char **argv)
         return list(args[1]);
     }
     bool c0fb = false;
+    size_t align = 1;
     size_t i = 0;
-    if (args[0] == "--form") {
-        if (args.size() < 2 || (args[1] != "bigf" && args[1] != "c0fb")) {
+    while (i < args.size() && (args[i] == "--form" || args[i] == "--align")) {
+        if (i + 1 >= args.size()) {
             usage(stderr);
             return 2;
         }
-        c0fb = args[1] == "c0fb";
-        i = 2;
+        const std::string &v = args[i + 1];
+        if (args[i] == "--form") {
+            if (v != "bigf" && v != "c0fb") {
+                usage(stderr);
+                return 2;
+            }
+            c0fb = v == "c0fb";
+        } else {
+            char *end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 1 || n > 4096) {
+                usage(stderr);
+                return 2;
+            }
+            align = (size_t)n;
+        }
+        i += 2;
     }
     if (i >= args.size()) {
         usage(stderr);
@@ -174,5 +200,5 @@ int main(int argc, char **argv)
         }
         members.push_back(std::move(m));
     }
-    return write(out, c0fb, members);
+    return write(out, c0fb, align, members);
 }

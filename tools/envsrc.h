@@ -9,6 +9,7 @@
 #include "tools/shapesrc.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,11 +21,12 @@ struct Texture {
     std::string name;
     int width, height;
     std::vector<uint32_t> argb;
+    int mips = 0;
 };
 
 inline Texture texture(const std::string &name, int w, int h, const std::function<uint32_t(int, int)> &pixel)
 {
-    Texture t{name, w, h, std::vector<uint32_t>((size_t)w * (size_t)h)};
+    Texture t{name, w, h, std::vector<uint32_t>((size_t)w * (size_t)h), 0};
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
             t.argb[(size_t)y * (size_t)w + (size_t)x] = pixel(x, y);
@@ -43,6 +45,7 @@ inline bool shapeFile(const std::vector<Texture> &list, std::vector<uint8_t> &ou
         s.height = t.height;
         s.pixels = "raw";
         s.raw = t.argb;
+        s.mips = t.mips;
         f.shapes.push_back(s);
     }
     return SHAPESRC_build(f, ".", out, error);
@@ -56,6 +59,7 @@ inline std::string pageList(const std::string &name, const std::vector<Texture> 
     for (const Texture &t : list) {
         const std::string w = std::to_string(t.width), h = std::to_string(t.height);
         out += "TPAGE\n  NAME=" + name + "\n  LAYOUT=DEFAULT\n  TYPE=ARGB_8888\n  WIDTH=" + w + "\n  HEIGHT=" + h +
+               (t.mips ? "\n  MIPMAPS=" + std::to_string(t.mips) : std::string()) +
                "\n  TSLOT\n    NAME=" + t.name + "\n    WIDTH=" + w + "\n    HEIGHT=" + h +
                "\n    UOFFSET=0\n    VOFFSET=0\n  }\n}\n";
     }
@@ -214,6 +218,148 @@ inline ravsrc::Source frameModel(const PitchGeometry &g)
         p.groups.push_back(grp);
         src.order.push_back({RAV_PART, (int)src.parts.size()});
         src.parts.push_back(p);
+    }
+    return src;
+}
+
+// ---------------------------------------------------------------- pitch and sky
+
+// A source with one object of one node; parts are added to it.
+inline ravsrc::Source oneObject(const std::string &name, const std::vector<std::string> &textures)
+{
+    ravsrc::Source src;
+    src.textures = textures;
+    ravsrc::Object o;
+    o.name = name;
+    o.nodes.push_back(ravsrc::Node{0, {0, 0, 0}, false, {}});
+    src.objects.push_back(o);
+    src.order.push_back({RAV_MODEL, 0});
+    return src;
+}
+
+inline int textureIndex(const ravsrc::Source &src, const std::string &name)
+{
+    for (std::size_t i = 0; i < src.textures.size(); i++)
+        if (src.textures[i] == name)
+            return (int)i;
+    return -1;
+}
+
+// Adds a list part; texture "" draws untextured.
+inline ravsrc::Part &addPart(ravsrc::Source &src, const std::string &name, const std::string &texture)
+{
+    ravsrc::Part p;
+    p.name = name;
+    p.mesh = "list";
+    p.nodes = {0};
+    p.materials.clear();
+    ravsrc::Group grp;
+    const int t = texture.empty() ? -1 : textureIndex(src, texture);
+    if (t >= 0) {
+        grp.texture = t;
+        grp.attribs.push_back({1, (uint32_t)t});
+    }
+    p.groups.push_back(grp);
+    src.order.push_back({RAV_PART, (int)src.parts.size()});
+    src.parts.push_back(p);
+    return src.parts.back();
+}
+
+// A flat rectangle at height y from (x0, z0) to (x1, z1) in nx x nz cells,
+// its texture repeating every `repeat` units, facing up.
+inline void addRect(ravsrc::Part &p, float x0, float z0, float x1, float z1, float y, int nx, int nz, float repeat)
+{
+    const int first = (int)p.listVertices.size();
+    for (int j = 0; j <= nz; j++)
+        for (int i = 0; i <= nx; i++) {
+            const float x = x0 + (x1 - x0) * (float)i / (float)nx, z = z0 + (z1 - z0) * (float)j / (float)nz;
+            p.listVertices.push_back({x, y, z, x / repeat, z / repeat, 0, 1, 0});
+        }
+    for (int j = 0; j < nz; j++)
+        for (int i = 0; i < nx; i++) {
+            const int a = first + j * (nx + 1) + i, b = a + 1, c = a + nx + 1, d = c + 1;
+            p.listTriangles.insert(p.listTriangles.end(), {a, c, b, b, c, d});
+        }
+}
+
+// The grass beyond the touchlines and goal lines before the margin.
+constexpr float PITCH_RUNOFF = 144.0f;
+// The darker margin around it.
+constexpr float PITCH_MARGIN = 1400.0f;
+
+// The pitch: the darker margin, then the grass over the playing area and
+// its run-off, both tinted by the variant's light.
+inline ravsrc::Source pitchModel(const PitchGeometry &g, uint32_t tint)
+{
+    ravsrc::Source src = oneObject("pitch", {"grsm", "grss"});
+    const float hw = (float)g.width / 2 + PITCH_RUNOFF, hl = (float)g.length / 2 + PITCH_RUNOFF;
+    const float mw = hw + PITCH_MARGIN, ml = hl + PITCH_MARGIN;
+    ravsrc::Part &margin = addPart(src, "margin", "grsm");
+    margin.colour = "one";
+    margin.colours[0] = tint;
+    addRect(margin, -mw, -ml, mw, -hl, 0, 8, 2, 256);
+    addRect(margin, -mw, hl, mw, ml, 0, 8, 2, 256);
+    addRect(margin, -mw, -hl, -hw, hl, 0, 2, 12, 256);
+    addRect(margin, hw, -hl, mw, hl, 0, 2, 12, 256);
+    ravsrc::Part &grass = addPart(src, "grass", "grss");
+    grass.colour = "one";
+    grass.colours[0] = tint;
+    addRect(grass, -hw, -hl, hw, hl, 0, 8, 12, 256);
+    return src;
+}
+
+// Lighter bands across the pitch: every other one of 16 along its length.
+inline ravsrc::Source stripeModel(const PitchGeometry &g)
+{
+    ravsrc::Source src = oneObject("stripes", {"strp"});
+    const float hw = (float)g.width / 2 + PITCH_RUNOFF, hl = (float)g.length / 2;
+    ravsrc::Part &p = addPart(src, "stripes", "strp");
+    p.colour = "one";
+    p.colours[0] = 0x30FFFFFF;
+    const int bands = 16;
+    for (int b = 1; b < bands; b += 2) {
+        const float z0 = -hl + 2 * hl * (float)b / (float)bands, z1 = -hl + 2 * hl * (float)(b + 1) / (float)bands;
+        addRect(p, -hw, z0, hw, z1, 0, 6, 2, 64);
+    }
+    return src;
+}
+
+// The sky: a dome of three bands about the centre spot, from a skirt below
+// the horizon (bottom colour) through the middle colour to the top colour
+// overhead; untextured, seen from inside.
+inline ravsrc::Source skyModel(const uint32_t colours[3])
+{
+    ravsrc::Source src = oneObject("sky", {});
+    src.objects[0].attribs.push_back({2, 0});
+    const float r = 15000.0f, pi = 3.14159265f;
+    const int segments = 24;
+    struct Band {
+        const char *name;
+        float from, to; // elevation, radians
+        int rings;
+        uint32_t low, high;
+    } bands[] = {{"skycd0", -0.35f, 0.0f, 1, colours[2], colours[2]},
+                 {"skycd1", 0.0f, 0.45f, 3, colours[2], colours[1]},
+                 {"skycd2", 0.45f, pi / 2, 4, colours[1], colours[0]}};
+    for (const Band &b : bands) {
+        ravsrc::Part &p = addPart(src, b.name, "");
+        p.colour = "gradient";
+        p.colours[0] = b.low;
+        p.colours[1] = b.high;
+        p.uv = false;
+        for (int k = 0; k <= b.rings; k++) {
+            const float e = b.from + (b.to - b.from) * (float)k / (float)b.rings;
+            for (int s = 0; s <= segments; s++) {
+                const float a = 2 * pi * (float)s / (float)segments;
+                p.listVertices.push_back({r * std::cos(e) * std::sin(a), r * std::sin(e), r * std::cos(e) * std::cos(a),
+                                          0, 0, 0, -1, 0});
+            }
+        }
+        for (int k = 0; k < b.rings; k++)
+            for (int s = 0; s < segments; s++) {
+                const int a = k * (segments + 1) + s, c = a + segments + 1;
+                p.listTriangles.insert(p.listTriangles.end(), {a, a + 1, c, a + 1, c + 1, c});
+            }
     }
     return src;
 }

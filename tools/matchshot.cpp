@@ -12,6 +12,7 @@
 #include "shell/frameloop.h"
 #include "shell/game.h"
 #include "shell/matchrun.h"
+#include "shell/options.h"
 #include "shell/session.h"
 #include "shell/stepclock.h"
 #include "tools/pngfile.h"
@@ -36,7 +37,7 @@ void usage(FILE *to)
     std::fprintf(to,
                  "usage: matchshot [--driver soft|gl|null] [--size WxH] [--ticks T1,T2,...] [--out DIR]\n"
                  "                 [--view V | --eye X,Y,Z --at X,Y,Z] [--replay N] [--records] [--raw]\n"
-                 "                 [--trace]\n"
+                 "                 [--trace] [--night] [--rain]\n"
                  "                 [--game DIR] [-KEY=value ...]\n"
                  "\n"
                  "Plays a match the way the game does when its front end is skipped (-SKIP_FE=1):\n"
@@ -60,6 +61,8 @@ void usage(FILE *to)
                  "  --records       beside each picture, the frame's scene record (.rec, 8372 bytes)\n"
                  "  --raw           beside each picture, its pixels as RGB rows (.rgb) for scripts\n"
                  "  --trace         print the renderer's build, free and frame steps as they run\n"
+                 "  --night         a match at night (default: by day)\n"
+                 "  --rain          a match in the rain (default: clear weather)\n"
                  "  --game DIR      the game's folder, which holds data/ (default: this build's)\n"
                  "  -KEY=value      a setting, as on the game's command line\n");
 }
@@ -76,6 +79,7 @@ struct Options {
     bool records = false;
     bool raw = false;
     bool trace = false;
+    bool night = false, rain = false;
     std::string game;
     std::vector<std::string> settings;
 };
@@ -291,6 +295,10 @@ int main(int argc, char **argv)
             opt.raw = true;
         } else if (a == "--trace") {
             opt.trace = true;
+        } else if (a == "--night") {
+            opt.night = true;
+        } else if (a == "--rain") {
+            opt.rain = true;
         } else if (a == "--game") {
             opt.game = next();
         } else if (a.size() > 1 && a[0] == '-' && a[1] != '-' && a.find('=') != std::string::npos) {
@@ -374,6 +382,8 @@ int main(int argc, char **argv)
     GAME_loadAdboards();
     FE_enter();
     FE_leave();
+    OPTIONS_setMatchTimeOfDay(OPTIONS_getCurrent(), opt.night ? 1 : 0);
+    OPTIONS_setMatchWeather(OPTIONS_getCurrent(), opt.rain ? 1 : 0);
     BE_enter();
     if (!opt.eyeSet)
         placeCamera();

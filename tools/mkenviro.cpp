@@ -5,6 +5,7 @@
 //   mkenviro OUTDIR [--ini DIR]
 #include "cmn/config.h"
 #include "match/pitch.h"
+#include "render/ber.h"
 #include "scene3d/rlib.h"
 #include "tools/envsrc.h"
 #include "tools/toolfile.h"
@@ -28,6 +29,10 @@ void usage(FILE *to)
                  "configuration (FIELD_WIDTH and FIELD_LENGTH of the ini files of DIR; the\n"
                  "standard pitch without --ini):\n"
                  "  net.rav netp.rav net.fsh net.tpl   the goal net (157 cloth points) and frame\n"
+                 "  pit04WT.rav .fsh .tpl              the pitch by weather W (c, r) and time T (d, n)\n"
+                 "  pits04cd.rav                       the stripes (by day in clear weather)\n"
+                 "  sky04WT.rav                        the sky dome in the sky colours\n"
+                 "  detail.fsh detail.tpl              the two grass-detail shapes (\"grdt\")\n"
                  "Every model is checked as the scene library checks it before it is written.\n");
 }
 
@@ -111,6 +116,65 @@ envsrc::Texture whiteTexture(const char *name)
     return envsrc::texture(name, 8, 8, [](int, int) { return 0xFFF4F4F4u; });
 }
 
+// A small deterministic noise.
+uint32_t noise(int x, int y, int seed)
+{
+    uint32_t v = (uint32_t)x * 73856093u ^ (uint32_t)y * 19349663u ^ (uint32_t)seed * 83492791u;
+    v ^= v >> 13;
+    v *= 0x5BD1E995u;
+    v ^= v >> 15;
+    return v;
+}
+
+uint32_t rgb(int r, int g, int b)
+{
+    auto c = [](int v) { return (uint32_t)(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// Grass: a green with fine lighter and darker blades.
+envsrc::Texture grassTexture(const char *name, int r, int g, int b, int seed)
+{
+    return envsrc::texture(name, 64, 64, [=](int x, int y) {
+        const int d = (int)(noise(x, y, seed) % 25) - 12;
+        return rgb(r + d / 3, g + d, b + d / 3);
+    });
+}
+
+void writePitch(Writer &w, const PitchGeometry &g)
+{
+    const std::vector<envsrc::Texture> textures = {grassTexture("grss", 62, 138, 52, 1),
+                                                   grassTexture("grsm", 44, 104, 40, 2), whiteTexture("strp")};
+    // Tints by weather and time: overcast and night light on the grass.
+    const struct {
+        char weather, time;
+        uint32_t tint;
+    } variants[] = {{'c', 'd', 0xFFFFFFFFu}, {'c', 'n', 0xFFA8B4C8u}, {'r', 'd', 0xFFC4CCC4u}, {'r', 'n', 0xFF8C98A8u}};
+    for (const auto &v : variants) {
+        const std::string tag = std::string("04") + v.weather + v.time;
+        w.model("pit" + tag + ".rav", envsrc::pitchModel(g, v.tint));
+        w.shapes("pit" + tag + ".fsh", textures);
+        w.text("pit" + tag + ".tpl", envsrc::pageList("pit" + tag, textures));
+        uint32_t colours[3] = {};
+        BER_getSkyColours(v.time == 'n' ? 1 : 0, v.weather == 'r' ? 2 : 0, colours);
+        w.model("sky" + tag + ".rav", envsrc::skyModel(colours));
+    }
+    w.model("pits04cd.rav", envsrc::stripeModel(g));
+    // Grass detail: soft light and dark speckles about mid-grey, which the
+    // detail pass combines with the grass beneath.
+    std::vector<envsrc::Texture> detail;
+    for (int k = 0; k < 2; k++) {
+        envsrc::Texture t = envsrc::texture("grdt", 64, 64, [k](int x, int y) {
+            const int d = (int)(noise(x, y, 7 + k) % 48) - 24;
+            return rgb(128 + d, 128 + d, 128 + d);
+        });
+        t.mips = 4;
+        detail.push_back(t);
+    }
+    w.shapes("detail.fsh", detail);
+    w.text("detail.tpl", envsrc::pageList("detail", detail));
+}
+
 void writeGoals(Writer &w, const PitchGeometry &g)
 {
     w.model("net.rav", envsrc::netModel(g));
@@ -158,6 +222,7 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(out, ec);
     Writer w{out};
     writeGoals(w, PITCH_geometry);
+    writePitch(w, PITCH_geometry);
     if (!w.ok)
         return 1;
     std::printf("mkenviro: %d files in %s (pitch %d x %d)\n", w.files, out.c_str(), PITCH_geometry.width,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -169,6 +170,125 @@ TEST(MatchShot, GlDriverMatchesTheSoftDriver)
         differ += d > 8;
     }
     EXPECT_LT(differ, 640 * 480 / 200) << differ << " pixels differ";
+}
+
+// A frame of the soft driver with its scene record.
+bool shootRaw(const std::string &dir, const std::string &args, Frame &f, std::string &out)
+{
+    ToolRun r = runTool("matchshot", "--driver soft " + args + " --ticks 60 --raw --records --out " + dir);
+    out = r.out;
+    if (r.status != 0)
+        return false;
+    f.rgb = readAll(dir + "/tick-00060.rgb");
+    std::vector<uint8_t> rec = readAll(dir + "/tick-00060.rec");
+    if (f.rgb.size() != 640 * 480 * 3 || rec.size() != sizeof(MatchSceneRecord))
+        return false;
+    BER_readSceneRecord(rec.data(), &f.rec);
+    return true;
+}
+
+const uint8_t *pixel(const Frame &f, int x, int y)
+{
+    return &f.rgb[3 * ((size_t)y * 640 + x)];
+}
+
+// Median green of 20-pixel runs along a row (lines and figures left out):
+// the light and dark bands of the stripes, and how often they alternate.
+struct Bands {
+    int lowest = 255, highest = 0, alternations = 0;
+};
+Bands bandsAlong(const Frame &f, int y)
+{
+    Bands b;
+    std::vector<int> means;
+    for (int x0 = 0; x0 + 20 <= 640; x0 += 20) {
+        std::vector<int> g;
+        for (int x = x0; x < x0 + 20; x++)
+            g.push_back(pixel(f, x, y)[1]);
+        std::nth_element(g.begin(), g.begin() + 10, g.end());
+        means.push_back(g[10]);
+        b.lowest = std::min(b.lowest, means.back());
+        b.highest = std::max(b.highest, means.back());
+    }
+    const int mid = (b.lowest + b.highest) / 2;
+    int side = 0;
+    for (int m : means) {
+        const int now = m > mid + 4 ? 1 : m < mid - 4 ? -1 : 0;
+        if (now && side && now != side)
+            b.alternations++;
+        if (now)
+            side = now;
+    }
+    return b;
+}
+
+// By day in clear weather: green over the lower third, in two greens that
+// alternate in bands across the pitch; the lines stay white.
+TEST(MatchShot, DayPitchIsGreenAndStriped)
+{
+    TempDir dir;
+    Frame f;
+    std::string out;
+    ASSERT_TRUE(shootRaw(dir.path, "--view 0", f, out)) << out;
+    int green = 0, total = 0;
+    for (int y = 320; y < 480; y++)
+        for (int x = 0; x < 640; x++, total++) {
+            const uint8_t *p = pixel(f, x, y);
+            green += p[1] > p[0] + 30 && p[1] > p[2] + 30;
+        }
+    EXPECT_GT(green, total * 8 / 10);
+    const Bands b = bandsAlong(f, 400);
+    EXPECT_GE(b.highest - b.lowest, 15);
+    EXPECT_GE(b.alternations, 2);
+}
+
+// At night in the rain: the sky is the clear colour of that light and the
+// pitch has no stripes.
+TEST(MatchShot, NightRainSkyAndNoStripes)
+{
+    TempDir dir;
+    Frame f;
+    std::string out;
+    ASSERT_TRUE(shootRaw(dir.path, "--night --rain --eye 0,400,-2000 --at 0,600,3000", f, out)) << out;
+    const uint8_t *sky = pixel(f, 320, 20);
+    EXPECT_EQ(sky[0], 0x32);
+    EXPECT_EQ(sky[1], 0x32);
+    EXPECT_EQ(sky[2], 0x50);
+    TempDir view0;
+    ASSERT_TRUE(shootRaw(view0.path, "--night --rain --view 0", f, out)) << out;
+    const Bands b = bandsAlong(f, 400);
+    EXPECT_LT(b.highest - b.lowest, 10);
+}
+
+// A camera at a goal: the crossbar's middle is white, and the net shows
+// behind the goal mouth.
+TEST(MatchShot, GoalFrameAndNet)
+{
+    TempDir dir;
+    Frame f;
+    std::string out;
+    ASSERT_TRUE(shootRaw(dir.path, "--eye 0,300,2100 --at 0,80,2756", f, out)) << out;
+    const float *lm = f.rec.landmarks;
+    const float hl = lm[BER_LM_LENGTH] / 2, bar = lm[BER_LM_GOAL_HEIGHT] + 5;
+    for (float x : {0.0f, -100.0f, 150.0f}) {
+        const float p[3] = {x, bar, hl};
+        float sp[3];
+        project(f.rec, p, sp);
+        EXPECT_TRUE(f.near((int)std::lround(sp[0]), (int)std::lround(sp[1]), 1)) << x;
+    }
+    // The back of the net: bright cords among darker gaps.
+    int bright = 0, dark = 0;
+    const float back[3] = {0, bar / 2, hl + lm[BER_LM_NET_BOTTOM]};
+    float sp[3];
+    project(f.rec, back, sp);
+    for (int dy = -20; dy <= 20; dy++)
+        for (int dx = -60; dx <= 60; dx++) {
+            const int x = (int)sp[0] + dx, y = (int)sp[1] + dy;
+            (f.bright(x, y) ? bright : dark)++;
+        }
+    EXPECT_GT(bright, 20);
+    EXPECT_GT(dark, bright);
+    RLIB_purge();
 }
 
 // After tick 420 (play started at the kick-off), a replay 120 steps back shows

@@ -1,0 +1,102 @@
+// The pitch and the sky: file names by weather and time, the sky colours
+// and mode, and the grass cells' mip level.
+#include "cmn/clip.h"
+#include "render/ber.h"
+#include "shell/befile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string rowName(int row)
+{
+    return BEFILE_getEntry(row)->name;
+}
+
+TEST(BerPitch, FileNamesByWeatherAndTime)
+{
+    EXPECT_EQ(BER_weatherLetter(0, 3), 'w');
+    EXPECT_EQ(BER_weatherLetter(1, 3), 's');
+    EXPECT_EQ(BER_weatherLetter(0, 2), 'r');
+    EXPECT_EQ(BER_weatherLetter(1, 0), 'c');
+    EXPECT_EQ(BER_timeLetter(1), 'n');
+    BEFILE_useDefaultTable();
+    const struct {
+        int weather, time;
+        const char *pitch, *shapes, *stripes, *sky;
+    } cases[] = {
+        {0, 0, "pit04cd.rav", "pit04cd.fsh", "pits04cd.rav", "sky04cd.rav"},
+        {2, 1, "pit04rn.rav", "pit04rn.fsh", "", "sky04rn.rav"},
+        {2, 0, "pit04rd.rav", "pit04rd.fsh", "", "sky04rd.rav"},
+        {0, 1, "pit04cn.rav", "pit04cn.fsh", "", "sky04cn.rav"},
+        {3, 0, "pit04wd.rav", "pit04wd.fsh", "", "sky04sd.rav"},
+    };
+    std::memset(&BER_scene, 0, sizeof BER_scene);
+    BER_scene.stadiumModel = 4;
+    for (const auto &c : cases) {
+        BER_scene.weather = c.weather;
+        BER_scene.timeOfDay = c.time;
+        BER_namePitchFiles();
+        BER_nameSkyFile();
+        EXPECT_EQ(rowName(43), c.pitch);
+        EXPECT_EQ(rowName(44), c.shapes);
+        EXPECT_EQ(rowName(50), c.stripes) << c.pitch;
+        EXPECT_EQ(rowName(58), c.sky);
+    }
+    BEFILE_setTable(nullptr);
+}
+
+TEST(BerPitch, SkyColoursAndMode)
+{
+    uint32_t c[3] = {1, 2, 3};
+    BER_getSkyColours(1, 2, c);
+    for (uint32_t v : c)
+        EXPECT_EQ(v, 0xFF323250u);
+    BER_getSkyColours(0, 0, c);
+    EXPECT_EQ(c[0], 0xFF5A94C5u);
+    EXPECT_EQ(c[2], 0xFFCDE6FFu);
+    BER_getSkyColours(0, 3, c); // no colours of its own: unchanged
+    EXPECT_EQ(c[1], 0xFF78A5DCu);
+    BER_initLightTable();
+    BER_setDetailLevel(100);
+    ASSERT_EQ(BER_getDetail(47), 2);
+    std::memset(&BER_scene, 0, sizeof BER_scene);
+    EXPECT_EQ(BER_skyMode(), 2);
+    BER_scene.timeOfDay = 1;
+    BER_scene.weather = 2;
+    EXPECT_EQ(BER_skyMode(), 0);
+}
+
+ClipVertex at(float x, float y, float rhw)
+{
+    ClipVertex v{};
+    v.x = x;
+    v.y = y;
+    v.rhw = rhw;
+    return v;
+}
+
+// A 10 x 10 screen square has the area sum 200: F / 200 divided by 4 until
+// it is 1 or less gives the levels above the bias and the offset 0.5.
+TEST(BerPitch, GrassCellLevels)
+{
+    ClipVertex a = at(0, 0, 1), b = at(10, 0, 1), c = at(10, 10, 1), d = at(0, 10, 1);
+    const ClipVertex *q[4] = {&a, &b, &c, &d};
+    EXPECT_FLOAT_EQ(BER_grassCellLevel(q, 3200.0f, -2.2f), -2.2f + 0.5f + 2);
+    EXPECT_FLOAT_EQ(BER_grassCellLevel(q, 200.0f, 0.0f), 0.5f);
+    EXPECT_FLOAT_EQ(BER_grassCellLevel(q, 200.0f * 65.0f, 1.0f), 1.5f + 4); // 65 -> 16.25 -> 4.06 -> 1.02 -> 0.25
+    ClipVertex flat = at(10, 0, 1);
+    const ClipVertex *line[4] = {&a, &b, &flat, &b};
+    EXPECT_FLOAT_EQ(BER_grassCellLevel(line, 100.0f, 0.0f), 8.0f);
+    ClipVertex behind[4] = {at(0, 0, -1), at(1, 0, -1), at(1, 1, -1), at(0, 1, -1)};
+    const ClipVertex *back[4] = {&behind[0], &behind[1], &behind[2], &behind[3]};
+    EXPECT_FLOAT_EQ(BER_grassCellLevel(back, 100.0f, 0.0f), 8.0f);
+    ClipVertex across = at(10, 10, -1);
+    const ClipVertex *split[4] = {&a, &b, &across, &d};
+    EXPECT_FLOAT_EQ(BER_grassCellLevel(split, 100.0f, 0.0f), 0.0f);
+}
+
+} // namespace
