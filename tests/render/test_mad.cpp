@@ -338,3 +338,21 @@ TEST(Mad, ConvertClipsModesAndDepths)
     WINDOW_release();
     WINDOW_kill(w8);
 }
+
+TEST(Mad, LargeDoubleSizeDrawsLetGoOfTheWindowBetweenPasses)
+{
+    // 256 x 192 at double size covers 196608 pixels: the window is released
+    // and selected again before the rows between are filled.
+    std::vector<uint32_t> frame(128 * 192, frameWord(90, 90, 64, 64));
+    WindowRec *w = WINDOW_create(512, 384, 16, 0);
+    WINDOW_set(w);
+    WINDOW_setclip(0, 0, 512, 384);
+    ASSERT_EQ(MAD_convertframe(0, 0, frame.data(), 256, 192, 2), 0);
+    auto *p = static_cast<uint16_t *>(w->pixels);
+    EXPECT_NE(p[0], 0);
+    EXPECT_EQ(p[383 * 512 + 510], p[382 * 512 + 510]); // the last row between, from the same colours
+    EXPECT_EQ(WINDOW_current()->pixels, w->pixels);
+    EXPECT_EQ(WINDOW_current()->x1, 512);
+    WINDOW_release();
+    WINDOW_kill(w);
+}

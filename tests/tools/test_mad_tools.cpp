@@ -4,6 +4,7 @@
 #include "../tempdir.h"
 #include "render/mad.h"
 #include "tools/madenc.h"
+#include "tools/pngfile.h"
 #include "tools/toolfile.h"
 #include "toolrun.h"
 
@@ -90,4 +91,34 @@ TEST(MadTools, EncoderChecksItsClipAndReportsQuality)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("line 2"), std::string::npos) << r.out;
     EXPECT_EQ(runTool("mkmad", "--help").status, 0);
+}
+
+TEST(MadTools, EncoderTakesPngFrames)
+{
+    TempDir dir;
+    MadClip clip;
+    clip.width = 48, clip.height = 32, clip.frames = 3, clip.radius = 6, clip.x0 = 0, clip.x1 = 48, clip.y0 = clip.y1 = 16;
+    std::string args = "--fps 10 --min-psnr 30";
+    for (int i = 0; i < 3; i++) {
+        MadRgbFrame f = clip.render(i);
+        std::string name = dir / ("f" + std::to_string(i) + ".png");
+        ASSERT_TRUE(TOOL_writePng(name.c_str(), f.width, f.height, f.rgb.data()));
+        args += " " + name;
+    }
+    ToolRun r = runTool("mkmad", args + " " + dir / "png.mad");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("3 frames of 48x32 at 10 fps"), std::string::npos) << r.out;
+    std::vector<uint8_t> movie;
+    ASSERT_TRUE(TOOL_readFile(dir / "png.mad", movie));
+    MadChunk c;
+    ASSERT_TRUE(MAD_parsechunk(movie.data(), movie.size(), &c));
+    EXPECT_EQ(c.time, (1000u << 16) / 10);
+
+    // Frames of another size, or not a multiple of 16, are refused.
+    MadRgbFrame odd{40, 32, std::vector<uint8_t>(40 * 32 * 3, 100)};
+    ASSERT_TRUE(TOOL_writePng((dir / "odd.png").c_str(), 40, 32, odd.rgb.data()));
+    r = runTool("mkmad", dir / "odd.png " + dir / "odd.mad");
+    EXPECT_EQ(r.status, 1) << r.out;
+    r = runTool("mkmad", dir / "f0.png " + dir / "missing.png " + dir / "two.mad");
+    EXPECT_EQ(r.status, 1) << r.out;
 }
