@@ -354,6 +354,22 @@ void BER_getSkyColours(int time, int weather, uint32_t out[3]);
 // 0 none, 1 the gradient, 2 the sky model.
 int BER_skyMode();
 
+// ---------------------------------------------------------------- ball
+
+// misc16's shapes into their slots (the ball shadow, the corner flags).
+void BER_loadMiscShapes();
+void BER_initBall();
+// Per frame: the shadow square projected, the ball model placed and spun.
+void BER_updateBall();
+// Scene 3's hook: the shadow quad.
+void BER_drawBallShadow(int scene);
+// The ground square (16 x 16) of the ball's shadow: centre (x + y sx,
+// z + y sz) for the shear factors (sx, sz).
+void BER_ballShadowSquare(const float at[3], const float shear[2], float out[4][3]);
+RenderModel *BER_getBallModel();
+// The four shadow vertices as last projected.
+const ClipVertex *BER_getBallShadow();
+
 // ---------------------------------------------------------------- frame
 
 // Start-up and teardown, in the order the back end calls them.

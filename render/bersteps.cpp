@@ -19,9 +19,6 @@ void BER_drawRadar() {}
 void BER_drawAttractCaption() {}
 
 // Boards, ball and flags.
-void BER_loadMiscShapes() {}
-void BER_initBall() {}
-void BER_updateBall() {}
 void BER_initCornerFlags() {}
 void BER_animateCornerFlags() {}
 void BER_initBoards() {}

@@ -364,4 +364,27 @@ inline ravsrc::Source skyModel(const uint32_t colours[3])
     return src;
 }
 
+// ---------------------------------------------------------------- ball
+
+// The ball: a sphere of the match's ball radius with its panel texture.
+inline ravsrc::Source ballModel(float radius)
+{
+    ravsrc::Source src = oneObject("ball", {"ball"});
+    ravsrc::Part p;
+    p.name = "ball";
+    p.mesh = "sphere";
+    p.args[0] = radius;
+    p.args[1] = 16;
+    p.args[2] = 10;
+    p.nodes = {0};
+    p.materials.clear();
+    ravsrc::Group grp;
+    grp.texture = 0;
+    grp.attribs.push_back({1, 0});
+    p.groups.push_back(grp);
+    src.order.push_back({RAV_PART, 0});
+    src.parts.push_back(p);
+    return src;
+}
+
 } // namespace envsrc

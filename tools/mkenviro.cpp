@@ -4,6 +4,7 @@
 //
 //   mkenviro OUTDIR [--ini DIR]
 #include "cmn/config.h"
+#include "match/ball.h"
 #include "match/pitch.h"
 #include "render/ber.h"
 #include "scene3d/rlib.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +35,8 @@ void usage(FILE *to)
                  "  pits04cd.rav                       the stripes (by day in clear weather)\n"
                  "  sky04WT.rav                        the sky dome in the sky colours\n"
                  "  detail.fsh detail.tpl              the two grass-detail shapes (\"grdt\")\n"
+                 "  ball.rav ball.fsh ball.tpl         the ball, white with dark panels\n"
+                 "  misc16.fsh misc16.tpl              the ball's shadow (\"BSHD\")\n"
                  "Every model is checked as the scene library checks it before it is written.\n");
 }
 
@@ -175,6 +179,28 @@ void writePitch(Writer &w, const PitchGeometry &g)
     w.text("detail.tpl", envsrc::pageList("detail", detail));
 }
 
+void writeBall(Writer &w)
+{
+    w.model("ball.rav", envsrc::ballModel((float)BALL_RADIUS));
+    // Dark panels in a staggered pattern over white.
+    const std::vector<envsrc::Texture> ball = {envsrc::texture("ball", 32, 16, [](int x, int y) {
+        const int row = y / 4, column = (x + (row % 2) * 4) / 8;
+        const bool panel = (x + (row % 2) * 4) % 8 >= 2 && (x + (row % 2) * 4) % 8 < 6 && y % 4 >= 1 && y % 4 < 3;
+        return panel && (column + row) % 2 == 0 ? 0xFF202428u : 0xFFF8F8F8u;
+    })};
+    w.shapes("ball.fsh", ball);
+    w.text("ball.tpl", envsrc::pageList("ball", ball));
+    // The shadow: black, its alpha falling off from the centre (the
+    // shadow's vertex colour fades it by weather and light).
+    const std::vector<envsrc::Texture> misc = {envsrc::texture("BSHD", 16, 16, [](int x, int y) {
+        const float dx = (float)x - 7.5f, dy = (float)y - 7.5f, r = std::sqrt(dx * dx + dy * dy) / 7.5f;
+        const int a = r >= 1.0f ? 0 : (int)(255.0f * (1.0f - r * r));
+        return (uint32_t)a << 24;
+    })};
+    w.shapes("misc16.fsh", misc);
+    w.text("misc16.tpl", envsrc::pageList("misc16", misc));
+}
+
 void writeGoals(Writer &w, const PitchGeometry &g)
 {
     w.model("net.rav", envsrc::netModel(g));
@@ -223,6 +249,7 @@ int main(int argc, char **argv)
     Writer w{out};
     writeGoals(w, PITCH_geometry);
     writePitch(w, PITCH_geometry);
+    writeBall(w);
     if (!w.ok)
         return 1;
     std::printf("mkenviro: %d files in %s (pitch %d x %d)\n", w.files, out.c_str(), PITCH_geometry.width,

@@ -100,3 +100,26 @@ TEST(BerPitch, GrassCellLevels)
 }
 
 } // namespace
+
+namespace {
+
+// The shadow square keeps its 16 x 16 size and moves away from the light
+// by the ball's height times the shear.
+TEST(BerBall, ShadowSquareShearedByHeight)
+{
+    const float ball[3] = {100, 48, -30}, shear[2] = {0.5f, 0};
+    float sq[4][3];
+    BER_ballShadowSquare(ball, shear, sq);
+    float cx = 0, cz = 0;
+    for (auto &c : sq) {
+        EXPECT_EQ(c[1], 0.0f);
+        cx += c[0] / 4;
+        cz += c[2] / 4;
+    }
+    EXPECT_FLOAT_EQ(cx, 124.0f);
+    EXPECT_FLOAT_EQ(cz, -30.0f);
+    EXPECT_FLOAT_EQ(sq[1][0] - sq[0][0], 16.0f);
+    EXPECT_FLOAT_EQ(sq[2][2] - sq[1][2], 16.0f);
+}
+
+} // namespace

@@ -291,6 +291,26 @@ TEST(MatchShot, GoalFrameAndNet)
     RLIB_purge();
 }
 
+// The ball at the kick-off, close up: its upper half (where the ground
+// behind it lies beyond the halfway line) shows the ball's white or its
+// dark panels, not the grass.
+TEST(MatchShot, BallAtItsPlace)
+{
+    TempDir dir;
+    Frame f;
+    std::string out;
+    ASSERT_TRUE(shootRaw(dir.path, "--eye 0,150,-300 --at 0,0,0", f, out)) << out;
+    float sp[3];
+    const float upper[3] = {f.rec.ball[0], f.rec.ball[1] + 5, f.rec.ball[2]};
+    project(f.rec, upper, sp);
+    const int x = (int)std::lround(sp[0]), y = (int)std::lround(sp[1]);
+    ASSERT_TRUE(x >= 0 && x < 640 && y >= 0 && y < 480) << sp[0] << ", " << sp[1];
+    const uint8_t *p = pixel(f, x, y);
+    EXPECT_LT(std::abs((int)p[1] - (int)p[0]), 24) << (int)p[0] << " " << (int)p[1] << " " << (int)p[2];
+    EXPECT_LT(std::abs((int)p[1] - (int)p[2]), 24);
+    RLIB_purge();
+}
+
 // After tick 420 (play started at the kick-off), a replay 120 steps back shows
 // the figures and the ball
 // where the live frame of tick 300 had them.
