@@ -370,6 +370,17 @@ RenderModel *BER_getBallModel();
 // The four shadow vertices as last projected.
 const ClipVertex *BER_getBallShadow();
 
+// ---------------------------------------------------------------- boards
+
+// "adbd%02d%c%c.rav" (board model, sky weather letter, time letter) and
+// "adbord%02d.fsh" (board texture set).
+void BER_boardFileNames(const MatchSceneRecord &s, char model[32], char shapes[32]);
+void BER_nameBoardFiles();
+void BER_initBoards();
+// Shown while detail word 46 is set (render quality 20 and above).
+void BER_updateBoards();
+RenderModel *BER_getBoardModel();
+
 // ---------------------------------------------------------------- frame
 
 // Start-up and teardown, in the order the back end calls them.

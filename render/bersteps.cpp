@@ -21,11 +21,8 @@ void BER_drawAttractCaption() {}
 // Boards, ball and flags.
 void BER_initCornerFlags() {}
 void BER_animateCornerFlags() {}
-void BER_initBoards() {}
-void BER_updateBoards() {}
 void BER_initLinesmanFlags() {}
 void BER_freeLinesmanFlags() {}
-void BER_nameBoardFiles() {}
 
 
 // Stadium, sky, crowd and pitch.

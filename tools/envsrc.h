@@ -364,6 +364,54 @@ inline ravsrc::Source skyModel(const uint32_t colours[3])
     return src;
 }
 
+// ---------------------------------------------------------------- boards
+
+constexpr int BOARD_DESIGNS = 8;
+constexpr float BOARD_HEIGHT = 44.0f, BOARD_LENGTH = 288.0f, BOARD_GAP = 240.0f;
+
+// A ring of boards round the pitch, a fixed distance beyond the touchlines
+// and goal lines, facing in; texture "ad0N" by turns. The night and rain
+// variants tint them.
+inline ravsrc::Source boardModel(const PitchGeometry &g, uint32_t tint)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < BOARD_DESIGNS; k++)
+        names.push_back("ad0" + std::to_string(k));
+    ravsrc::Source src = oneObject("adbd", names);
+    std::vector<ravsrc::Part *> parts;
+    for (int k = 0; k < BOARD_DESIGNS; k++) {
+        ravsrc::Part &p = addPart(src, "ad0" + std::to_string(k), names[k]);
+        p.colour = "one";
+        p.colours[0] = tint;
+    }
+    for (int k = 0; k < BOARD_DESIGNS; k++)
+        parts.push_back(&src.parts[k]);
+    const float hw = (float)g.width / 2 + BOARD_GAP, hl = (float)g.length / 2 + BOARD_GAP;
+    int design = 0;
+    // One side: boards from a to b (x, z), facing (nx, nz).
+    auto side = [&](float ax, float az, float bx, float bz, float nx, float nz) {
+        const float len = std::sqrt((bx - ax) * (bx - ax) + (bz - az) * (bz - az));
+        const int count = (int)(len / BOARD_LENGTH);
+        for (int i = 0; i < count; i++) {
+            const float t0 = (float)i / (float)count, t1 = (float)(i + 1) / (float)count;
+            const float x0 = ax + (bx - ax) * t0, z0 = az + (bz - az) * t0;
+            const float x1 = ax + (bx - ax) * t1, z1 = az + (bz - az) * t1;
+            ravsrc::Part &p = *parts[design++ % BOARD_DESIGNS];
+            const int first = (int)p.listVertices.size();
+            p.listVertices.push_back({x0, BOARD_HEIGHT, z0, 0, 0, nx, 0, nz});
+            p.listVertices.push_back({x1, BOARD_HEIGHT, z1, 1, 0, nx, 0, nz});
+            p.listVertices.push_back({x1, 0, z1, 1, 1, nx, 0, nz});
+            p.listVertices.push_back({x0, 0, z0, 0, 1, nx, 0, nz});
+            p.listTriangles.insert(p.listTriangles.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        }
+    };
+    side(-hw, -hl, -hw, hl, 1, 0);
+    side(hw, hl, hw, -hl, -1, 0);
+    side(hw, -hl, -hw, -hl, 0, 1);
+    side(-hw, hl, hw, hl, 0, -1);
+    return src;
+}
+
 // ---------------------------------------------------------------- ball
 
 // The ball: a sphere of the match's ball radius with its panel texture.

@@ -37,6 +37,8 @@ void usage(FILE *to)
                  "  detail.fsh detail.tpl              the two grass-detail shapes (\"grdt\")\n"
                  "  ball.rav ball.fsh ball.tpl         the ball, white with dark panels\n"
                  "  misc16.fsh misc16.tpl              the ball's shadow (\"BSHD\")\n"
+                 "  adbd04WT.rav adbord.tpl            the advertising boards round the pitch\n"
+                 "  adbord01.fsh ... adbord21.fsh      21 sets of invented board designs\n"
                  "Every model is checked as the scene library checks it before it is written.\n");
 }
 
@@ -201,6 +203,55 @@ void writeBall(Writer &w)
     w.text("misc16.tpl", envsrc::pageList("misc16", misc));
 }
 
+// A board design: a ground colour, a band or a ring, and blocks standing in
+// for a name, all of them plain shapes in colours chosen by the set.
+envsrc::Texture boardTexture(int set, int k)
+{
+    static const uint32_t palette[] = {0xFFD02828u, 0xFF2850C8u, 0xFFF0C818u, 0xFF189848u, 0xFF202020u,
+                                       0xFFF0F0F0u, 0xFFE07010u, 0xFF7830A0u, 0xFF10A0C0u};
+    const int n = (int)(sizeof palette / sizeof palette[0]);
+    const uint32_t ground = palette[(set * 3 + k) % n], mark = palette[(set * 5 + k * 2 + 4) % n];
+    const uint32_t text = ground == 0xFFF0F0F0u || ground == 0xFFF0C818u ? 0xFF202020u : 0xFFF0F0F0u;
+    const int style = (set + k) % 3;
+    return envsrc::texture("ad0" + std::to_string(k), 64, 16, [=](int x, int y) {
+        if (style == 0 && y >= 6 && y < 10)
+            return mark;
+        if (style == 1) {
+            const int dx = x - 8, dy = y - 8;
+            if (dx * dx + dy * dy < 36)
+                return mark;
+        }
+        if (style == 2 && (x + y) % 16 < 4 && x < 16)
+            return mark;
+        // Blocks of "lettering".
+        if (x >= 20 && x < 60 && y >= 5 && y < 11 && (x - 20) % 8 < 6)
+            return text;
+        return ground;
+    });
+}
+
+void writeBoards(Writer &w, const PitchGeometry &g)
+{
+    const struct {
+        const char *tag;
+        uint32_t tint;
+    } variants[] = {{"04cd", 0xFFFFFFFFu}, {"04cn", 0xFFB8C0D0u}, {"04rd", 0xFFC8CCC8u}, {"04rn", 0xFF98A0B0u}};
+    for (const auto &v : variants)
+        w.model(std::string("adbd") + v.tag + ".rav", envsrc::boardModel(g, v.tint));
+    std::vector<envsrc::Texture> first;
+    for (int set = 1; set <= 21; set++) {
+        std::vector<envsrc::Texture> designs;
+        for (int k = 0; k < envsrc::BOARD_DESIGNS; k++)
+            designs.push_back(boardTexture(set, k));
+        char name[32];
+        std::snprintf(name, sizeof name, "adbord%02d.fsh", set);
+        w.shapes(name, designs);
+        if (set == 1)
+            first = designs;
+    }
+    w.text("adbord.tpl", envsrc::pageList("adbord", first));
+}
+
 void writeGoals(Writer &w, const PitchGeometry &g)
 {
     w.model("net.rav", envsrc::netModel(g));
@@ -250,6 +301,7 @@ int main(int argc, char **argv)
     writeGoals(w, PITCH_geometry);
     writePitch(w, PITCH_geometry);
     writeBall(w);
+    writeBoards(w, PITCH_geometry);
     if (!w.ok)
         return 1;
     std::printf("mkenviro: %d files in %s (pitch %d x %d)\n", w.files, out.c_str(), PITCH_geometry.width,

@@ -123,3 +123,27 @@ TEST(BerBall, ShadowSquareShearedByHeight)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BerBoards, NamesByModelWeatherAndTime)
+{
+    MatchSceneRecord s;
+    std::memset(&s, 0, sizeof s);
+    s.adboardModel = 4;
+    s.adboardTextures = 17;
+    s.weather = 2;
+    s.timeOfDay = 1;
+    char model[32], shapes[32];
+    BER_boardFileNames(s, model, shapes);
+    EXPECT_STREQ(model, "adbd04rn.rav");
+    EXPECT_STREQ(shapes, "adbord17.fsh");
+    s.weather = 3;
+    s.timeOfDay = 0;
+    s.adboardTextures = 250; // a bad setting
+    BER_boardFileNames(s, model, shapes);
+    EXPECT_STREQ(model, "adbd04sd.rav");
+    EXPECT_STREQ(shapes, "adbord00.fsh");
+}
+
+} // namespace
