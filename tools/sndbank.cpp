@@ -16,7 +16,8 @@
 //                                one channel of sample data per line
 //
 // Recipes: tone (freq, wave=sine|square|saw), noise (seed), burst (a
-// decaying noise burst through a low-pass at cutoff Hz), sweep (from, to
+// decaying noise burst through a low-pass at cutoff Hz), crowd (a seamless
+// loop of noise in a band from low to cutoff Hz, swelling at swell Hz), sweep (from, to
 // Hz), wav (file= relative to the description, channel=). Every recipe
 // takes seconds, amp (0..1) and the amplitude envelope attack= and
 // release= in seconds. The region's rate (default 22050) is the sample rate.
@@ -26,6 +27,7 @@
 #include "tools/toolfile.h"
 #include "tools/wavfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +50,7 @@ void usage(FILE *to)
                  "       region tags by name (rootkey 60, priority 50, loopstart 100, ...), lists\n"
                  "       (envelope, vollfo, pitchlfo, volcurve, bendcurve), 'codec adpcm|pcm16|pcm8'\n"
                  "       and one 'sample RECIPE key=value...' line per channel; recipes tone, noise,\n"
-                 "       burst, sweep, wav; each with seconds=, amp=, attack=, release=.\n"
+                 "       burst, crowd, sweep, wav; each with seconds=, amp=, attack=, release=.\n"
                  "list   prints every sound, its regions and tags, and whether the library would\n"
                  "       load the bank.\n");
 }
@@ -171,6 +173,26 @@ std::vector<int16_t> synthesize(const std::string &where, const std::vector<std:
                 y += c * (noise() - y);
                 x[i] = 3 * y * std::exp(-5.0 * (double)i / (double)n);
             }
+        } else if (recipe == "crowd") {
+            // Many voices: noise through a band (low .. cutoff Hz) whose
+            // level swells at about swell Hz; the last 0.2 s are blended
+            // into the start so that the sound loops without a seam.
+            double cutoff = real("cutoff", 1800), low = real("low", 150), swell = real("swell", 0.4);
+            double c = 1 - std::exp(-tau * cutoff / rate), cl = 1 - std::exp(-tau * low / rate);
+            size_t fade = std::min(n / 2, (size_t)(0.2 * rate));
+            std::vector<double> y(n + fade);
+            double a = 0, b = 0, ph1 = 0.13, ph2 = 0.71, walk = 0;
+            for (size_t i = 0; i < y.size(); i++) {
+                a += c * (noise() - a);
+                b += cl * (a - b);
+                walk += 0.0005 * (noise() - walk * 0.01);
+                ph1 += swell / rate;
+                ph2 += 1.7 * swell / rate;
+                double g = 0.75 + 0.15 * std::sin(tau * ph1) + 0.1 * std::sin(tau * ph2) + 0.05 * std::tanh(walk);
+                y[i] = 4 * (a - b) * g;
+            }
+            for (size_t i = 0; i < n; i++)
+                x[i] = i < fade ? y[i] * (double)i / (double)fade + y[n + i] * (1 - (double)i / (double)fade) : y[i];
         } else if (recipe == "sweep") {
             double f0 = real("from", 200), f1 = real("to", 2000), ph = 0;
             for (size_t i = 0; i < n; i++) {
@@ -179,7 +201,7 @@ std::vector<int16_t> synthesize(const std::string &where, const std::vector<std:
                 x[i] = std::sin(tau * std::fmod(ph, 1.0));
             }
         } else {
-            fail(where, "unknown recipe '" + recipe + "' (tone, noise, burst, sweep, wav)");
+            fail(where, "unknown recipe '" + recipe + "' (tone, noise, burst, crowd, sweep, wav)");
         }
     }
     double amp = real("amp", recipe == "wav" ? 1.0 : 0.5);
