@@ -194,6 +194,40 @@ struct SeekPlan {
     int32_t straight;         // running at the ball itself (ground trap)
 };
 
+// A player's tackle: what he aims at and how, and the contact record of his
+// tackle in progress, which the report to the referee is filled from. Each
+// tackler keeps his own record, so two tackles at once never clear or
+// overwrite each other's flags.
+enum {
+    TACKLEREC_FROM = 0,      // 0..2: the tackler's position at the start (y 0)
+    TACKLEREC_POINT = 3,     // 3..5: the contact point (y 0)
+    TACKLEREC_FACING = 6,    // the target's facing at the start
+    TACKLEREC_HEADING = 7,   // heading from the tackler to the contact point; 512 without a target
+    TACKLEREC_BALL_FIRST = 8, // the slide won the ball before touching the victim
+    TACKLEREC_FOUL = 9,      // the slide touched the victim in a way the rules must judge
+    TACKLEREC_CONTACT = 10,  // contact made
+    TACKLEREC_WON = 11,      // ball won
+    TACKLEREC_WORDS = 12,
+};
+struct TackleState {
+    int32_t target;          // the opposing ball holder aimed at, -1 none
+    int32_t type;            // 0 standing, 1 sliding
+    int32_t kind;            // row of the tackle-kind table, 0..8
+    int32_t fromBehind;
+    int32_t approach;        // approach mode 0..2; 1 once a slide has won the ball
+    int32_t anim;            // the tackle animation
+    int32_t slideWindowEnd;  // AI frame the sliding animation's event window closes
+    int32_t retackleFrame;   // no tackle before this AI frame (0 none)
+    int32_t tacklerPoint[3]; // the contact points of the last report
+    int32_t victimPoint[3];
+    int32_t stateWord;       // the victim state word
+    int32_t beingTackled;    // set while a shoulder challenge on him is under way
+    int32_t beatenCount;     // tackles he has beaten with a skill move
+    int32_t waitFrame;       // the shoulder challenge's contact frame
+    int32_t distance;        // and its contact distance
+    int32_t record[TACKLEREC_WORDS];
+};
+
 struct AIPlayer {
     int32_t index;        // slot in the team's array, 0..10
     int32_t dbId;         // database id; 0 = nobody in this slot
@@ -226,6 +260,7 @@ struct AIPlayer {
     int32_t goalDistAtGain;
     int32_t shotChanceNear, shotChanceFar;
     int32_t tackleHold;
+    TackleState tackle;
     int32_t runKind; // 2 ordinary, 1 called or special
     int32_t dekeSide; // 6 none
     int16_t dekeAnim; // -1 none
@@ -316,6 +351,7 @@ struct AITeam {
     int32_t markCount;         // live marking links
     int32_t restartWord;       // the dead-ball takers' word
     int32_t countdown;         // ticks left of a team time-out
+    int32_t injuryCount;       // players injured in the match
     int32_t injuredCount;      // injured players on the pitch
     int32_t kickPower;     // Fixed
     int32_t kickRatio;     // Fixed

@@ -27,8 +27,9 @@
 #include <type_traits>
 
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
-static_assert(sizeof(AIPlayer) == 532 + sizeof(SeekPlan), "an AIPlayer field is missing from AI_stateHash");
-static_assert(sizeof(AITeam) == 768, "an AITeam field is missing from AI_stateHash");
+static_assert(sizeof(TackleState) == 124, "a TackleState field is missing from AI_stateHash");
+static_assert(sizeof(AIPlayer) == 532 + sizeof(SeekPlan) + sizeof(TackleState), "an AIPlayer field is missing from AI_stateHash");
+static_assert(sizeof(AITeam) == 772, "an AITeam field is missing from AI_stateHash");
 static_assert(sizeof(MatchState) == 220, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
 static_assert(sizeof(BallState) == 5524, "a BallState field is missing from AI_stateHash");
@@ -161,6 +162,25 @@ void hashPlayer(Hasher &h, const AIPlayer &p)
     h.i32(p.shotChanceNear);
     h.i32(p.shotChanceFar);
     h.i32(p.tackleHold);
+    {
+        const TackleState &k = p.tackle;
+        h.i32(k.target);
+        h.i32(k.type);
+        h.i32(k.kind);
+        h.i32(k.fromBehind);
+        h.i32(k.approach);
+        h.i32(k.anim);
+        h.i32(k.slideWindowEnd);
+        h.i32(k.retackleFrame);
+        h.i32s(k.tacklerPoint, 3);
+        h.i32s(k.victimPoint, 3);
+        h.i32(k.stateWord);
+        h.i32(k.beingTackled);
+        h.i32(k.beatenCount);
+        h.i32(k.waitFrame);
+        h.i32(k.distance);
+        h.i32s(k.record, TACKLEREC_WORDS);
+    }
     h.i32(p.runKind);
     h.i32(p.dekeSide);
     h.i16(p.dekeAnim);
@@ -267,6 +287,7 @@ void hashTeam(Hasher &h, const AITeam &t)
     h.i32(t.markCount);
     h.i32(t.restartWord);
     h.i32(t.countdown);
+    h.i32(t.injuryCount);
     h.i32(t.injuredCount);
     h.i32(t.kickPower);
     h.i32(t.kickRatio);

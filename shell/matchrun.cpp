@@ -52,6 +52,8 @@ KeeperCount keeperCounts[2];
 
 // Restarts taken, by the taker's action, for each team.
 int restartsTaken[2][ACTION_COUNT];
+// Tackles started and the slides among them, for each team.
+int tacklesStarted[2], slidesStarted[2];
 
 void onStep()
 {
@@ -81,6 +83,10 @@ void onAction(int player, int from, int to, int32_t, int32_t)
     KeeperCount &k = keeperCounts[AI_players[player].team & 1];
     if (to == ACTION_KICK && from >= ACTION_KICKOFF_TAKER && from <= ACTION_SHOOTOUT_TAKER)
         restartsTaken[AI_players[player].team & 1][from]++;
+    if (to == ACTION_TACKLE)
+        tacklesStarted[AI_players[player].team & 1]++;
+    else if (to == ACTION_SLIDE_TACKLE)
+        slidesStarted[AI_players[player].team & 1]++;
     const uint32_t flight = BALL_getKickCount();
     if (to == ACTION_KEEPER_CATCH || to == ACTION_KEEPER_DIVE || to == ACTION_KEEPER_SAVE ||
         to == ACTION_KEEPER_COLLECT) {
@@ -111,6 +117,9 @@ void readFigures(MatchRunFigures &m)
         f.offsides = s.offsides;
         f.keeperPlans = keeperCounts[t].plans;
         f.keeperRushes = keeperCounts[t].rushes;
+        f.tackles = tacklesStarted[t];
+        f.slides = slidesStarted[t];
+        f.injuries = AI_teams[t].injuryCount;
         const int *r = restartsTaken[t];
         f.kickoffs = r[ACTION_KICKOFF_TAKER];
         f.throwIns = r[ACTION_THROWIN_TAKER];
@@ -260,6 +269,8 @@ void MATCHRUN_play(MatchRunFigures &m, const MatchRunHooks &h)
     RNG_seed(m.seed);
     std::memset(keeperCounts, 0, sizeof keeperCounts);
     std::memset(restartsTaken, 0, sizeof restartsTaken);
+    std::memset(tacklesStarted, 0, sizeof tacklesStarted);
+    std::memset(slidesStarted, 0, sizeof slidesStarted);
     PLAYER_setActionTracer(onAction);
     BE_enterSimulation();
     if (hooks.begin)

@@ -34,6 +34,7 @@ struct MatchRunSetup {
 struct MatchRunTeam {
     int goals, shots, onTarget, saves, corners, fouls, yellow, red, offsides;
     int keeperPlans, keeperRushes; // goalkeeper decisions, once a ball flight each
+    int tackles, slides, injuries; // tackles started (the slides among them), players injured
     // Restarts taken: the taker went on to kick (or throw).
     int kickoffs, throwIns, cornersTaken, freeKicks, goalKicks, penalties;
     double possession; // percent of the ticks the ball was in play with one side in possession

@@ -10,19 +10,17 @@ FoulRecord RULES_foul = {AI_NONE, AI_NONE, {}};
 
 void RULES_clearFoulRecord() { RULES_foul = FoulRecord{AI_NONE, AI_NONE, {}}; }
 void RULES_clearFoulPlayers() { RULES_foul.fouler = RULES_foul.fouled = AI_NONE; }
-// The contact record's words: 6 the target's facing, 7 the heading to the
-// contact point, 8 ball first, 9 foul contact.
 void RULES_fillTackleReport(int victim, int tackler, const int32_t *record, int intent, int32_t *report)
 {
     if (!report)
         return;
     report[0] = tackler;
     report[1] = victim;
-    report[5] = record ? record[7] : 512;
-    report[6] = record ? record[6] : 0;
+    report[5] = record ? record[TACKLEREC_HEADING] : 512;
+    report[6] = record ? record[TACKLEREC_FACING] : 0;
     report[8] = intent;
-    report[10] = record ? record[8] : 0;
-    report[11] = record ? record[9] : 0;
+    report[10] = record ? record[TACKLEREC_BALL_FIRST] : 0;
+    report[11] = record ? record[TACKLEREC_FOUL] : 0;
 }
 int RULES_isBooking() { return 0; }
 void RULES_judgeTackle(const void *) {}

@@ -23,10 +23,6 @@ int32_t holdPlace(int player)
 
 } // namespace
 
-int32_t INJURY_actHurt(int) { return 0; }
-int32_t INJURY_actStumble(int) { return 0; }
-int32_t INJURY_actHold(int) { return 0; }
-int32_t TACKLE_actTackle(int) { return 0; }
 int32_t KEEPER_actHold(int) { return 0; }
 int32_t KEEPER_actFreeKick(int player) { return holdPlace(player); }
 int32_t KEEPER_actPenalty(int player) { return holdPlace(player); }
@@ -41,5 +37,3 @@ int32_t PLAYER_actMark(int) { return 0; }
 int32_t PLAYER_actBeatenDefender(int) { return 0; }
 int32_t PLAYER_actSkillMove(int) { return 0; }
 int32_t PLAYER_actOffsideTrap(int) { return 0; }
-int32_t TACKLE_actSlide(int) { return 0; }
-int32_t TACKLE_actContact(int) { return 0; }

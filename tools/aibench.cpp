@@ -40,6 +40,7 @@
 #include "match/rng.h"
 #include "match/player/stamina.h"
 #include "presentation/chore.h"
+#include "match/player/tackle.h"
 #include "shell/event.h"
 #include "shell/options.h"
 #include "data/matchsetup.h"
@@ -760,6 +761,66 @@ const BuiltinScenario builtins[] = {
      "player 18 at 400 600\n"
      "at 1 ball launch -800 0 -1000 8 7 11\n"
      "at 2 action 7 INTERCEPT run\n"},
+    {"standing-tackle",
+     "# Team 1's defender (player 13) stands right in front of team 0's forward\n"
+     "# (player 9), who has the ball at his feet, and puts in a standing tackle:\n"
+     "# EVENT_TACKLE_START, the kind (class 4 at word 8) and the animation; his\n"
+     "# foot comes down on the ball with his body at it, so the ball is won\n"
+     "# cleanly (EVENT_TACKLE_RESULT, class 4 at word 13) and he carries it on.\n"
+     "# The forward is held down (ACTION_HOLD, 60 frames).\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 300\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 300 face 0\n"
+     "player 13 at 0 322 face 512\n"
+     "at 0 give 9\n"
+     "at 1 start-tackle 13 standing\n"},
+    {"slide-from-behind",
+     "# Team 1's defender (player 13) slides in from behind team 0's forward\n"
+     "# (player 9): the slide knocks the ball loose (EVENT_TACKLE_RESULT class 3),\n"
+     "# then his leading foot catches the forward's (EVENT_TACKLE_HIT, then\n"
+     "# EVENT_TACKLE_OUTCOME): from behind that is for the referee to judge, so the\n"
+     "# report goes with EVENT_TACKLE_CONTACT (tackler at word 0, victim at word 1,\n"
+     "# class 2 at word 9, the foul-contact flag at word 11). The forward is held\n"
+     "# down for 90 frames.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 300\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 300 face 0\n"
+     "player 13 at 0 220 face 0\n"
+     "at 0 give 9\n"
+     "at 1 start-tackle 13 sliding\n"},
+    {"tackle-miss",
+     "# The ball rolls away from team 1's defender (player 13), who goes in with\n"
+     "# a standing tackle at it all the same: the tackle meets nothing\n"
+     "# (EVENT_TACKLE_RESULT class 1, then EVENT_TACKLE_CLEAN) and nothing is\n"
+     "# reported to the referee.\n"
+     "play IN_PLAY\n"
+     "ball launch 0 0 300 0 0 8\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 13 at 0 220 face 0\n"
+     "at 1 start-tackle 13 standing\n"},
+    {"injury",
+     "# The slide of slide-from-behind with every hurt victim injured: the\n"
+     "# forward (player 9), outside his own defensive third, is injured\n"
+     "# (EVENT_INJURY) and goes down hurt (ACTION_HURT) instead of being held.\n"
+     "set INJURY_PERCENTAGE 100\n"
+     "set INJURY_CHANCE_OF_WINDING 0\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 300\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 300 face 0\n"
+     "player 13 at 0 220 face 0\n"
+     "at 0 give 9\n"
+     "at 1 start-tackle 13 sliding\n"},
     {"intercept-touched",
      "# The interception of cpu-intercept, but an opponent (player 18) gets to\n"
      "# the ball first: he takes it at tick 60, after the interceptor planned\n"
@@ -903,7 +964,7 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD
+    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -1416,6 +1477,17 @@ struct Parser {
                 t.cmd = c == "options" ? Cmd::OPTIONS : Cmd::DISTRIBUTE;
                 if (w.size() != 4 || !who(3) || t.player < 0)
                     return fail("\"" + c + "\" takes a player 0..21");
+            } else if (c == "start-tackle") {
+                // "start-tackle N standing|sliding|choose": a tackle as its
+                // callers start it.
+                t.cmd = Cmd::TACKLE_START;
+                static const char *const modes[] = {"standing", "sliding", "", "choose"};
+                t.value = -1;
+                for (int m = 0; m < 4 && w.size() == 5; m++)
+                    if (*modes[m] && w[4] == modes[m])
+                        t.value = m;
+                if (w.size() != 5 || !who(3) || t.player < 0 || t.value < 0)
+                    return fail("\"start-tackle\" takes a player 0..21 and standing, sliding or choose");
             } else if (c == "suspend" || c == "resume") {
                 t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
                 if (w.size() != 3)
@@ -1516,7 +1588,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
      traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false,
-     traceReach = false;
+     traceReach = false, traceTackle = false;
 bool traceTeams = false, traceTargets = false, traceReferee = false;
 int actionChanges = 0;
 
@@ -1643,6 +1715,37 @@ void traceSubSteps(bool first)
             std::printf("%6u  wall    player %2d  fidgets: animation %d (entry %d), %d ticks at most\n",
                         AI_getFrameCount(), i, SETPIECE_wallAnims[p.wallAnimIndex], p.wallAnimIndex, p.wallLimit);
         lastFidget[i] = p.action == ACTION_WALL && p.wallFidget;
+    }
+}
+
+// After every tick: each tackler's choices and his record's flags, when they
+// change.
+struct TackleSeen {
+    int action = -1, kind = -1, type = -1, approach = -1, anim = -1, target = -2;
+    int flags[4] = {};
+    bool operator==(const TackleSeen &) const = default;
+};
+TackleSeen tackleSeen[AI_PLAYERS];
+
+void traceTackles()
+{
+    if (!traceTackle)
+        return;
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const AIPlayer &p = AI_players[i];
+        const bool tackling =
+            p.action == ACTION_TACKLE || p.action == ACTION_SLIDE_TACKLE || p.action == ACTION_TACKLE_CONTACT;
+        TackleSeen now;
+        if (tackling) {
+            now = TackleSeen{p.action, p.tackle.kind, p.tackle.type, p.tackle.approach, p.tackle.anim, p.tackle.target,
+                             {p.tackle.record[8], p.tackle.record[9], p.tackle.record[10], p.tackle.record[11]}};
+            if (!(now == tackleSeen[i]))
+                std::printf("%6u  tackle  player %2d  %s kind %d type %d approach %d anim %d target %d  "
+                            "ball-first %d foul %d contact %d won %d\n",
+                            AI_getFrameCount(), i, actionName(p.action), now.kind, now.type, now.approach, now.anim,
+                            now.target, now.flags[0], now.flags[1], now.flags[2], now.flags[3]);
+        }
+        tackleSeen[i] = now;
     }
 }
 
@@ -2171,6 +2274,15 @@ void runTimed(const Timed &t)
     case Cmd::DISTRIBUTE:
         CPUAI_distribute(t.player, 0);
         break;
+    case Cmd::TACKLE_START: {
+        const int ok = TACKLE_start(t.player, t.value);
+        if (traceActions || traceTackle)
+            std::printf("%6u  tackle  player %2d  start %s: %s\n", AI_getFrameCount(), t.player,
+                        t.value == TACKLE_STANDING ? "standing" : t.value == TACKLE_SLIDING ? "sliding" : "choose",
+                        ok ? AI_players[t.player].tackle.type == TACKLE_SLIDING ? "sliding tackle" : "standing tackle"
+                           : "refused");
+        break;
+    }
     case Cmd::SUSPEND:
         std::printf("%6u  actions suspended\n", AI_getFrameCount());
         AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
@@ -2310,6 +2422,8 @@ bool loadSettingsAndBank(const std::string &dataDir)
         return false;
     }
     AI_setActorCallbacks();
+    // The tackles' animations checked against the bank.
+    TACKLE_initAnimIds();
     // The goalkeepers' save animations measured on the bank.
     KEEPER_init();
     KEEPER_initPenaltyAnims();
@@ -2323,8 +2437,9 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     for (const auto &kv : s.settings)
         CONFIG_setint(kv.first.c_str(), kv.second);
     OPTIONS_init();
-    // The game's default power-bar speed.
+    // The game's default power-bar speed; injuries on, as in a quick match.
     OPTIONS_setPowerBarSpeed(OPTIONS_getCurrent(), 5);
+    OPTIONS_setInjuries(OPTIONS_getCurrent(), 1);
     AI_readDifficultyTable();
     PITCH_clear();
     PITCH_initFromConfig();
@@ -2700,11 +2815,14 @@ void usage(FILE *to)
                  "                        each header and first touch: row, frames to contact\n"
                  "                        and where it meets the ball), referee (each\n"
                  "                        referee state set, and after each tick a change of\n"
-                 "                        its sub-step, the flow state or the match flags)\n"
-                 "                        and lines (the commentary with the game's speech:\n"
-                 "                        every line asked for, queued and flushed, with its\n"
-                 "                        level, take and play mode, and whether it was spoken\n"
-                 "                        or which test refused it)\n"
+                 "                        its sub-step, the flow state or the match flags),\n"
+                 "                        tackle (each tackle's kind, type, approach, animation\n"
+                 "                        and target as they change, and its record's\n"
+                 "                        ball-first, foul, contact and won flags) and lines\n"
+                 "                        (the commentary with the game's speech: every line\n"
+                 "                        asked for, queued and flushed, with its level, take\n"
+                 "                        and play mode, and whether it was spoken or which\n"
+                 "                        test refused it)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -2777,6 +2895,9 @@ void usage(FILE *to)
                  "                                  payload words (players 0..21, -1 none)\n"
                  "  at T period N                   start period N as the match flow does (its event;\n"
                  "                                  at the first, the crowd and the opening line)\n"
+                 "  at T start-tackle N standing|sliding|choose\n"
+                 "                                  player N starts a tackle as the buttons (standing,\n"
+                 "                                  sliding) or the computer (choose) do\n"
                  "  at T pad SLOT [analog|digital] [stick X Y] [second X Y] [buttons N,...] [heading H]\n"
                  "                                  from tick T on, the pad of controller slot SLOT\n"
                  "                                  (held until its next pad line): sticks -127..127\n"
@@ -2882,12 +3003,14 @@ int main(int argc, char **argv)
                     traceReach = true;
                 else if (item == "referee")
                     traceReferee = true;
+                else if (item == "tackle")
+                    traceTackle = true;
                 else if (item == "lines")
                     traceLines = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets, carrier, reach, referee and lines, not \"%s\"\n",
+                                 "passes, teams, targets, carrier, reach, referee, tackle and lines, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -3002,6 +3125,7 @@ int main(int argc, char **argv)
         watchGoalLine();
         traceSubSteps(false);
         traceOneTwo();
+        traceTackles();
     }
     PLAYER_setActionTracer(nullptr);
     PLAYER_setKickStepTracer(nullptr);

@@ -296,6 +296,16 @@ TRAP_ROWS = {
     521: "touch speed=4 contact=10", 522: "touch speed=4 contact=10", 562: "touch contact=6",
 }
 REACH_ROWS.update(TRAP_ROWS)
+# The tackles, by row: every animation of the tackle-kind table, the slides
+# (523, 527), the shoulder challenges (563, 564) and the reactions of the
+# tackled (91, 273, 274, 565-567). Each meets the ball with the right foot at
+# its key frame, standing or sliding.
+TACKLE_STANDING = [206, 207, 208, 209, 213, 214, 256, 257, 563, 564, 91, 273, 274, 565, 566, 567]
+TACKLE_SLIDING = [205, 210, 211, 212, 215, 216, 217, 218, 219, 220, 258, 259, 523, 527]
+for _row in TACKLE_STANDING:
+    REACH_ROWS[_row] = "tackle standing=1"
+for _row in TACKLE_SLIDING:
+    REACH_ROWS[_row] = "tackle"
 
 
 def keeper_templates(names):

@@ -819,8 +819,9 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         b.firstEvent = release;
         b.lastEvent = release + 1;
     } else if (kind == "stumble" || kind == "fall" || kind == "tackle") {
-        int len = (int)pa.num("frames", kind == "stumble" ? 24 : 40);
-        float v = pa.num("speed", kind == "stumble" ? 2.5f : 3.5f);
+        const bool standing = kind == "tackle" && pa.num("standing", 0) > 0;
+        int len = (int)pa.num("frames", kind == "stumble" ? 24 : standing ? 30 : 40);
+        float v = pa.num("speed", kind == "stumble" ? 2.5f : standing ? 2.0f : 3.5f);
         make(len);
         float z = 0;
         for (int t = 0; t <= len; t++) {
@@ -855,11 +856,25 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
                 // falling: off balance; on the ground: bit 9; hands braced
                 f.flags = (down > 0.1f ? 0x1 : 0) | (down > 0.95f ? 0x200 : 0) | (3 << 3) | (3 << 6);
                 z += v * (1 - smooth(u / 0.6f));
+            } else if (standing) { // standing tackle: a block, the right foot lifted and put down on the ball
+                float lunge = bump(u, 0.0f, 0.35f, 0.8f);
+                // held up until just before the contact, then stamped down
+                float lift = u < 0.28f ? smooth(u / 0.15f) : 1 - smooth((u - 0.28f) / 0.07f);
+                f.ang[0][0] = 12 * lunge;
+                f.pelvis.y = 49.5f - 7 * lunge;
+                limb(f, 14, true, -25 * lunge - 65 * lift, 6);
+                limb(f, 15, true, 5 * lunge + 90 * lift, 0);
+                limb(f, 14, false, 15 * lunge, 4);
+                limb(f, 15, false, 45 * lunge, 0);
+                limb(f, 6, false, -25 * lunge, 25 * lunge + 8);
+                limb(f, 6, true, 20 * lunge, 30 * lunge + 8);
+                f.flags = lunge > 0.5f ? 0x2 : 0x6;
+                z += v * (1 - smooth(u / 0.5f));
             } else { // sliding tackle
                 float slide = smooth(u / 0.3f) * (1 - smooth((u - 0.75f) / 0.25f));
                 f.ang[0][0] = -45 * slide;
                 f.pelvis.y = lerp(49.5f, 10, slide);
-                limb(f, 14, true, -85 * slide, 5);
+                limb(f, 14, true, -45 * slide, 5); // with the body leant back: along the ground
                 limb(f, 15, true, 5, 0);
                 limb(f, 14, false, -40 * slide, 15);
                 limb(f, 15, false, 100 * slide, 0);
@@ -871,13 +886,15 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
             f.traj = {0, 0, z};
         }
         if (kind == "tackle") {
-            int contact = len / 3;
-            V3 foot = tipOf(b.frames[contact], 17, 3) + flat(b.frames[contact].traj);
-            foot.y = 8;
+            // The leading (right) foot meets the ball at the contact frame,
+            // which is also the key frame the tackler is placed by.
+            int contact = (int)pa.num("contact", standing ? len * 0.35f : len / 3);
+            V3 foot = tipOf(b.frames[contact], 21, 3) + flat(b.frames[contact].traj);
             for (int t = 0; t <= len; t++)
                 ballAt(b.frames[t], t <= contact ? foot : foot + V3{0, 0, 6.0f * (t - contact)});
             b.firstEvent = contact;
-            b.lastEvent = contact + 4;
+            b.lastEvent = contact + (standing ? 3 : 6);
+            b.keyFrame = contact;
         }
     } else if (kind == "deke") {
         int len = (int)pa.num("frames", 30), key = (int)pa.num("key", 12);
@@ -1365,7 +1382,8 @@ void usage(FILE *to)
                  "  header               jumping header: contact=, jump=\n"
                  "  throw                two-handed throw: release= frame\n"
                  "  stumble, fall        off balance, falling over (key flags set)\n"
-                 "  tackle               sliding tackle\n"
+                 "  tackle               sliding tackle, or standing=1 a standing one: contact= frame\n"
+                 "                       (also the key frame), the ball at the right foot\n"
                  "  deke                 a feint and cut: key= frame\n"
                  "  dive, catch          goalkeeper dive (reach=, distance=, height=) and catch (reach= or grab=, height=)\n"
                  "  hold                 the ball held above the head: key= frame (frames=24)\n"

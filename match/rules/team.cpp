@@ -75,6 +75,7 @@ void clearPlayer(AIPlayer &p, int team, int slot)
     p.penaltyDir = AI_NONE;
     p.markTarget = AI_NONE;
     p.markedBy = AI_NONE;
+    p.tackle.target = AI_NONE;
     p.squadRow = AI_NONE;
     p.formationSlot = slot;
     p.actor = AI_NONE;
@@ -203,6 +204,7 @@ void TEAM_startMatch(int team, int onPitch)
     t.markCount = 0;
     t.restartWord = 0;
     t.trapState = 0;
+    t.injuryCount = 0;
     t.injuredCount = 0;
     // 2.
     t.sheet = side.sheet;

@@ -815,6 +815,43 @@ TEST(ActorDemoBank, TrapRowsMeetTheBallAtTheirHeights)
     ACTOR_purgeAnims();
 }
 
+// The tackles: at the key frame of every tackle row the clip's ball point
+// lies at a foot (bone 17 or 21), within 16 high and 28 across.
+TEST(ActorDemoBank, TackleRowsMeetTheBallWithAFoot)
+{
+    std::vector<uint8_t> bank = testbanks::gameBank();
+    ASSERT_GT(bank.size(), 16u);
+    ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
+    const int a = ACTOR_create();
+    ASSERT_GE(a, 0);
+    std::vector<int> rows = {91, 273, 274, 523, 527, 563, 564, 565, 566, 567};
+    for (int r = 205; r <= 220; r++)
+        rows.push_back(r);
+    for (int r = 256; r <= 259; r++)
+        rows.push_back(r);
+    for (int row : rows) {
+        const int key = ACTOR_getAnimKeyFrame(row);
+        ASSERT_GT(key, 0) << row;
+        const WorldPos at{100, 0, 200};
+        ACTOR_place(a, 1, &at);
+        ACTOR_setStartTime(a, key);
+        ACTOR_playAnim(a, row, 0, nullptr, 2, 1);
+        ACTOR_clearPoseCache(a);
+        WorldPos ball;
+        ACTOR_getAnimBallPoint(a, &ball);
+        MotionBoneMatrix m[MOTION_BONES];
+        ACTOR_getBoneMatrices(a, m);
+        bool met = false;
+        for (int bone : {17, 21}) {
+            const int fx = m[bone].pos.x >> 16, fy = m[bone].pos.y >> 16, fz = m[bone].pos.z >> 16;
+            met = met || (std::abs(fy - ball.y) <= 16 && GEOM_approxLength(fx - ball.x, fz - ball.z) <= 28);
+        }
+        EXPECT_TRUE(met) << "row " << row << " ball at " << ball.x << " " << ball.y << " " << ball.z;
+    }
+    ACTOR_destroy(a);
+    ACTOR_purgeAnims();
+}
+
 // The bank's face set: the actor starts its clips, crossfading into a new
 // one; a clip the bank does not have is refused.
 TEST(ActorDemoBank, FaceClipsPlayThroughTheActor)

@@ -48,7 +48,8 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
     EXPECT_EQ(linesWith(a.out, "Result: ").size(), 1u) << a.out;
     for (const char *row : {"goals", "shots", "on target", "corners", "fouls", "yellow cards", "red cards",
                             "offsides", "possession %", "attacking %", "marking links", "kick-offs", "throw-ins",
-                            "corner kicks", "free kicks", "goal kicks", "penalty kicks"})
+                            "corner kicks", "free kicks", "goal kicks", "penalty kicks", "tackles", "slide tackles",
+                            "injuries"})
         EXPECT_EQ(linesWith(a.out, "  " + std::string(row) + " ").size(), 1u) << row;
     // Each half starts with a kick-off, one for each side.
     const auto kickOffs = linesWith(a.out, "  kick-offs ");

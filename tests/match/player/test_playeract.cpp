@@ -280,7 +280,7 @@ TEST_F(Actions, DispatchRunsTheHandlerUnlessSuspendedOrScripted)
 TEST_F(Actions, TheTeamStepCountsFramesAndTheHoldTimer)
 {
     AIPlayer &p = AI_players[OUTFIELD];
-    ASSERT_EQ(PLAYER_setAction(OUTFIELD, ACTION_HOLD, 0, 0, 30, 0), 1);
+    ASSERT_EQ(PLAYER_setAction(OUTFIELD, ACTION_OFFSIDE_TRAP, 0, 0, 30, 0), 1);
     p.holdTimer = 3;
     AI_clock.ticksThisFrame = 2;
     PLAYER_stepTeamActions(0);

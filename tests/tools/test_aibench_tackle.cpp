@@ -1,0 +1,108 @@
+// The behaviour bench's tackles: a standing tackle that wins the ball
+// cleanly, a slide from behind that wins it and then catches the victim's
+// foot, a tackle that meets nothing, and a slide that injures its victim.
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines(const std::string &out)
+{
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
+
+int find(const std::vector<std::string> &v, std::initializer_list<const char *> texts, int from = 0)
+{
+    for (int i = from < 0 ? 0 : from; i < (int)v.size(); i++) {
+        bool all = true;
+        for (const char *t : texts)
+            all = all && has(v[i], t);
+        if (all)
+            return i;
+    }
+    return -1;
+}
+
+void expectInOrder(const std::vector<std::string> &v, const std::string &out,
+                   std::initializer_list<std::initializer_list<const char *>> steps)
+{
+    int at = 0;
+    for (auto texts : steps) {
+        const int i = find(v, texts, at);
+        ASSERT_GE(i, 0) << *texts.begin() << "\n" << out;
+        at = i + 1;
+    }
+}
+
+ToolRun bench(const char *args)
+{
+    ToolRun r = runTool("aibench", args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(runTool("aibench", args).out, r.out) << "the trace differs from run to run";
+    return r;
+}
+
+// Payload words as the bench prints them: "event  ID NAME  w0 w1 ...".
+const char *const RESULT_WON = "EVENT_TACKLE_D  0 0 0 0 0 0 0 0 0 0 0 0 0 4 ";
+const char *const RESULT_LOOSE = "EVENT_TACKLE_D  0 0 0 0 0 0 0 0 0 0 0 0 0 3 ";
+const char *const RESULT_MISSED = "EVENT_TACKLE_D  0 0 0 0 0 0 0 0 0 0 0 0 0 1 ";
+
+TEST(AiBenchTackle, AStandingTackleWinsTheBallCleanly)
+{
+    ToolRun r = bench("--scenario standing-tackle --ticks 40 --trace events,actions");
+    auto v = lines(r.out);
+    expectInOrder(v, r.out,
+                  {{"event   122", " 13 9 "},
+                   {"event   123", "EVENT_TACKLE_B  0 0 0 0 0 0 0 0 4 "},
+                   {"event   130", " 13"},
+                   {"EVENT_POSSESSION_GAINED  13"},
+                   {RESULT_WON},
+                   {"player  9", "-> ACTION_HOLD  params 60"}});
+    EXPECT_LT(find(v, {RESULT_LOOSE}), 0) << r.out;
+}
+
+TEST(AiBenchTackle, ASlideFromBehindWinsTheBallThenCatchesTheFoot)
+{
+    ToolRun r = bench("--scenario slide-from-behind --ticks 40 --trace events,actions");
+    auto v = lines(r.out);
+    expectInOrder(v, r.out,
+                  {{"event   122", " 13 9 "},
+                   {"event   123"},
+                   {"event   130", " 13"},
+                   {RESULT_LOOSE},
+                   {"event    48", " 9"},
+                   {"player  9", "-> ACTION_HOLD  params 90"},
+                   {"event   124", "EVENT_TACKLE_C  13 9 0 0 0 0 0 0 0 2 "},
+                   {"event    68", "EVENT_TACKLE_CONTACT  13 9 0 0 0 0 0 0 1 2 0 1 "}});
+}
+
+TEST(AiBenchTackle, AMissIsCleanAndNeverReported)
+{
+    ToolRun r = bench("--scenario tackle-miss --ticks 40 --trace events,actions");
+    auto v = lines(r.out);
+    expectInOrder(v, r.out, {{"event   122", " 13 -1 "}, {RESULT_MISSED}, {"event   120"}});
+    EXPECT_LT(find(v, {"event    68"}), 0) << r.out;
+}
+
+TEST(AiBenchTackle, AnInjuredVictimGoesDownHurt)
+{
+    ToolRun r = bench("--scenario injury --ticks 40 --trace events,actions");
+    auto v = lines(r.out);
+    expectInOrder(v, r.out,
+                  {{"event    48", " 9"}, {"event    27", " 9"}, {"player  9", "-> ACTION_HURT  params 2"}});
+    EXPECT_LT(find(v, {"player  9", "-> ACTION_HOLD"}), 0) << r.out;
+}
+
+} // namespace
