@@ -79,7 +79,9 @@ TEST(AiBench, TheHoldTimerKeepsAPlayerDown)
     EXPECT_TRUE(has(r.out, "    10  refused player  7  ACTION_HOLD -> ACTION_CHASE_BALL\n")) << r.out;
     EXPECT_TRUE(has(r.out, "    20  action  player  7 (team 0 slot  7)  ACTION_HOLD -> ACTION_STUMBLE"));
     EXPECT_TRUE(has(r.out, "    25  refused player  7  ACTION_STUMBLE -> ACTION_CHASE_BALL\n"));
-    EXPECT_TRUE(has(r.out, "    45  action  player  7 (team 0 slot  7)  ACTION_STUMBLE -> ACTION_CHASE_BALL"));
+    // Once the hold time has run out the stumble ends by itself.
+    EXPECT_TRUE(has(r.out, "    31  action  player  7 (team 0 slot  7)  ACTION_STUMBLE -> ACTION_TAKE_POSITION"));
+    EXPECT_TRUE(has(r.out, "    45  action  player  7 (team 0 slot  7)  ACTION_FORMATION -> ACTION_CHASE_BALL"));
 }
 
 TEST(AiBench, AWideCarrierSendsRunnersIntoTheBox)
