@@ -1,58 +1,20 @@
 // The behaviour bench's tackles: a standing tackle that wins the ball
 // cleanly, a slide from behind that wins it and then catches the victim's
 // foot, a tackle that meets nothing, and a slide that injures its victim.
-#include "toolrun.h"
+#include "benchtrace.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
-bool has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
-
-int find(const std::vector<std::string> &v, std::initializer_list<const char *> texts, int from = 0)
-{
-    for (int i = from < 0 ? 0 : from; i < (int)v.size(); i++) {
-        bool all = true;
-        for (const char *t : texts)
-            all = all && has(v[i], t);
-        if (all)
-            return i;
-    }
-    return -1;
-}
-
-void expectInOrder(const std::vector<std::string> &v, const std::string &out,
-                   std::initializer_list<std::initializer_list<const char *>> steps)
-{
-    int at = 0;
-    for (auto texts : steps) {
-        const int i = find(v, texts, at);
-        ASSERT_GE(i, 0) << *texts.begin() << "\n" << out;
-        at = i + 1;
-    }
-}
-
-ToolRun bench(const char *args)
-{
-    ToolRun r = runTool("aibench", args);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(runTool("aibench", args).out, r.out) << "the trace differs from run to run";
-    return r;
-}
+using benchtrace::bench;
+using benchtrace::expectInOrder;
+using benchtrace::find;
+using benchtrace::has;
+using benchtrace::lines;
 
 // Payload words as the bench prints them: "event  ID NAME  w0 w1 ...".
 const char *const RESULT_WON = "EVENT_TACKLE_D  0 0 0 0 0 0 0 0 0 0 0 0 0 4 ";
