@@ -59,6 +59,8 @@ int targetOf(int player)
     return validPlayer(t) && t != player ? t : AI_NONE;
 }
 
+const int32_t *kindRow(int kind) { return TACKLE_kinds[kind >= 0 && kind < TACKLE_KINDS ? kind : 0]; }
+
 bool isKeeperOfTeam(int player) { return AI_teams[teamOf(player)].slots[ROLE_KEEPER] == player; }
 bool slidingKind(int player) { return TACKLE_kindType(AI_players[player].tackle.kind) == TACKLE_SLIDING; }
 int holdFrames(int player) { return slidingKind(player) ? TACKLE_HOLD_SLIDE : TACKLE_HOLD_STANDING; }
@@ -195,7 +197,7 @@ void TACKLE_knockBallOn(int tackler)
     const AIPlayer &t = AI_players[tackler];
     const WorldPos &at = posOf(tackler);
     int heading;
-    if (TACKLE_kinds[t.tackle.kind % TACKLE_KINDS][11] & 1) {
+    if (kindRow(t.tackle.kind)[11] & 1) {
         int d = 0, h = 0;
         ACTOR_getAnimTravel(ACTOR_getAnim(t.actor), 0, ACTOR_AT_END, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &d, &h);
         const AIActor *a = ACTOR_get(t.actor);
@@ -256,7 +258,7 @@ void TACKLE_playTackleAnim(int tackler, int target, int anim, const WorldPos *po
     }
     if (validPlayer(target)) {
         const AIPlayer &o = AI_players[target];
-        const int32_t *row = TACKLE_kinds[t.tackle.kind % TACKLE_KINDS];
+        const int32_t *row = kindRow(t.tackle.kind);
         if (o.action == ACTION_SKILL_MOVE && approx(at, posOf(target)) < NEAR && (anim == row[4] || anim == row[5])) {
             const int hurdle = PLAYER_sideOfPoint(target, &at) ? HURDLE_OTHER_SIDE : HURDLE;
             ACTOR_playAnim(o.actor, hurdle, headingFrom(posOf(target), at), nullptr, 0, 1);
