@@ -17,9 +17,9 @@ using benchtrace::has;
 using benchtrace::lines;
 
 // Payload words as the bench prints them: "event  ID NAME  w0 w1 ...".
-const char *const RESULT_WON = "EVENT_TACKLE_D  0 0 0 0 0 0 0 0 0 0 0 0 0 4 ";
-const char *const RESULT_LOOSE = "EVENT_TACKLE_D  0 0 0 0 0 0 0 0 0 0 0 0 0 3 ";
-const char *const RESULT_MISSED = "EVENT_TACKLE_D  0 0 0 0 0 0 0 0 0 0 0 0 0 1 ";
+const char *const RESULT_WON = "EVENT_TACKLE_RESULT  0 0 0 0 0 0 0 0 0 0 0 0 0 4 ";
+const char *const RESULT_LOOSE = "EVENT_TACKLE_RESULT  0 0 0 0 0 0 0 0 0 0 0 0 0 3 ";
+const char *const RESULT_MISSED = "EVENT_TACKLE_RESULT  0 0 0 0 0 0 0 0 0 0 0 0 0 1 ";
 
 TEST(AiBenchTackle, AStandingTackleWinsTheBallCleanly)
 {
@@ -27,7 +27,7 @@ TEST(AiBenchTackle, AStandingTackleWinsTheBallCleanly)
     auto v = lines(r.out);
     expectInOrder(v, r.out,
                   {{"event   122", " 13 9 "},
-                   {"event   123", "EVENT_TACKLE_B  0 0 0 0 0 0 0 0 4 "},
+                   {"event   123", "EVENT_TACKLE_KIND  0 0 0 0 0 0 0 0 4 "},
                    {"event   130", " 13"},
                    {"EVENT_POSSESSION_GAINED  13"},
                    {RESULT_WON},
@@ -46,7 +46,7 @@ TEST(AiBenchTackle, ASlideFromBehindWinsTheBallThenCatchesTheFoot)
                    {RESULT_LOOSE},
                    {"event    48", " 9"},
                    {"player  9", "-> ACTION_HOLD  params 90"},
-                   {"event   124", "EVENT_TACKLE_C  13 9 0 0 0 0 0 0 0 2 "},
+                   {"event   124", "EVENT_TACKLE_OUTCOME  13 9 0 0 0 0 0 0 0 2 "},
                    {"event    68", "EVENT_TACKLE_CONTACT  13 9 0 0 0 0 0 0 1 2 0 1 "}});
 }
 
