@@ -363,6 +363,8 @@ void FE_purge()
     T(PADS_service, 1, nullptr, 0);
     T(TEXT_shutdown);
     T(FERES_purge);
+    if (FETM_getContext())
+        T(FETM_purgeCup);
     T(TM_purgeHeap);
     T(DB_purgeHeap);
     T(NETPLAY_service, NETPLAY_OP_STOP, nullptr, 0);

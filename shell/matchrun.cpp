@@ -237,10 +237,15 @@ bool MATCHRUN_setupMatch(int home, int away, int half, const GameOptions *option
         *OPTIONS_getCurrent() = *options;
     if (half > 0)
         OPTIONS_setHalfMinutes(OPTIONS_getCurrent(), half);
+    MATCHRUN_keepSetup();
+    return true;
+}
+
+void MATCHRUN_keepSetup()
+{
     setupSides[0] = MATCHSETUP_sides[0];
     setupSides[1] = MATCHSETUP_sides[1];
     setupOptions = *OPTIONS_getCurrent();
-    return true;
 }
 
 void MATCHRUN_setScriptSalt(uint32_t salt)

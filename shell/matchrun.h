@@ -77,6 +77,9 @@ struct MatchRunHooks {
 // the quick match's) and half length (0: the settings' own); false when a
 // team is not in the database.
 bool MATCHRUN_setupMatch(int home, int away, int half, const GameOptions *options);
+// Keeps the sides and the settings as they stand now (a caller that wrote
+// its own competition words after MATCHRUN_setupMatch) for the next match.
+void MATCHRUN_keepSetup();
 // The scripted pads' phase from now on.
 void MATCHRUN_setScriptSalt(uint32_t salt);
 // Plays one match with seed m.seed from the kept set-up and fills m. A

@@ -22,9 +22,20 @@
 //   tmsim --restore FILE              rebuilds the competition from a save block as
 //                                     a saved game and plays on
 //   tmsim --show-save FILE            prints a save block
+//   tmsim ... --play [--abandon K]    plays the user's fixtures through the match
+//                                     runner, each set up as the game sets it up
+//                                     and the competition taken back after it
+//   tmsim ... --setup-match           prints each user match's settings and the
+//                                     two sides' competition words
 //   tmsim --check-data                checks the database and the scripts of every
 //                                     competition type the game offers
 #include "cmn/mem.h"
+#include "data/matchsetup.h"
+#include "shell/frameloop.h"
+#include "shell/matchrun.h"
+#include "shell/options.h"
+#include "tournament/fetm.h"
+#include "tournament/tmmatch.h"
 #include "data/db.h"
 #include "data/dbteam.h"
 #include "data/teamsheet.h"
@@ -55,6 +66,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +127,18 @@ void usage(FILE *to)
                  "                    fixture it was saved at (with --seasons N for a league)\n"
                  "  --show-save FILE  prints a save block: type, user teams, seeds, steps done,\n"
                  "                    step codes and stored results, seen teams, the redraw\n"
+                 "  --play            plays each user fixture through the match runner: set up\n"
+                 "                    as the game sets it up (the settings and both sides'\n"
+                 "                    competition words), played computer against computer,\n"
+                 "                    the competition rebuilt from the state kept before the\n"
+                 "                    match with the match's score, the players' statistics\n"
+                 "                    recorded; prints the runner's and the stored score\n"
+                 "  --abandon K       with --play: the K-th match offered is left unfinished\n"
+                 "                    (it is offered again)\n"
+                 "  --half N          with --play: minutes of a half (default 2)\n"
+                 "  --game DIR        with --play: the game's folder (default: the build's)\n"
+                 "  --setup-match     prints each user match's set-up: the settings the\n"
+                 "                    tournament manager writes and both sides' words\n"
                  "  --seasons N       a league's prefab season: plays up to N seasons as the\n"
                  "                    season mode does (the user's fixtures simulated, stage\n"
                  "                    ends passed, the cup winners marked after every step)\n"
@@ -259,6 +283,9 @@ struct Options {
     int seasons = 0;
     int saveAt = 0;
     std::string saveFile, restoreFile, showFile;
+    bool play = false, setupMatch = false;
+    int abandon = 0, half = 2;
+    std::string game;
 };
 
 void printCheck(int problem, const char *text) { std::printf("%s%s\n", problem ? "PROBLEM: " : "", text); }
@@ -506,6 +533,95 @@ std::string clubStats(uint16_t club)
     return text;
 }
 
+void printSetup(ZDTM_CUP *cup)
+{
+    const GameOptions *o = OPTIONS_getCurrent();
+    std::printf("    settings: mode %d, tie-break %d, code %d, tier %d, round kind %d (before %d), leg %d, "
+                "position %d, context %d/%d/%d, flags second-leg %d leg %d winner %d, stadium %d, time %d/%d\n",
+                OPTIONS_getGameMode(o), OPTIONS_getTieBreak(o), OPTIONS_getCompetitionCode(o),
+                OPTIONS_getCompetitionTier(o), OPTIONS_getRoundKind(o), OPTIONS_getPrevRoundKind(o), OPTIONS_getLeg(o),
+                OPTIONS_getFixturePosition(o), OPTIONS_getContextNumber(o), OPTIONS_getContextKind(o),
+                o->bytes[OPT_CONTEXT_MARK], OPTIONS_getSecondLeg(o) & 1, OPTIONS_getLegFlag(o) & 1,
+                OPTIONS_getNeedsWinner(o) & 1, OPTIONS_getMatchStadium(o), OPTIONS_getTimeOfDay(o),
+                OPTIONS_getMatchTimeOfDay(o));
+    const TMMatchContext *c = TM_matchContext();
+    std::printf("    context: kick-off code %d, %d/%d, rival mark %d, matches of competition %d\n", c->kickoff, c->day,
+                c->month, c->rivalryMark, FETM_getMatchComp());
+    for (int s = 0; s < 2; s++) {
+        const MatchTeam &m = MATCHSETUP_sides[s];
+        std::printf("    %s %s: place %d, played %d (%d-%d-%d), goals %d:%d, points %d, season %d of %d teams, "
+                    "form %d %d %d %d %d, predicted %d %d %d / %d %d %d, tie goals %d, first leg %d, flags %#x, "
+                    "class %d, league %d, series %d/%d, squad %d (top scorer %d with %d, injured %d)\n",
+                    s ? "away" : "home", teamName((uint16_t)m.teamId).c_str(), m.tablePosition, m.gamesPlayed, m.won,
+                    m.drawn, m.lost, m.goalsFor, m.goalsAgainst, m.points, m.gamesInSeason, m.teamsInTable,
+                    m.formPoints[0], m.formPoints[1], m.formPoints[2], m.formPoints[3], m.formPoints[4], m.posIfWinA,
+                    m.posIfLossA, m.posIfDrawA, m.posIfWinB, m.posIfLossB, m.posIfDrawB, m.carriedGoals,
+                    m.firstLegGoals, m.flags, m.teamClass, m.teamGroup, m.tieFlagLevel, m.tieFlagDecides,
+                    m.squadCount, m.topScorer, m.topScorerTally, m.squadInjured);
+    }
+    (void)cup;
+}
+
+int g_offered = 0;
+
+// The user's fixture settled: simulated, or set up and played through the
+// match runner and the competition taken back as after a match. Answers
+// what happened, for the fixture's line.
+std::string settleUserFixture(ZDTM_CUP *cup)
+{
+    const Options &o = *g_options;
+    if (!o.play && !o.setupMatch) {
+        TM_finishUserFixture(cup);
+        return "simulated";
+    }
+    ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
+    const uint16_t home = f->home, away = f->away;
+    const int index = (int)(f - cup->comps[cup->curComp].fixtures);
+    const int compIndex = cup->curComp;
+    if (o.play && !MATCHRUN_setupMatch(home, away, o.half, nullptr))
+        return "not played: a team is missing";
+    FETM_keepMatchPositions();
+    FETM_setupMatch();
+    if (o.setupMatch)
+        printSetup(cup);
+    if (!o.play) {
+        TM_updatePlayerStatsAfterMatch(cup);
+        TM_finishUserFixture(cup);
+        return "simulated";
+    }
+    if (o.half > 0)
+        OPTIONS_setHalfMinutes(OPTIONS_getCurrent(), o.half);
+    MATCHRUN_keepSetup();
+    g_offered++;
+    if (g_offered == o.abandon) {
+        if (FETM_finishMatch(1, 0, 0) < 0)
+            return "abandoned; the kept state was refused";
+        return "abandoned, interruptedMatch=" + std::to_string(cup->interruptedMatch);
+    }
+    MatchRunFigures m{};
+    m.number = g_offered;
+    m.seed = 0x9E3779B9u * (uint32_t)g_offered + cup->seeds[0];
+    MATCHRUN_play(m, MatchRunHooks{});
+    int hg = m.team[0].goals, ag = m.team[1].goals;
+    char text[160];
+    std::snprintf(text, sizeof text, "played %d:%d%s", hg, ag, m.finished ? "" : " (unfinished)");
+    std::string line = text;
+    if (m.shootout) {
+        std::snprintf(text, sizeof text, ", shoot-out %d:%d", m.shootoutGoals[0], m.shootoutGoals[1]);
+        line += text;
+        if ((cup->compType == 12 || cup->compType == 20) && m.shootoutGoals[0] != m.shootoutGoals[1])
+            (m.shootoutGoals[0] > m.shootoutGoals[1] ? hg : ag) |= 0x80;
+    }
+    if (FETM_finishMatch(0, hg, ag) < 0)
+        return line + "; the kept state was refused";
+    const ZDTM_SCHEDULE &stored = cup->comps[compIndex].fixtures[index];
+    const bool same = stored.home == home && stored.away == away && stored.homeGoals == hg && stored.awayGoals == ag &&
+                      TM_fixturePlayed(&stored);
+    std::snprintf(text, sizeof text, "; stored %d:%d%s", stored.homeGoals & 0x7F, stored.awayGoals & 0x7F,
+                  same ? "" : " DIFFERS FROM THE MATCH");
+    return line + text;
+}
+
 // Plays the competition as the front end does: steps until the stage stops or
 // the user's fixture, the user's fixture simulated, stage ends shown and
 // cleared, until the end.
@@ -538,10 +654,13 @@ void runCompetition(ZDTM_CUP *cup, int maxSteps)
         const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
         if (!cup->stageStop && !cup->finished && f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f)) {
             userFixtureReached(cup);
-            std::printf("user fixture %s: %s v %s (ratings %d, %d), simulated\n", dateOf(*f).c_str(),
+            const bool matches = g_options && (g_options->play || g_options->setupMatch);
+            std::printf("user fixture %s: %s v %s (ratings %d, %d)%s\n", dateOf(*f).c_str(),
                         teamName(f->home).c_str(), teamName(f->away).c_str(), TM_teamRating(f->home),
-                        TM_teamRating(f->away));
-            TM_finishUserFixture(cup);
+                        TM_teamRating(f->away), matches ? "" : ", simulated");
+            const std::string how = settleUserFixture(cup);
+            if (matches)
+                std::printf("  %s\n", how.c_str());
             printNewResults(cup, printed);
         }
         for (int c = 0; c < cup->compCount; c++)
@@ -584,18 +703,10 @@ void runCompetition(ZDTM_CUP *cup, int maxSteps)
 
 // The season mode's advance: the stage stops are passed while the season
 // runs, then the cups just won are marked.
-void seasonAdvance(ZDTM_CUP *cup)
+void seasonAdvance(ZDTM_CUP *)
 {
-    if (cup->compType == 12 || cup->compType == 20) {
-        TM_advance(cup);
-        return;
-    }
-    do {
-        if (cup->stageStop)
-            TM_clearStageStop(cup);
-        TM_advance(cup);
-    } while (cup->stageStop && !cup->finished);
-    TM_markCupWinners(cup);
+    OPTIONS_setGameMode(OPTIONS_getCurrent(), 11);
+    FETM_advance();
 }
 
 // One season played as the front end plays it in the season mode: advance,
@@ -617,9 +728,11 @@ int playSeason(ZDTM_CUP *cup, int maxSteps)
             const int n = userFixtureReached(cup);
             std::printf("user fixture %d: %s competition %d  %s v %s", n, dateOf(*f).c_str(), cup->curComp,
                         teamName(f->home).c_str(), teamName(f->away).c_str());
-            TM_finishUserFixture(cup);
-            std::printf("  %s; steps %u, draws %u, generator %u %u %u %u %u %u\n    %s: %s\n",
-                        score(*f, cup->compType).c_str(), cup->stepsDone, cup->randomDraws, cup->rng[0], cup->rng[1],
+            const std::string how = settleUserFixture(cup);
+            std::printf("  %s%s; steps %u, draws %u, generator %u %u %u %u %u %u\n    %s: %s\n",
+                        how == "simulated" ? "" : (how + "; ").c_str(),
+                        TM_fixturePlayed(f) ? score(*f, cup->compType).c_str() : "not played",
+                        cup->stepsDone, cup->randomDraws, cup->rng[0], cup->rng[1],
                         cup->rng[2], cup->rng[3], cup->rng[4], cup->rng[5], teamName(TM_season()->userClub).c_str(),
                         clubStats(TM_season()->userClub).c_str());
             userFixtures++;
@@ -1098,6 +1211,16 @@ int main(int argc, char **argv)
             o.showFile = argv[++i];
         else if (a == "--seasons")
             ok = intArg(argc, argv, i, o.seasons, 99);
+        else if (a == "--play")
+            o.play = true;
+        else if (a == "--setup-match")
+            o.setupMatch = true;
+        else if (a == "--abandon")
+            ok = intArg(argc, argv, i, o.abandon, 100000);
+        else if (a == "--half")
+            ok = intArg(argc, argv, i, o.half, 45);
+        else if (a == "--game" && i + 1 < argc)
+            o.game = argv[++i];
         else if (a == "--prefab")
             ok = intArg(argc, argv, i, o.prefab, 65535);
         else
@@ -1114,6 +1237,19 @@ int main(int argc, char **argv)
         usage(stderr);
         return 2;
     }
+    if (o.play) {
+        // The game's start-up (in its folder) opens the database the
+        // competition and the matches share.
+        std::error_code ec;
+        TOOL_dataDir() = std::filesystem::absolute(TOOL_dataDir(), ec).string();
+        MatchRunSetup run;
+        run.game = o.game.empty() ? MATCHRUN_defaultGame(argv[0]) : o.game;
+        run.tool = "tmsim";
+        if (!MATCHRUN_start(run))
+            return 1;
+        // Game time is taken at once: matches run as fast as they can.
+        BE_setUnpaced(1);
+    }
     TM_setScriptFileHooks(loadFromData, TOOL_freeHook);
     TM_initHeap();
     if (TM_getHeap() < 0) {
@@ -1122,8 +1258,17 @@ int main(int argc, char **argv)
     }
     TM_clearSeasonRecord();
     TM_setContinentalStatus(o.continental);
-    auto cup = std::make_unique<ZDTM_CUP>();
-    std::memset(cup.get(), 0, sizeof(ZDTM_CUP));
+    // The front end's competition context.
+    FETM_init();
+    ZDTM_CUP *context = FETM_getContext();
+    if (!context) {
+        std::fprintf(stderr, "tmsim: the competition context cannot be made\n");
+        return 1;
+    }
+    struct {
+        ZDTM_CUP *get() const { return p; }
+        ZDTM_CUP *p;
+    } cup{context};
     int rc;
     if (o.checkData) {
         TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
@@ -1133,15 +1278,18 @@ int main(int argc, char **argv)
         std::printf("%d problem%s\n", problems, problems == 1 ? "" : "s");
         rc = problems ? 1 : 0;
     } else if (o.type >= 0 || o.prefab || !o.restoreFile.empty()) {
-        TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
-        DB_createHeap();
-        TEXT_init(0);
+        if (!o.play) {
+            TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
+            DB_createHeap();
+            TEXT_init(0);
+        }
         rc = o.restoreFile.empty() ? createCompetition(cup.get(), o) : restoreCompetition(cup.get(), o);
     } else {
         char *end = nullptr;
         const long type = std::strtol(script.c_str(), &end, 10);
         rc = (end && *end == 0 && !script.empty()) ? dumpType(cup.get(), (int)type, o) : dumpFile(cup.get(), script);
     }
+    FETM_purgeCup();
     TM_freeScripts();
     TM_purgeHeap();
     return rc;

@@ -6,6 +6,7 @@
 #include "data/db.h"
 #include "data/dbstats.h"
 #include "shell/options.h"
+#include "tournament/fetm.h"
 #include "tournament/tm.h"
 #include "tournament/tmadvance.h"
 #include "tournament/tmcreate.h"
@@ -104,8 +105,10 @@ int restore(ZDTM_CUP *cup, const uint8_t *given, GameOptions *optionsOut, int op
     if (TM_create(cup, &request) < 0)
         return TM_SAVE_REFUSED;
     TM_loadSeasonFields(cup);
-    if (mode == 1)
+    if (mode == 1) {
         std::memcpy(save, copy.data(), TMSAVE_BYTES);
+        TM_loadCarriedFields(cup, &request);
+    }
     TM_savePut16(save, TMSAVE_ROUND_CODE, round);
     TM_savePut16(save, TMSAVE_STAGES_DONE, stages);
     if (mode == 0) {

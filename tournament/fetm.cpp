@@ -1,0 +1,341 @@
+// The tournament front end: the competition context, starting a
+// competition, the match hand-over and the state of the competition screens.
+#include "tournament/fetm.h"
+
+#include "cmn/bytes.h"
+#include "cmn/fileops.h"
+#include "cmn/mem.h"
+#include "cmn/print.h"
+#include "data/db.h"
+#include "data/feio.h"
+#include "data/matchsetup.h"
+#include "match/rng.h"
+#include "shell/options.h"
+#include "tournament/tm.h"
+#include "tournament/tmcreate.h"
+#include "tournament/tmmatch.h"
+#include "tournament/tmplace.h"
+#include "tournament/tmquery.h"
+#include "tournament/tmsave.h"
+#include "tournament/tmseason.h"
+#include "tournament/tmseasonend.h"
+#include "tournament/tmstate.h"
+#include "tournament/tmstats.h"
+#include "tournament/tmtables.h"
+
+#include <cstring>
+
+namespace {
+
+ZDTM_CUP *g_cup;
+uint16_t g_selectedComp;
+int16_t g_matchComp;
+int16_t g_secondComp;
+int16_t g_matchCupType;
+int32_t g_continueMode;
+int32_t g_announcements[FETM_ANNOUNCEMENTS];
+uint8_t g_keptPositions[12];
+char16_t g_title[34];
+
+GameOptions *options() { return OPTIONS_getCurrent(); }
+
+// The six seeds of "tmseeds.dat" (little-endian words); false when the
+// file is absent, cannot be loaded or holds fewer than six words.
+bool seedsFromFile(uint32_t *seeds)
+{
+    static const char kName[] = "tmseeds.dat";
+    if (!FILE_exists(kName)) {
+        PRINT_print(PRINT_GENERAL, "tmseeds not found\n");
+        return false;
+    }
+    PRINT_print(PRINT_GENERAL, "tmseeds exists!\n");
+    int size = 0;
+    auto *data = static_cast<uint8_t *>(FILE_tryloadallocsize(kName, &size, 0));
+    if (!data) {
+        PRINT_print(PRINT_GENERAL, "tmseeds load failed!\n");
+        return false;
+    }
+    PRINT_print(PRINT_GENERAL, "tmseeds loaded\n");
+    const bool whole = size >= 24;
+    if (whole)
+        for (int i = 0; i < 6; i++) {
+            seeds[i] = bytes::getLE32(data + 4 * i);
+            PRINT_print(PRINT_GENERAL, "seed %d = %d\n", i, (int)seeds[i]);
+        }
+    else
+        PRINT_print(PRINT_ALERT, "tmseeds.dat holds %d bytes, not six seeds: ignored\n", size);
+    FILE_free(data);
+    return whole;
+}
+
+void drawSeeds(uint32_t *seeds)
+{
+    if (!seedsFromFile(seeds))
+        for (int i = 0; i < 6; i++)
+            seeds[i] = RNG_next();
+}
+
+bool groupLists(int group, uint16_t team)
+{
+    const int n = DB_listGroupTeams((uint32_t)group);
+    DbTable *list = DB_table(DBT_SORT_TEAM);
+    for (int i = 0; i < n; i++)
+        if (DB_listAt(list, i) == team)
+            return true;
+    return false;
+}
+
+void printSizes()
+{
+    PRINT_print(PRINT_GENERAL, "ZDTM_CUP = %d\n", (int)sizeof(ZDTM_CUP));
+    PRINT_print(PRINT_GENERAL, "ZDTM_COMP = %d\n", (int)sizeof(ZDTM_COMP));
+    PRINT_print(PRINT_GENERAL, "ZDTM_SCHEDULE = %d\n", (int)sizeof(ZDTM_SCHEDULE));
+    PRINT_print(PRINT_GENERAL, "ZDTM_STAGE = %d\n", (int)sizeof(ZDTM_STAGE));
+    PRINT_print(PRINT_GENERAL, "ZDTM_GROUP = %d\n", (int)sizeof(ZDTM_GROUP));
+    PRINT_print(PRINT_GENERAL, "ZDTM_RULES = %d\n", (int)sizeof(ZDTM_RULES));
+    PRINT_print(PRINT_GENERAL, "ZDTM_TEAMSTAT = %d\n", (int)sizeof(ZDTM_TEAMSTAT));
+    PRINT_print(PRINT_GENERAL, "ZDTM_SAVESIZE_PLAYERSTATS = %d\n", TMSAVE_STATS_BYTES);
+    PRINT_print(PRINT_GENERAL, "ZDTM_SAVE = %d\n", TMSAVE_BYTES);
+}
+
+} // namespace
+
+void FETM_init()
+{
+    printSizes();
+    if (g_cup)
+        MEM_free(g_cup);
+    g_cup = static_cast<ZDTM_CUP *>(MEM_alloc("TMCUP", (int)sizeof(ZDTM_CUP), 0));
+    if (!g_cup)
+        return;
+    std::memset(static_cast<void *>(g_cup), 0, sizeof *g_cup);
+    g_cup->curFixtureComp = g_cup->curFixtureIndex = -1;
+    TM_getComp(g_cup, 0);
+    g_cup->request.compType = 0;
+}
+
+void FETM_reinitCup(int mode, int resumeArgument)
+{
+    FETM_init();
+    if (mode == 1)
+        FETM_resume(resumeArgument);
+}
+
+void FETM_purgeCup()
+{
+    if (!g_cup) {
+        PRINT_print(PRINT_GENERAL, "POSSIBLE ERROR: FETM_purgeCup ERROR: cannot purge NULL!\n");
+        return;
+    }
+    MEM_free(g_cup);
+    g_cup = nullptr;
+}
+
+ZDTM_CUP *FETM_getContext() { return g_cup; }
+
+void FETM_setProgressCallback(void (*callback)(ZDTM_CUP *cup)) { TM_registerProgressCallback(callback); }
+
+void FETM_initCup(TMRequest *request)
+{
+    if (!g_cup || !request)
+        return;
+    DB_clearPlayerStats();
+    FEIO_captureSettings();
+    TM_create(g_cup, request);
+    g_selectedComp = 0;
+}
+
+int FETM_mapGroupToCupType(int group)
+{
+    return TM_tableLookup(TM_GROUP_TYPES, TM_GROUP_TYPE_COUNT, group, -1);
+}
+
+int FETM_mapCupTypeToGroup(int type)
+{
+    for (const TMTypeGroup &p : TM_GROUP_TYPES)
+        if (p.value == type)
+            return p.key;
+    return -1;
+}
+
+int FETM_initPreFabSeason(int group, int team)
+{
+    if (!g_cup)
+        return -1;
+    TMRequest request{};
+    request.keepState = 0;
+    request.loadScripts = 1;
+    int type = 0;
+    if (group != -1) {
+        type = FETM_mapGroupToCupType(group);
+    } else {
+        // The qualifier series start from the team chosen.
+        if (team == 974) {
+            OPTIONS_setGameMode(options(), 27);
+            type = 46;
+        } else if (team == 1335) {
+            OPTIONS_setGameMode(options(), 25);
+            type = 44;
+        } else if (team == 1411) {
+            OPTIONS_setGameMode(options(), 26);
+            type = 45;
+        }
+    }
+    request.compType = (uint8_t)type;
+    request.userTeamCount = 1;
+    request.userTeams[0] = (uint16_t)team;
+    drawSeeds(request.seeds);
+    TM_clearSeasonRecord();
+    TM_clearStatsBlock();
+    DB_clearPlayerStats();
+    FEIO_captureSettings();
+    const int answer = OPTIONS_getGameMode(options()) == 11 ? TM_startPrefabSeason(g_cup, &request)
+                                                            : TM_create(g_cup, &request);
+    g_selectedComp = 0;
+    if (answer >= 0) {
+        if (g_cup->compType == 36) {
+            TM_redrawGroups(g_cup);
+        } else if (g_cup->compType == 37 && groupLists(66, (uint16_t)team)) {
+            // A direct entrant starts in the second stage.
+            TM_advance(g_cup);
+            if (g_cup->stageStop) {
+                g_cup->stageStop = 0;
+                TM_advance(g_cup);
+            }
+        }
+    }
+    FETM_resetAnnouncements();
+    return answer;
+}
+
+void FETM_keepMatchPositions()
+{
+    if (!g_cup)
+        return;
+    const int t = g_cup->compType;
+    if (t == 1 || t == 2 || t == 3 || t == 34 || t == 59 || TM_getStageKind(g_cup, g_cup->curComp) != 0)
+        return;
+    for (int s = 0; s < 2; s++) {
+        int32_t *words = &MATCHSETUP_sides[s].posIfWinA;
+        TM_predictTablePositions(g_cup, words, s);
+        for (int i = 0; i < 6; i++)
+            g_keptPositions[s * 6 + i] = (uint8_t)words[i];
+    }
+}
+
+void FETM_restoreMatchPositions()
+{
+    for (int s = 0; s < 2; s++) {
+        int32_t *words = &MATCHSETUP_sides[s].posIfWinA;
+        for (int i = 0; i < 6; i++)
+            words[i] = g_keptPositions[s * 6 + i];
+    }
+}
+
+void FETM_setupMatch()
+{
+    if (!g_cup)
+        return;
+    g_matchCupType = (int16_t)TM_getCupType(g_cup);
+    FETM_noteMatchComp();
+    TM_storeFrontEndState(g_cup);
+    TM_saveState(g_cup, nullptr, options(), OPTIONS_RECORD_SIZE, 0);
+    TM_setupFixtureMatch(g_cup);
+    if (OPTIONS_getGameMode(options()) == 1) {
+        OPTIONS_setTimeOfDay(options(), (int)(RNG_next() & 1));
+        OPTIONS_setWeather(options(), 0);
+        OPTIONS_setHalfLength(options(), 0);
+        OPTIONS_setHalfMinutes(options(), 1);
+    }
+}
+
+int FETM_finishMatch(int abandoned, int homeGoals, int awayGoals)
+{
+    if (!g_cup)
+        return TM_SAVE_REFUSED;
+    GameOptions kept;
+    const int r = TM_restoreAfterMatch(g_cup, &kept, OPTIONS_RECORD_SIZE, abandoned, homeGoals, awayGoals);
+    if (r < 0)
+        return r;
+    TM_updatePlayerStatsAfterMatch(g_cup);
+    return r;
+}
+
+int FETM_getMatchCupType() { return g_matchCupType; }
+int FETM_getCurrentComp() { return g_cup ? g_cup->curComp : 0; }
+
+int FETM_noteMatchComp()
+{
+    g_matchComp = (int16_t)FETM_getCurrentComp();
+    return g_matchComp;
+}
+
+int FETM_noteSecondComp()
+{
+    g_secondComp = (int16_t)FETM_getCurrentComp();
+    return g_secondComp;
+}
+
+int FETM_getMatchComp() { return g_matchComp; }
+int FETM_getSecondComp() { return g_secondComp; }
+int FETM_getSelectedComp() { return g_selectedComp; }
+void FETM_setSelectedComp(int comp) { g_selectedComp = (uint16_t)(comp >= 0 && comp < TM_COMPS ? comp : 0); }
+int FETM_getCurrentStageKind() { return g_cup ? TM_getStageKind(g_cup, g_cup->curComp) : 0; }
+
+void FETM_advance()
+{
+    if (!g_cup)
+        return;
+    const int type = g_cup->compType;
+    if (OPTIONS_getGameMode(options()) != 11 || type == 12 || type == 20) {
+        TM_advance(g_cup);
+        return;
+    }
+    do {
+        if (g_cup->stageStop)
+            TM_clearStageStop(g_cup);
+        TM_advance(g_cup);
+    } while (g_cup->stageStop && !g_cup->finished);
+    TM_markCupWinners(g_cup);
+}
+
+void FETM_checkAfterMatch()
+{
+    MATCHSETUP_requestReset(1);
+    g_continueMode = 0;
+    if (g_cup && TM_isFinished(g_cup))
+        g_continueMode = 1;
+    else if (g_cup && g_cup->stageStop)
+        g_continueMode = 2;
+}
+
+int FETM_getContinueMode() { return g_continueMode; }
+
+void FETM_resetAnnouncements() { std::memset(g_announcements, 0, sizeof g_announcements); }
+int32_t *FETM_getAnnouncements() { return g_announcements; }
+
+void TM_storeFrontEndState(ZDTM_CUP *cup)
+{
+    if (!cup)
+        return;
+    TMRequest &r = cup->request;
+    r.feMatchComp = (uint16_t)g_matchComp;
+    r.feSecondComp = (uint16_t)g_secondComp;
+    r.feSelectedComp = g_selectedComp;
+    for (int i = 0; i < FETM_ANNOUNCEMENTS && i < TMREQUEST_ANNOUNCE; i++)
+        r.announce[i] = (uint16_t)g_announcements[i];
+}
+
+void TM_loadCarriedFields(ZDTM_CUP *, const TMRequest *request)
+{
+    if (!request)
+        return;
+    TM_loadSeasonRequest(request, TM_season());
+    g_matchComp = (int16_t)request->feMatchComp;
+    g_secondComp = (int16_t)request->feSecondComp;
+    g_selectedComp = request->feSelectedComp < TM_COMPS ? request->feSelectedComp : 0;
+    for (int i = 0; i < FETM_ANNOUNCEMENTS && i < TMREQUEST_ANNOUNCE; i++)
+        g_announcements[i] = (int16_t)request->announce[i];
+}
+
+char16_t *FETM_getTitleText() { return g_title; }
