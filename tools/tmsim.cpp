@@ -609,10 +609,12 @@ std::string settleUserFixture(ZDTM_CUP *cup)
     if (m.shootout) {
         std::snprintf(text, sizeof text, ", shoot-out %d:%d", m.shootoutGoals[0], m.shootoutGoals[1]);
         line += text;
-        // A match decided by the shoot-out is stored with bit 7 of the
-        // home goals.
-        if (cup->compType == 12 || cup->compType == 20)
+        // A match decided by the shoot-out counts one goal more for its
+        // winner and is stored with bit 7 of the home goals.
+        if ((cup->compType == 12 || cup->compType == 20) && m.shootoutGoals[0] != m.shootoutGoals[1]) {
+            (m.shootoutGoals[0] > m.shootoutGoals[1] ? hg : ag) += 1;
             hg |= 0x80;
+        }
     }
     if (FETM_finishMatch(0, hg, ag) < 0)
         return line + "; the kept state was refused";

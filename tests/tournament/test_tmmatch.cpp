@@ -8,6 +8,8 @@
 #include "shell/options.h"
 #include "tournament/fetm.h"
 #include "tournament/tmmatch.h"
+#include "tournament/tmadvance.h"
+#include "tournament/tmcreate.h"
 #include "tournament/tmplace.h"
 #include "tournament/tmquery.h"
 #include "tournament/tmstate.h"
@@ -105,6 +107,51 @@ TEST_F(MatchSetup, AFixtureIsHandedToTheMatchAndItsScoreAndScorersComeBack)
     ASSERT_TRUE(again);
     EXPECT_EQ(again - fe()->comps[0].fixtures, next);
     EXPECT_FALSE(TM_fixturePlayed(again));
+}
+
+TEST_F(MatchSetup, AReplayTakesStoredResultsOnlyForMatchesPlayed)
+{
+    TMRequest r = request(36, 8, 1);
+    ASSERT_GT(TM_create(fe(), &r), 0);
+    ZDTM_SCHEDULE *f = toUserFixture();
+    ASSERT_TRUE(f);
+    const int first = (int)(f - fe()->comps[0].fixtures);
+    TM_finishUserFixture(fe()); // simulated: code 1
+    const ZDTM_SCHEDULE simulated = fe()->comps[0].fixtures[first];
+    f = toUserFixture();
+    ASSERT_TRUE(f);
+    const int second = (int)(f - fe()->comps[0].fixtures);
+    FETM_setupMatch();
+    ASSERT_EQ(FETM_finishMatch(0, 3, 0), 1); // played: code 2
+    EXPECT_EQ(TM_getStepCode(TM_getSaveBlock(), 0), TM_STEP_SIMULATED);
+    EXPECT_EQ(TM_getStepCode(TM_getSaveBlock(), 1), TM_STEP_STORED);
+    EXPECT_EQ(fe()->resultCursor, 1) << "one stored result taken, by the played match";
+    const ZDTM_SCHEDULE &a = fe()->comps[0].fixtures[first], &b = fe()->comps[0].fixtures[second];
+    EXPECT_EQ(a.homeGoals, simulated.homeGoals);
+    EXPECT_EQ(a.awayGoals, simulated.awayGoals);
+    EXPECT_EQ(b.homeGoals, 3);
+    EXPECT_EQ(b.awayGoals, 0);
+}
+
+TEST_F(MatchSetup, AShootOutWinOfType20GivesOnePoint)
+{
+    ZDTM_CUP *cup = fe();
+    cup->compType = 20;
+    ZDTM_COMP *comp = &cup->comps[0];
+    ZDTM_GROUP &g = comp->stage.groups[0];
+    g.teamCount = 2;
+    g.pointsWin = 3;
+    g.pointsDraw = 1;
+    g.teams[0] = g.table[0].team = 1;
+    g.teams[1] = g.table[1].team = 2;
+    comp->fixtures[0].home = 1;
+    comp->fixtures[0].away = 2;
+    comp->fixtures[0].homeGoals = 0x80 | 2;
+    comp->fixtures[0].awayGoals = 1;
+    TM_updateTeamStats(comp, 0, 0);
+    EXPECT_EQ(g.table[0].points, 1);
+    EXPECT_EQ(g.table[0].goalsFor, 2) << "bit 7 is no goal";
+    EXPECT_EQ(g.table[1].points, 0);
 }
 
 // A two-team tie of a knock-out stage made by hand.
