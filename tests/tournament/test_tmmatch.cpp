@@ -20,7 +20,7 @@
 
 namespace {
 
-class MatchSetup : public tmtest::DemoFixture {
+class FixtureMatch : public tmtest::DemoFixture {
 protected:
     void SetUp() override
     {
@@ -50,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(MatchSetup, AFixtureIsHandedToTheMatchAndItsScoreAndScorersComeBack)
+TEST_F(FixtureMatch, AFixtureIsHandedToTheMatchAndItsScoreAndScorersComeBack)
 {
     TMRequest r = request(5, 11, 4);
     ASSERT_GT(TM_startPrefabSeason(fe(), &r), 0);
@@ -109,7 +109,7 @@ TEST_F(MatchSetup, AFixtureIsHandedToTheMatchAndItsScoreAndScorersComeBack)
     EXPECT_FALSE(TM_fixturePlayed(again));
 }
 
-TEST_F(MatchSetup, AReplayTakesStoredResultsOnlyForMatchesPlayed)
+TEST_F(FixtureMatch, AReplayTakesStoredResultsOnlyForMatchesPlayed)
 {
     TMRequest r = request(36, 8, 1);
     ASSERT_GT(TM_create(fe(), &r), 0);
@@ -133,7 +133,7 @@ TEST_F(MatchSetup, AReplayTakesStoredResultsOnlyForMatchesPlayed)
     EXPECT_EQ(b.awayGoals, 0);
 }
 
-TEST_F(MatchSetup, AShootOutWinOfType20GivesOnePoint)
+TEST_F(FixtureMatch, AShootOutWinOfType20GivesOnePoint)
 {
     ZDTM_CUP *cup = fe();
     cup->compType = 20;
@@ -176,7 +176,7 @@ struct Tie {
     }
 };
 
-TEST_F(MatchSetup, TiesAndSeriesGiveTheLegTheTieGoalsAndTheFlags)
+TEST_F(FixtureMatch, TiesAndSeriesGiveTheLegTheTieGoalsAndTheFlags)
 {
     GameOptions *o = OPTIONS_getCurrent();
     // The second leg of a tie whose first leg team 2 won 2-1 at home: team 1
@@ -208,7 +208,7 @@ TEST_F(MatchSetup, TiesAndSeriesGiveTheLegTheTieGoalsAndTheFlags)
     EXPECT_EQ(OPTIONS_getLeg(o), 0);
 }
 
-TEST_F(MatchSetup, KickOffCodesSetTheTimeOfDay)
+TEST_F(FixtureMatch, KickOffCodesSetTheTimeOfDay)
 {
     GameOptions *o = OPTIONS_getCurrent();
     struct Case {
@@ -224,7 +224,7 @@ TEST_F(MatchSetup, KickOffCodesSetTheTimeOfDay)
     }
 }
 
-TEST_F(MatchSetup, DatesShownInLaterSeasonsAndForType47)
+TEST_F(FixtureMatch, DatesShownInLaterSeasonsAndForType47)
 {
     ZDTM_SCHEDULE f{};
     TM_setFixtureMonth(&f, 3);
@@ -254,7 +254,7 @@ TEST_F(MatchSetup, DatesShownInLaterSeasonsAndForType47)
     EXPECT_EQ(y, 0);
 }
 
-TEST_F(MatchSetup, PlayoffRoundsAndEarlyForm)
+TEST_F(FixtureMatch, PlayoffRoundsAndEarlyForm)
 {
     TMRequest r = request(5, 11, 4);
     ASSERT_GT(TM_startPrefabSeason(fe(), &r), 0);
@@ -268,7 +268,7 @@ TEST_F(MatchSetup, PlayoffRoundsAndEarlyForm)
     EXPECT_EQ(TM_getPlayoffRound(fe()), 5);
 }
 
-TEST_F(MatchSetup, ASeedsFileDrawsTheSameCompetitionTwice)
+TEST_F(FixtureMatch, ASeedsFileDrawsTheSameCompetitionTwice)
 {
     namespace fs = std::filesystem;
     const fs::path before = fs::current_path();
