@@ -75,16 +75,6 @@ void drawSeeds(uint32_t *seeds)
             seeds[i] = RNG_next();
 }
 
-bool groupLists(int group, uint16_t team)
-{
-    const int n = DB_listGroupTeams((uint32_t)group);
-    DbTable *list = DB_table(DBT_SORT_TEAM);
-    for (int i = 0; i < n; i++)
-        if (DB_listAt(list, i) == team)
-            return true;
-    return false;
-}
-
 void printSizes()
 {
     PRINT_print(PRINT_GENERAL, "ZDTM_CUP = %d\n", (int)sizeof(ZDTM_CUP));
@@ -195,7 +185,7 @@ int FETM_initPreFabSeason(int group, int team)
     if (answer >= 0) {
         if (g_cup->compType == 36) {
             TM_redrawGroups(g_cup);
-        } else if (g_cup->compType == 37 && groupLists(66, (uint16_t)team)) {
+        } else if (g_cup->compType == 37 && TM_groupListsTeam(66, (uint16_t)team)) {
             // A direct entrant starts in the second stage.
             TM_advance(g_cup);
             if (g_cup->stageStop) {

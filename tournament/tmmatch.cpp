@@ -47,17 +47,6 @@ const uint16_t kLeagueCodes[16][2] = {{15, 13}, {21, 19}, {18, 16}, {33, 31}, {2
 bool typeIn(int t, int lo, int hi) { return t >= lo && t <= hi; }
 bool nationalSeason(int t) { return typeIn(t, 5, 11) || typeIn(t, 13, 19) || t == 25 || t == 26; }
 
-// 1 when the team is among those the database lists for a group.
-bool groupLists(int group, uint16_t team)
-{
-    const int n = DB_listGroupTeams((uint32_t)group);
-    DbTable *list = DB_table(DBT_SORT_TEAM);
-    for (int i = 0; i < n; i++)
-        if (DB_listAt(list, i) == team)
-            return true;
-    return false;
-}
-
 ZDTM_COMP *currentComp(ZDTM_CUP *cup) { return TM_getComp(cup, cup->curComp < TM_COMPS ? cup->curComp : 0); }
 
 bool sameDate(const ZDTM_SCHEDULE *a, const ZDTM_SCHEDULE *b)
@@ -104,6 +93,16 @@ bool bestOfThreeDecider(const ZDTM_STAGE *stage, const ZDTM_GROUP *group)
 
 TMMatchContext *TM_matchContext() { return &g_context; }
 
+int TM_groupListsTeam(int group, uint16_t team)
+{
+    const int n = DB_listGroupTeams((uint32_t)group);
+    DbTable *list = DB_table(DBT_SORT_TEAM);
+    for (int i = 0; i < n; i++)
+        if (DB_listAt(list, i) == team)
+            return 1;
+    return 0;
+}
+
 int TM_isNonFixtureStage(int stageType) { return stageType >= 5 && stageType <= 10 ? 1 : 0; }
 
 int TM_isNationalLeagueType(ZDTM_CUP *cup)
@@ -132,16 +131,16 @@ void TM_setRivalryMarks(uint16_t home, uint16_t away)
 {
     // The groups that list the rivals of a team hold the team itself too.
     g_context.rivalryMark = 0;
-    if (groupLists(39, home) && groupLists(39, away))
+    if (TM_groupListsTeam(39, home) && TM_groupListsTeam(39, away))
         g_context.rivalryMark = 39;
-    else if (groupLists(33, home) && groupLists(33, away))
+    else if (TM_groupListsTeam(33, home) && TM_groupListsTeam(33, away))
         g_context.rivalryMark = 33;
 }
 
 int TM_getTeamLeagueCode(uint16_t team)
 {
     for (const auto &pair : kLeagueCodes)
-        if (groupLists(pair[0], team))
+        if (TM_groupListsTeam(pair[0], team))
             return pair[1];
     return 0;
 }

@@ -62,6 +62,9 @@ void TM_setRivalryMarks(uint16_t home, uint16_t away);
 void TM_resetTieContext(ZDTM_CUP *cup);
 void TM_clearSideFlags(ZDTM_CUP *cup);
 
+// 1 when the database lists the team in the group.
+int TM_groupListsTeam(int group, uint16_t team);
+
 // The set-up's operations, in the order the set-up calls them.
 int TM_getTeamLeagueCode(uint16_t team);
 int TM_isNonFixtureStage(int stageType);
