@@ -248,6 +248,8 @@ int AI_startMatch()
     AI_clock.periodIndex = 0;
     AI_clock.periodKind = PERIOD_FIRST_HALF;
     AI_clock.frameCount = 0;
+    // A touch block counts in frames of the last match: it ends with it.
+    AI_clock.noTouchUntil = 0;
     AI_state.celebrationSkip[0] = 0;
     AI_state.celebrationSkip[1] = 0;
     AI_state.raceNotBefore = 0;
