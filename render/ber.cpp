@@ -118,6 +118,7 @@ const Step freeSteps[] = {
     {"BER_freeIndicators", BER_freeIndicators},
     {"BER_freeStadiumObjects", BER_freeStadiumObjects},
     {"BER_freeLinesmanFlags", BER_freeLinesmanFlags},
+    {"BER_freeCornerFlags", BER_freeCornerFlags},
     {"RLIB_purge", RLIB_purge},
     {"BER_freeAnimSlots", BER_freeAnimSlots},
     {"free snapshot tiles", freeTiles},

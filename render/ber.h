@@ -381,6 +381,26 @@ void BER_initBoards();
 void BER_updateBoards();
 RenderModel *BER_getBoardModel();
 
+// ---------------------------------------------------------------- flags
+
+struct AttribSet;
+struct Matrix34;
+// Four corner flags (scene 11) and their texture animation "flag".
+void BER_initCornerFlags();
+void BER_animateCornerFlags();
+void BER_freeCornerFlags();
+// Two linesman-flag models of one file with a posed copy of its vertices
+// each; BER_showLinesmanFlag(n) shows flag n (0, 1) in its pose and hides
+// the other (any other n hides both).
+void BER_initLinesmanFlags();
+void BER_freeLinesmanFlags();
+void BER_showLinesmanFlag(int n);
+AttribSet *BER_getLinesmanFlagAttribs(int n);
+RenderModel *BER_getLinesmanFlagModel(int n);
+RenderModel *BER_getCornerFlagModel(int k);
+// Each point p := R p + t of the matrix.
+void BER_poseMesh(float *points, int count, const Matrix34 *m);
+
 // ---------------------------------------------------------------- frame
 
 // Start-up and teardown, in the order the back end calls them.

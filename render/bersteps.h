@@ -21,10 +21,6 @@ void BER_drawRadar();
 void BER_drawAttractCaption();
 
 // Boards, ball and flags.
-void BER_initCornerFlags();
-void BER_animateCornerFlags();
-void BER_initLinesmanFlags();
-void BER_freeLinesmanFlags();
 
 
 // Stadium, sky, crowd and pitch.

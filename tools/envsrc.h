@@ -412,6 +412,51 @@ inline ravsrc::Source boardModel(const PitchGeometry &g, uint32_t tint)
     return src;
 }
 
+// ---------------------------------------------------------------- flags
+
+// A corner flag: a white pole of 80 units and a cloth at its top (texture
+// "cfl0", which the animation turns through cfl0..cfl3).
+inline ravsrc::Source cornerFlagModel()
+{
+    ravsrc::Source src = oneObject("crnrflag", {"pole", "cfl0"});
+    ravsrc::Part &pole = addPart(src, "pole", "pole");
+    const float h = 80.0f, r = 1.0f;
+    for (int k = 0; k < 4; k++) {
+        const float a0 = 1.5707963f * (float)k, a1 = 1.5707963f * (float)(k + 1);
+        const int first = (int)pole.listVertices.size();
+        pole.listVertices.push_back({r * std::cos(a0), 0, r * std::sin(a0), 0, 1, std::cos(a0), 0, std::sin(a0)});
+        pole.listVertices.push_back({r * std::cos(a1), 0, r * std::sin(a1), 1, 1, std::cos(a1), 0, std::sin(a1)});
+        pole.listVertices.push_back({r * std::cos(a1), h, r * std::sin(a1), 1, 0, std::cos(a1), 0, std::sin(a1)});
+        pole.listVertices.push_back({r * std::cos(a0), h, r * std::sin(a0), 0, 0, std::cos(a0), 0, std::sin(a0)});
+        pole.listTriangles.insert(pole.listTriangles.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    }
+    ravsrc::Part &cloth = addPart(src, "cloth", "cfl0");
+    cloth.listVertices.push_back({0, h, 0, 0, 0, 0, 0, 1});
+    cloth.listVertices.push_back({24, h, 0, 1, 0, 0, 0, 1});
+    cloth.listVertices.push_back({24, h - 16, 0, 1, 1, 0, 0, 1});
+    cloth.listVertices.push_back({0, h - 16, 0, 0, 1, 0, 0, 1});
+    cloth.listTriangles = {0, 1, 2, 0, 2, 3};
+    return src;
+}
+
+// A linesman's flag: one part of two triangle groups, "red" and "yel", a
+// cloth split on its diagonals, held at the origin.
+inline ravsrc::Source linesmanFlagModel()
+{
+    ravsrc::Source src = oneObject("lineflag", {"red", "yel"});
+    ravsrc::Part &p = addPart(src, "flag", "red");
+    ravsrc::Group yel;
+    yel.texture = 1;
+    yel.attribs.push_back({1, 1});
+    p.groups.push_back(yel);
+    const float w = 14, h = 10, y = 8;
+    p.listVertices = {{0, y, 0, 0, 0, 0, 0, 1},      {w, y, 0, 1, 0, 0, 0, 1},         {w, y + h, 0, 1, 1, 0, 0, 1},
+                      {0, y + h, 0, 0, 1, 0, 0, 1},  {w / 2, y + h / 2, 0, 0.5f, 0.5f, 0, 0, 1}};
+    // Red: top and left; yellow: bottom and right.
+    p.listTriangles = {2, 3, 4, 3, 0, 4, 0, 1, 4, 1, 2, 4};
+    return src;
+}
+
 // ---------------------------------------------------------------- ball
 
 // The ball: a sphere of the match's ball radius with its panel texture.

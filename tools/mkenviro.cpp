@@ -10,6 +10,7 @@
 #include "scene3d/rlib.h"
 #include "tools/envsrc.h"
 #include "tools/toolfile.h"
+#include "tools/txbsrc.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,7 +37,10 @@ void usage(FILE *to)
                  "  sky04WT.rav                        the sky dome in the sky colours\n"
                  "  detail.fsh detail.tpl              the two grass-detail shapes (\"grdt\")\n"
                  "  ball.rav ball.fsh ball.tpl         the ball, white with dark panels\n"
-                 "  misc16.fsh misc16.tpl              the ball's shadow (\"BSHD\")\n"
+                 "  misc16.fsh misc16.tpl              the ball's shadow (\"BSHD\"), the corner flags'\n"
+                 "                                     cloths (cfl0..cfl3), the linesmen's flag colours\n"
+                 "  crnrflag.rav crnrflag.txb          the corner flag and its waving animation\n"
+                 "  lineflag.rav                       the linesman's flag (materials red, yel)\n"
                  "  adbd04WT.rav adbord.tpl            the advertising boards round the pitch\n"
                  "  adbord01.fsh ... adbord21.fsh      21 sets of invented board designs\n"
                  "Every model is checked as the scene library checks it before it is written.\n");
@@ -194,13 +198,35 @@ void writeBall(Writer &w)
     w.text("ball.tpl", envsrc::pageList("ball", ball));
     // The shadow: black, its alpha falling off from the centre (the
     // shadow's vertex colour fades it by weather and light).
-    const std::vector<envsrc::Texture> misc = {envsrc::texture("BSHD", 16, 16, [](int x, int y) {
+    std::vector<envsrc::Texture> misc = {envsrc::texture("BSHD", 16, 16, [](int x, int y) {
         const float dx = (float)x - 7.5f, dy = (float)y - 7.5f, r = std::sqrt(dx * dx + dy * dy) / 7.5f;
         const int a = r >= 1.0f ? 0 : (int)(255.0f * (1.0f - r * r));
         return (uint32_t)a << 24;
     })};
+    // The corner flag's cloth in four phases of a wave: light and shade
+    // running along it.
+    for (int k = 0; k < 4; k++)
+        misc.push_back(envsrc::texture("cfl" + std::to_string(k), 16, 16, [k](int x, int y) {
+            const float shade = 0.75f + 0.25f * std::sin(((float)x / 16.0f + (float)k / 4.0f) * 6.2831853f);
+            const bool check = ((x / 4) + (y / 4)) % 2 == 0;
+            const int r = (int)(240 * shade), g = (int)((check ? 200 : 40) * shade), b = (int)(30 * shade);
+            return rgb(r, g, b);
+        }));
+    misc.push_back(envsrc::texture("redf", 8, 8, [](int, int) { return 0xFFE02020u; }));
+    misc.push_back(envsrc::texture("yelf", 8, 8, [](int, int) { return 0xFFF0D020u; }));
+    misc.push_back(whiteTexture("pole"));
     w.shapes("misc16.fsh", misc);
     w.text("misc16.tpl", envsrc::pageList("misc16", misc));
+    w.model("crnrflag.rav", envsrc::cornerFlagModel());
+    w.model("lineflag.rav", envsrc::linesmanFlagModel());
+    txbsrc::Source anims;
+    std::string error;
+    if (!txbsrc::parse("anim flag\nkey cfl0 0 64 0 : cfl0 cfl1 cfl2 cfl3\n", anims, error)) {
+        std::fprintf(stderr, "mkenviro: crnrflag.txb: %s\n", error.c_str());
+        w.ok = false;
+        return;
+    }
+    w.bytes("crnrflag.txb", txbsrc::write(anims));
 }
 
 // A board design: a ground colour, a band or a ring, and blocks standing in

@@ -2,6 +2,7 @@
 // and mode, and the grass cells' mip level.
 #include "cmn/clip.h"
 #include "render/ber.h"
+#include "scene3d/rlib.h"
 #include "shell/befile.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,21 @@ TEST(BerBoards, NamesByModelWeatherAndTime)
     BER_boardFileNames(s, model, shapes);
     EXPECT_STREQ(model, "adbd04sd.rav");
     EXPECT_STREQ(shapes, "adbord00.fsh");
+}
+
+} // namespace
+
+namespace {
+
+// A posed copy: each point turned by the matrix and moved by its place.
+TEST(BerFlags, PoseMeshTurnsAndMoves)
+{
+    Matrix34 m = {{0, 0, -1, 0, 1, 0, 1, 0, 0, 19.5f, -10.0f, 9.0f}}; // a quarter turn about y
+    float pts[6] = {1, 0, 0, 0, 2, 3};
+    BER_poseMesh(pts, 2, &m);
+    const float want[6] = {19.5f, -10.0f, 8.0f, 22.5f, -8.0f, 9.0f};
+    for (int i = 0; i < 6; i++)
+        EXPECT_FLOAT_EQ(pts[i], want[i]) << i;
 }
 
 } // namespace
