@@ -1,14 +1,22 @@
 // The pitch and the sky: file names by weather and time, the sky colours
 // and mode, and the grass cells' mip level.
 #include "cmn/clip.h"
+#include "cmn/dtex.h"
+#include "cmn/mem.h"
+#include "cmn/texpage.h"
+#include "pc/graph.h"
+#include "pc/karven.h"
 #include "render/ber.h"
 #include "scene3d/rlib.h"
 #include "shell/befile.h"
+#include "shell/display.h"
+#include "tools/envsrc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +168,72 @@ TEST(BerFlags, PoseMeshTurnsAndMoves)
     const float want[6] = {19.5f, -10.0f, 8.0f, 22.5f, -8.0f, 9.0f};
     for (int i = 0; i < 6; i++)
         EXPECT_FLOAT_EQ(pts[i], want[i]) << i;
+}
+
+} // namespace
+
+namespace {
+
+// Grass detail needs a grass level and a driver that takes the combining
+// states 11 = 3 and 56 = 3; either way both states are 0 afterwards. The
+// null driver takes every value, the software driver refuses these.
+TEST(BerPitch, GrassDetailOnlyWhenTheDriverTakesItsStates)
+{
+    std::vector<envsrc::Texture> detail;
+    for (int k = 0; k < 2; k++) {
+        detail.push_back(envsrc::texture("grdt", 16, 16, [](int x, int y) { return 0xFF808080u + (uint32_t)(x ^ y); }));
+        detail.back().mips = 2;
+    }
+    std::vector<uint8_t> shapes;
+    std::string error;
+    ASSERT_TRUE(envsrc::shapeFile(detail, shapes, error)) << error;
+    const std::string pages = envsrc::pageList("detail", detail);
+    HardwareInfo *hw = GAME_getHardwareInfo();
+    const HardwareInfo saved = *hw;
+    hw->driverWordB |= 0x400;
+    hw->driverDevice = 0;
+    BER_initLightTable();
+    BER_setDetailLevel(100);
+    ASSERT_EQ(BER_getDetail(18), 1);
+    std::memset(&BER_scene, 0, sizeof BER_scene);
+    BER_scene.weather = 2; // no stripes
+    BER_scene.landmarks[BER_LM_WIDTH] = 3570;
+    BER_scene.landmarks[BER_LM_LENGTH] = 5512;
+    unsetenv("KARVEN_DRIVERNAME");
+    setenv("KARVEN_SOFT_MODES", "640x480x32", 1);
+    setenv("KARVEN_NULL_MODES", "640x480x32", 1);
+    MEM_init(32 << 20);
+    for (const char *driver : {"null", "soft"}) {
+        BEFILE_entry entries[BEFILE_ENTRIES] = {};
+        BEFILE_table table{BEFILE_ENTRIES, entries, 0, {}};
+        BEFILE_setTable(&table);
+        entries[46].fileData = shapes.data();
+        entries[46].image = shapes.data();
+        entries[46].imageSize = (int32_t)shapes.size();
+        entries[47].image = reinterpret_cast<const uint8_t *>(pages.data());
+        entries[47].imageSize = (int32_t)pages.size();
+        TEXPAGE_init(16, 32);
+        ASSERT_EQ(KARVEN_setdriver(("!" + std::string(KAVO_BUILD_DIR) + "/karven/" + driver + ".so").c_str()), 1);
+        ASSERT_EQ(KARVEN_openmode(640, 480, 32, 2, 1), 1);
+        RLIB_setoption(4, 14);
+        RLIB_setup();
+        BER_buildPitch();
+        EXPECT_EQ(BER_hasGrassDetail(), std::string(driver) == "null" ? 1 : 0) << driver;
+        EXPECT_EQ(KARVEN_getstate(11), 0) << driver;
+        EXPECT_EQ(KARVEN_getstate(56), 0) << driver;
+        RLIB_purge();
+        TEXPAGE_purge();
+        DTEX_reset();
+        KARVEN_shutdown();
+        KARVEN_closewindow(1);
+        KARVEN_setdriver(nullptr);
+        if (GRAPH_gethwnd())
+            GRAPH_close();
+        BEFILE_setTable(nullptr);
+    }
+    unsetenv("KARVEN_SOFT_MODES");
+    unsetenv("KARVEN_NULL_MODES");
+    *hw = saved;
 }
 
 } // namespace
