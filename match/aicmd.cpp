@@ -80,6 +80,11 @@ void AICMD_close()
     records = 0;
 }
 
+int AICMD_getMode()
+{
+    return mode;
+}
+
 int AICMD_isOpen()
 {
     if (!isOpen)

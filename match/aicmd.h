@@ -53,6 +53,8 @@ constexpr int AICMD_PAD_BYTES = 96;
 int AICMD_open();
 void AICMD_close();
 int AICMD_isOpen();
+// CMD_MODE_* of the open stream.
+int AICMD_getMode();
 void AICMD_setPassThrough();
 // Posts a command; the end-of-frame and end-of-stream types also apply the
 // buffered batch.

@@ -14,6 +14,9 @@ void PMENU_dropMachine(int machine);
 // page is the one to show.
 int PMENU_getCoachFlag();
 
+// 1 when the pause pages are there to be shown.
+int PMENU_hasPages();
+
 // Registration of the page families with the front-end screen manager.
 void PMENU_registerPause();
 void PMENU_registerMain();

@@ -25,6 +25,7 @@
 #include "pc/timer.h"
 #include "presentation/camera.h"
 #include "presentation/chore.h"
+#include "presentation/pmenu.h"
 #include "presentation/popup.h"
 #include "presentation/replay.h"
 #include "render/ber.h"
@@ -312,12 +313,23 @@ int SESSION_step()
         int rate = STEPCLOCK_getStepRate();
         length = rate > 0 ? (60 << 16) / rate : 0;
     }
+    // Nothing draws the break and end pages yet: a page the director asks
+    // for is left as soon as it is open, and the match goes on.
+    const int page = SESSION_getPauseScreen();
+    if (SESSION_getState() == SESSION_STATE_PAUSE_MENU && !PMENU_hasPages() &&
+        (page == SESSION_SCREEN_PAUSE || page == SESSION_SCREEN_END) && SESSION_pendingRequests() == 0)
+        SESSION_postRequest(SESSION_REQUEST_RESUME);
     if (SESSION_processRequests(length)) {
         NETPLAY_service(NETPLAY_OP_BARRIER, nullptr, 0);
         return 0;
     }
     SESSION_pollNetwork();
     CHORE_update();
+    // Nothing shows the end-of-match page yet: a match that has reached its
+    // end with its result stored is left as played.
+    const uint32_t over = CLOCKFLAG_PERIOD_OVER | CLOCKFLAG_MATCH_OVER;
+    if ((AI_clock.clockFlags & over) == over && !SESSION_isLeaving())
+        SESSION_setExitCode(SESSION_EXIT_PLAYED);
     if (SESSION_isInstantReplay()) {
         CAMERA_update(length / 60);
         BER_updateGoalNets();

@@ -1,4 +1,5 @@
-// Placeholder: in-game cut-scenes at stoppages. Not built yet; does nothing.
+// Placeholder: in-game cut-scenes at stoppages. Not built yet; does nothing:
+// every request of the director finds no scene.
 #include "match/rules/cutscene.h"
 
 int CUTSCENE_getState() { return 0; }
@@ -18,3 +19,10 @@ void CUTSCENE_getBall(FixVec3 *pos, int32_t *rollPhase, int32_t *heading)
 }
 void CUTSCENE_init() {}
 void CUTSCENE_stop(int) {}
+
+int CUTSCENE_request(int, int, int) { return -1; }
+int CUTSCENE_getFramesLeft() { return 0; }
+void CUTSCENE_playCameraTrack(const uint8_t *, int) {}
+void CUTSCENE_releaseActors(int) {}
+void CUTSCENE_setState(int) {}
+void CUTSCENE_setLongRange(int) {}

@@ -7,6 +7,7 @@
 #include "match/rules/rules.h"
 
 FoulRecord RULES_foul = {AI_NONE, AI_NONE, {}};
+RulesIncident RULES_incident = {0, AI_NONE, 0, 0, AI_NONE};
 
 void RULES_clearFoulRecord() { RULES_foul = FoulRecord{AI_NONE, AI_NONE, {}}; }
 void RULES_clearFoulPlayers() { RULES_foul.fouler = RULES_foul.fouled = AI_NONE; }

@@ -16,6 +16,7 @@ void PMENU_cameraHotkey(int code)
     }
 }
 
+int PMENU_hasPages() { return 0; }
 void PMENU_menuHotkey(int) {}
 void PMENU_dropMachine(int) {}
 int PMENU_getCoachFlag() { return 0; }

@@ -1,6 +1,7 @@
-// mkcam: writes the camera definitions ("default.cam") and the kick-off
-// flights ("camkick.dat") from their text sources, and shows what such a
-// file holds, loaded as the game loads it.
+// mkcam: writes the camera definitions ("default.cam"), the kick-off
+// flights ("camkick.dat") and the replay scripts and camera tracks
+// ("camrep.dat") from their text sources, and shows what such a file holds,
+// loaded as the game loads it.
 //
 //   mkcam build SOURCE_DIR OUT_DIR
 //   mkcam --show FILE
@@ -9,7 +10,10 @@
 #include "cmn/bytes.h"
 #include "presentation/camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,9 +29,10 @@ void usage(FILE *to)
                  "usage: mkcam build SOURCE_DIR OUT_DIR\n"
                  "       mkcam --show FILE\n"
                  "\n"
-                 "build reads SOURCE_DIR/default.txt (the camera definitions) and\n"
-                 "SOURCE_DIR/camkick.txt (the kick-off flights) and writes OUT_DIR/default.cam\n"
-                 "and OUT_DIR/camkick.dat.\n"
+                 "build reads SOURCE_DIR/default.txt (the camera definitions),\n"
+                 "SOURCE_DIR/camkick.txt (the kick-off flights) and SOURCE_DIR/camrep.txt (the\n"
+                 "replay scripts and tracks) and writes OUT_DIR/default.cam, OUT_DIR/camkick.dat\n"
+                 "and OUT_DIR/camrep.dat.\n"
                  "--show loads a .cam or a flight file as the game does and prints what it holds:\n"
                  "each definition's grid with its cells, or each flight move.\n"
                  "\n"
@@ -43,7 +48,14 @@ void usage(FILE *to)
                  "Heading and pitch of every cell look from the eye at the focus.\n"
                  "Flight source: 'move', then 'position SX SY SZ EX EY EZ DURATION DELAY FLAGS',\n"
                  "'target' the same, 'fov START END DURATION DELAY FLAGS', 'length N', 'roll N'\n"
-                 "(durations and delays in simulation ticks).\n");
+                 "(durations and delays in simulation ticks).\n"
+                 "Replay source: 'script general' or 'script second' (replays without a kick\n"
+                 "since the restart; the last one is the penalty script), then its steps up to\n"
+                 "'end': camera | seek MARK OFFSET | seekend OFFSET | forward N | back N |\n"
+                 "speed normal | speed A B | playto MARK OFFSET | playtoend OFFSET | play N |\n"
+                 "stop (MARK: hold, aim or goal; offsets in frames, seek offsets in threes).\n"
+                 "'track ZONE...' starts a camera track shown for replays in those pitch zones\n"
+                 "(0..8, across x 3 + along); its 'key FRAMES X Y Z' lines follow.\n");
 }
 
 constexpr double TWO_PI = 6.283185307179586;
@@ -264,11 +276,168 @@ bool readFlights(const std::string &path, std::vector<std::vector<int32_t>> &mov
     return true;
 }
 
+struct ReplayScript {
+    bool second;
+    std::vector<uint8_t> code;
+};
+
+struct ReplayTrack {
+    uint32_t zones;
+    std::vector<int16_t> keys;
+};
+
+bool readReplays(const std::string &path, std::vector<ReplayScript> &scripts, std::vector<ReplayTrack> &tracks)
+{
+    std::ifstream in(path);
+    if (!in)
+        return fail(path, 0, "cannot be read");
+    int number = 0;
+    std::istringstream s;
+    std::string word;
+    ReplayScript *open = nullptr;
+    auto mark = [](const std::string &m) { return m == "hold" ? 0 : m == "aim" ? 1 : m == "goal" ? 2 : -1; };
+    auto byte = [](long v) { return v >= -128 && v <= 255; };
+    while (nextLine(in, number, s, word)) {
+        std::vector<std::string> args;
+        std::string a;
+        while (s >> a)
+            args.push_back(a);
+        auto num = [&](size_t i, long &v) {
+            if (i >= args.size())
+                return false;
+            char *end = nullptr;
+            v = std::strtol(args[i].c_str(), &end, 10);
+            return *end == 0 && byte(v);
+        };
+        long x = 0, y = 0;
+        bool ok = true;
+        if (word == "script") {
+            if (open || args.size() != 1 || (args[0] != "general" && args[0] != "second"))
+                ok = false;
+            else {
+                scripts.push_back(ReplayScript{args[0] == "second", {}});
+                open = &scripts.back();
+            }
+        } else if (word == "track") {
+            if (open || args.empty())
+                ok = false;
+            tracks.push_back(ReplayTrack{0, {}});
+            for (size_t i = 0; ok && i < args.size(); i++)
+                ok = num(i, x) && x >= 0 && x < 9 && (tracks.back().zones |= 1u << x, true);
+        } else if (word == "key") {
+            long v[4];
+            ok = !open && !tracks.empty() && args.size() == 4;
+            for (int i = 0; ok && i < 4; i++) {
+                char *end = nullptr;
+                v[i] = std::strtol(args[(size_t)i].c_str(), &end, 10);
+                ok = *end == 0 && v[i] >= -32768 && v[i] <= 32767;
+            }
+            for (int i = 0; ok && i < 4; i++)
+                tracks.back().keys.push_back((int16_t)v[i]);
+        } else if (!open) {
+            ok = false;
+        } else {
+            std::vector<uint8_t> &c = open->code;
+            auto put = [&](std::initializer_list<long> b) {
+                for (long v : b)
+                    c.push_back((uint8_t)v);
+            };
+            if (word == "camera" && args.empty())
+                put({0});
+            else if (word == "seek" && args.size() == 2 && mark(args[0]) >= 0 && num(1, x))
+                put({1, mark(args[0]), x});
+            else if (word == "seekend" && num(0, x) && args.size() == 1)
+                put({2, x});
+            else if (word == "forward" && num(0, x) && args.size() == 1)
+                put({3, x});
+            else if (word == "back" && num(0, x) && args.size() == 1)
+                put({6, x});
+            else if (word == "speed" && args.size() == 1 && args[0] == "normal")
+                put({7, 15, 15});
+            else if (word == "speed" && args.size() == 2 && num(0, x) && num(1, y))
+                put({7, x, y});
+            else if (word == "playto" && args.size() == 2 && mark(args[0]) >= 0 && num(1, x))
+                put({8, mark(args[0]), x});
+            else if (word == "playtoend" && num(0, x) && args.size() == 1)
+                put({9, x});
+            else if (word == "play" && num(0, x) && args.size() == 1)
+                put({10, x});
+            else if (word == "stop" && args.empty())
+                put({11});
+            else if (word == "end" && args.empty()) {
+                if (c.empty() || c.back() != 11)
+                    put({11});
+                open = nullptr;
+            } else
+                ok = false;
+        }
+        if (!ok)
+            return fail(path, number, "bad line '" + word + "'");
+    }
+    if (open)
+        return fail(path, number, "a script without its end");
+    int general = 0, second = 0;
+    for (const ReplayScript &r : scripts)
+        (r.second ? second : general)++;
+    if (general < 1 || second < 2)
+        return fail(path, number, "at least one general and two second-group scripts are needed");
+    if (tracks.size() > 20)
+        return fail(path, number, "more than 20 tracks");
+    return true;
+}
+
+std::vector<uint8_t> encodeReplays(const std::vector<ReplayScript> &scripts, const std::vector<ReplayTrack> &tracks)
+{
+    std::vector<const ReplayScript *> order;
+    for (int group = 0; group < 2; group++)
+        for (const ReplayScript &r : scripts)
+            if (r.second == (group == 1))
+                order.push_back(&r);
+    std::vector<uint8_t> out;
+    const int general = (int)std::count_if(scripts.begin(), scripts.end(), [](auto &r) { return !r.second; });
+    put32(out, general);
+    put32(out, (int32_t)scripts.size() - general);
+    put32(out, 0); // the loader's word for the directory
+    for (const ReplayScript *r : order) {
+        put32(out, (int32_t)r->code.size());
+        put32(out, 0);
+    }
+    for (const ReplayScript *r : order)
+        out.insert(out.end(), r->code.begin(), r->code.end());
+    while (out.size() % 4)
+        out.push_back(0);
+    // The camera block: the loader's zone lists and table word, the zone
+    // masks, the items, the item words, the count, the track table, tracks.
+    out.insert(out.end(), 9 * 16 + 4, 0);
+    for (size_t i = 0; i < 20; i++)
+        put32(out, i < tracks.size() ? (int32_t)tracks[i].zones : 0);
+    for (size_t i = 0; i < 20; i++) {
+        put32(out, i < tracks.size() ? (int32_t)i : 0);
+        put32(out, 0);
+    }
+    out.insert(out.end(), 20 * 4, 0);
+    put32(out, (int32_t)tracks.size());
+    out.insert(out.end(), 4 * tracks.size(), 0);
+    for (const ReplayTrack &t : tracks) {
+        uint8_t b[2];
+        bytes::putLE16(b, (uint16_t)(2 + 2 * t.keys.size()));
+        out.insert(out.end(), b, b + 2);
+        for (int16_t k : t.keys) {
+            bytes::putLE16(b, (uint16_t)k);
+            out.insert(out.end(), b, b + 2);
+        }
+    }
+    return out;
+}
+
 int build(const std::string &src, const std::string &out)
 {
     std::vector<Def> defs;
     std::vector<std::vector<int32_t>> moves;
-    if (!readDefinitions(src + "/default.txt", defs) || !readFlights(src + "/camkick.txt", moves))
+    std::vector<ReplayScript> scripts;
+    std::vector<ReplayTrack> tracks;
+    if (!readDefinitions(src + "/default.txt", defs) || !readFlights(src + "/camkick.txt", moves) ||
+        !readReplays(src + "/camrep.txt", scripts, tracks))
         return 1;
     std::vector<uint8_t> cam = encodeDefinitions(defs);
     std::vector<uint8_t> kick;
@@ -277,11 +446,13 @@ int build(const std::string &src, const std::string &out)
     for (const auto &m : moves)
         for (int32_t w : m)
             put32(kick, w);
-    if (!TOOL_writeFile(out + "/default.cam", cam) || !TOOL_writeFile(out + "/camkick.dat", kick)) {
+    if (!TOOL_writeFile(out + "/default.cam", cam) || !TOOL_writeFile(out + "/camkick.dat", kick) ||
+        !TOOL_writeFile(out + "/camrep.dat", encodeReplays(scripts, tracks))) {
         std::fprintf(stderr, "mkcam: cannot write into %s\n", out.c_str());
         return 1;
     }
-    std::printf("mkcam: %zu definitions, %zu flight moves\n", defs.size(), moves.size());
+    std::printf("mkcam: %zu definitions, %zu flight moves, %zu replay scripts, %zu replay tracks\n", defs.size(),
+                moves.size(), scripts.size(), tracks.size());
     return 0;
 }
 

@@ -25,3 +25,20 @@ void CUTSCENE_getBall(FixVec3 *pos, int32_t *rollPhase, int32_t *heading);
 void CUTSCENE_init();
 // Stops the current scene.
 void CUTSCENE_stop(int flag);
+
+// The director's requests. Mode 1 chooses a scene of the kind and returns
+// its type; mode 2 chooses and starts one; mode 0 starts the scene chosen
+// before. -1 when there is none.
+int CUTSCENE_request(int kind, int one, int mode);
+// Frames left of the scene playing, 0 when none.
+int CUTSCENE_getFramesLeft();
+// Starts a replay camera track (bytes long, its length word first) on the
+// cut-scene camera channel.
+void CUTSCENE_playCameraTrack(const uint8_t *track, int bytes);
+// Ends a scene's hold on the figures; flag 1 also stops their one-shot
+// animations.
+void CUTSCENE_releaseActors(int flag);
+// The cut-scene state word the director reads and writes (2, 4, 8, 16, 32).
+void CUTSCENE_setState(int state);
+// The goal just scored came from outside the penalty area.
+void CUTSCENE_setLongRange(int on);

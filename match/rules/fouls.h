@@ -25,6 +25,16 @@ void RULES_fillTackleReport(int victim, int tackler, const int32_t *record, int 
 // 1 while the referee is booking a player: nobody starts a tackle then.
 int RULES_isBooking();
 
+// The last incident the referee gave, as the presentation reads it.
+struct RulesIncident {
+    int32_t card;          // 0 none, 1 yellow, 2 red
+    int32_t bookedPlayer;  // -1 none
+    int32_t injury;        // 1 when the stop is for an injury
+    int32_t frame;         // the replay buffer's frame counter at the offside or the foul
+    int32_t offsidePlayer; // -1 none
+};
+extern RulesIncident RULES_incident;
+
 // Clears the foul record whole (match start).
 void RULES_clearFoulRecord();
 // Clears the fouling and the fouled player (the end of a restart set-up).
