@@ -3127,6 +3127,8 @@ int main(int argc, char **argv)
         traceOneTwo();
         traceTackles();
     }
+    if (s.rules)
+        CHORE_purge();
     PLAYER_setActionTracer(nullptr);
     PLAYER_setKickStepTracer(nullptr);
     EVENT_setTracer(nullptr);

@@ -194,6 +194,7 @@ int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool qu
     }
     EVENT_reset();
     RULES_subscribe();
+    CHORE_initSized(nullptr, 0, 0);
     CHORE_subscribe();
     EVENT_subscribe(EVENT_RESTART_SET, 0, onRestartSet);
     for (MatchTeam &t : MATCHSETUP_sides) {
@@ -238,6 +239,7 @@ int playMatch(int half, bool winner, bool leg, int every, uint32_t seed, bool qu
                     AI_state.winner == 0 || AI_state.winner == 1 ? (AI_state.winner ? ", team 1 wins" : ", team 0 wins")
                                                                  : ", a draw");
     std::printf("\n");
+    CHORE_purge();
     EVENT_reset();
     AI_purge();
     CONFIG_shutdown();

@@ -11,6 +11,7 @@
 #include "data/matchsetup.h"
 #include "netplay/netplay.h"
 #include "pc/timer.h"
+#include "presentation/chore.h"
 #include "shell/event.h"
 #include "shell/options.h"
 #include "shell/pads.h"
@@ -411,6 +412,7 @@ TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)
     OPTIONS_setTieBreak(OPTIONS_getCurrent(), 0); // a draw stands: no extra time
     EVENT_reset();
     EVENT_subscribeMatch(); // the match's listeners, as at match enter
+    ASSERT_EQ(CHORE_initSized(nullptr, 0, 0), 1); // the director, which lets the flow go on
     initAI();
     fillSides();
     SESSION_start(0);
@@ -435,6 +437,7 @@ TEST_F(FrameLoop, AMatchRunsItsPeriodsAndEndsPlayed)
     SESSION_start(0);
     EXPECT_EQ(BE_run(), 1);
     EXPECT_FALSE(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER);
+    CHORE_purge();
 
 }
 
@@ -446,6 +449,7 @@ TEST_F(FrameLoop, TheAttractMatchEndsWithItsFirstPeriod)
     ASSERT_EQ(OPTIONS_getModeClass(OPTIONS_getCurrent()), 2);
     EVENT_reset();
     EVENT_subscribeMatch(); // the match's listeners, as at match enter
+    ASSERT_EQ(CHORE_initSized(nullptr, 0, 0), 1);
     initAI();
     fillSides();
     SESSION_start(0);
@@ -455,6 +459,7 @@ TEST_F(FrameLoop, TheAttractMatchEndsWithItsFirstPeriod)
     EXPECT_FALSE(SESSION_matchCompleted());
     EXPECT_TRUE(SESSION_isLeaving());
     EXPECT_EQ(AI_clock.periodIndex, 0u);
+    CHORE_purge();
 }
 
 } // namespace
