@@ -68,7 +68,9 @@ TEST(AiBenchReferee, TheWhistlePauseKeepsItsTicks)
     ASSERT_GE(set, 0) << r.out;
     EXPECT_EQ(tickOf(v[whistle]) - tickOf(v[pause]), 89);
     EXPECT_EQ(tickOf(v[end]) - tickOf(v[pause]), 120);
-    EXPECT_EQ(tickOf(v[set]), tickOf(v[end]));
+    // The director's stoppage sequence (no fade at a goal kick) lets the
+    // flow go on three steps after the sequence's end.
+    EXPECT_EQ(tickOf(v[set]) - tickOf(v[end]), 3);
 }
 
 // aistep's match through the rules: a level tie that needs a winner, with
