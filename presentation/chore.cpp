@@ -630,17 +630,28 @@ void CHORE_getSubstitutionInfo(void *out)
         std::memset(out, 0, CHORE_SUB_BLOCK_BYTES);
 }
 
-void CHORE_applySubstitution()
+namespace {
+
+// Each recorded substitution's on-pitch player takes the swap words of the
+// incoming entry (incoming) or his own again.
+void writeSubstitutions(bool incoming)
 {
-    if (!S || S->sub.count == 0)
-        return;
     const AITeam &t = AI_teams[subTeam()];
     for (int i = 0; i < S->sub.count && i < 2; i++) {
         const int slot = S->sub.onPitch[i].index;
         if (slot < 0 || slot >= AI_TEAM_PLAYERS || t.slots[slot] < 0 || t.slots[slot] >= AI_PLAYERS)
             continue;
-        writeSwapWords(AI_players[t.slots[slot]], S->sub.incoming[i].swap);
+        writeSwapWords(AI_players[t.slots[slot]], incoming ? S->sub.incoming[i].swap : S->sub.onPitch[i].swap);
     }
+}
+
+} // namespace
+
+void CHORE_applySubstitution()
+{
+    if (!S || S->sub.count == 0)
+        return;
+    writeSubstitutions(true);
     set(CHOREFLAG_SUB_APPLIED);
 }
 
@@ -651,13 +662,7 @@ void CHORE_undoSubstitution()
     clear(CHOREFLAG_SUB_APPLIED);
     if (S->sub.count == 0)
         return;
-    const AITeam &t = AI_teams[subTeam()];
-    for (int i = 0; i < S->sub.count && i < 2; i++) {
-        const int slot = S->sub.onPitch[i].index;
-        if (slot < 0 || slot >= AI_TEAM_PLAYERS || t.slots[slot] < 0 || t.slots[slot] >= AI_PLAYERS)
-            continue;
-        writeSwapWords(AI_players[t.slots[slot]], S->sub.onPitch[i].swap);
-    }
+    writeSubstitutions(false);
     S->sub.count = 0;
 }
 
