@@ -81,9 +81,13 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
 
 TEST(MatchSim, TheSameMatchTwiceInOneProcessIsTheSame)
 {
-    ToolRun r = runTool("matchsim", "--seed 3 --twice --controllers ha");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(linesWith(r.out, "played twice, the same state after each of its").size(), 1u) << r.out;
+    // With a human side, and between computer sides (whose match leaves a
+    // ball-touch block behind at its end).
+    for (const char *args : {"--seed 3 --twice --controllers ha", "--seed 3 --twice"}) {
+        ToolRun r = runTool("matchsim", args);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.out;
+        EXPECT_EQ(linesWith(r.out, "played twice, the same state after each of its").size(), 1u) << args << "\n" << r.out;
+    }
 }
 
 TEST(MatchSim, JsonGivesAnObjectAMatchAndTheAverages)
