@@ -266,11 +266,6 @@ void MATCHRUN_play(MatchRunFigures &m, const MatchRunHooks &h)
     m.periods = 0;
     lastPeriod = ~0u;
     periodAdded = 0;
-    // Ten times the longest match the period table allows is more than any
-    // match can take.
-    const int stepRate = 60;
-    stepLimit = (uint64_t)10 * 6 * 60 * 60 * (uint64_t)OPTIONS_getHalfMinutes(OPTIONS_getCurrent()) * stepRate + 100000;
-
     RNG_seed(m.seed);
     std::memset(keeperCounts, 0, sizeof keeperCounts);
     std::memset(restartsTaken, 0, sizeof restartsTaken);
@@ -278,6 +273,11 @@ void MATCHRUN_play(MatchRunFigures &m, const MatchRunHooks &h)
     std::memset(slidesStarted, 0, sizeof slidesStarted);
     PLAYER_setActionTracer(onAction);
     BE_enterSimulation();
+    // Ten times six periods of the half's length, at the step clock's own
+    // rate, and room for a long shoot-out, is more than any match can take:
+    // a match still running then cannot end, and is left.
+    const int stepRate = STEPCLOCK_getStepRate() > 0 ? STEPCLOCK_getStepRate() : 60;
+    stepLimit = (uint64_t)10 * 6 * 60 * (uint64_t)OPTIONS_getHalfMinutes(OPTIONS_getCurrent()) * stepRate + 100000;
     if (hooks.begin)
         hooks.begin();
     BE_setStepHook(onStep);
