@@ -11,7 +11,7 @@
 #include "match/contact.h"
 #include "match/pitch.h"
 #include "match/player/cpuai.h"
-#include "match/player/keeperdist.h"
+#include "match/player/keeperhold.h"
 #include "match/player/kick.h"
 #include "match/player/player.h"
 #include "match/player/playeract.h"
@@ -646,7 +646,7 @@ void CPUAI_distribute(int player, int kickFlag)
 
     // 5.
     if (keeper) {
-        KEEPER_distribute(player, 0);
+        KEEPER_dropKick(player, mate);
         return;
     }
     GeomVector v;

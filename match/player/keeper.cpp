@@ -7,6 +7,7 @@
 #include "match/ai.h"
 #include "match/ball.h"
 #include "match/pitch.h"
+#include "match/player/keeperhold.h"
 #include "match/player/playeract.h"
 #include "match/player/playerframe.h"
 #include "match/player/playergeom.h"
@@ -131,6 +132,7 @@ KeeperState freshState()
     k.saveSerial = k.reactionSerial = k.shotSerial = k.parrySerial = ~0u;
     k.saveOpponent = k.saveOwn = AI_NONE;
     k.saveRow = -1;
+    k.receiver = AI_NONE;
     k.saveLastSearch = INT32_MIN / 2;
     return k;
 }
@@ -157,6 +159,7 @@ void KEEPER_init()
     (void)g_unmeasured;
     for (KeeperState &k : KEEPER_states)
         k = freshState();
+    KEEPER_clearDistribution();
     KEEPER_rushContact = 0;
 
     for (int i = 0; i < KEEPER_CATCH_ROWS; i++) {

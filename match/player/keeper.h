@@ -135,8 +135,15 @@ struct KeeperState {
     int32_t parryInvalid;
     int32_t parryResult;
     int32_t rushAnim;
-    // The distribution state.
-    int32_t carrying;
+    // The distribution state (match/player/keeperhold.h).
+    int32_t carrying;      // he walks with the ball in his hands
+    int32_t spotSet;       // the walk target of this hold is chosen
+    int32_t walked;        // distance walked since the hold began
+    uint32_t deadline;     // match-clock second by which he distributes
+    int32_t holdFacing;    // the heading he turns to before distributing
+    WorldPos lastPos;      // his position after the previous step
+    WorldPos walkTarget;
+    int32_t receiver;      // the team-mate a human's throw or kick is meant for, -1 none
 };
 
 extern KeeperState KEEPER_states[2];

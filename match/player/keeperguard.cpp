@@ -14,7 +14,7 @@
 #include "match/pitch.h"
 #include "match/player/cpuai.h"
 #include "match/player/keeper.h"
-#include "match/player/keeperdist.h"
+#include "match/player/keeperhold.h"
 #include "match/player/keepersearch.h"
 #include "match/player/playeract.h"
 #include "match/player/playerframe.h"
