@@ -83,6 +83,8 @@ constexpr int32_t RUSH_SOURCE[6] = {107, 108, 104, 105, 102, 103};
 
 KeeperTracer g_tracer;
 
+constexpr int32_t HANDS_AHEAD = 12, HANDS_HEIGHT = 40;
+
 bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
 int teamOf(int p) { return AI_players[p].team & 1; }
 KeeperState &stateOf(int p) { return KEEPER_states[teamOf(p)]; }
@@ -297,6 +299,21 @@ void KEEPER_ballToFeet(int keeper)
         TEAM_stealHumanControl(keeper, 0, 0);
     t.slots[ROLE_KEEPER] = AI_NONE;
     BALL_givePossession(keeper, 0);
+}
+
+void KEEPER_keepBallInHands(int keeper)
+{
+    if (!validPlayer(keeper) || BALL_getHolder() != keeper || !(BALL_state.flags & BALLFLAG_AT_FEET) ||
+        (BALL_state.flags & BALLFLAG_CARRIED))
+        return;
+    const int actor = AI_players[keeper].actor;
+    const WorldPos &at = *ACTOR_getPosition(actor);
+    GeomVector ahead{};
+    GEOM_makePolar(HANDS_AHEAD, ACTOR_getFacing(actor), &ahead);
+    const WorldPos hands{at.x + ahead.dx, HANDS_HEIGHT, at.z + ahead.dz};
+    if (BALL_state.pos.x != hands.x || BALL_state.pos.y != hands.y || BALL_state.pos.z != hands.z ||
+        BALL_state.velocity.x != 0 || BALL_state.velocity.y != 0 || BALL_state.velocity.z != 0)
+        BALL_place(&hands, 1);
 }
 
 // ---- questions ----

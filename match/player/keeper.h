@@ -174,6 +174,10 @@ void KEEPER_passControlToCursorMate(int player);
 // is cleared, the ball goes to his feet.
 void KEEPER_ballToFeet(int keeper);
 
+// A ball in his hands goes where his hands are: at his chest, in front of
+// him, while no animation carries it.
+void KEEPER_keepBallInHands(int keeper);
+
 // ---- questions ----
 
 // A human holds the keeper-charge button, the ball is in play and no

@@ -273,6 +273,11 @@ int32_t KEEPER_actHold(int keeper)
     const int actor = actorOf(keeper);
     const bool human = isHuman(keeper);
     if (p.subStep != HOLD_DROP) {
+        // An animation's contact event drops the ball-control link; a ball in
+        // his hands keeps it.
+        if (BALL_getHolder() == keeper && (BALL_state.flags & BALLFLAG_AT_FEET) && BALL_state.carrier == AI_NONE)
+            BALL_state.carrier = keeper;
+        KEEPER_keepBallInHands(keeper);
         if (BALL_getHolder() != keeper || BALL_state.carrier != keeper) {
             k.receiver = AI_NONE;
             const bool taken = p.subStep == HOLD_HOLD;

@@ -192,7 +192,13 @@ KeeperContact KEEPER_contactTest(int keeper, int anim)
         reach = 24;
     else if (AI_players[keeper].action == ACTION_KEEPER_RUSH)
         reach = 16;
-    if (PLAYER_rootNear(keeper, &BALL_state.pos, reach, mayAct ? 24 : 48))
+    // The figure's root stays on the ground: the height is the hands' (the
+    // animation's ball point), the reach is measured from where he stands.
+    WorldPos hands{};
+    ACTOR_getAnimBallPoint(actor, &hands);
+    const WorldPos &at = posOf(keeper);
+    const WorldPos &ball = BALL_state.pos;
+    if (std::abs(hands.y - ball.y) <= (mayAct ? 24 : 48) && GEOM_approxLength(ball.x - at.x, ball.z - at.z) <= reach)
         c.finished = c.touched = 1;
     return c;
 }
@@ -203,6 +209,9 @@ KeeperAfterSave KEEPER_afterSave(int keeper)
     if (!validPlayer(keeper))
         return KeeperAfterSave{0, 0, 1};
     const int actor = actorOf(keeper);
+    if (BALL_getHolder() == keeper && (BALL_state.flags & BALLFLAG_AT_FEET) && BALL_state.carrier == AI_NONE)
+        BALL_state.carrier = keeper;
+    KEEPER_keepBallInHands(keeper);
     if (holdsInHands(keeper)) {
         WorldPos root{};
         ACTOR_getAnimRoot(actor, &root);
