@@ -481,7 +481,9 @@ const BuiltinScenario builtins[] = {
      "at 2 ball launch -120 0 -1856 6 0 -18\n"},
     {"cross-catch",
      "# Lofted crosses into team 0's goal area from the right wing: the keeper\n"
-     "# comes for the first with a held catch (kind 0). The second, the same\n"
+     "# comes for the first with a held catch (kind 0) and holds it until he is\n"
+     "# sent back to his guard at tick 88 and the ball is back on the wing.\n"
+     "# The second, the same\n"
      "# cross, falls by team 1's forward (player 20), who has come within 560 of\n"
      "# where it comes down, so the keeper deflects it along his goal line\n"
      "# (kind 2).\n"
@@ -499,6 +501,8 @@ const BuiltinScenario builtins[] = {
      "player 7 at 500 0\n"
      "player 8 at 1400 0\n"
      "at 2 ball launch 1500 0 -2300 -21 6.4 -2\n"
+     "at 88 end 0\n"
+     "at 88 ball at 1500 0 -2300\n"
      "at 89 place 20 420 -2200\n"
      "at 90 ball launch 1500 0 -2300 -21 6.4 -2\n"},
     {"cpu-options",

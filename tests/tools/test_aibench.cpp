@@ -224,6 +224,9 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
     EXPECT_TRUE(has(cross.out, "     3  action  player  0 (team 0 slot  0)  ACTION_KEEPER_GUARD -> "
                                "ACTION_KEEPER_CATCH  params 0 0\n"));
     EXPECT_TRUE(has(cross.out, "     5  keeper  player  0  catch kind 0: yes at ("));
+    EXPECT_TRUE(has(cross.out, "    81  action  player  0 (team 0 slot  0)  ACTION_KEEPER_CATCH -> "
+                               "ACTION_KEEPER_HOLD  params 0 0\n"))
+        << cross.out;
     EXPECT_TRUE(has(cross.out, "    91  action  player  0 (team 0 slot  0)  ACTION_KEEPER_GUARD -> "
                                "ACTION_KEEPER_CATCH  params 2 0\n"))
         << cross.out;
