@@ -81,25 +81,6 @@ void post(int id, int keeper, int kind, int detail, int side)
 
 void stamp(int keeper, bool on) { AI_players[keeper].keeperKickStamp = on ? (int32_t)serial() : -1; }
 
-// The save counted: not in a shoot-out nor off a side wall; the catch only
-// of a shot on target, the dive only out of his team's possession.
-enum SaveKind { SAVE_CATCH, SAVE_DIVE, SAVE_PARRY, SAVE_RUSH };
-void countSave(int keeper, SaveKind kind)
-{
-    if (AI_clock.periodKind == PERIOD_SHOOTOUT || (BALL_state.flags & BALLFLAG_WALL))
-        return;
-    const int team = teamOf(keeper);
-    if (kind == SAVE_CATCH && !KEEPER_isShotOnTarget(keeper))
-        return;
-    if (kind == SAVE_DIVE && AI_teams[team].controlledPossession)
-        return;
-    STATS_addSave(team);
-    if (kind == SAVE_RUSH)
-        return;
-    STATS_addShotOnTarget(team ^ 1);
-    EVENT_post(EVENT_SHOT_SAVED);
-}
-
 // The ball in his hands.
 void takeInHands(int keeper)
 {
@@ -159,6 +140,22 @@ int finishing(int keeper, int param, bool clearHolding)
 } // namespace
 
 // ---- shared ----
+
+void KEEPER_countSave(int keeper, KeeperSaveKind kind)
+{
+    if (!validPlayer(keeper) || AI_clock.periodKind == PERIOD_SHOOTOUT || (BALL_state.flags & BALLFLAG_WALL))
+        return;
+    const int team = teamOf(keeper);
+    if (kind == KEEPER_SAVE_CATCH && !KEEPER_isShotOnTarget(keeper))
+        return;
+    if (kind == KEEPER_SAVE_DIVE && AI_teams[team].controlledPossession)
+        return;
+    STATS_addSave(team);
+    if (kind == KEEPER_SAVE_RUSH)
+        return;
+    STATS_addShotOnTarget(team ^ 1);
+    EVENT_post(EVENT_SHOT_SAVED);
+}
 
 KeeperContact KEEPER_contactTest(int keeper, int anim)
 {
@@ -364,7 +361,7 @@ int32_t KEEPER_actCatch(int keeper)
                 return PLAYER_endAction(keeper);
             }
             if (c.touched) {
-                countSave(keeper, SAVE_CATCH);
+                KEEPER_countSave(keeper, KEEPER_SAVE_CATCH);
                 BALL_givePossession(keeper, 1);
                 if (!notHeld) {
                     if (BALL_getHolder() == keeper)
@@ -484,7 +481,7 @@ int32_t KEEPER_actDive(int keeper)
                 return PLAYER_endAction(keeper);
             }
             if (c.touched) {
-                countSave(keeper, SAVE_DIVE);
+                KEEPER_countSave(keeper, KEEPER_SAVE_DIVE);
                 if (row.result == KEEPER_RESULT_CATCH) {
                     takeInHands(keeper);
                 } else if (row.result == KEEPER_RESULT_PARRY) {
@@ -674,7 +671,7 @@ int32_t KEEPER_actCollect(int keeper)
             return PLAYER_endAction(keeper);
         }
         if (c.touched) {
-            countSave(keeper, SAVE_PARRY);
+            KEEPER_countSave(keeper, KEEPER_SAVE_PARRY);
             BALL_givePossession(keeper, 1);
             BALL_losePossession(keeper);
             KEEPER_deflectBall(keeper, PARRY_MIN, PARRY_MAX);
@@ -936,7 +933,7 @@ int32_t KEEPER_actRush(int keeper)
             return 0;
         }
         if (c.touched) {
-            countSave(keeper, SAVE_RUSH);
+            KEEPER_countSave(keeper, KEEPER_SAVE_RUSH);
             takeInHands(keeper);
             post(EVENT_KEEPER_SAVE, keeper, KIND_RUSH, 2, 0);
         }

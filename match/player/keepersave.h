@@ -33,6 +33,13 @@ void KEEPER_deflectBall(int keeper, Fixed lo, Fixed hi);
 // can no longer be started in time.
 int KEEPER_isLateStart(int start);
 
+// A save counted in the statistics (ShotsOnTarget of the opponents, Saves
+// of his team, EVENT_SHOT_SAVED): never in a shoot-out nor off a side wall;
+// a catch only of a shot on target, a dive only out of his team's
+// controlled possession; a rush counts the save alone.
+enum KeeperSaveKind { KEEPER_SAVE_CATCH, KEEPER_SAVE_DIVE, KEEPER_SAVE_PARRY, KEEPER_SAVE_RUSH };
+void KEEPER_countSave(int keeper, KeeperSaveKind kind);
+
 // End callbacks of the dive and the rush: the animation that follows, the
 // ones without the ball when he does not hold it.
 int KEEPER_diveFollowUp(int playing, int next, ActorChooserOut *out);

@@ -1,0 +1,145 @@
+// The goalkeeper's saves: what follows a dive or a rush, the ball sent away
+// from his hands, the statistics of a save, and a held ball never behind his
+// goal line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "match/actor.h"
+#include "match/aimatch.h"
+#include "match/player/keeper.h"
+#include "match/player/keepersave.h"
+#include "match/player/playeract.h"
+#include "match/records.h"
+#include "match/stats.h"
+#include "shell/event.h"
+#include "tests/match/player/keeperworld.h"
+
+using namespace keeperworld;
+
+namespace {
+
+std::vector<int> g_posted;
+void record(int id, const void *, int) { g_posted.push_back(id); }
+
+double speedOf(const FixVec3 &v)
+{
+    return std::sqrt((double)v.x * v.x + (double)v.y * v.y + (double)v.z * v.z) / 65536.0;
+}
+
+} // namespace
+
+TEST_F(Keeper, WithoutTheBallHisDiveAndRushEndEmptyHanded)
+{
+    AI_state.animBallPlayer = KEEPER;
+    struct Case {
+        int next, empty;
+    } dive[] = {{3, 2}, {104, 102}, {105, 103}, {106, 275}, {120, 120}};
+    for (const Case &c : dive) {
+        BALL_state.holder = AI_NONE;
+        EXPECT_EQ(KEEPER_diveFollowUp(0, c.next, nullptr), c.empty) << c.next;
+        BALL_givePossession(KEEPER, 1);
+        EXPECT_EQ(KEEPER_diveFollowUp(0, c.next, nullptr), c.next) << c.next;
+        BALL_losePossession(KEEPER);
+    }
+    // A goal behind him: he turns away, to the side his facing gives.
+    BALL_state.flags |= BALLFLAG_GOAL;
+    ACTOR_setHeading(actors[KEEPER], 100);
+    EXPECT_EQ(KEEPER_diveFollowUp(0, 106, nullptr), 466);
+    ACTOR_setHeading(actors[KEEPER], -100);
+    EXPECT_EQ(KEEPER_diveFollowUp(0, 106, nullptr), 467);
+    BALL_state.flags &= ~BALLFLAG_GOAL;
+
+    const KeeperRushPair &r = KEEPER_rushPair;
+    AI_players[KEEPER].action = ACTION_KEEPER_RUSH;
+    EXPECT_EQ(KEEPER_rushFollowUp(r.animA, 1, nullptr), r.afterA);
+    EXPECT_EQ(KEEPER_rushFollowUp(r.animB, 1, nullptr), r.afterB);
+    BALL_givePossession(KEEPER, 1);
+    EXPECT_EQ(KEEPER_rushFollowUp(r.animA, 1, nullptr), r.afterABall);
+    EXPECT_EQ(KEEPER_rushFollowUp(r.animB, 1, nullptr), r.afterBBall);
+    AI_players[KEEPER].action = ACTION_KEEPER_GUARD;
+    EXPECT_EQ(KEEPER_rushFollowUp(r.animA, 1, nullptr), 1) << "outside the rush the follow-up stays";
+}
+
+TEST_F(Keeper, DeflectionSpeeds)
+{
+    struct Case {
+        double ballSpeed;
+        Fixed lo, hi;
+        double out;
+    } cases[] = {
+        {30.0, 20 * FIXED_ONE, 20 * FIXED_ONE, 20.0}, // a not-held catch: always 20
+        {10.0, 20 * FIXED_ONE, 20 * FIXED_ONE, 20.0},
+        {30.0, 0, 100 * FIXED_ONE, 12.0},             // a dive parry: 0.4 of the speed
+        {300.0, 0, 100 * FIXED_ONE, 100.0},           //   capped at 100
+        {10.0, 10 * FIXED_ONE, 20 * FIXED_ONE, 10.0}, // a parry by reach: within 10..20
+        {40.0, 10 * FIXED_ONE, 20 * FIXED_ONE, 16.0},
+        {80.0, 10 * FIXED_ONE, 20 * FIXED_ONE, 20.0},
+    };
+    put(KEEPER, 0, -halfLength() + 100);
+    for (const Case &c : cases) {
+        ACTOR_playAnim(actors[KEEPER], 373, 0, nullptr, 2, 1);
+        ACTOR_update(actors[KEEPER], 3);
+        FixVec3 step{};
+        ACTOR_getAnimBallStep(actors[KEEPER], &step);
+        ASSERT_TRUE(step.x != 0 || step.z != 0) << "the dive moves his hands";
+        launch(0, 40, -halfLength() + 200, 0, 0, -c.ballSpeed);
+        KEEPER_deflectBall(KEEPER, c.lo, c.hi);
+        EXPECT_NEAR(speedOf(BALL_state.velocity), c.out, 0.05) << c.ballSpeed;
+    }
+}
+
+TEST_F(Keeper, DeflectionWithoutARootStepStopsTheBall)
+{
+    ACTOR_restartLoco(actors[KEEPER]);
+    launch(0, 40, -halfLength() + 200, 0, 0, -20.0);
+    KEEPER_deflectBall(KEEPER, 10 * FIXED_ONE, 20 * FIXED_ONE);
+    EXPECT_EQ(speedOf(BALL_state.velocity), 0.0);
+}
+
+TEST_F(Keeper, SaveStatistics)
+{
+    struct Case {
+        int periodKind;
+        uint32_t ballFlags;
+        KeeperSaveKind kind;
+        int saves, onTarget, posted;
+    } cases[] = {
+        {PERIOD_SHOOTOUT, 0, KEEPER_SAVE_PARRY, 0, 0, 0},
+        {PERIOD_SHOOTOUT, 0, KEEPER_SAVE_RUSH, 0, 0, 0},
+        {0, BALLFLAG_WALL, KEEPER_SAVE_PARRY, 0, 0, 0},
+        {0, 0, KEEPER_SAVE_PARRY, 1, 1, 1},
+        {0, 0, KEEPER_SAVE_RUSH, 1, 0, 0},
+    };
+    EVENT_setTracer(record);
+    for (const Case &c : cases) {
+        STATS_match = MatchStats{};
+        g_posted.clear();
+        AI_clock.periodKind = c.periodKind;
+        BALL_state.flags = c.ballFlags;
+        KEEPER_countSave(KEEPER, c.kind);
+        EXPECT_EQ(STATS_match.teams[0].saves, c.saves) << c.kind;
+        EXPECT_EQ(STATS_match.teams[1].shotsOnTarget, c.onTarget) << c.kind;
+        int saved = 0;
+        for (int id : g_posted)
+            saved += id == EVENT_SHOT_SAVED;
+        EXPECT_EQ(saved, c.posted) << c.kind;
+    }
+    EVENT_setTracer(nullptr);
+}
+
+TEST_F(Keeper, AHeldBallIsNeverLeftBehindHisGoalLine)
+{
+    struct Case {
+        int32_t x, depth, want;
+    } cases[] = {{0, -30, 14}, {300, 5, 14}, {0, 40, 40}, {1200, -30, -30}};
+    for (const Case &c : cases) {
+        put(KEEPER, c.x, -halfLength() + c.depth);
+        BALL_givePossession(KEEPER, 1);
+        BALL_state.carrier = KEEPER;
+        KEEPER_afterSave(KEEPER);
+        EXPECT_EQ(ACTOR_getPosition(actors[KEEPER])->z, -halfLength() + c.want) << c.x << "," << c.depth;
+        BALL_losePossession(KEEPER);
+    }
+}
