@@ -934,6 +934,32 @@ const BuiltinScenario builtins[] = {
      "at 400 post EVENT_OFFSIDE 20\n"
      "at 420 post EVENT_HUMAN_100 3\n"
      "at 600 period 1\n"},
+    {"keeper-catch-distribute",
+     "# A lofted ball dropping at the edge of team 0's penalty area: the\n"
+     "# goalkeeper catches it (EVENT_KEEPER_SAVE, word 3 = 2: held), the touch\n"
+     "# (EVENT_KEEPER_TOUCH) hands him to ACTION_KEEPER_HOLD (EVENT_KEEPER_HOLDS):\n"
+     "# he walks back into his area with it, faces the field, holds it, and\n"
+     "# distributes (EVENT_KEEPER_DISTRIBUTE): the drop kick goes off\n"
+     "# (ACTION_KICK, EVENT_KICK_MADE).\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "player 0 at 0 -1990 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "trace steps\n"
+     "at 2 ball launch 100 0 -1180 -1 6 -9\n"},
+    {"keeper-save-reach",
+     "# A rising shot at the near post from 900 out: team 0's goalkeeper meets\n"
+     "# it with a save by reach (EVENT_KEEPER_SAVE_START and EVENT_KEEPER_SAVE,\n"
+     "# kind 10: in his hands inside his area) and holds it.\n"
+     "play IN_PLAY\n"
+     "ball at -120 0 -1856\n"
+     "all FORMATION\n"
+     "player 0 at 0 -2690 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 20 at -140 -1820\n"
+     "trace steps\n"
+     "at 2 ball launch -120 0 -1856 8 2 -22\n"},
     {"keeper-positions",
      "# The ball moved across the pitch at rest: team 0's goalkeeper takes his\n"
      "# guard place between it and the centre of his goal each time, and keeps\n"

@@ -422,8 +422,14 @@ int32_t KEEPER_actHold(int keeper)
         case HOLD_KICK:
             ACTOR_setDesiredHeading(actor, p.kickState.facing);
             stopping(keeper);
-            if (ACTOR_isFacingDesired(actor) || AI_clock.matchSeconds > k.deadline)
+            if (ACTOR_isFacingDesired(actor) || AI_clock.matchSeconds > k.deadline) {
+                // The kick meets the ball where his foot does: it leaves his
+                // hands for the kick.
+                WorldPos foot = BALL_state.pos;
+                foot.y = 0;
+                BALL_place(&foot, 1);
                 return PLAYER_setAction(keeper, ACTION_KICK, 0, 0, 0, 0);
+            }
             break;
         case HOLD_DROP:
             if (ACTOR_inOneShot(actor))

@@ -190,12 +190,15 @@ KeeperContact KEEPER_contactTest(int keeper, int anim)
     else if (AI_players[keeper].action == ACTION_KEEPER_RUSH)
         reach = 16;
     // The figure's root stays on the ground: the height is the hands' (the
-    // animation's ball point), the reach is measured from where he stands.
+    // animation's ball point), the reach is measured from where he stands or
+    // from his hands, whichever is nearer the ball.
     WorldPos hands{};
     ACTOR_getAnimBallPoint(actor, &hands);
     const WorldPos &at = posOf(keeper);
     const WorldPos &ball = BALL_state.pos;
-    if (std::abs(hands.y - ball.y) <= (mayAct ? 24 : 48) && GEOM_approxLength(ball.x - at.x, ball.z - at.z) <= reach)
+    const int32_t near = std::min(GEOM_approxLength(ball.x - at.x, ball.z - at.z),
+                                  GEOM_approxLength(ball.x - hands.x, ball.z - hands.z));
+    if (std::abs(hands.y - ball.y) <= (mayAct ? 24 : 48) && near <= reach)
         c.finished = c.touched = 1;
     return c;
 }

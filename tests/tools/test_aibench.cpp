@@ -231,6 +231,24 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
                                "ACTION_KEEPER_CATCH  params 2 0\n"))
         << cross.out;
 
+    // A caught ball held, then kicked on.
+    ToolRun held = bench("--scenario keeper-catch-distribute --ticks 200");
+    ASSERT_EQ(held.status, 0) << held.out;
+    size_t at = 0;
+    for (const char *l : {"event    95 EVENT_KEEPER_SAVE  0 0 0 2 ", "event    73 EVENT_KEEPER_TOUCH",
+                          "ACTION_KEEPER_CATCH -> ACTION_KEEPER_HOLD", "event   166 EVENT_KEEPER_HOLDS  0",
+                          "ACTION_KEEPER_HOLD 1 -> ", "event    97 EVENT_KEEPER_DISTRIBUTE  0",
+                          "ACTION_KEEPER_HOLD -> ACTION_KICK", "event    94 EVENT_KICK_MADE  0"}) {
+        const size_t next = held.out.find(l, at);
+        ASSERT_NE(next, std::string::npos) << l << "\n" << held.out;
+        at = next;
+    }
+    ToolRun reach = bench("--scenario keeper-save-reach --ticks 80");
+    ASSERT_EQ(reach.status, 0) << reach.out;
+    EXPECT_TRUE(has(reach.out, "event    96 EVENT_KEEPER_SAVE2  0 0 0 10 ")) << reach.out;
+    EXPECT_TRUE(has(reach.out, "event    95 EVENT_KEEPER_SAVE  0 0 0 10 ")) << reach.out;
+    EXPECT_TRUE(has(reach.out, "ACTION_KEEPER_SAVE -> ACTION_KEEPER_HOLD")) << reach.out;
+
     // The forward through on goal.
     ToolRun rush = bench("--scenario keeper-rush --ticks 10 --trace actions,keeper");
     ASSERT_EQ(rush.status, 0) << rush.out;
