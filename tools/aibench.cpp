@@ -960,6 +960,24 @@ const BuiltinScenario builtins[] = {
      "player 20 at -140 -1820\n"
      "trace steps\n"
      "at 2 ball launch -120 0 -1856 8 2 -22\n"},
+    {"penalty-save",
+     "# A computer penalty at team 1's end with its goalkeeper facing it: he\n"
+     "# goes to his line (steps 0, 1), guesses a side while the taker runs up\n"
+     "# (2), waits for the kick (3). With this seed he guesses the taker's side\n"
+     "# and the kick is low (height class 0): the dive starts\n"
+     "# (EVENT_KEEPER_SAVE_START, word 3 = 2), he holds the ball\n"
+     "# (EVENT_KEEPER_SAVE kind 2, EVENT_KEEPER_PENALTY_TOUCH) and, the dive\n"
+     "# over, goes to ACTION_KEEPER_HOLD. Play restarts the tick after the kick\n"
+     "# as the referee would restart it.\n"
+     "seed 3\n"
+     "play PENALTY_KICK\n"
+     "ball at 0 0 2180\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 0 2740 action KEEPER_PENALTY\n"
+     "player 9 at 0 1900 action PENALTY_TAKER\n"
+     "at 228 play IN_PLAY\n"},
     {"keeper-positions",
      "# The ball moved across the pitch at rest: team 0's goalkeeper takes his\n"
      "# guard place between it and the centre of his goal each time, and keeps\n"

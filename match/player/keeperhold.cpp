@@ -752,6 +752,7 @@ int32_t KEEPER_actPenalty(int keeper)
                 BALL_setHeldFlag(1);
                 if (BALL_getHolder() == keeper)
                     BALL_state.carrier = keeper;
+                KEEPER_keepBallInHands(keeper);
             } else {
                 int32_t words[6] = {keeper, 0, 0, 5, 2, dir == 1 ? 1 : 0};
                 EVENT_post(EVENT_KEEPER_SAVE, words, (int)sizeof words);
@@ -765,6 +766,11 @@ int32_t KEEPER_actPenalty(int keeper)
             return 0;
         }
         default:
+            if (BALL_getHolder() == keeper && (BALL_state.flags & BALLFLAG_AT_FEET)) {
+                if (BALL_state.carrier == AI_NONE)
+                    BALL_state.carrier = keeper;
+                KEEPER_keepBallInHands(keeper);
+            }
             if (ACTOR_inOneShot(actor))
                 return 0;
             if (BALL_getHolder() == keeper)

@@ -249,6 +249,18 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
     EXPECT_TRUE(has(reach.out, "event    95 EVENT_KEEPER_SAVE  0 0 0 10 ")) << reach.out;
     EXPECT_TRUE(has(reach.out, "ACTION_KEEPER_SAVE -> ACTION_KEEPER_HOLD")) << reach.out;
 
+    // A penalty guessed right and low: held.
+    ToolRun pen = bench("--scenario penalty-save --ticks 300");
+    ASSERT_EQ(pen.status, 0) << pen.out;
+    at = 0;
+    for (const char *l : {"ACTION_KEEPER_PENALTY 0 -> 1", "ACTION_KEEPER_PENALTY 2 -> 3",
+                          "event    96 EVENT_KEEPER_SAVE2  11 0 0 2 ", "event    95 EVENT_KEEPER_SAVE  11 0 0 2 ",
+                          "event    63 EVENT_KEEPER_PENALTY_TOUCH", "ACTION_KEEPER_PENALTY -> ACTION_KEEPER_HOLD"}) {
+        const size_t next = pen.out.find(l, at);
+        ASSERT_NE(next, std::string::npos) << l << "\n" << pen.out;
+        at = next;
+    }
+
     // The forward through on goal.
     ToolRun rush = bench("--scenario keeper-rush --ticks 10 --trace actions,keeper");
     ASSERT_EQ(rush.status, 0) << rush.out;
