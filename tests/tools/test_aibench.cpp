@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <array>
+#include <initializer_list>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -234,15 +235,22 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
     // A caught ball held, then kicked on.
     ToolRun held = bench("--scenario keeper-catch-distribute --ticks 200");
     ASSERT_EQ(held.status, 0) << held.out;
-    size_t at = 0;
-    for (const char *l : {"event    95 EVENT_KEEPER_SAVE  0 0 0 2 ", "event    73 EVENT_KEEPER_TOUCH",
-                          "ACTION_KEEPER_CATCH -> ACTION_KEEPER_HOLD", "event   166 EVENT_KEEPER_HOLDS  0",
-                          "ACTION_KEEPER_HOLD 1 -> ", "event    97 EVENT_KEEPER_DISTRIBUTE  0",
-                          "ACTION_KEEPER_HOLD -> ACTION_KICK", "event    94 EVENT_KICK_MADE  0"}) {
-        const size_t next = held.out.find(l, at);
-        ASSERT_NE(next, std::string::npos) << l << "\n" << held.out;
-        at = next;
-    }
+    // Each line after the one before.
+    auto inOrder = [](const std::string &out, std::initializer_list<const char *> lines) {
+        size_t at = 0;
+        for (const char *l : lines) {
+            at = out.find(l, at);
+            if (at == std::string::npos)
+                return std::string(l);
+        }
+        return std::string();
+    };
+    EXPECT_EQ(inOrder(held.out, {"event    95 EVENT_KEEPER_SAVE  0 0 0 2 ", "event    73 EVENT_KEEPER_TOUCH",
+                                 "ACTION_KEEPER_CATCH -> ACTION_KEEPER_HOLD", "event   166 EVENT_KEEPER_HOLDS  0",
+                                 "ACTION_KEEPER_HOLD 1 -> ", "event    97 EVENT_KEEPER_DISTRIBUTE  0",
+                                 "ACTION_KEEPER_HOLD -> ACTION_KICK", "event    94 EVENT_KICK_MADE  0"}),
+              "")
+        << held.out;
     ToolRun reach = bench("--scenario keeper-save-reach --ticks 80");
     ASSERT_EQ(reach.status, 0) << reach.out;
     EXPECT_TRUE(has(reach.out, "event    96 EVENT_KEEPER_SAVE2  0 0 0 10 ")) << reach.out;
@@ -252,14 +260,12 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
     // A penalty guessed right and low: held.
     ToolRun pen = bench("--scenario penalty-save --ticks 300");
     ASSERT_EQ(pen.status, 0) << pen.out;
-    at = 0;
-    for (const char *l : {"ACTION_KEEPER_PENALTY 0 -> 1", "ACTION_KEEPER_PENALTY 2 -> 3",
-                          "event    96 EVENT_KEEPER_SAVE2  11 0 0 2 ", "event    95 EVENT_KEEPER_SAVE  11 0 0 2 ",
-                          "event    63 EVENT_KEEPER_PENALTY_TOUCH", "ACTION_KEEPER_PENALTY -> ACTION_KEEPER_HOLD"}) {
-        const size_t next = pen.out.find(l, at);
-        ASSERT_NE(next, std::string::npos) << l << "\n" << pen.out;
-        at = next;
-    }
+    EXPECT_EQ(inOrder(pen.out, {"ACTION_KEEPER_PENALTY 0 -> 1", "ACTION_KEEPER_PENALTY 2 -> 3",
+                                "event    96 EVENT_KEEPER_SAVE2  11 0 0 2 ", "event    95 EVENT_KEEPER_SAVE  11 0 0 2 ",
+                                "event    63 EVENT_KEEPER_PENALTY_TOUCH",
+                                "ACTION_KEEPER_PENALTY -> ACTION_KEEPER_HOLD"}),
+              "")
+        << pen.out;
 
     // The forward through on goal.
     ToolRun rush = bench("--scenario keeper-rush --ticks 10 --trace actions,keeper");
