@@ -246,14 +246,14 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
         return std::string();
     };
     EXPECT_EQ(inOrder(held.out, {"event    95 EVENT_KEEPER_SAVE  0 0 0 2 ", "event    73 EVENT_KEEPER_TOUCH",
-                                 "ACTION_KEEPER_CATCH -> ACTION_KEEPER_HOLD", "event   166 EVENT_KEEPER_HOLDS  0",
+                                 "ACTION_KEEPER_CATCH -> ACTION_KEEPER_HOLD", "EVENT_KEEPER_RELEASE  0",
                                  "ACTION_KEEPER_HOLD 1 -> ", "event    97 EVENT_KEEPER_DISTRIBUTE  0",
                                  "ACTION_KEEPER_HOLD -> ACTION_KICK", "event    94 EVENT_KICK_MADE  0"}),
               "")
         << held.out;
     ToolRun reach = bench("--scenario keeper-save-reach --ticks 80");
     ASSERT_EQ(reach.status, 0) << reach.out;
-    EXPECT_TRUE(has(reach.out, "event    96 EVENT_KEEPER_SAVE2  0 0 0 10 ")) << reach.out;
+    EXPECT_TRUE(has(reach.out, "EVENT_KEEPER_SAVE_START  0 0 0 10 ")) << reach.out;
     EXPECT_TRUE(has(reach.out, "event    95 EVENT_KEEPER_SAVE  0 0 0 10 ")) << reach.out;
     EXPECT_TRUE(has(reach.out, "ACTION_KEEPER_SAVE -> ACTION_KEEPER_HOLD")) << reach.out;
 
@@ -261,7 +261,7 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
     ToolRun pen = bench("--scenario penalty-save --ticks 300");
     ASSERT_EQ(pen.status, 0) << pen.out;
     EXPECT_EQ(inOrder(pen.out, {"ACTION_KEEPER_PENALTY 0 -> 1", "ACTION_KEEPER_PENALTY 2 -> 3",
-                                "event    96 EVENT_KEEPER_SAVE2  11 0 0 2 ", "event    95 EVENT_KEEPER_SAVE  11 0 0 2 ",
+                                "EVENT_KEEPER_SAVE_START  11 0 0 2 ", "event    95 EVENT_KEEPER_SAVE  11 0 0 2 ",
                                 "event    63 EVENT_KEEPER_PENALTY_TOUCH",
                                 "ACTION_KEEPER_PENALTY -> ACTION_KEEPER_HOLD"}),
               "")
