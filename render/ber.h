@@ -467,6 +467,157 @@ int BER_getNetIterations();
 const NetCloth *BER_getNetCloth();
 RenderModel *BER_getGoalModel(int i);
 
+// ---------------------------------------------------------------- player models
+
+struct MotionPose;
+
+enum {
+    BER_TEXTURE_KINDS = 27,
+    BER_TEXTURE_SETS = 5, // letters l, l, m, h, h
+    BER_KIND_SLOTS = 28,
+    BER_DIGIT_EMPTY = 10, // the 11th number slot
+    BER_MIX_HEAD = 8,     // a mix table's head before its rows
+    BER_ROW_TROPHY_MODEL = 92,
+};
+// Instance selectors and palette sources of the texture kinds.
+enum { TKSEL_KIT, TKSEL_GROUP, TKSEL_SHARED, TKSEL_FIGURE, TKSEL_SKIN };
+enum { TKPAL_NONE, TKPAL_SHIRT, TKPAL_SHORTS, TKPAL_SOCKS };
+
+struct TextureKind {
+    char name[5];
+    int16_t entry; // match data-file row (70: 70 + skin; 79: 79 + instance); -1 none
+    int16_t count; // instances
+    int16_t selector;
+    int16_t palette;
+};
+const TextureKind *BER_getTextureKind(int kind);
+// Whether kind has a slot of size 'l', 'm' or 'h'.
+int BER_kindHasSize(int kind, char size);
+// The kind's slot and material name in a size: the size letter in place of
+// the first letter (redc, ylwc and crst keep theirs).
+void BER_slotName(int kind, char size, char out[8]);
+// The data-file row of a kind's instance (-1 none).
+int BER_getKindFileEntry(int kind, int instance, int skin, int plainKit);
+// The name of kit row 79..91 for these kit records ("" for a row left empty).
+void BER_kitFileName(int row, const KitRecord kits[BER_KITS], char out[32]);
+
+// Shirt numbers: the number part ("odn" one digit, "tdn" two) and the
+// digit slots (0..9, BER_DIGIT_EMPTY) of the first, second and centre
+// digit; a number above 99 shows empty digits.
+const char *BER_numberPart(int number);
+void BER_numberDigits(int number, int *first, int *second, int *centre);
+// The captain's band colour for a kit.
+int BER_getBandColour(const KitRecord *kit);
+// Rebuilds rows of a palette (a 16-byte head, then 4-byte entries b, g, r,
+// a) from a mix table of mixSize bytes (0xAA, the chain's three bytes, the
+// base index (255 counts as 0), the row count n, the source count c, a
+// byte of padding, then n rows of c source indices) weighted by the bytes
+// of the shape's own palette. 1, or 0 (nothing changed) for a table that
+// is not one, runs past 256 entries or either palette, has more than four
+// sources or is shorter than its rows.
+int BER_remapKitPalette(const uint8_t *mix, size_t mixSize, const uint8_t *own, int ownEntries, uint8_t *palette,
+                        int paletteEntries);
+// A bone record's rotation rows and translation row (16.16 in, floats out).
+void BER_quatRows(const int32_t q[4], const int32_t t[3], float m[16]);
+// The 26 bone matrices of a pose, and with withFace the 17 face bones
+// (offsets of a face pose of 51 values in 1/1024 units, or the default
+// table when face is null); the count written.
+int BER_poseMatrices(const MotionPose *pose, const int16_t *face, int withFace, float *out);
+// The pose step of a figure: the pose flags; bones receives 26 or 43
+// matrices (count).
+uint32_t BER_updateObjectPose(int figure, float bones[43][16], int *count);
+// The right and left hand commands of pose flags, and the hand state of a
+// command (-1 for none).
+void BER_handCommands(uint32_t poseFlags, int *right, int *left);
+int BER_handState(int command);
+
+// Popup items the team options show: ten option words (home five, away
+// five) and the teams' group numbers.
+void BER_setPopupTeamWords(const int options[10], int homeGroup, int awayGroup);
+int BER_isPopupItemShown(int id, int popupKind);
+
+// The trophies: file stem, angles and place in the holder's hand.
+struct TrophyDef {
+    const char *name;
+    float angles[3];
+    float position[3];
+};
+const TrophyDef *BER_getTrophy(int trophy);
+// The trophy a competition tier plays for.
+int BER_trophyForTier(int tier);
+RenderModel *BER_getTrophyModel();
+// Figure f's model (null when it has none).
+RenderModel *BER_getPlayerModel(int figure);
+
+// ---------------------------------------------------------------- model animation
+
+struct PartGroup;
+struct AttribSet;
+
+// The renderer's generator for visual choices (animation start frames,
+// object phases): its own state, 1 at start and never reseeded; 0..32767.
+int BER_visualRand();
+
+enum { ANIMSLOT_FREE = 0, ANIMSLOT_TAKEN = 1, ANIMSLOT_HOLD = 2, ANIMSLOT_FADE = 3 };
+enum { ANIMPHASE_START = 1, ANIMPHASE_RUNNING = 2, ANIMPHASE_FINISHED = 3 };
+
+// One keyframe held on a part group, or a cross-fade between two.
+struct AnimSlot {
+    int state;
+    PartGroup *group;
+    int phase;
+    uint32_t startTick;
+    float fadeTime; // seconds
+    int fromSet, toSet;
+    int fromFrame, toFrame;
+    float weight; // of the from frame, while fading
+};
+
+// A timed run of frames; tables end with a record of group -1.
+struct SequenceRecord {
+    int16_t group;
+    int16_t keyframeSet; // -1 none
+    int16_t firstFrame, lastFrame;
+    int16_t repeat; // runs of first..last before the next record, -1 forever
+    float step;     // seconds a frame
+};
+
+enum { BER_SEQUENCE_RECORDS = 8 };
+
+struct SequencePlayer {
+    SequenceRecord base[BER_SEQUENCE_RECORDS];    // the idle run
+    SequenceRecord current[BER_SEQUENCE_RECORDS]; // what plays now
+    int record;
+    float startTime; // seconds, 0 not started
+    int currentFrame, nextFrame;
+    int fromSet, toSet;
+    AttribSet *attribs; // the model's; null when it has no animation
+};
+
+// The slots live from the scene build to its free (a second allocation
+// frees the first).
+void BER_allocAnimSlots(int n);
+void BER_freeAnimSlots();
+int BER_getAnimSlotCount();
+// The first free slot, or null.
+AnimSlot *BER_takeAnimSlot();
+void BER_releaseAnimSlot(AnimSlot *slot);
+void BER_holdAnimSlot(AnimSlot *slot, PartGroup *group, int keyframeSet, int frame);
+void BER_fadeAnimSlot(AnimSlot *slot, PartGroup *group, int fromSet, int fromFrame, int toSet, int toFrame,
+                      float seconds);
+// Every frame: the fades move on the animation clock.
+void BER_updateAnimSlots();
+
+// Table 0 the idle runs of object groups 1..10; 1..4 the reactions (home
+// goal, away goal, away booking, home booking); null beyond.
+const SequenceRecord *BER_getSequenceTable(int table);
+// The four idle tables of group 0 in rotation, starting with the second.
+const SequenceRecord *BER_nextIdleSequence();
+void BER_resetIdleSequence();
+void BER_startSequence(const SequenceRecord *table, SequencePlayer *player, int group, int randomStart);
+void BER_playSequence(const SequenceRecord *table, SequencePlayer *player, int group);
+void BER_advanceSequence(SequencePlayer *player);
+
 // Prints each build, free and frame step by name while on (tools).
 void BER_setTrace(int on);
 // The step tables, for the trace and the tests: the names in order.

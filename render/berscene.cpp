@@ -539,8 +539,9 @@ void BER_setupMatchScene()
     setupPitch();
     s.statusWord = modeClass == 1 ? 0 : 3;
     s.overlayCounts[0] = s.overlayCounts[1] = 3;
-    s.trophy = 3;
-    std::snprintf(s.trophyShape, sizeof s.trophyShape, "%s.fsh", "utwo");
+    s.trophy = BER_trophyForTier(OPTIONS_getCompetitionTier(options));
+    // The shape text keeps the under-22 trophy's old stem; its files use "u22".
+    std::snprintf(s.trophyShape, sizeof s.trophyShape, "%s.fsh", s.trophy == 3 ? "utwo" : BER_getTrophy(s.trophy)->name);
     s.timeOfDay = OPTIONS_getMatchTimeOfDay(options) ? 1 : 0;
     s.weather = OPTIONS_getMatchWeather(options) == 1 ? 2 : 0;
     static const int stadiums[13] = {4, 8, 5, 6, 7, 0, 0, 9, 10, 11, 12, 13, 14};

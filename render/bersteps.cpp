@@ -1,11 +1,6 @@
 // Empty steps of the drawing pieces not drawn yet (see render/bersteps.h).
 #include "render/bersteps.h"
 
-// Model animation sequences.
-void BER_allocAnimSlots(int) {}
-void BER_freeAnimSlots() {}
-void BER_updateAnimSlots() {}
-
 // Match HUD.
 void BER_loadPopupTextures() {}
 void BER_freePopupTextures() {}
@@ -34,7 +29,6 @@ void BER_nameSlopeFile() {}
 void BER_buildPlayers() {}
 void BER_freePlayers() {}
 void BER_drawPlayers() {}
-void BER_nameKitFiles() {}
 
 // Indicators and trails.
 void BER_initIndicators() {}
@@ -50,7 +44,6 @@ void BER_endFade() {}
 // Trophy.
 void BER_buildTrophy() {}
 void BER_showTrophy() {}
-void BER_nameTrophyFiles() {}
 
 // Rain.
 void BER_initRain() {}

@@ -3,11 +3,6 @@
 // render/bersteps.cpp; building a piece moves its functions to its own file.
 #pragma once
 
-// Model animation sequences.
-void BER_allocAnimSlots(int slots);
-void BER_freeAnimSlots();
-void BER_updateAnimSlots();
-
 // Match HUD.
 void BER_loadPopupTextures();
 void BER_freePopupTextures();

@@ -1,0 +1,420 @@
+// The figures: kit and trophy file names, texture slots, shirt numbers, the
+// kit palettes' mix tables, bone matrices, hand commands, popup items, and
+// the animation slots and sequence players on the animation clock.
+#include "match/motion.h"
+#include "pc/timer.h"
+#include "render/ber.h"
+#include "render/bersteps.h"
+#include "scene3d/rlib.h"
+#include "shell/befile.h"
+#include "shell/stepclock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+KitRecord kitsFor(int homeFile, int awayFile, bool homePlain, bool awayStrip)
+{
+    KitRecord k[BER_KITS] = {};
+    k[BER_KIT_HOME].kitFileNumber = k[BER_KIT_HOME_KEEPER].kitFileNumber = homeFile;
+    k[BER_KIT_AWAY].kitFileNumber = k[BER_KIT_AWAY_KEEPER].kitFileNumber = awayFile;
+    k[BER_KIT_HOME].plainKit = homePlain;
+    k[BER_KIT_HOME].kitId = 7;
+    k[BER_KIT_HOME].shorts = 3;
+    k[BER_KIT_HOME].socks = 2;
+    k[BER_KIT_AWAY].awayStrip = awayStrip;
+    k[BER_KIT_HOME_KEEPER].kitId = 4;
+    k[BER_KIT_AWAY_KEEPER].kitId = 9;
+    k[BER_KIT_REFEREE].kitId = 2;
+    return k[0];
+}
+
+std::string kitName(int row, const KitRecord *kits)
+{
+    char name[32];
+    BER_kitFileName(row, kits, name);
+    return name;
+}
+
+TEST(BerPlayers, KitFileNames)
+{
+    KitRecord kits[BER_KITS] = {};
+    auto fill = [&](int homeFile, int awayFile, bool homePlain, bool awayStrip) {
+        std::memset(kits, 0, sizeof kits);
+        kits[0] = kitsFor(homeFile, awayFile, homePlain, awayStrip);
+        kits[BER_KIT_HOME_KEEPER].kitFileNumber = homeFile;
+        kits[BER_KIT_AWAY].kitFileNumber = kits[BER_KIT_AWAY_KEEPER].kitFileNumber = awayFile;
+        kits[BER_KIT_AWAY].awayStrip = awayStrip;
+        kits[BER_KIT_HOME_KEEPER].kitId = 4;
+        kits[BER_KIT_AWAY_KEEPER].kitId = 9;
+        kits[BER_KIT_REFEREE].kitId = 2;
+    };
+    fill(1387, 1411, false, true);
+    const struct {
+        int row;
+        const char *name;
+    } strips[] = {{79, "jh01387.fsh"}, {81, "ja01411.fsh"}, {84, ""},         {85, ""},
+                  {86, ""},            {87, ""},            {90, "flh01387.fsh"}, {91, "fla01411.fsh"},
+                  {80, "jg00004.fsh"}, {82, "jg00012.fsh"}, {83, "jr00002.fsh"}};
+    for (const auto &c : strips)
+        EXPECT_EQ(kitName(c.row, kits), c.name) << c.row;
+    fill(1411, 20, true, false);
+    const struct {
+        int row;
+        const char *name;
+    } plain[] = {{79, "pk007.fsh"}, {84, "sh003.fsh"}, {86, "sk002.fsh"}, {90, "flhgen.fsh"},
+                 {81, "jh00020.fsh"}, {80, "jg00011.fsh"}, {82, "jg00009.fsh"}};
+    for (const auto &c : plain)
+        EXPECT_EQ(kitName(c.row, kits), c.name) << c.row;
+}
+
+TEST(BerPlayers, TrophyByTierAndItsFiles)
+{
+    const struct {
+        int tier;
+        const char *stem;
+    } cases[] = {{0, "wcup"}, {1, "euro"}, {2, "euro"}, {3, "u22"}, {7, "u22"}, {-1, "u22"}};
+    BEFILE_useDefaultTable();
+    for (const auto &c : cases) {
+        EXPECT_STREQ(BER_getTrophy(BER_trophyForTier(c.tier))->name, c.stem) << c.tier;
+        BER_scene.trophy = BER_trophyForTier(c.tier);
+        BER_nameTrophyFiles();
+        EXPECT_EQ(std::string(BEFILE_getEntry(92)->name), std::string(c.stem) + ".rav");
+        EXPECT_EQ(std::string(BEFILE_getEntry(93)->name), std::string(c.stem) + ".fsh");
+        EXPECT_EQ(std::string(BEFILE_getEntry(94)->name), std::string(c.stem) + ".tpl");
+    }
+    BEFILE_setTable(nullptr);
+}
+
+TEST(BerPlayers, SlotNamesAndSizes)
+{
+    const struct {
+        int kind;
+        char size;
+        const char *name;
+        bool exists;
+    } cases[] = {{0, 'l', "ljfr", true},  {0, 'm', "mjfr", true},  {0, 'h', "hjfr", true}, {7, 'h', "redc", true},
+                 {7, 'l', "redc", false}, {8, 'm', "ylwc", false}, {10, 'h', "crst", true}, {15, 'm', "mmth", false},
+                 {16, 'h', "htee", true}, {17, 'l', "lebl", false}, {17, 'm', "mebl", true}, {19, 'l', "lifa", true},
+                 {26, 'm', "mhrg", true}};
+    for (const auto &c : cases) {
+        char name[8];
+        BER_slotName(c.kind, c.size, name);
+        EXPECT_STREQ(name, c.name) << c.kind << c.size;
+        EXPECT_EQ(BER_kindHasSize(c.kind, c.size) != 0, c.exists) << c.kind << c.size;
+    }
+    // Rows of the kinds' files.
+    EXPECT_EQ(BER_getKindFileEntry(13, 0, 2, 0), 72);
+    EXPECT_EQ(BER_getKindFileEntry(0, 3, 0, 1), 82);
+    EXPECT_EQ(BER_getKindFileEntry(9, 0, 0, 1), 84);
+    EXPECT_EQ(BER_getKindFileEntry(9, 2, 0, 1), 85);
+    EXPECT_EQ(BER_getKindFileEntry(11, 2, 0, 1), 87);
+    EXPECT_EQ(BER_getKindFileEntry(9, 2, 0, 0), 81);
+    EXPECT_EQ(BER_getKindFileEntry(19, 0, 0, 0), -1);
+}
+
+TEST(BerPlayers, ShirtNumbers)
+{
+    const struct {
+        int number;
+        const char *part;
+        int first, second, centre;
+    } cases[] = {{7, "odn", 10, 10, 7}, {0, "odn", 10, 10, 0},   {23, "tdn", 2, 3, 10},
+                 {10, "tdn", 1, 0, 10}, {99, "tdn", 9, 9, 10},  {150, "tdn", 10, 10, 10},
+                 {255, "tdn", 10, 10, 10}};
+    for (const auto &c : cases) {
+        int first, second, centre;
+        BER_numberDigits(c.number, &first, &second, &centre);
+        EXPECT_STREQ(BER_numberPart(c.number), c.part) << c.number;
+        EXPECT_EQ(first, c.first) << c.number;
+        EXPECT_EQ(second, c.second) << c.number;
+        EXPECT_EQ(centre, c.centre) << c.number;
+    }
+}
+
+TEST(BerPlayers, BandColour)
+{
+    KitRecord k = {};
+    const struct {
+        int c[3];
+        int band;
+    } cases[] = {{{1, 2, 3}, 19}, {{19, 2, 3}, 22}, {{19, 22, 1}, 13}, {{19, 22, 4}, 1}};
+    for (const auto &c : cases) {
+        std::memcpy(k.colours, c.c, sizeof c.c);
+        EXPECT_EQ(BER_getBandColour(&k), c.band);
+    }
+}
+
+// A palette of n entries: a 16-byte head, then b, g, r, a.
+std::vector<uint8_t> palette(int n)
+{
+    std::vector<uint8_t> p(16 + 4 * (size_t)n, 0);
+    p[0] = '*';
+    return p;
+}
+
+TEST(BerPlayers, RemapKitPalette)
+{
+    std::vector<uint8_t> pal = palette(256), own = palette(256);
+    auto set = [](std::vector<uint8_t> &p, int e, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+        p[16 + 4 * e] = b;
+        p[17 + 4 * e] = g;
+        p[18 + 4 * e] = r;
+        p[19 + 4 * e] = a;
+    };
+    set(pal, 0, 200, 100, 50, 9);
+    set(pal, 1, 40, 80, 120, 9);
+    set(pal, 2, 255, 255, 255, 9);
+    set(pal, 64, 1, 2, 3, 77);
+    set(pal, 66, 1, 2, 3, 88);
+    // Row 0 (entry 64): half of entry 1 and a quarter of entry 0 (source 64
+    // is the base and counts as entry 0); row 1 (entry 65): entry 2 at
+    // weight 1/256 (weights of 0 count nothing); row 2 (entry 66): all of
+    // the rebuilt entry 65 and of entry 2, wrapping in 8 bits.
+    set(own, 64, 127, 63, 0, 0);
+    set(own, 65, 0, 0, 0, 0);
+    set(own, 66, 255, 255, 0, 0);
+    const std::vector<uint8_t> mix = {0xAA, 0, 0, 0, 64, 3, 2, 0, 1, 64, 2, 2, 65, 2};
+    ASSERT_EQ(BER_remapKitPalette(mix.data(), mix.size(), own.data(), 256, pal.data(), 256), 1);
+    const int b64 = (40 * 128 >> 8) + (200 * 64 >> 8), g64 = (80 * 128 >> 8) + (100 * 64 >> 8),
+              r64 = (120 * 128 >> 8) + (50 * 64 >> 8);
+    EXPECT_EQ(pal[16 + 4 * 64], b64);
+    EXPECT_EQ(pal[17 + 4 * 64], g64);
+    EXPECT_EQ(pal[18 + 4 * 64], r64);
+    EXPECT_EQ(pal[19 + 4 * 64], 77);
+    EXPECT_EQ(pal[16 + 4 * 65], 0);
+    set(own, 65, 255, 0, 0, 0);
+    set(pal, 66, 1, 2, 3, 88);
+    ASSERT_EQ(BER_remapKitPalette(mix.data(), mix.size(), own.data(), 256, pal.data(), 256), 1);
+    EXPECT_EQ(pal[16 + 4 * 65], 255);
+    EXPECT_EQ(pal[16 + 4 * 66], (uint8_t)(255 + 255));
+    EXPECT_EQ(pal[18 + 4 * 66], (uint8_t)(255 + 255));
+    EXPECT_EQ(pal[19 + 4 * 66], 88);
+    // Refused tables leave the palette alone.
+    const std::vector<uint8_t> before = pal;
+    const std::vector<std::vector<uint8_t>> refused = {
+        {0xAB, 0, 0, 0, 64, 1, 1, 0, 1},          // not a mix table
+        {0xAA, 0, 0, 0, 250, 7, 1, 0, 1, 1, 1, 1, 1, 1, 1}, // past 256 entries
+        {0xAA, 0, 0, 0, 64, 1, 5, 0, 1, 1, 1, 1, 1},    // five sources
+        {0xAA, 0, 0, 0, 64, 2, 2, 0, 1, 1, 1},          // a row short
+        {0xAA, 0, 0},                                   // no head
+    };
+    for (const auto &m : refused)
+        EXPECT_EQ(BER_remapKitPalette(m.data(), m.size(), own.data(), 256, pal.data(), 256), 0);
+    // A table beyond a short palette is refused too.
+    EXPECT_EQ(BER_remapKitPalette(mix.data(), mix.size(), own.data(), 64, pal.data(), 256), 0);
+    EXPECT_EQ(pal, before);
+    // Base 255 counts as entry 0.
+    const std::vector<uint8_t> low = {0xAA, 0, 0, 0, 255, 1, 1, 0, 2};
+    set(own, 0, 255, 0, 0, 0);
+    ASSERT_EQ(BER_remapKitPalette(low.data(), low.size(), own.data(), 256, pal.data(), 256), 1);
+    EXPECT_EQ(pal[16], 255);
+}
+
+TEST(BerPlayers, BoneMatricesFromQuaternions)
+{
+    MotionPose pose;
+    std::memset(&pose, 0, sizeof pose);
+    const int32_t s = (int32_t)std::lround(std::sqrt(0.5) * 65536);
+    for (MotionBone &b : pose.bones)
+        b.rot[3] = 65536;
+    pose.bones[3].rot[2] = s;
+    pose.bones[3].rot[3] = s;
+    pose.bones[3].pos[0] = 3 << 16;
+    pose.bones[3].pos[1] = -(1 << 15);
+    float m[43 * 16];
+    EXPECT_EQ(BER_poseMatrices(&pose, nullptr, 0, m), 26);
+    const float expect[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 3, -0.5f, 0, 1};
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(m[16 * 3 + i], expect[i], 1e-4f) << i;
+    EXPECT_EQ(m[0], 1.0f);
+    // With the face: 17 face bones, the default table without a face pose,
+    // their fourth row's last word 0.
+    EXPECT_EQ(BER_poseMatrices(&pose, nullptr, 1, m), 43);
+    EXPECT_NEAR(m[16 * 26 + 12], 6.7635f, 1e-4f);
+    EXPECT_NEAR(m[16 * 42 + 13], 7.8777f, 1e-4f);
+    EXPECT_EQ(m[16 * 42 + 15], 0.0f);
+    EXPECT_EQ(m[16 * 42 + 10], 1.0f);
+    int16_t face[51] = {};
+    face[0] = 2048;
+    BER_poseMatrices(&pose, face, 1, m);
+    EXPECT_EQ(m[16 * 26 + 12], 2.0f);
+}
+
+TEST(BerPlayers, HandCommandsToStates)
+{
+    const struct {
+        int command, state;
+    } cases[] = {{0, 1}, {1, 0}, {4, 2}, {6, -1}, {5, -1}};
+    for (const auto &c : cases) {
+        int right, left;
+        BER_handCommands((uint32_t)c.command << 6 | (uint32_t)(7 - c.command) << 3, &right, &left);
+        EXPECT_EQ(right, c.command);
+        EXPECT_EQ(left, 7 - c.command);
+        EXPECT_EQ(BER_handState(c.command), c.state);
+    }
+}
+
+TEST(BerPlayers, PopupItemsByTeamOptions)
+{
+    int words[10] = {0, 1, 2, 3, 4, 0, 0, 0, 0, 1};
+    BER_setPopupTeamWords(words, 0, 0);
+    const struct {
+        int id, kind, shown;
+    } cases[] = {{113, 0, 1}, {123, 0, 0}, {133, 0, 0}, {114, 0, 1}, {124, 0, 1}, {134, 0, 0}, {125, 0, 0},
+                 {135, 0, 1}, {116, 0, 1}, {136, 0, 0}, {142, 0, 0}, {132, 0, 1}, {117, 0, 1}, {127, 0, 1},
+                 {77, 12, 0}, {78, 12, 0}, {79, 12, 1}, {79, 13, 0}, {76, 13, 0}, {155, 25, 0}, {154, 25, 1},
+                 {77, 3, 1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(BER_isPopupItemShown(c.id, c.kind), c.shown) << c.id << " " << c.kind;
+    BER_setPopupTeamWords(words, 0, 13);
+    EXPECT_EQ(BER_isPopupItemShown(154, 25), 0);
+    EXPECT_EQ(BER_isPopupItemShown(155, 25), 1);
+    BER_setPopupTeamWords(nullptr, 0, 0);
+}
+
+// The animation clock driven by the timer's test mode.
+class AnimClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TIMER_testMode(1);
+        STEPCLOCK_start();
+        tick(30);
+        RLIB_setoption(4, 14);
+        RLIB_setup();
+    }
+    void TearDown() override
+    {
+        BER_freeAnimSlots();
+        RLIB_purge();
+        STEPCLOCK_stop();
+        TIMER_testMode(0);
+    }
+    // Frames until the clock has moved on n sixtieths.
+    static void tick(int n)
+    {
+        const uint32_t target = STEPCLOCK_getTotalTicks() + (uint32_t)n;
+        while (STEPCLOCK_getTotalTicks() < target) {
+            TIMER_testAdvance(1);
+            STEPCLOCK_tick();
+        }
+    }
+};
+
+TEST_F(AnimClock, SlotsAreTakenAndReleased)
+{
+    BER_allocAnimSlots(2);
+    AnimSlot *a = BER_takeAnimSlot(), *b = BER_takeAnimSlot();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(BER_takeAnimSlot(), nullptr);
+    BER_releaseAnimSlot(a);
+    EXPECT_EQ(BER_takeAnimSlot(), a);
+    BER_allocAnimSlots(3);
+    EXPECT_EQ(BER_getAnimSlotCount(), 3);
+}
+
+TEST_F(AnimClock, CrossFadeReachesZeroAfterItsTimeAndHoldsNext)
+{
+    BER_allocAnimSlots(100);
+    AnimSlot *s = BER_takeAnimSlot();
+    ASSERT_NE(s, nullptr);
+    BER_holdAnimSlot(s, nullptr, 0, 1);
+    EXPECT_EQ(s->state, ANIMSLOT_HOLD);
+    BER_fadeAnimSlot(s, nullptr, 0, 1, 0, 0, 0.2f);
+    BER_updateAnimSlots(); // starts
+    EXPECT_EQ(s->phase, ANIMPHASE_RUNNING);
+    EXPECT_EQ(s->weight, 1.0f);
+    for (int t = 1; t <= 11; t++) {
+        tick(1);
+        BER_updateAnimSlots();
+        EXPECT_NEAR(s->weight, 1.0f - (float)t / 12.0f, 1e-5f) << t;
+        EXPECT_EQ(s->state, ANIMSLOT_FADE);
+    }
+    tick(1);
+    BER_updateAnimSlots();
+    EXPECT_EQ(s->weight, 0.0f);
+    EXPECT_EQ(s->phase, ANIMPHASE_FINISHED);
+    BER_updateAnimSlots(); // the next frame, the clock unmoved
+    EXPECT_EQ(s->state, ANIMSLOT_HOLD);
+    EXPECT_EQ(s->fromFrame, 0);
+    EXPECT_EQ(s->toFrame, 0);
+}
+
+TEST_F(AnimClock, ForeverRecordNeverAdvances)
+{
+    const SequenceRecord table[] = {{1, 3, 0, 3, -1, 0.1f}, {1, 4, 0, 2, 0, 0.1f}, {-1, -1, 0, 0, 0, 0}};
+    SequencePlayer p = {};
+    p.attribs = RLIB_sceneattribs(RLIB_getscene(0));
+    BER_startSequence(table, &p, 1, 0);
+    std::vector<int> frames;
+    for (int i = 0; i < 40; i++) {
+        BER_advanceSequence(&p);
+        EXPECT_EQ(p.record, 0);
+        EXPECT_EQ(p.toSet, 3);
+        frames.push_back(p.currentFrame);
+        tick(6);
+    }
+    EXPECT_NE(std::find(frames.begin(), frames.end(), 3), frames.end());
+    EXPECT_EQ(p.current[0].repeat, -1);
+}
+
+TEST_F(AnimClock, ReactionPlaysOnceThenTheIdleRunRestarts)
+{
+    const SequenceRecord idle[] = {{1, 0, 0, 2, -1, 0.1f}, {2, 9, 0, 2, -1, 0.1f}, {-1, -1, 0, 0, 0, 0}};
+    const SequenceRecord reaction[] = {{1, 5, 0, 1, 1, 0.1f}, {1, 6, 0, 1, 1, 0.1f}, {-1, -1, 0, 0, 0, 0}};
+    SequencePlayer p = {};
+    p.attribs = RLIB_sceneattribs(RLIB_getscene(0));
+    BER_startSequence(idle, &p, 1, 0);
+    BER_advanceSequence(&p);
+    tick(6);
+    BER_playSequence(reaction, &p, 1);
+    std::vector<int> sets;
+    for (int i = 0; i < 30; i++) {
+        BER_advanceSequence(&p);
+        if (sets.empty() || sets.back() != p.toSet)
+            sets.push_back(p.toSet);
+        tick(6);
+    }
+    EXPECT_EQ(sets, (std::vector<int>{5, 6, 0}));
+    EXPECT_EQ(p.base[0].keyframeSet, 0);
+    // A group missing from the table leaves the player as it was.
+    BER_playSequence(reaction, &p, 4);
+    EXPECT_EQ(p.toSet, 0);
+}
+
+TEST_F(AnimClock, RandomStartComesFromTheVisualGenerator)
+{
+    // The generator's own sequence from state 1 (the test program is its
+    // first user).
+    const SequenceRecord table[] = {{1, 0, 0, 10, 3, 0.125f}, {-1, -1, 0, 0, 0, 0}};
+    SequencePlayer p = {};
+    p.attribs = RLIB_sceneattribs(RLIB_getscene(0));
+    BER_startSequence(table, &p, 1, 1);
+    EXPECT_EQ(p.currentFrame, 41 % 10);
+    EXPECT_EQ(p.nextFrame, p.currentFrame + 1);
+    EXPECT_EQ(BER_visualRand(), 18467);
+    // The built-in tables' sizes and the idle rotation from the second.
+    auto size = [](const SequenceRecord *t) {
+        int n = 0;
+        while (t[n].group != -1)
+            n++;
+        return n;
+    };
+    const int sizes[] = {27, 9, 13, 13, 12};
+    for (int t = 0; t < 5; t++)
+        EXPECT_EQ(size(BER_getSequenceTable(t)), sizes[t]) << t;
+    EXPECT_EQ(BER_getSequenceTable(5), nullptr);
+    BER_resetIdleSequence();
+    const int idle[] = {3, 2, 2, 3, 3};
+    for (int n : idle)
+        EXPECT_EQ(size(BER_nextIdleSequence()), n);
+}
+
+} // namespace
