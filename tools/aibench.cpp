@@ -780,7 +780,7 @@ const BuiltinScenario builtins[] = {
      "player 9 at 0 300 face 0\n"
      "player 13 at 0 322 face 512\n"
      "at 0 give 9\n"
-     "at 1 start-tackle 13 standing\n"},
+     "at 0 start-tackle 13 standing\n"},
     {"slide-from-behind",
      "# Team 1's defender (player 13) slides in from behind team 0's forward\n"
      "# (player 9): the slide knocks the ball loose (EVENT_TACKLE_RESULT class 3),\n"
