@@ -22,7 +22,7 @@ namespace {
 
 constexpr Fixed ONE = 1 << 16;
 constexpr int32_t NEAR_GOAL_SIDE = 192, RING = 48, KEEP_OFF_MIN = 144, LOW_BALL = 48;
-constexpr int32_t CLOSE_TO_POINT = 32, PAST_POINT = 8, LINE_MARGIN = 16, MARK_FAR = 80;
+constexpr int32_t CLOSE_TO_POINT = 32, PAST_POINT = 8, MARK_FAR = 80;
 constexpr int TACKLE_SCORE = 150, LONG_IN_ACTION = 120, SKILL_LONG = 120;
 // Weights of the closing score by angle class (16.16).
 constexpr Fixed WEIGHTS[9] = {0, 6554, 13107, 39322, 58982, 65536, 65536, 52429, 45875};
