@@ -11,6 +11,7 @@
 #include "match/contact.h"
 #include "match/geom.h"
 #include "match/pitch.h"
+#include "match/player/keeper.h"
 #include "match/player/player.h"
 #include "match/player/playeract.h"
 #include "match/player/playerframe.h"
@@ -153,8 +154,9 @@ void defendPosition(int player)
 {
     AIPlayer &p = AI_players[player];
     const int s = AI_state.playState;
-    const int keeper = AI_teams[teamOf(player)].slots[ROLE_KEEPER];
-    const bool keeperHasIt = validPlayer(keeper) && BALL_getHolder() == keeper && !(BALL_state.flags & BALLFLAG_AT_FEET);
+    // Nobody is marked while a goalkeeper has the ball in his hands.
+    const int holder = BALL_getHolder();
+    const bool keeperHasIt = validPlayer(holder) && KEEPER_holdsBallSafe(holder);
     if (validPlayer(p.markTarget) && s != PLAYSTATE_PERIOD_START && s != PLAYSTATE_KICK_OFF &&
         s != PLAYSTATE_GOAL_KICK && !keeperHasIt) {
         PLAYER_actMark(player);
