@@ -33,6 +33,7 @@
 #include "sound/audcrd.h"
 #include "sound/audmus.h"
 #include "sound/audrain.h"
+#include "sound/library/sndout.h"
 
 #include <cstdio>
 #include <cstring>
@@ -396,6 +397,7 @@ void AIAUD_startMatch()
 void AIAUD_startPeriod()
 {
     AiaudState &s = AIAUD_state;
+    PRINT_print(PRINT_SOUND, "AIAUD - period %d starts @%u ms\n", (int)AI_clock.periodIndex, SND_outputms());
     AIAUD_clearTimers();
     enterPeriodPhase((int)AI_clock.periodIndex);
     AIAUD_resetAnalysis();

@@ -24,6 +24,14 @@ bool playing = false;      // guarded by ringLock
 bool open = false;
 int restores = 0;
 SDL_AudioDeviceID device = 0;
+uint64_t delivered = 0; // frames handed to the device since it opened (guarded by ringLock)
+
+// SDL's disk driver writes what the device plays into a file that every
+// open truncates: its device is opened once and kept to the end of the
+// process (a probe, a restore or a new open in the same format use it
+// again), so the file holds all the process played.
+SDL_AudioDeviceID kept = 0;
+int keptRate = 0, keptChannels = 0;
 
 // Emulated hardware buffers (guarded by ringLock).
 struct HwBuffer {
@@ -109,6 +117,7 @@ void copyOut(uint8_t *out, int frames)
     std::lock_guard<std::mutex> g(ringLock);
     if (frames < 0)
         frames = ringChannels ? -frames / (ringChannels * 2) : 0;
+    delivered += (uint64_t)frames;
     if (!playing || ring.empty()) {
         if (out)
             std::memset(out, 0, (size_t)frames * ringChannels * 2);
@@ -133,8 +142,26 @@ void SDLCALL callback(void *, Uint8 *stream, int len)
         copyOut(stream, -len);
 }
 
+void closeKept()
+{
+    if (kept) {
+        SDL_CloseAudioDevice(kept);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        kept = 0;
+    }
+}
+
+bool diskDriver()
+{
+    const char *name = SDL_GetCurrentAudioDriver();
+    return name && std::strcmp(name, "disk") == 0;
+}
+
 SDL_AudioDeviceID openSystem(int rate, int channels)
 {
+    if (kept && keptRate == rate && keptChannels == channels)
+        return kept;
+    closeKept();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return 0;
     SDL_AudioSpec want, have;
@@ -145,17 +172,31 @@ SDL_AudioDeviceID openSystem(int rate, int channels)
     want.samples = 256;
     want.callback = callback;
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0)
+    {
+        std::lock_guard<std::mutex> g(ringLock);
+        delivered = 0;
+    }
+    if (id == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else if (diskDriver()) {
+        static bool registered = false;
+        if (!registered)
+            std::atexit(closeKept);
+        registered = true;
+        kept = id;
+        keptRate = rate;
+        keptChannels = channels;
+        SDL_PauseAudioDevice(id, 0); // a paused device would write silence the count misses
+    }
     return id;
 }
 
-void closeSystem()
+// Gives the device back (a kept device stays open and plays silence).
+void closeSystem(SDL_AudioDeviceID id)
 {
-    if (device) {
-        SDL_CloseAudioDevice(device);
+    if (id && id != kept) {
+        SDL_CloseAudioDevice(id);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        device = 0;
     }
 }
 
@@ -176,11 +217,10 @@ int SOUNDDEV_probe(SOUNDDEV_caps *caps)
     }
     if (open)
         return 0;
-    SDL_AudioDeviceID id = openSystem(22050, 2);
+    SDL_AudioDeviceID id = kept ? kept : openSystem(22050, 2);
     if (id == 0)
         return -10;
-    SDL_CloseAudioDevice(id);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    closeSystem(id);
     return 0;
 }
 
@@ -200,6 +240,8 @@ int SOUNDDEV_open(int rate, int channels, int frames)
         ringRate = rate;
         cursor = 0;
         playing = false;
+        if (!(kind == SOUNDDEV_SYSTEM && kept && keptRate == rate && keptChannels == channels))
+            delivered = 0;
     }
     restores = 0;
     if (kind == SOUNDDEV_SYSTEM) {
@@ -219,7 +261,8 @@ void SOUNDDEV_close()
 {
     if (!open)
         return;
-    closeSystem();
+    closeSystem(device);
+    device = 0;
     std::lock_guard<std::mutex> g(ringLock);
     std::vector<int16_t>().swap(ring);
     hwBuffers.clear();
@@ -251,7 +294,7 @@ void SOUNDDEV_restore()
 {
     restores++;
     if (kind == SOUNDDEV_SYSTEM && open) {
-        closeSystem();
+        closeSystem(device);
         device = openSystem(ringRate, ringChannels);
         if (device)
             SDL_PauseAudioDevice(device, 0);
@@ -282,6 +325,12 @@ void SOUNDDEV_playframes(int frames, int16_t *out)
 }
 
 int SOUNDDEV_restores() { return restores; }
+
+uint64_t SOUNDDEV_delivered()
+{
+    std::lock_guard<std::mutex> g(ringLock);
+    return delivered;
+}
 
 void SOUNDDEV_threadend() { SDL_TLSCleanup(); }
 

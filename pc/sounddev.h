@@ -69,6 +69,10 @@ void SOUNDDEV_threadend();
 void SOUNDDEV_playframes(int frames, int16_t *out);
 // Restores asked of the device since it opened.
 int SOUNDDEV_restores();
+// Frames the device has taken from the ring since it opened, silence
+// included: the device's output time (with SDL's disk driver, the frames
+// in its file).
+uint64_t SOUNDDEV_delivered();
 // Makes the clocked device refuse to open (as a machine without sound).
 void SOUNDDEV_setabsent(int absent);
 

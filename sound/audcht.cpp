@@ -7,6 +7,7 @@
 #include "pc/timer.h"
 #include "sound/audsys.h"
 #include "sound/library/snd.h"
+#include "sound/library/sndout.h"
 #include "sound/library/sndbank.h"
 #include "sound/library/sndseq.h"
 #include "sound/srm.h"
@@ -87,7 +88,7 @@ void startChant()
     }
     c.due = TIMER_ticks() + (unsigned)(c.hold + c.fadeIn);
     c.state = 2;
-    PRINT_print(PRINT_SOUND, "AUDCHT - chant %d starts\n", c.chant);
+    PRINT_print(PRINT_SOUND, "AUDCHT - chant %d starts @%u ms\n", c.chant, SND_outputms());
 }
 
 } // namespace

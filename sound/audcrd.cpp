@@ -17,6 +17,7 @@
 #include "sound/library/crd.h"
 #include "sound/library/snd.h"
 #include "sound/library/sndbank.h"
+#include "sound/library/sndout.h"
 #include "sound/library/sndseq.h"
 #include "sound/library/sndstream.h"
 #include "sound/srm.h"
@@ -227,6 +228,8 @@ void AUDCRD_free()
 {
     freeEvents();
     AUDRAIN_free();
+    if (modelStarted)
+        PRINT_print(PRINT_SOUND, "AUDCRD - the crowd stops @%u ms\n", SND_outputms());
     if (modelLoaded) {
         CRD_stop();
         CRD_unload();
@@ -259,7 +262,7 @@ void AUDCRD_startCrowd(int level)
     CRD_start(AUDSYS_scaleLevel(3, level));
     CRD_setControl(modeClass() == MODE_CLASS_PRACTICE ? 511 : 0);
     modelStarted = true;
-    PRINT_print(PRINT_SOUND, "AUDCRD - the crowd starts at %d%%\n", level);
+    PRINT_print(PRINT_SOUND, "AUDCRD - the crowd starts at %d%% @%u ms\n", level, SND_outputms());
 }
 
 void AUDCRD_setIntensity(int percent)
@@ -322,6 +325,7 @@ void AUDCRD_playEvent(int event, int level)
     SND_unlock();
     if (h < 0)
         return;
+    PRINT_print(PRINT_SOUND, "AUDCRD - reaction %d at %d%% @%u ms\n", event, level, SND_outputms());
     freeList = nodes[n].next;
     nodes[n] = {playingList, level, h};
     playingList = n;
@@ -465,7 +469,7 @@ void AUDCRD_startLoop()
         return;
     loop.state = 1;
     setLoopStreamVolume(9, loop.crowdLevel);
-    PRINT_print(PRINT_SOUND, "AUDCRD - crowd loop %s\n", path);
+    PRINT_print(PRINT_SOUND, "AUDCRD - crowd loop %s @%u ms\n", path, SND_outputms());
 }
 
 void AUDCRD_updateLoop()

@@ -13,6 +13,7 @@
 #include "sound/audrain.h"
 #include "sound/audsys.h"
 #include "sound/library/snd.h"
+#include "sound/library/sndout.h"
 #include "sound/library/sndstream.h"
 #include "sound/srm.h"
 
@@ -79,7 +80,7 @@ bool playPosition()
         return false;
     state = 1;
     setVolume(category, level);
-    PRINT_print(PRINT_SOUND, "AUDMUS - %s\n", path);
+    PRINT_print(PRINT_SOUND, "AUDMUS - %s @%u ms\n", path, SND_outputms());
     return true;
 }
 
@@ -168,7 +169,7 @@ void onCue(int, const void *payload)
         return;
     cueState = 1;
     setVolume(8, cueLevel);
-    PRINT_print(PRINT_SOUND, "AUDMUS - cue %s\n", path);
+    PRINT_print(PRINT_SOUND, "AUDMUS - cue %s @%u ms\n", path, SND_outputms());
 }
 
 void onCueEnd(int, const void *)

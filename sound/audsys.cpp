@@ -35,6 +35,7 @@ bool started = false;
 bool paused = false;
 int volumes[AUDSYS_CATEGORIES];
 int saved[AUDSYS_CATEGORIES];
+bool muted = false; // the volumes are in saved while the program is in the background
 void (*handlers[AUDSYS_CATEGORIES])() = {};
 void *heap = nullptr;
 
@@ -329,6 +330,14 @@ void AUDSYS_startMatch()
     duckCurrent = duckTarget = 100;
     duckAccumulator = 100 << 16;
     duckFading = false;
+    // The match plays at the settings' volumes (the start-up read them
+    // before the settings were made).
+    if (muted) {
+        volumesFromSettings();
+        AUDSYS_muteAll();
+    } else {
+        volumesFromSettings();
+    }
     TIMING_checkpoint("Should be 0");
     // The match bundle, when the two teams have one.
     char name[DATAPATH_SIZE];
@@ -425,10 +434,12 @@ void AUDSYS_muteAll()
         saved[c] = volumes[c];
     for (int c = 0; c < AUDSYS_CATEGORIES; c++)
         AUDSYS_setCategoryVolume(c, 0);
+    muted = true;
 }
 
 void AUDSYS_restoreVolumes()
 {
+    muted = false;
     for (int c = 0; c < AUDSYS_CATEGORIES; c++)
         AUDSYS_setCategoryVolume(c, saved[c]);
 }
@@ -556,6 +567,7 @@ void AUDSYS_reset()
 {
     std::memset(volumes, 0, sizeof volumes);
     std::memset(saved, 0, sizeof saved);
+    muted = false;
     for (auto &h : handlers)
         h = nullptr;
     duckCurrent = duckTarget = 100;

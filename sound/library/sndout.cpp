@@ -189,6 +189,13 @@ int SND_render(int16_t *out, int frames)
     return 0;
 }
 
+uint32_t SND_outputms()
+{
+    uint64_t frames = outputKind == SND_OUTPUT_MANUAL ? SND_renderedframes() : SOUNDDEV_delivered();
+    int rate = SND_options.rate > 0 ? SND_options.rate : 22050;
+    return (uint32_t)(frames * 1000 / (uint64_t)rate);
+}
+
 uint64_t SND_renderedframes()
 {
     SND_lock();

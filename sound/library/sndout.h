@@ -86,5 +86,8 @@ int SND_render(int16_t *out, int frames);
 void SND_renderblock(int16_t *out[4], int frames);
 // Frames rendered since the output opened (under the library lock).
 uint64_t SND_renderedframes();
+// The output time in ms: what the device has played since it opened
+// (silence included), or without a device what was rendered.
+uint32_t SND_outputms();
 // The schedule: ticks in the current run of 30000 and the frames to the next.
 void SND_schedule(uint32_t *tick, int *framesToNext);
