@@ -403,3 +403,40 @@ int WSTR_vsprintf(char16_t *out, size_t capacity, const char16_t *format, va_lis
     }
     return sink.end();
 }
+
+int WSTR_format(char16_t *out, size_t capacity, const char16_t *tmpl, const WSTR_Arg *args, int count)
+{
+    if (!out || capacity == 0)
+        return 0;
+    size_t n = 0;
+    auto put = [&](char16_t c) {
+        if (n + 1 < capacity)
+            out[n++] = c;
+    };
+    int next = 0;
+    for (const char16_t *p = tmpl ? tmpl : u""; *p; p++) {
+        if (*p != u'%') {
+            put(*p);
+            continue;
+        }
+        const char16_t c = p[1];
+        if (c == u'%') {
+            put(u'%');
+            p++;
+        } else if (c == u'd' && next < count && !args[next].isText) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%d", args[next++].number);
+            for (const char *d = digits; *d; d++)
+                put((char16_t)*d);
+            p++;
+        } else if (c == u's' && next < count && args[next].isText) {
+            for (const char16_t *s = args[next++].text; s && *s; s++)
+                put(*s);
+            p++;
+        } else {
+            put(u'%');
+        }
+    }
+    out[n] = 0;
+    return (int)n;
+}

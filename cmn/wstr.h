@@ -65,3 +65,18 @@ int WSTR_subst1(char16_t *out, size_t capacity, const char16_t *tmpl, const char
 // Width and flags apply only to the numeric conversions.
 int WSTR_sprintf(char16_t *out, size_t capacity, const char16_t *format, ...);
 int WSTR_vsprintf(char16_t *out, size_t capacity, const char16_t *format, va_list ap);
+
+// The checked formatter for language texts, which are never formats of
+// their own: tmpl comes from a text file and the arguments from the
+// program. "%d" takes the next argument when it is a number, "%s" when it
+// is a text, "%%" gives %; any other '%' sequence, a specifier whose
+// argument is missing or of the other kind, is copied as it stands.
+// Returns the units written.
+struct WSTR_Arg {
+    int isText;
+    int number;
+    const char16_t *text;
+};
+inline WSTR_Arg WSTR_num(int n) { return WSTR_Arg{0, n, nullptr}; }
+inline WSTR_Arg WSTR_txt(const char16_t *s) { return WSTR_Arg{1, 0, s}; }
+int WSTR_format(char16_t *out, size_t capacity, const char16_t *tmpl, const WSTR_Arg *args, int count);

@@ -20,6 +20,7 @@
 #include "match/rules/team.h"
 #include "presentation/camera.h"
 #include "presentation/chorepriv.h"
+#include "presentation/popup.h"
 #include "presentation/replay.h"
 #include "shell/event.h"
 #include "shell/game.h"
@@ -43,8 +44,8 @@ ChoreEntry spare;
 
 constexpr int MODE_CLASS_PRACTICE = 1;
 constexpr uint32_t PRESENTATION_FLAG = MATCHFLAG_FROZEN;
-// The popup request the in-game popups read (their own layout).
-uint8_t popupRequest[64];
+// The popup request the in-game popups read.
+PopupRequest popupRequest;
 
 int indexOf(uint32_t serial)
 {
@@ -608,7 +609,7 @@ void CHORE_placeForRestart(int restart)
 int CHORE_getTitleSide() { return S ? S->titleSide : 2; }
 int CHORE_isSubstitutionApplied() { return S && has(CHOREFLAG_SUB_APPLIED) ? 1 : 0; }
 int CHORE_isBusy() { return S && has(CHOREFLAG_REPLAY_OVER) ? 1 : 0; }
-void *CHORE_getPopupRequest() { return popupRequest; }
+void *CHORE_getPopupRequest() { return &popupRequest; }
 
 int32_t CHORE_getReplaySpeed()
 {
