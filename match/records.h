@@ -407,6 +407,7 @@ struct MatchState {
     int32_t decision, followUpPhase, winner;
     int32_t shootoutTaker;       // player taking the shoot-out kick
     int32_t substitutionPlayer;  // the player going off in a substitution
+    int32_t featuredPlayer;      // the player a stoppage features (the fouled player, the offender)
 };
 
 // What the cameras follow (MatchState cameraFocus), besides a player index.

@@ -14,6 +14,7 @@
 #include "match/player/keeper.h"
 #include "match/player/restarts.h"
 #include "match/records.h"
+#include "match/rules/fouls.h"
 #include "match/rules/referee.h"
 #include "match/rules/rules.h"
 #include "match/rules/shootout.h"
@@ -30,7 +31,7 @@ static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_st
 static_assert(sizeof(TackleState) == 124, "a TackleState field is missing from AI_stateHash");
 static_assert(sizeof(AIPlayer) == 532 + sizeof(SeekPlan) + sizeof(TackleState), "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 772, "an AITeam field is missing from AI_stateHash");
-static_assert(sizeof(MatchState) == 220, "a MatchState field is missing from AI_stateHash");
+static_assert(sizeof(MatchState) == 224, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
 static_assert(sizeof(BallState) == 5524, "a BallState field is missing from AI_stateHash");
 static_assert(sizeof(BallPath) == 5128, "a BallPath field is missing from AI_stateHash");
@@ -345,6 +346,7 @@ void hashState(Hasher &h, const MatchState &s)
     h.i32(s.winner);
     h.i32(s.shootoutTaker);
     h.i32(s.substitutionPlayer);
+    h.i32(s.featuredPlayer);
 }
 
 // The rules' record: its state handler as the state it runs.
@@ -647,6 +649,8 @@ uint64_t AI_stateHash()
     h.record(RESTART_state);
     h.record(SETPIECE_takers);
     hashRules(h, RULES_block);
+    h.record(RULES_foul);
+    h.record(RULES_offside);
     h.record(SHOOTOUT_state);
     if (const AIActor *referee = ACTOR_get(REFEREE_getActor()))
         hashActor(h, *referee);

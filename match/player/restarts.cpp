@@ -127,11 +127,13 @@ void handToHuman(int taker)
     t.restartWord++;
 }
 
-// The fouled player, a team-mate of the taker, has a human's controller.
-bool fouledHuman(int taker)
+// The player a human controls through the fouled player's controller slot
+// when he is a team-mate of the taker; -1 none.
+int fouledHuman(int taker)
 {
-    const int fouled = RULES_foul.fouled;
-    return validPlayer(fouled) && fouled != taker && teamOf(fouled) == teamOf(taker) && isHuman(fouled);
+    const int slot = RULES_foul.fouledSlot;
+    const int p = slot >= 0 ? CONTROL_getSlotPlayer(slot) : AI_NONE;
+    return validPlayer(p) && p != taker && teamOf(p) == teamOf(taker) && isHuman(p) ? p : AI_NONE;
 }
 
 // The restart abandoned: a play state that is neither in play nor the
@@ -804,8 +806,8 @@ int32_t SETPIECE_actKickTaker(int taker)
         case 0: {
             AI_state.setPieceKicker = taker;
             if (hasHumans(taker)) {
-                if (!corner && !practice() && fouledHuman(taker))
-                    TEAM_moveHumanControl(RULES_foul.fouled, taker);
+                if (!corner && !practice() && validPlayer(fouledHuman(taker)))
+                    TEAM_moveHumanControl(fouledHuman(taker), taker);
                 else
                     handToHuman(taker);
             }
@@ -1158,8 +1160,8 @@ int32_t SETPIECE_actPenaltyTaker(int taker)
             if (t.humanControllers > 0) {
                 if (AI_state.playState == PLAYSTATE_SHOOTOUT_KICK)
                     CONTROL_giveNthHuman(AI_state.shootoutIndex[teamOf(taker)], taker);
-                else if (pl.action == ACTION_PENALTY_TAKER && fouledHuman(taker))
-                    TEAM_moveHumanControl(RULES_foul.fouled, taker);
+                else if (pl.action == ACTION_PENALTY_TAKER && validPlayer(fouledHuman(taker)))
+                    TEAM_moveHumanControl(fouledHuman(taker), taker);
                 else if (!isHuman(taker))
                     handToHuman(taker);
             }

@@ -7,13 +7,41 @@
 
 #include "match/geom.h"
 
-// The last foul: who fouled whom and where (players -1 when none).
+// Foul kinds: 0 and 1 a standing tackle, 3 and 4 a slide (1 more when the
+// tackle came in along direction 2), 7 offside.
+enum { FOULKIND_OFFSIDE = 7 };
+
+// The present foul or offside (players and controller slots -1 when none).
 struct FoulRecord {
-    int32_t fouler;
-    int32_t fouled;
-    WorldPos position;
+    int32_t kind;         // FOULKIND_*
+    int32_t card;         // 0 none, 1 yellow, 2 red
+    int32_t spare2;
+    int32_t secondYellow; // the booking found the yellow to be his second
+    int32_t penalty;      // the foul lies in the penalty area the fouling team defends
+    int32_t victimState;  // the report's victim state word
+    int32_t spare6;
+    uint32_t frame;       // AI frame of the decision
+    WorldPos position;    // y 0, clamped inside the pitch lines
+    int32_t fouler;       // offside: the offender
+    int32_t fouled;       // offside: none
+    int32_t spare13;
+    int32_t foulerSlot;   // controller slots, -1 none
+    int32_t fouledSlot;
 };
+static_assert(sizeof(FoulRecord) == 64, "the foul record is sixteen words");
 extern FoulRecord RULES_foul;
+
+// The offside snapshot: the kicker's team-mates beyond the line at the
+// pass, where they stood (an entry is free when its player is -1).
+constexpr int OFFSIDE_ENTRIES = 10;
+struct OffsideEntry {
+    int32_t x, y, z;
+    int32_t player;
+};
+struct OffsideSnapshot {
+    OffsideEntry entries[OFFSIDE_ENTRIES];
+};
+extern OffsideSnapshot RULES_offside;
 
 // The tackle report (the 68-byte payload of EVENT_TACKLE_CONTACT and
 // EVENT_FOUL_GIVEN): words 0 the tackler, 1 the victim, 5 the approach
@@ -37,16 +65,23 @@ extern RulesIncident RULES_incident;
 
 // Clears the foul record whole (match start).
 void RULES_clearFoulRecord();
-// Clears the fouling and the fouled player (the end of a restart set-up).
+// Clears the fouling and the fouled player and the advantage (the end of a
+// restart set-up).
 void RULES_clearFoulPlayers();
-// The foul judgement of a tackle contact (the 68-byte tackle report).
+// The card and foul angles of this match's strictness.
+void RULES_thresholds(float *card, float *foul);
+// The foul judgement of a tackle contact (the tackle report).
 void RULES_judgeTackle(const void *report);
-// The foul given; report null when given at once after advantage.
+// The foul in the record given: a free kick or a penalty, then the booking.
 void RULES_giveFoul(const void *report);
-// The offside snapshot at a forward kick (the kicker and his kick vector).
+// The offside snapshot at a forward kick (the kicker and his kick state).
 void RULES_takeOffsideSnapshot(int kicker, const void *kick);
 // The offside call when a player touches the ball.
 void RULES_checkOffside(int player);
+// Empties the snapshot and clears both teams' snapshot bits; the second
+// frees its entries only.
+void RULES_clearOffsideSnapshot();
+void RULES_clearOffsidePlayers();
 
 // The referee states of fouls and offside (match/rules/refstate.h).
 void RULES_refBooking(int ticks);

@@ -313,6 +313,7 @@ void REFEREE_setStrictness()
         p.offsideMargin = 0;
         p.offsidePosition[0] = p.offsidePosition[1] = p.offsidePosition[2] = 0;
     }
+    RULES_clearOffsidePlayers();
     RULES_clearFoulPlayers();
     R.advantagePending = 0;
     R.sendingOffPending = 0;

@@ -192,6 +192,13 @@ void playEventMatch(int id, const int32_t *w)
             (AI_state.playState == PLAYSTATE_IN_PLAY || AI_state.playState == PLAYSTATE_FREE_KICK))
             RULES_checkOffside(w[0]);
         break;
+    case EVENT_TACKLE_CONTACT:
+        RULES_judgeTackle(w);
+        break;
+    case EVENT_FOUL_GIVEN:
+        RULES_giveFoul(w);
+        R.advantagePending = 0;
+        break;
     case EVENT_BALL_CROSSED_LINE:
         if (R.refereeState != REFSTATE_BOOKING &&
             (AI_state.playState == PLAYSTATE_IN_PLAY || AI_state.playState == PLAYSTATE_SHOOTOUT_TAKEN))
@@ -312,8 +319,10 @@ void RULES_onPlayEvent(int id, const void *payload)
     if (R.foulInProgress)
         return;
     // Nested posts overwrite the shared payload: the words are copied first.
-    int32_t w[OUTWORDS];
-    readWords(id == EVENT_BALL_CROSSED_LINE ? nullptr : payload, w, OUTWORDS);
+    int32_t w[TACKLEREPORT_WORDS];
+    const bool report = id == EVENT_TACKLE_CONTACT || id == EVENT_FOUL_GIVEN;
+    std::memset(w, 0, sizeof w);
+    readWords(id == EVENT_BALL_CROSSED_LINE ? nullptr : payload, w, report ? (int)TACKLEREPORT_WORDS : (int)OUTWORDS);
     switch (R.matchMode) {
     case RULESMODE_SHOOTOUT:
         playEventShootout(id, w);
@@ -322,6 +331,8 @@ void RULES_onPlayEvent(int id, const void *payload)
         // Practice mode is not built: a ball out of play ends the attempt.
         if (id == EVENT_BALL_CROSSED_LINE)
             RULES_checkOutOfPlay();
+        else if (id == EVENT_TACKLE_CONTACT)
+            RULES_judgeTackle(w);
         break;
     default:
         playEventMatch(id, w);

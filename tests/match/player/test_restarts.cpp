@@ -342,6 +342,7 @@ TEST_F(Restarts, FouledPlayersControllerTakesTheFreeKick)
         AI_players[7].controller = 0;
         CONTROL_setSlotPlayer(0, 7);
         RULES_foul.fouled = c.fouled;
+        RULES_foul.fouledSlot = c.fouled >= 0 ? AI_players[c.fouled].controller : AI_NONE;
         const WorldPos spot{0, 0, g.halfLength - 700};
         put(10, 0, spot.z - 100);
         takeRestart(10, c.action, c.playState, 0, spot);
@@ -354,7 +355,7 @@ TEST_F(Restarts, FouledPlayersControllerTakesTheFreeKick)
         EXPECT_EQ(AI_players[7].controller, AI_NONE);
         EXPECT_EQ(AI_teams[0].restartWord, c.movesControl ? 0 : 1) << "the rotation moves on only when handed round";
     }
-    RULES_foul.fouled = AI_NONE;
+    RULES_foul.fouled = RULES_foul.fouledSlot = AI_NONE;
 }
 
 // While the referee runs a stoppage after a ball out of play of kind 8, the
