@@ -13,6 +13,7 @@
 #include "match/records.h"
 #include "match/rules/fouls.h"
 #include "match/rules/formation.h"
+#include "match/rules/linesman.h"
 #include "match/rules/referee.h"
 #include "match/rules/restart.h"
 #include "match/rules/rules.h"
@@ -82,6 +83,7 @@ void refSetupRestart(int)
         TEAM_moveToRestartPositions(1, k, 1);
         warpBoth();
         TEAM_updateLastDefenders();
+        LINESMAN_update();
         AI_setPlayState(k, t);
         nextStep();
     }
