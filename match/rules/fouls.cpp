@@ -49,7 +49,6 @@ namespace {
 constexpr int MODE_CLASS_PRACTICE = 1;
 constexpr int32_t BEHIND_ANGLE = 85;
 constexpr int32_t OFFSIDE_MARGIN = 48;
-constexpr int32_t PITCH_INSET = 16;
 constexpr int32_t ADVANTAGE_REACH_TICKS = 60;
 constexpr int ADVANTAGE_CONE_DEGREES = 60;
 constexpr int BOOKING_CUE = 30;
