@@ -34,6 +34,7 @@
 #include "match/player/wallpass.h"
 #include "match/pitch.h"
 #include "match/player/playeract.h"
+#include "match/player/press.h"
 #include "match/player/restarts.h"
 #include "match/player/seek.h"
 #include "match/records.h"
@@ -765,6 +766,27 @@ const BuiltinScenario builtins[] = {
      "player 18 at 400 600\n"
      "at 1 ball launch -800 0 -1000 8 7 11\n"
      "at 2 action 7 INTERCEPT run\n"},
+    {"press",
+     "# Team 0's forward (player 9) carries the ball toward team 1's goal, his\n"
+     "# passes switched off. Team 1's marking names its free engager (player\n"
+     "# 13), who starts 150 in front of him, inside the ring of the keep-off\n"
+     "# distance (240) less 48, and closes him down: he gives ground until he\n"
+     "# is out of the ring (the first-approach flag clears), keeps the keep-off\n"
+     "# distance, which shrinks as the forward advances, and once within 144\n"
+     "# of the ball with the forward on it long enough, he tackles.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 0 face 0\n"
+     "player 13 at 0 150 face 512\n"
+     "set CPUKEEPAWAY 0\n"
+     "set CPUTHROUGHPASSES 0\n"
+     "set CPUWALLPASS 0\n"
+     "at 0 give 9\n"
+     "at 1 mark 1\n"
+     "at 1 action 9 BALL_CARRIER\n"},
     {"standing-tackle",
      "# Team 1's defender (player 13) stands right in front of team 0's forward\n"
      "# (player 9), who has the ball at his feet, and puts in a standing tackle:\n"
@@ -1636,7 +1658,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
      traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false,
-     traceReach = false, traceTackle = false;
+     traceReach = false, traceTackle = false, tracePress = false;
 bool traceTeams = false, traceTargets = false, traceReferee = false;
 int actionChanges = 0;
 
@@ -1794,6 +1816,35 @@ void traceTackles()
                             now.target, now.flags[0], now.flags[1], now.flags[2], now.flags[3]);
         }
         tackleSeen[i] = now;
+    }
+}
+
+// After every tick: each presser closing down a holder, every 8 ticks and
+// whenever his first-approach flag or the holder changes.
+struct PressSeen {
+    int holder = -2, ring = -1;
+};
+PressSeen pressSeen[AI_PLAYERS];
+
+void tracePressers()
+{
+    if (!tracePress)
+        return;
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const AIPlayer &p = AI_players[i];
+        const int holder = BALL_getHolder();
+        if (p.action != ACTION_PRESS || holder < 0) {
+            pressSeen[i] = PressSeen{};
+            continue;
+        }
+        const PressSeen now{holder, PRESS_firstApproach(i)};
+        if (now.holder != pressSeen[i].holder || now.ring != pressSeen[i].ring || AI_getFrameCount() % 8 == 0) {
+            const WorldPos &a = *ACTOR_getPosition(p.actor), &b = *ACTOR_getPosition(AI_players[holder].actor);
+            std::printf("%6u  press   player %2d  holder %2d  distance %4d  keep-off %4d  first-approach %d\n",
+                        AI_getFrameCount(), i, holder, GEOM_approxLength(b.x - a.x, b.z - a.z),
+                        PRESS_currentKeepOff(i), now.ring);
+        }
+        pressSeen[i] = now;
     }
 }
 
@@ -2866,7 +2917,10 @@ void usage(FILE *to)
                  "                        its sub-step, the flow state or the match flags),\n"
                  "                        tackle (each tackle's kind, type, approach, animation\n"
                  "                        and target as they change, and its record's\n"
-                 "                        ball-first, foul, contact and won flags) and lines\n"
+                 "                        ball-first, foul, contact and won flags), press\n"
+                 "                        (each presser every 8 ticks and when his\n"
+                 "                        first-approach flag changes: the holder, the\n"
+                 "                        distance to him and the keep-off distance) and lines\n"
                  "                        (the commentary with the game's speech: every line\n"
                  "                        asked for, queued and flushed, with its level, take\n"
                  "                        and play mode, and whether it was spoken or which\n"
@@ -3053,12 +3107,14 @@ int main(int argc, char **argv)
                     traceReferee = true;
                 else if (item == "tackle")
                     traceTackle = true;
+                else if (item == "press")
+                    tracePress = true;
                 else if (item == "lines")
                     traceLines = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets, carrier, reach, referee, tackle and lines, not \"%s\"\n",
+                                 "passes, teams, targets, carrier, reach, referee, tackle, press and lines, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -3174,6 +3230,7 @@ int main(int argc, char **argv)
         traceSubSteps(false);
         traceOneTwo();
         traceTackles();
+        tracePressers();
     }
     if (s.rules)
         CHORE_purge();

@@ -99,6 +99,22 @@ int32_t PRESS_keepOffDistance(int32_t cover, int32_t holderToGoal, int32_t refer
     return d > cover ? cover : d;
 }
 
+int PRESS_firstApproach(int presser) { return validPlayer(presser) && firstApproach(presser) ? 1 : 0; }
+
+int32_t PRESS_currentKeepOff(int presser)
+{
+    const int holder = BALL_state.holder;
+    if (!validPlayer(presser) || !validPlayer(holder))
+        return 0;
+    const AIPlayer &p = AI_players[presser], &o = AI_players[holder];
+    const int32_t C = AI_getDifficultyRow(AI_teams[teamOf(presser)].aiLevel)->coverDist * 48;
+    const int32_t h = approx(posOf(holder), ownGoal(presser));
+    const int32_t reference = p.goalDistAtGain > o.goalDistAtGain ? p.goalDistAtGain : o.goalDistAtGain;
+    if (o.action == ACTION_SKILL_MOVE && o.frames > SKILL_LONG && !kickStarted(holder))
+        return KEEP_OFF_MIN;
+    return PRESS_keepOffDistance(C, h, reference);
+}
+
 int32_t PLAYER_actPress(int player)
 {
     AIPlayer &p = AI_players[player];
@@ -167,11 +183,7 @@ int32_t PLAYER_actPress(int player)
             }
         }
     }
-    // The keep-off distance.
-    const int32_t C = AI_getDifficultyRow(T.aiLevel)->coverDist * 48;
-    int32_t D = PRESS_keepOffDistance(C, h, p.goalDistAtGain > o.goalDistAtGain ? p.goalDistAtGain : o.goalDistAtGain);
-    if (o.action == ACTION_SKILL_MOVE && o.frames > SKILL_LONG && !kickStarted(holder))
-        D = KEEP_OFF_MIN;
+    const int32_t D = PRESS_currentKeepOff(player);
     const int32_t H = approx(at, posOf(holder));
     WorldPos target;
     AIMAP_getNearestCellVertex(&target, holder, &G);

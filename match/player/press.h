@@ -13,3 +13,9 @@ int PRESS_closeScore(int presser, int holder, int32_t distance);
 // The keep-off distance of a press: C (the cover distance) less how far the
 // holder has come since the reference distance, at least 144 and at most C.
 int32_t PRESS_keepOffDistance(int32_t cover, int32_t holderToGoal, int32_t reference);
+// The keep-off distance of a presser now, against the present ball holder
+// (0 without one).
+int32_t PRESS_currentKeepOff(int presser);
+// The first-approach flag of a presser: set when his press starts, clear
+// once he has dropped back out of the ring inside the keep-off distance.
+int PRESS_firstApproach(int presser);
