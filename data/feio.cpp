@@ -11,7 +11,7 @@
 #include "data/feiostate.h"
 #include "data/matchsetup.h"
 #include "data/text.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "frontend/fescr.h"
 #include "netplay/netplay.h"
 #include "pc/file.h"

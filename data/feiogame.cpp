@@ -13,7 +13,7 @@
 #include "data/dbteam.h"
 #include "data/feiostate.h"
 #include "data/text.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "pc/file.h"
 #include "shell/options.h"
 #include "tournament/fetm.h"

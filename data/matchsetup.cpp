@@ -5,7 +5,7 @@
 #include "data/db.h"
 #include "data/feio.h"
 #include "data/text.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "frontend/fer.h"
 #include "frontend/fescr.h"
 #include "shell/options.h"

@@ -22,3 +22,14 @@ void FERES_setLoadIntoHook(int n, FERES_LoadIntoHook hook);
 void FERES_setSizeHook(FERES_NameHook hook);
 void FERES_setExistsHook(FERES_NameHook hook);
 void FERES_setAsyncHooks(FERES_AsyncOpenHook open, FERES_AsyncCloseHook close);
+
+// Blocks of the front end's pools, each with its owner's tag.
+void *FERES_alloc(int size, const char *tag);
+void FERES_free(void *block);
+// The shapes of a resource directory, loaded for the program's lifetime.
+void FERES_loadDirectory(const char *name);
+// A screen's resources: pushed and loaded when it is reached, popped when
+// it goes.
+void FERES_pushScreen(const char *name);
+void FERES_loadScreen(const char *name);
+void FERES_popScreen();

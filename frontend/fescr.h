@@ -17,3 +17,8 @@ uint8_t *FESCR_cccreat_getData();
 // The save screen's slot-info area: 20 info parts of 276 bytes, into which
 // erasing the profile copies those of the present slots.
 uint8_t *FESCR_load_getSlotInfoArea();
+
+// 1 while the attract video screen is up.
+int FESCR_fevideo_isPlaying();
+// 1 while a match-loading screen is up.
+int FESCR_fload_isActive();

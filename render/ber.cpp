@@ -10,7 +10,7 @@
 #include "cmn/print.h"
 #include "cmn/texpage.h"
 #include "cmn/window.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "frontend/fer.h"
 #include "match/records.h"
 #include "match/rules/cutscene.h"

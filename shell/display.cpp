@@ -6,7 +6,7 @@
 #include "cmn/dtex.h"
 #include "cmn/mem.h"
 #include "cmn/window.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
 #include "pc/cpu.h"

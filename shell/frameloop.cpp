@@ -9,7 +9,7 @@
 #include "commentary/aiaud.h"
 #include "data/matchsetup.h"
 #include "data/text.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "match/ai.h"
 #include "match/aimatch.h"
 #include "match/records.h"

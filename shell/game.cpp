@@ -19,7 +19,7 @@
 #include "data/feio.h"
 #include "data/matchsetup.h"
 #include "data/text.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "frontend/fer.h"
 #include "frontend/feres.h"
 #include "frontend/fescr.h"

@@ -3,7 +3,7 @@
 
 #include "cmn/bytes.h"
 #include "data/text.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "match/aicmd.h"
 #include "match/player/control.h"
 #include "netplay/fenet.h"
@@ -267,10 +267,11 @@ void walkShared(const PositionList &list, DeviceState *shared, bool keepDirectio
 }
 
 // The front end's key word of the devices' held directions and select
-// button, with the typed key in its low half.
+// button, with the typed key in its low half. Return selects: it is held
+// as the select button, and its typed 13 stays out of the key word.
 uint32_t frontEndKeyWord(const DeviceState &s, uint16_t typed)
 {
-    uint32_t word = typed;
+    uint32_t word = typed == 13 ? 0 : typed;
     const uint32_t directions = s.buttons & PADS_DIRECTIONS;
     if (directions)
         word |= (directions << 26) | PADS_KEY_NO_PRESS;

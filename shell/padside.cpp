@@ -4,7 +4,7 @@
 #include "shell/padside.h"
 
 #include "cmn/bytes.h"
-#include "frontend/feobj.h"
+#include "frontend/framework/feobj.h"
 #include "match/aicmd.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"

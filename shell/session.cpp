@@ -14,7 +14,7 @@
 #include "cmn/print.h"
 #include "cmn/rand.h"
 #include "commentary/aiaud.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "frontend/fer.h"
 #include "match/ai.h"
 #include "match/aicmd.h"

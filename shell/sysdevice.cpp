@@ -157,6 +157,13 @@ int platformTypedKey() { return GRAPH_gethwnd() ? KEY_poll() : 0; }
 
 SYSDEVICE_keyStateFunction keyState = platformKeyState;
 SYSDEVICE_typedKeyFunction typedKey = platformTypedKey;
+// Set after a read that took a typed character: the next read takes none,
+// so that every character is a press and a release of its own, even when
+// the keyboard queue holds several (fast typing, doubled letters).
+bool typedGap;
+
+// Return and keypad Enter select in the front end.
+constexpr int selectKeys[] = {28, 156};
 
 struct KeyBit {
     int scancode;
@@ -191,6 +198,7 @@ void SYSDEVICE_setKeyboardSource(SYSDEVICE_keyStateFunction state, SYSDEVICE_typ
 {
     keyState = state ? state : platformKeyState;
     typedKey = typed ? typed : platformTypedKey;
+    typedGap = false;
 }
 
 const uint8_t *SYSDEVICE_readKeyState() { return keyState ? keyState() : nullptr; }
@@ -215,8 +223,19 @@ void SYSDEVICE_readKeyboard(InputDeviceDesc *, DeviceState *state)
     for (const Hotkey &h : hotkeyKeys)
         if (held(keys, h.scancode))
             state->code = h.code;
-    if (PADS_service(PADS_OP_GET_MODE, nullptr, 0) != PADS_MODE_MATCH && typedKey)
-        state->typed = (uint16_t)typedKey();
+    const int mode = PADS_service(PADS_OP_GET_MODE, nullptr, 0);
+    if (mode == PADS_MODE_FRONT_END)
+        for (int scancode : selectKeys)
+            if (held(keys, scancode))
+                state->buttons |= PADS_BUTTON0;
+    if (mode != PADS_MODE_MATCH && typedKey) {
+        if (typedGap) {
+            typedGap = false;
+        } else {
+            state->typed = (uint16_t)typedKey();
+            typedGap = state->typed != 0;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

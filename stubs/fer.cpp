@@ -10,8 +10,8 @@ void FER_beginFrame() {}
 void FER_endFrame() {}
 void FER_loadPrefs() {}
 int FER_getYOffset() { return 0; }
-int FER_getDrawMode() { return 0; }
 namespace {
+int drawMode;
 float originX, originY;
 }
 void FER_setOrigin(float x, float y)
@@ -27,3 +27,7 @@ void FER_getOrigin(float *x, float *y)
         *y = originY;
 }
 int FER_measureText(const char16_t *) { return 0; }
+int FER_getDrawMode() { return drawMode; }
+void FER_setDrawMode(int mode) { drawMode = mode; }
+void FER_resetClipRect() {}
+void FER_unloadFonts() {}

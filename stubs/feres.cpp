@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "cmn/mem.h"
+
 int FERES_isBigArchive(const void *image) { return image && std::memcmp(image, "BIGF", 4) == 0; }
 
 void FERES_init(int, const char *, const char *, const char *) {}
@@ -17,3 +19,14 @@ void FERES_setLoadIntoHook(int, FERES_LoadIntoHook) {}
 void FERES_setSizeHook(FERES_NameHook) {}
 void FERES_setExistsHook(FERES_NameHook) {}
 void FERES_setAsyncHooks(FERES_AsyncOpenHook, FERES_AsyncCloseHook) {}
+// The pools do not exist yet: blocks come from the general heap.
+void *FERES_alloc(int size, const char *tag) { return MEM_alloc(tag, size, 0); }
+void FERES_free(void *block)
+{
+    if (block)
+        MEM_free(block);
+}
+void FERES_loadDirectory(const char *) {}
+void FERES_pushScreen(const char *) {}
+void FERES_loadScreen(const char *) {}
+void FERES_popScreen() {}

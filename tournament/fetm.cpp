@@ -33,6 +33,7 @@ int16_t g_matchComp;
 int16_t g_secondComp;
 int16_t g_matchCupType;
 int32_t g_continueMode;
+int16_t g_cupFormat; // the running competition's format word
 int32_t g_announcements[FETM_ANNOUNCEMENTS];
 uint8_t g_keptPositions[12];
 char16_t g_title[34];
@@ -102,6 +103,7 @@ void FETM_init()
     g_cup->curFixtureComp = g_cup->curFixtureIndex = -1;
     TM_getComp(g_cup, 0);
     g_cup->request.compType = 0;
+    g_cupFormat = 0;
 }
 
 void FETM_reinitCup(int mode, int resumeArgument)
@@ -119,9 +121,14 @@ void FETM_purgeCup()
     }
     MEM_free(g_cup);
     g_cup = nullptr;
+    g_cupFormat = 0;
 }
 
 ZDTM_CUP *FETM_getContext() { return g_cup; }
+
+int FETM_getCupFormat() { return g_cup ? g_cupFormat : 0; }
+
+void FETM_setCupFormat(int format) { g_cupFormat = (int16_t)format; }
 
 void FETM_setProgressCallback(void (*callback)(ZDTM_CUP *cup)) { TM_registerProgressCallback(callback); }
 

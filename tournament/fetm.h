@@ -22,6 +22,10 @@ void FETM_resume(int playedToEnd);
 
 // The running competition's context, null when none runs.
 ZDTM_CUP *FETM_getContext();
+// The format word of the running competition (a custom cup's format as the
+// competition screens set it); 0 when none runs.
+int FETM_getCupFormat();
+void FETM_setCupFormat(int format);
 
 // Starts a competition from a request the caller built.
 void FETM_initCup(TMRequest *request);

@@ -3,7 +3,7 @@
 #include "teamfixture.h"
 
 #include "data/matchsetup.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "shell/options.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "shell/frameloop.h"
 
 #include "cmn/config.h"
-#include "frontend/fe.h"
+#include "frontend/framework/fe.h"
 #include "match/aimatch.h"
 #include "match/records.h"
 #include "match/rules/formation.h"
@@ -321,6 +321,10 @@ TEST_F(FrameLoop, APauseMenuPollsBeforeEveryStepAndKeepsWhatIsDue)
     SESSION_requestPauseScreen(17, 1);
     SESSION_processRequests(0);
     ASSERT_EQ(SESSION_getState(), SESSION_STATE_PAUSE_MENU);
+    // The page is reached through the front end's screen queue, whose
+    // barrier starts the input handshake anew.
+    while (FE_isScreenChangePending())
+        FE_update();
     while (SESSION_pollInput()) {
     } // the records of the second just measured
 

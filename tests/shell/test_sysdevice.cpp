@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +135,41 @@ TEST_F(Keyboard, RegisteredKeyboardInTheFrontEnd)
     EXPECT_EQ(tick(), PADS_KEY_SELECT | 'a');
     EXPECT_EQ(PADS_service(PADS_OP_FIRST_CODE, nullptr, 0), 3);
     EXPECT_EQ(PADS_readTypedKey(), 'a');
+}
+
+TEST_F(Keyboard, TypedCharactersComeOneRecordApart)
+{
+    InputDeviceDesc desc{};
+    desc.kind = PADS_KIND_KEYBOARD;
+    desc.read = SYSDEVICE_readKeyboard;
+    ASSERT_EQ(PADS_addDevice(&desc), 0);
+    // The queue holds "Kaa": each character is followed by a record
+    // without one, so the front end sees a press and a release of each.
+    static const char *queue;
+    queue = "Kaa";
+    SYSDEVICE_setKeyboardSource(keyboardState, [] { return *queue ? (int)(uint8_t)*queue++ : 0; });
+    std::vector<uint32_t> words;
+    for (int i = 0; i < 7; i++) {
+        PADS_service(PADS_OP_SEND, nullptr, 0);
+        TIMER_testAdvance(2);
+        PADS_service(PADS_OP_RECEIVE, nullptr, 0);
+        uint8_t focus[PADS_RECORD_BYTES];
+        PADS_service(PADS_OP_READ_FOCUS, focus, 0);
+        words.push_back(bytes::getLE32(focus + 12));
+    }
+    EXPECT_EQ(words, (std::vector<uint32_t>{'K', 0, 'a', 0, 'a', 0, 0}));
+
+    // Return held selects; its typed 13 stays in bytes 10-11 only.
+    SYSDEVICE_setKeyboardSource(keyboardState, typed);
+    press(28);
+    nextTyped = 13;
+    PADS_service(PADS_OP_SEND, nullptr, 0);
+    TIMER_testAdvance(2);
+    PADS_service(PADS_OP_RECEIVE, nullptr, 0);
+    uint8_t focus[PADS_RECORD_BYTES];
+    PADS_service(PADS_OP_READ_FOCUS, focus, 0);
+    EXPECT_EQ(bytes::getLE32(focus + 12), PADS_KEY_SELECT);
+    EXPECT_EQ(bytes::getLE16(focus + 10), 13);
 }
 
 TEST_F(Keyboard, KeyForRemap)

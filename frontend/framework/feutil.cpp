@@ -1,0 +1,248 @@
+// Front-end utilities.
+#include "frontend/framework/feutil.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int RING_BUFFERS = 8;
+constexpr int RING_CHARS = 256;
+constexpr int AREA_BYTES = 4096;
+
+// The narrow result and the ring share one static area.
+union {
+    char narrow[AREA_BYTES];
+    char16_t ring[RING_BUFFERS][RING_CHARS];
+} area;
+int ringIndex;
+
+template <typename C> uint32_t toId(const C *text)
+{
+    if (!text || !text[0] || (text[0] == '0' && !text[1]))
+        return 0;
+    uint32_t id = 0;
+    bool ended = false;
+    for (int i = 0; i < 4; i++) {
+        if (!ended && !text[i])
+            ended = true;
+        id = (id << 8) | (ended ? 0x20u : (uint8_t)text[i]);
+    }
+    return id;
+}
+
+template <typename C> int length(const C *text)
+{
+    int n = 0;
+    while (text[n])
+        n++;
+    return n;
+}
+
+template <typename C> int digitValue(C c, int base)
+{
+    int v;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
+    else
+        return 0;
+    return v < base ? v : 0;
+}
+
+// text[0..position-1] read backwards: the last character is worth 1.
+template <typename C> int digits(const C *text, int position, int base)
+{
+    // Each position from the end (1 = the last character) is worth base to
+    // the power (position - 1); sums wrap without an overflow check.
+    unsigned value = 0, scale = 1;
+    for (int p = position - 1; p >= 0; p--) {
+        value += (unsigned)digitValue(text[p], base) * scale;
+        scale *= (unsigned)base;
+    }
+    return (int)value;
+}
+
+template <typename C> int parse(const C *text)
+{
+    if (!text)
+        return 0;
+    bool negative = false;
+    if (text[0] == '-') {
+        negative = true;
+        text++;
+    }
+    int base = 10;
+    if (text[0] == '0' && text[1]) {
+        const C p = text[1];
+        if (p == 'b' || p == 'B')
+            base = 2;
+        else if (p == 'o' || p == 'O')
+            base = 8;
+        else if (p == 'x' || p == 'X')
+            base = 16;
+        if (base != 10)
+            text += 2;
+    }
+    const int v = digits(text, length(text), base);
+    return negative ? (int)(0u - (unsigned)v) : v;
+}
+
+} // namespace
+
+void FEUTIL_strToWide(const char *text, char16_t *out, int n)
+{
+    if (!out)
+        return;
+    int i = 0;
+    for (; text && i < n && text[i]; i++)
+        out[i] = (char16_t)(uint8_t)text[i];
+    out[i] = 0;
+}
+
+const char16_t *FEUTIL_tempWide(const char *text)
+{
+    char16_t *out = area.ring[ringIndex];
+    ringIndex = (ringIndex + 1) % RING_BUFFERS;
+    FEUTIL_strToWide(text, out, RING_CHARS - 1);
+    return out;
+}
+
+const char *FEUTIL_wideToStr(const char16_t *text)
+{
+    int i = 0;
+    for (; text && i < AREA_BYTES - 1 && text[i]; i++)
+        area.narrow[i] = (char)(text[i] & 0xFF);
+    area.narrow[i] = 0;
+    return area.narrow;
+}
+
+uint32_t FEUTIL_strToId(const char *text) { return toId(text); }
+uint32_t FEUTIL_wideToId(const char16_t *text) { return toId(text); }
+
+void FEUTIL_idToStr(uint32_t id, char *out)
+{
+    for (int i = 0; i < 4; i++)
+        out[i] = (char)(id >> (24 - 8 * i));
+    out[4] = 0;
+}
+
+void FEUTIL_strUpper(char *out, const char *text)
+{
+    int i = 0;
+    for (; text[i]; i++)
+        out[i] = (text[i] >= 'a' && text[i] <= 'z') ? (char)(text[i] - 'a' + 'A') : text[i];
+    out[i] = 0;
+}
+
+int FEUTIL_parseDigits(const char16_t *text, int position, int base) { return digits(text, position, base); }
+int FEUTIL_parseDigitsA(const char *text, int position, int base) { return digits(text, position, base); }
+int FEUTIL_parseInt(const char16_t *text) { return parse(text); }
+int FEUTIL_parseIntA(const char *text) { return parse(text); }
+int FEUTIL_atoi(const char *text) { return FEUTIL_parseIntA(text); }
+
+int FEUTIL_ipow(int a, int n)
+{
+    unsigned r = 1;
+    for (int i = 0; i < n; i++)
+        r *= (unsigned)a;
+    return (int)r;
+}
+
+float FEUTIL_parseDecimal(const char *text)
+{
+    char collected[64];
+    int n = 0;
+    bool fraction = false, significant = false, fractionSignificant = false;
+    float divisor = 1.0f;
+    for (const char *p = text; p && *p; p++) {
+        const char c = *p;
+        if (c == '.') {
+            fraction = true;
+            continue;
+        }
+        if (fraction) {
+            divisor *= 10.0f;
+            if (c == '0' && !significant && !fractionSignificant)
+                continue;
+            fractionSignificant = true;
+        } else if (c == '0' && !significant) {
+            continue;
+        }
+        if (c != '-')
+            significant = true;
+        if (n < 63)
+            collected[n++] = c;
+    }
+    collected[n] = 0;
+    const int v = FEUTIL_parseIntA(collected);
+    return divisor != 1.0f ? (float)v / divisor : (float)v;
+}
+
+int FEUTIL_intersectRect(const FERect *a, const FERect *b, FERect *out)
+{
+    if (a->x1 <= b->x2 && a->x2 >= b->x1 && a->y1 <= b->y2 && a->y2 >= b->y1) {
+        FERect r;
+        r.x1 = a->x1 > b->x1 ? a->x1 : b->x1;
+        r.y1 = a->y1 > b->y1 ? a->y1 : b->y1;
+        r.x2 = a->x2 < b->x2 ? a->x2 : b->x2;
+        r.y2 = a->y2 < b->y2 ? a->y2 : b->y2;
+        *out = r;
+        return 1;
+    }
+    *out = *a;
+    return 0;
+}
+
+int FEUTIL_forwardIntersect(const FERect *a, const FERect *b, FERect *out) { return FEUTIL_intersectRect(a, b, out); }
+
+int FEUTIL_pointInRect(const FEPoint *c1, const FEPoint *c2, const FEPoint *p)
+{
+    return c1->x <= p->x && p->x <= c2->x && c1->y <= p->y && p->y <= c2->y;
+}
+
+float FEUTIL_bezier(float t, const float *p)
+{
+    if (t == 0.0f)
+        return p[0];
+    if (t == 1.0f)
+        return p[3];
+    const float u = 1.0f - t;
+    return u * u * u * p[0] + 3.0f * t * u * u * p[1] + 3.0f * t * t * u * p[2] + t * t * t * p[3];
+}
+
+namespace {
+const char *fileStart(const char *path)
+{
+    const char *file = path;
+    for (const char *p = path; *p; p++)
+        if (*p == '\\' || *p == '/')
+            file = p + 1;
+    return file;
+}
+} // namespace
+
+void FEUTIL_stripPath(const char *path, char *out)
+{
+    const char *file = fileStart(path);
+    std::memmove(out, file, std::strlen(file) + 1);
+}
+
+void FEUTIL_splitPath(const char *path, char *directory, char *file)
+{
+    // A separator in the first position is not taken as one.
+    const char *start = path;
+    for (const char *p = path + (path[0] ? 1 : 0); *p; p++)
+        if (*p == '\\' || *p == '/')
+            start = p + 1;
+    const size_t dirLength = (size_t)(start - path);
+    const size_t fileLength = std::strlen(start);
+    if (file)
+        std::memmove(file, start, fileLength + 1);
+    if (directory) {
+        std::memmove(directory, path, dirLength);
+        directory[dirLength] = 0;
+    }
+}
