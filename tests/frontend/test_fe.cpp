@@ -3,6 +3,10 @@
 #include "harness.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "cmn/abort.h"
 
 using namespace harness;
 
@@ -183,6 +187,38 @@ TEST_F(Core, DrawOrderWithAnOverlay)
             draws.push_back(line);
     EXPECT_EQ(draws, (std::vector<std::string>{"BTN1:draw0", "BTN2:draw0", "OVA1:draw2", "GRP1:draw0", "GRP2:draw0",
                                                 "GRP3:draw0", "GRP4:draw0"}));
+}
+
+std::vector<std::string> aborts;
+
+void recordAbort(const char *format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    aborts.push_back(text);
+}
+
+TEST_F(Core, FullTablesTakeTheAbortPath)
+{
+    start(0, menus());
+    const ABORT_function saved = ABORT_callback;
+    ABORT_callback = recordAbort;
+    aborts.clear();
+    for (int i = 0; i <= FE_QUEUE_ENTRIES; i++)
+        FE_gotoScreen("over1", 1);
+    EXPECT_EQ(FE_getQueue(nullptr), FE_QUEUE_ENTRIES);
+    FE_update(); // three overlays fit above backgnd and menu
+    EXPECT_EQ(FE_getScreenDepth(), FE_STACK_DEPTH);
+    for (int i = FE_getScreenCount(); i <= FE_SCREEN_ROWS; i++)
+        FE_registerScreen("extra", nullptr, 0);
+    ABORT_callback = saved;
+    ASSERT_GE(aborts.size(), 3u);
+    EXPECT_EQ(aborts.front(), "FE_gotoScreen - SCREEN QUEUE FULL (over1)\n");
+    EXPECT_EQ(aborts[1], "FE_loadScreen - SCREEN STACK FULL (over1)\n");
+    EXPECT_EQ(aborts.back(), "FE_registerScreen - SCREEN TABLE FULL (extra)\n");
 }
 
 TEST_F(Core, RegisteredTwiceUsesTheLaterRow)
