@@ -195,6 +195,13 @@ inline void BER_setupMatchObjects() { BER_setupMatchScene(); }
 void BER_refreshSceneObjects();
 inline void BER_applyPendingModels() { BER_refreshSceneObjects(); }
 void BER_setupSceneObject(SceneObject *obj);
+// The face's hair colour class of a hair colour 0..5, and its body type of
+// a database build byte.
+int BER_hairColourClass(int colour);
+int BER_bodyTypeOf(int build);
+// A figure's face and hair file names (members of face.big and hair.big).
+void BER_faceFileName(const SceneObject *obj, char out[32]);
+void BER_hairFileName(int style, int colour, char out[32]);
 void BER_computeBodyScale(SceneObject *obj);
 // The 26 body bone matrices (4 x 4 floats each) scaled by the figure's body.
 void BER_scaleBones(const SceneObject *obj, float *bones);
@@ -546,6 +553,8 @@ const TrophyDef *BER_getTrophy(int trophy);
 // The trophy a competition tier plays for.
 int BER_trophyForTier(int tier);
 RenderModel *BER_getTrophyModel();
+// Viewer mode (before the build): one figure, the high texture set only.
+void BER_setViewerMode(int on);
 // Figure f's model (null when it has none).
 RenderModel *BER_getPlayerModel(int figure);
 

@@ -128,6 +128,21 @@ void BER_nameTrophyFiles()
     }
 }
 
+void BER_faceFileName(const SceneObject *obj, char out[32])
+{
+    if (obj->headVariant > 99)
+        std::snprintf(out, 32, "face%03d.fsh", obj->headVariant % 1000);
+    else
+        std::snprintf(out, 32, "%02d%02d%02d%02d.fsh", obj->head % 100, obj->skin % 100, obj->hairColourClass % 100,
+                      obj->bodyType % 100);
+}
+
+void BER_hairFileName(int style, int colour, char out[32])
+{
+    static const char *const colours[6] = {"bl", "br", "rd", "bk", "as", "mb"};
+    std::snprintf(out, 32, "hair%02d%s.fsh", style % 100, colours[colour >= 0 && colour < 6 ? colour : 3]);
+}
+
 // ---------------------------------------------------------------- texture kinds and slots
 
 const TextureKind *BER_getTextureKind(int kind)

@@ -380,6 +380,24 @@ void BER_scaleBones(const SceneObject *obj, float *bones)
     }
 }
 
+int BER_hairColourClass(int colour)
+{
+    static const int hairClass[6] = {0, 1, 1, 3, 3, 0};
+    return colour >= 0 && colour < 6 ? hairClass[colour] : 3;
+}
+
+int BER_bodyTypeOf(int build)
+{
+    switch (build) {
+    case 1: case 8: return 8;
+    case 2: return 2;
+    case 3: return 3;
+    case 5: case 7: return 5;
+    case 6: return 6;
+    default: return build >= 9 ? build : 4;
+    }
+}
+
 void BER_setupSceneObject(SceneObject *obj)
 {
     obj->word292 = 0;
@@ -467,20 +485,12 @@ void BER_setupSceneObject(SceneObject *obj)
     obj->weight = rec->weightKg;
     BER_computeBodyScale(obj);
     obj->skin = rec->skinTone & 3;
-    static const int hairClass[6] = {0, 1, 1, 3, 3, 0};
     obj->hairColour = hairColour;
-    obj->hairColourClass = hairClass[hairColour];
+    obj->hairColourClass = BER_hairColourClass(hairColour);
     const int captain = MATCHSETUP_sides[team].team.sheet.captain;
     obj->sleeves = (rec->attrH & 1) + (captain == rec->id ? 2 : 0);
     obj->hairStyle2 = obj->hairStyle;
-    switch (rec->attrD) {
-    case 1: case 8: obj->bodyType = 8; break;
-    case 2: obj->bodyType = 2; break;
-    case 3: obj->bodyType = 3; break;
-    case 5: case 7: obj->bodyType = 5; break;
-    case 6: obj->bodyType = 6; break;
-    default: obj->bodyType = rec->attrD >= 9 ? rec->attrD : 4; break;
-    }
+    obj->bodyType = BER_bodyTypeOf(rec->attrD);
     obj->present = 1;
 }
 

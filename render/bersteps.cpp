@@ -25,11 +25,6 @@ void BER_freeStadiumObjects() {}
 void BER_nameStadiumFiles() {}
 void BER_nameSlopeFile() {}
 
-// Player models.
-void BER_buildPlayers() {}
-void BER_freePlayers() {}
-void BER_drawPlayers() {}
-
 // Indicators and trails.
 void BER_initIndicators() {}
 void BER_freeIndicators() {}
@@ -40,10 +35,6 @@ void BER_updateKickArrow() {}
 void BER_initTransitions() {}
 void BER_drawTransition() {}
 void BER_endFade() {}
-
-// Trophy.
-void BER_buildTrophy() {}
-void BER_showTrophy() {}
 
 // Rain.
 void BER_initRain() {}

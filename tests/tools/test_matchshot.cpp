@@ -345,3 +345,75 @@ TEST(MatchShot, ReplayFrameHoldsTheLivePositionsOfItsTick)
 }
 
 } // namespace
+
+namespace {
+
+// A colour's share of red, green and blue (lighting scales all three).
+void chroma(uint32_t r, uint32_t g, uint32_t b, float out[3])
+{
+    const float sum = (float)(r + g + b) + 1.0f;
+    out[0] = (float)r / sum;
+    out[1] = (float)g / sum;
+    out[2] = (float)b / sum;
+}
+
+float chromaDistance(const float a[3], const float b[3])
+{
+    return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
+}
+
+} // namespace
+
+// The figures in their kits: every figure on screen shows, inside the box
+// its feet and head project to, pixels of its own shirt's colour, nearer to
+// it than to the other side's (the kit choice keeps the two apart).
+TEST(MatchShot, FiguresWearTheirKits)
+{
+    TempDir dir;
+    ToolRun r = runTool("matchshot", "--driver soft --view 0 --ticks 300 --raw --records -HOME_TEAM=17 -AWAY_TEAM=2 "
+                                     "--out " + dir.path);
+    ASSERT_EQ(r.status, 0) << r.out;
+    Frame f;
+    f.rgb = readAll(dir.path + "/tick-00300.rgb");
+    std::vector<uint8_t> rec = readAll(dir.path + "/tick-00300.rec");
+    ASSERT_EQ(f.rgb.size(), 640u * 480u * 3u);
+    ASSERT_EQ(rec.size(), sizeof(MatchSceneRecord));
+    BER_readSceneRecord(rec.data(), &f.rec);
+    const MatchSceneRecord &s = f.rec;
+    float shirts[BER_KITS][3];
+    for (int k = 0; k < BER_KITS; k++) {
+        const uint32_t c = BER_getKitColour(s.kits[k].colourIndex);
+        chroma(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF, shirts[k]);
+    }
+    ASSERT_GT(chromaDistance(shirts[BER_KIT_HOME], shirts[BER_KIT_AWAY]), 0.2f);
+    int checked = 0;
+    for (int i = 0; i < 22; i++) {
+        const SceneObject &o = s.objects[i];
+        if (!o.present || !o.word292 || o.keeper)
+            continue;
+        const float feet[3] = {o.x, o.y, o.z}, head[3] = {o.x, o.y + 90, o.z};
+        float a[3], b[3];
+        project(s, feet, a);
+        project(s, head, b);
+        const int height = (int)std::lround(a[1] - b[1]);
+        const int x0 = (int)std::lround(a[0]) - height / 3, x1 = (int)std::lround(a[0]) + height / 3;
+        const int y0 = (int)std::lround(b[1]), y1 = (int)std::lround(a[1]);
+        if (height < 12 || x0 < 0 || x1 >= 640 || y0 < 0 || y1 >= 480)
+            continue;
+        const float *own = shirts[o.kind], *other = shirts[o.kind < 2 ? BER_KIT_AWAY : BER_KIT_HOME];
+        int match = 0;
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++) {
+                const uint8_t *p = pixel(f, x, y);
+                float c[3];
+                chroma(p[0], p[1], p[2], c);
+                if (p[0] + p[1] + p[2] > 60 && chromaDistance(c, own) < 0.08f &&
+                    chromaDistance(c, own) < chromaDistance(c, other))
+                    match++;
+            }
+        EXPECT_GE(match, 3) << "figure " << i << " at " << a[0] << ", " << a[1] << " (" << height << " pixels)";
+        checked++;
+    }
+    EXPECT_GE(checked, 6);
+    RLIB_purge();
+}
