@@ -555,6 +555,8 @@ int BER_trophyForTier(int tier);
 RenderModel *BER_getTrophyModel();
 // Viewer mode (before the build): one figure, the high texture set only.
 void BER_setViewerMode(int on);
+// Figure f's slot of a texture kind in texture set s (null for none).
+TexSlot *BER_getPlayerTexture(int figure, int set, int kind);
 // Figure f's model (null when it has none).
 RenderModel *BER_getPlayerModel(int figure);
 

@@ -876,6 +876,13 @@ RenderModel *BER_getPlayerModel(int figure)
     return figure >= 0 && figure < pl.count ? pl.figures[figure].model : nullptr;
 }
 
+TexSlot *BER_getPlayerTexture(int figure, int set, int kind)
+{
+    if (figure < 0 || figure >= pl.count || set < 0 || set >= BER_TEXTURE_SETS || kind < 0 || kind >= BER_KIND_SLOTS)
+        return nullptr;
+    return pl.figures[figure].sets[set][kind];
+}
+
 void BER_setViewerMode(int on)
 {
     pl.viewer = on ? 1 : 0;

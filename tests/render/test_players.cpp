@@ -1,11 +1,18 @@
 // The figures: kit and trophy file names, texture slots, shirt numbers, the
 // kit palettes' mix tables, bone matrices, hand commands, popup items, and
 // the animation slots and sequence players on the animation clock.
+#include "cmn/big.h"
+#include "cmn/dtex.h"
+#include "cmn/mem.h"
+#include "cmn/texpage.h"
 #include "match/motion.h"
+#include "pc/graph.h"
+#include "pc/karven.h"
 #include "pc/timer.h"
 #include "render/ber.h"
 #include "render/bersteps.h"
 #include "scene3d/rlib.h"
+#include "scene3d/rlibint.h"
 #include "shell/befile.h"
 #include "shell/stepclock.h"
 
@@ -14,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -415,6 +424,168 @@ TEST_F(AnimClock, RandomStartComesFromTheVisualGenerator)
     const int idle[] = {3, 2, 2, 3, 3};
     for (int n : idle)
         EXPECT_EQ(size(BER_nextIdleSequence()), n);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> readData(const std::string &name)
+{
+    std::ifstream f(std::string(KAVO_BUILD_DIR) + "/data/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// The figures built from the game's own data on the null driver.
+class PlayerBuild : public ::testing::Test {
+protected:
+    std::vector<uint8_t> files[BEFILE_ENTRIES];
+    BEFILE_entry entries[BEFILE_ENTRIES] = {};
+    BEFILE_table table{BEFILE_ENTRIES, entries, 0, {}};
+
+    void row(int r, const std::string &name)
+    {
+        files[r] = readData(name);
+        ASSERT_FALSE(files[r].empty()) << name;
+        entries[r].image = files[r].data();
+        entries[r].fileData = files[r].data();
+        entries[r].imageSize = (int32_t)files[r].size();
+    }
+    void member(int r, int archive, const char *name)
+    {
+        void *m = BIG_entrybynamesized(files[archive].data(), files[archive].size(), name);
+        ASSERT_NE(m, nullptr) << name;
+        entries[r].image = static_cast<uint8_t *>(m);
+        entries[r].fileData = m;
+        entries[r].imageSize = BIG_lastsize;
+    }
+    void SetUp() override
+    {
+        setenv("KARVEN_NULL_MODES", "640x480x32", 1);
+        MEM_init(64 << 20);
+        BEFILE_setTable(&table);
+        row(63, "player/head.big");
+        row(64, "player/player.big");
+        row(65, "player/texture.big");
+        static const char *const texture[] = {"layhi.tpl",   "laymed.tpl",  "laylow.tpl",  "layalpha.tpl",
+                                              "skin001.fsh", "skin002.fsh", "skin003.fsh", "skin004.fsh"};
+        for (int i = 0; i < 8; i++)
+            member(66 + i, 65, texture[i]);
+        row(74, "player/pkshared.fsh");
+        row(75, "player/face.big");
+        row(76, "player/hair.big");
+        row(77, "player/jnum.big");
+        row(78, "player/kits.big");
+        static const char *const kits[] = {"jh00011.fsh", "jg00001.fsh", "ja00001.fsh", "jg00002.fsh", "jr00001.fsh"};
+        for (int i = 0; i < 5; i++)
+            member(79 + i, 78, kits[i]);
+        TEXPAGE_init(100, 1500);
+        ASSERT_EQ(KARVEN_setdriver(("!" + std::string(KAVO_BUILD_DIR) + "/karven/null.so").c_str()), 1);
+        ASSERT_EQ(KARVEN_openmode(640, 480, 32, 2, 1), 1);
+        RLIB_setoption(4, 14);
+        RLIB_setup();
+        BER_initLightTable();
+        BER_setDetailLevel(100);
+        BER_setLight(RLIB_newlight(), 0);
+        BER_setLight(RLIB_newlight(), 1);
+        BER_allocAnimSlots(100);
+        std::memset(&BER_scene, 0, sizeof BER_scene);
+        for (int k = 0; k < BER_KITS; k++) {
+            BER_scene.kits[k].kitId = 1;
+            BER_scene.kits[k].numberColour = 19;
+        }
+        BER_scene.lightingMode = 1;
+        for (int f = 0; f < BER_OBJECTS; f++) {
+            SceneObject &o = BER_scene.objects[f];
+            o.group = f / 11;
+            o.index = f % 11;
+            o.present = 1;
+            o.kind = o.group == 2 ? 4 : 2 * o.group;
+            o.shirtNumber = o.group == 2 ? -1 : o.index + 1;
+            o.hairStyle = 0;
+            o.bodyType = 4;
+            o.x = (float)(f * 40 - 500);
+            o.vScale = o.hScale = o.limbScale = 1.0f;
+            o.rightHand = o.leftHand = 1;
+        }
+        BER_scene.objects[2].rightHand = BER_scene.objects[2].leftHand = 0;
+        // A keeper, a bald player.
+        BER_scene.objects[0].keeper = 1;
+        BER_scene.objects[0].kind = 1;
+        BER_scene.objects[5].hairStyle = 1;
+    }
+    void TearDown() override
+    {
+        BER_freePlayers();
+        BER_freeAnimSlots();
+        RLIB_purge();
+        TEXPAGE_purge();
+        DTEX_reset();
+        KARVEN_shutdown();
+        KARVEN_closewindow(1);
+        KARVEN_setdriver(nullptr);
+        if (GRAPH_gethwnd())
+            GRAPH_close();
+        BEFILE_setTable(nullptr);
+        unsetenv("KARVEN_NULL_MODES");
+    }
+    static int shownParts(RenderModel *m, int lod, const char *prefix)
+    {
+        int n = 0;
+        for (ModelPart *p : m->rows[(size_t)lod].parts)
+            n += p->shown && std::strncmp(p->name, prefix, std::strlen(prefix)) == 0;
+        return n;
+    }
+};
+
+TEST_F(PlayerBuild, ModelsSlotsHandsAndShadowsByDay)
+{
+    BER_buildPlayers();
+    for (int f = 0; f < BER_OBJECTS; f++) {
+        RenderModel *m = BER_getPlayerModel(f);
+        ASSERT_NE(m, nullptr) << f;
+        EXPECT_EQ(m->nodeCount, 44);
+        EXPECT_EQ(m->instances.size(), 1u) << f; // one shadow by day
+        for (int lod = 0; lod < 4; lod++)
+            EXPECT_GT(m->rows[(size_t)lod].parts.size(), 5u) << f << " " << lod;
+    }
+    // The keeper's hands take the gloves' slot and show the gloves.
+    for (int s = 0; s < BER_TEXTURE_SETS; s++) {
+        EXPECT_EQ(BER_getPlayerTexture(0, s, 14), BER_getPlayerTexture(0, s, 6)) << s;
+        EXPECT_NE(BER_getPlayerTexture(1, s, 14), BER_getPlayerTexture(1, s, 6)) << s;
+        EXPECT_NE(BER_getPlayerTexture(0, s, 14), nullptr);
+    }
+    EXPECT_EQ(shownParts(BER_getPlayerModel(0), 0, "glov_"), 2);
+    EXPECT_EQ(shownParts(BER_getPlayerModel(0), 0, "hand_"), 0);
+    EXPECT_EQ(shownParts(BER_getPlayerModel(1), 0, "hand_"), 2);
+    // Below the first level: the hands by their state (closed 1, open 0).
+    EXPECT_EQ(shownParts(BER_getPlayerModel(1), 2, "hand_closed"), 2);
+    EXPECT_EQ(shownParts(BER_getPlayerModel(1), 2, "hand_open"), 0);
+    EXPECT_EQ(shownParts(BER_getPlayerModel(2), 1, "hand_open"), 2);
+    // The bald player's low sets take his arm's slot for the hair; the
+    // high sets keep the hair's.
+    for (int s : {0, 1})
+        EXPECT_EQ(BER_getPlayerTexture(5, s, 20), BER_getPlayerTexture(5, s, 13)) << s;
+    EXPECT_NE(BER_getPlayerTexture(5, 3, 20), BER_getPlayerTexture(5, 3, 13));
+    EXPECT_NE(BER_getPlayerTexture(4, 0, 20), BER_getPlayerTexture(4, 0, 13));
+    // The sides' kits: home and away shirts differ, the linesmen share the
+    // referee's figure textures.
+    EXPECT_NE(BER_getPlayerTexture(1, 3, 0), BER_getPlayerTexture(12, 3, 0));
+    EXPECT_EQ(BER_getPlayerTexture(23, 3, 12), BER_getPlayerTexture(22, 3, 12));
+    // Shirt numbers: one digit (2) shows the centre part, two (11) the pair.
+    EXPECT_EQ(shownParts(BER_getPlayerModel(1), 0, "odn"), 1);
+    EXPECT_EQ(shownParts(BER_getPlayerModel(1), 0, "tdn"), 0);
+    EXPECT_EQ(shownParts(BER_getPlayerModel(10), 0, "tdn"), 2);
+    EXPECT_EQ(shownParts(BER_getPlayerModel(22), 0, "odn") + shownParts(BER_getPlayerModel(22), 0, "tdn"), 0);
+}
+
+TEST_F(PlayerBuild, FourShadowsAtNight)
+{
+    BER_scene.lightingMode = 4;
+    BER_scene.timeOfDay = 1;
+    BER_buildPlayers();
+    for (int f = 0; f < BER_OBJECTS; f++)
+        ASSERT_EQ(BER_getPlayerModel(f)->instances.size(), 4u) << f;
 }
 
 } // namespace
