@@ -18,7 +18,10 @@
 // Recipes: tone (freq, wave=sine|square|saw), noise (seed), burst (a
 // decaying noise burst through a low-pass at cutoff Hz), crowd (a seamless
 // loop of noise in a band from low to cutoff Hz, swelling at swell Hz), sweep (from, to
-// Hz), wav (file= relative to the description, channel=). Every recipe
+// Hz), claps (applause: rate= claps a second, cutoff=), chant (a crowd
+// singing: notes= keys joined by commas, '-' holds, '.' rests, beat=
+// seconds, voices=, vowel=a|o|e), wav (file= relative to the description,
+// channel=). Every recipe
 // takes seconds, amp (0..1) and the amplitude envelope attack= and
 // release= in seconds. The region's rate (default 22050) is the sample rate.
 #include "cmn/bytes.h"
@@ -50,7 +53,8 @@ void usage(FILE *to)
                  "       region tags by name (rootkey 60, priority 50, loopstart 100, ...), lists\n"
                  "       (envelope, vollfo, pitchlfo, volcurve, bendcurve), 'codec adpcm|pcm16|pcm8'\n"
                  "       and one 'sample RECIPE key=value...' line per channel; recipes tone, noise,\n"
-                 "       burst, crowd, sweep, wav; each with seconds=, amp=, attack=, release=.\n"
+                 "       burst, crowd, sweep, claps, chant, wav; each with seconds=, amp=, attack=,\n"
+                 "       release=.\n"
                  "list   prints every sound, its regions and tags, and whether the library would\n"
                  "       load the bank.\n");
 }
@@ -200,8 +204,109 @@ std::vector<int16_t> synthesize(const std::string &where, const std::vector<std:
                 ph += f / rate;
                 x[i] = std::sin(tau * std::fmod(ph, 1.0));
             }
+        } else if (recipe == "claps") {
+            // Applause: short bright noise bursts at random times, about
+            // rate= a second, each at its own level; the last 0.2 s are
+            // blended into the start, so that it loops.
+            double perSecond = real("rate", 60), cutoff = real("cutoff", 3500);
+            if (perSecond <= 0 || perSecond > 2000)
+                fail(where, "claps' rate lies in (0, 2000]");
+            size_t fade = std::min(n / 2, (size_t)(0.2 * rate)), clap = (size_t)(0.012 * rate) + 1;
+            std::vector<double> y(n + fade, 0.0);
+            double c = 1 - std::exp(-tau * cutoff / rate);
+            size_t count = (size_t)(perSecond * (double)y.size() / rate);
+            for (size_t k = 0; k < count; k++) {
+                size_t at = (size_t)((noise() * 0.5 + 0.5) * (double)(y.size() - 1));
+                double level = 0.4 + 0.6 * (noise() * 0.5 + 0.5), lp = 0, prev = 0;
+                for (size_t i = 0; i < clap * 3 && at + i < y.size(); i++) {
+                    lp += c * (noise() - lp);
+                    double hp = lp - prev; // the clap's snap: high frequencies only
+                    prev = lp;
+                    y[at + i] += 2.5 * level * hp * std::exp(-(double)i / (double)clap);
+                }
+            }
+            for (size_t i = 0; i < n; i++)
+                x[i] = i < fade ? y[i] * (double)i / (double)fade + y[n + i] * (1 - (double)i / (double)fade) : y[i];
+        } else if (recipe == "chant") {
+            // A crowd singing: voices= singers, each a buzz at the notes=
+            // keys (one every beat= seconds, '-' holds, '.' rests) with its
+            // own timing, tuning and vibrato, through the vowel's two
+            // resonances (vowel= a, o, e), over a murmur of the crowd.
+            std::vector<std::string> keys;
+            {
+                std::string list = kv.count("notes") ? kv["notes"] : "60";
+                std::istringstream ks(list);
+                for (std::string k; std::getline(ks, k, ',');)
+                    keys.push_back(k);
+            }
+            double beat = real("beat", 0.4);
+            int voices = (int)real("voices", 12);
+            if (beat <= 0.05 || voices < 1 || voices > 64)
+                fail(where, "chant needs beat= above 0.05 and 1..64 voices=");
+            std::string vowel = kv.count("vowel") ? kv["vowel"] : "a";
+            double f1 = vowel == "o" ? 500 : vowel == "e" ? 450 : 750, f2 = vowel == "o" ? 900 : vowel == "e" ? 1900 : 1200;
+            if (vowel != "a" && vowel != "o" && vowel != "e")
+                fail(where, "vowel is a, o or e");
+            // The pitch (Hz, 0: silent) of every beat.
+            std::vector<double> pitch;
+            double held = 0;
+            for (const std::string &k : keys) {
+                if (k == "-") {
+                    pitch.push_back(held);
+                } else if (k == ".") {
+                    held = 0;
+                    pitch.push_back(-1);
+                } else {
+                    held = 440.0 * std::pow(2.0, (toReal(where, k) - 69) / 12.0);
+                    pitch.push_back(held);
+                }
+            }
+            std::vector<double> dry(n, 0.0);
+            for (int v = 0; v < voices; v++) {
+                double lag = 0.04 * (noise() * 0.5 + 0.5), tune = std::pow(2.0, 0.25 * noise() / 12.0);
+                double vib = 4.5 + noise(), ph = 0, vph = noise();
+                for (size_t i = 0; i < n; i++) {
+                    double t = (double)i / rate - lag;
+                    long b = t < 0 ? -1 : (long)(t / beat);
+                    if (b < 0 || b >= (long)pitch.size() || pitch[(size_t)b] <= 0)
+                        continue;
+                    // The syllable: a soft start on a new note, none on a held one.
+                    bool fresh = b == 0 || pitch[(size_t)b - 1] != pitch[(size_t)b] || keys[(size_t)b] != "-";
+                    double into = t - (double)b * beat;
+                    double env = fresh ? std::min(1.0, into / 0.03) : 1.0;
+                    bool last = b + 1 >= (long)pitch.size() || keys[(size_t)b + 1] != "-";
+                    if (last)
+                        env *= std::min(1.0, (beat - into) / 0.05);
+                    double f = pitch[(size_t)b] * tune * (1 + 0.006 * std::sin(tau * vph));
+                    vph += vib / rate;
+                    ph = std::fmod(ph + f / rate, 1.0);
+                    dry[i] += env * (2 * ph - 1) / std::sqrt((double)voices);
+                }
+            }
+            // Two resonances (band-pass filters) make the vowel.
+            auto band = [&](double fc, double q, const std::vector<double> &in) {
+                double w0 = tau * fc / rate, alpha = std::sin(w0) / (2 * q), a0 = 1 + alpha;
+                double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha) / a0;
+                std::vector<double> out(in.size());
+                double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+                for (size_t i = 0; i < in.size(); i++) {
+                    double yv = b0 * in[i] + b2 * x2 - a1 * y1 - a2 * y2;
+                    x2 = x1;
+                    x1 = in[i];
+                    y2 = y1;
+                    y1 = yv;
+                    out[i] = yv;
+                }
+                return out;
+            };
+            std::vector<double> r1 = band(f1, 4, dry), r2 = band(f2, 5, dry);
+            double murmur = 0, mc = 1 - std::exp(-tau * 1200 / rate);
+            for (size_t i = 0; i < n; i++) {
+                murmur += mc * (noise() - murmur);
+                x[i] = 1.6 * r1[i] + 1.0 * r2[i] + 0.15 * dry[i] + 0.25 * murmur;
+            }
         } else {
-            fail(where, "unknown recipe '" + recipe + "' (tone, noise, burst, crowd, sweep, wav)");
+            fail(where, "unknown recipe '" + recipe + "' (tone, noise, burst, crowd, sweep, claps, chant, wav)");
         }
     }
     double amp = real("amp", recipe == "wav" ? 1.0 : 0.5);

@@ -5,6 +5,7 @@
 //           [--release S] [--seconds S] [--wav OUT] [--dump]
 //   sndplay --bank B --sound N --device [--seconds S] [--release S]
 //   sndplay --stream FILE [--seconds S] [--wav OUT] [--device]
+//   sndplay --score FILE --bank B [--seconds S] [--wav OUT]
 //   sndplay --scan FILE [--raw RATE,CH] [--onset]
 //   sndplay --line N [--take T] [--home ID] [--away ID] [--seconds S] [--wav OUT]
 //   sndplay --name ID [--row R] [--seconds S] [--wav OUT]
@@ -23,9 +24,11 @@
 #include "sound/library/snd.h"
 #include "sound/library/sndbank.h"
 #include "sound/library/sndout.h"
+#include "sound/library/sndseq.h"
 #include "sound/library/sndstream.h"
 #include "sound/library/sndvoice.h"
 #include "sound/srm.h"
+#include "tools/seqscore.h"
 #include "tools/toolfile.h"
 #include "tools/wavfile.h"
 
@@ -48,6 +51,7 @@ void usage(FILE *to)
                  "usage: sndplay --bank B --sound N [--key K] [--velocity V] [--volume V] [--pan P]\n"
                  "               [--release S] [--seconds S] [--wav OUT] [--dump] [--device]\n"
                  "       sndplay --stream FILE [--seconds S] [--wav OUT] [--device]\n"
+                 "       sndplay --score FILE --bank B [--seconds S] [--wav OUT]\n"
                  "       sndplay --scan FILE [--raw RATE,CH] [--onset]\n"
                  "       sndplay --line N [--take T] [--home ID] [--away ID] [--seconds S] [--wav OUT]\n"
                  "       sndplay --name ID [--row R] [--seconds S] [--wav OUT]\n"
@@ -62,6 +66,9 @@ void usage(FILE *to)
                  "                 the write-ahead the output settled on\n"
                  "  --stream FILE  play an audio stream file (see sndstream) to its end, at most\n"
                  "                 S seconds, and print the item's progress\n"
+                 "  --score FILE   play sequence data (a text score when FILE ends in .txt, see\n"
+                 "                 seqmake) on the sounds of bank B, channel 9 on the same bank's\n"
+                 "                 drums, to its end or at most S seconds (default 120)\n"
                  "  --dump         print each voice started: slot, handle, group, leader, pitch\n"
                  "                 ratio (4096 = the data's own rate) and final volume\n"
                  "  --scan FILE    print RMS (dB below full scale) and peak of every 100 ms of a\n"
@@ -246,6 +253,81 @@ int playStream(const std::string &path, double seconds, const std::string &wav, 
     return st[0] == SND_ITEM_GONE ? 0 : 1;
 }
 
+// Plays sequence data (or a text score) on a bank, on the manual output,
+// until the sequence ends (and 0.5 s of its last notes' decay) or the
+// seconds run out.
+int playScore(const std::string &path, const std::string &bank, double seconds, const std::string &wav)
+{
+    std::vector<uint8_t> data, image;
+    if (!TOOL_readFile(path, data) || data.empty()) {
+        std::fprintf(stderr, "sndplay: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
+        try {
+            data = seqscore::compile(std::string(data.begin(), data.end()));
+        } catch (const SeqScoreError &e) {
+            std::fprintf(stderr, "sndplay: %s: %s\n", path.c_str(), e.text.c_str());
+            return 1;
+        }
+    }
+    if (!TOOL_readFile(bank, image)) {
+        std::fprintf(stderr, "sndplay: cannot read %s\n", bank.c_str());
+        return 1;
+    }
+    SND_setoutput(SND_OUTPUT_MANUAL);
+    SndOptions o;
+    SND_getoptions(&o);
+    o.rate = 22050;
+    o.channels = 2;
+    SND_setoptions(&o);
+    std::vector<uint8_t> heap(204800);
+    int r = SND_init(heap.data(), (int)heap.size(), 0);
+    if (r < 0 || (r = SND_initsequencer()) < 0) {
+        std::fprintf(stderr, "sndplay: the sound library did not start (%d)\n", r);
+        return 1;
+    }
+    int slot = -1;
+    if (SND_loadbank(&slot, image.data(), image.size()) < 0) {
+        const char *why = "";
+        SND_validatebank(image.data(), image.size(), &why);
+        std::fprintf(stderr, "sndplay: %s does not load: %s\n", bank.c_str(), why);
+        SND_shutdown();
+        return 1;
+    }
+    SndParams p;
+    SND_initparams(&p);
+    int handle = SND_playsequence(&p, data.data(), data.size(), slot, slot);
+    if (handle < 0) {
+        std::fprintf(stderr, "sndplay: the sequence does not play (%d)\n", handle);
+        SND_shutdown();
+        return 1;
+    }
+    const size_t total = (size_t)(seconds * 22050);
+    size_t done = 0, endedAt = SIZE_MAX;
+    std::vector<int16_t> out;
+    while (done < total && (endedAt == SIZE_MAX || done < endedAt + 11025)) {
+        size_t n = std::min<size_t>(441, total - done);
+        out.resize(2 * (done + n));
+        SND_render(out.data() + 2 * done, (int)n);
+        done += n;
+        if (endedAt == SIZE_MAX && SND_sequencestatus(handle) < 0)
+            endedAt = done;
+    }
+    SND_shutdown();
+    if (endedAt == SIZE_MAX)
+        std::printf("%s: %zu bytes of sequence, still playing after %.2f s\n", path.c_str(), data.size(),
+                    (double)done / 22050);
+    else
+        std::printf("%s: %zu bytes of sequence, ended after %.2f s\n", path.c_str(), data.size(),
+                    (double)endedAt / 22050);
+    if (!wav.empty() && !WAV_write(wav, 22050, 2, out)) {
+        std::fprintf(stderr, "sndplay: cannot write %s\n", wav.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // Speaks a line or a player's name through the game's speech player (the
 // match's speech data of the build's data folder) on the manual output, with
 // the timer counting 100 ticks a second of output.
@@ -338,7 +420,7 @@ int playSpeech(int line, int take, int player, int row, int home, int away, doub
 
 int main(int argc, char **argv)
 {
-    std::string bank, wav, scanFile, raw, streamFile;
+    std::string bank, wav, scanFile, raw, streamFile, scoreFile;
     int sound = -1, key = 60, velocity = 127, volume = 127, pan = -1;
     int line = -1, take = 0, player = -1, row = 0, home = 11, away = 1;
     bool secondsGiven = false;
@@ -393,6 +475,8 @@ int main(int argc, char **argv)
             dump = true;
         } else if (a == "--stream") {
             streamFile = value();
+        } else if (a == "--score") {
+            scoreFile = value();
         } else if (a == "--onset") {
             onset = true;
         } else if (a == "--device") {
@@ -411,6 +495,13 @@ int main(int argc, char **argv)
         return scan(scanFile, raw, onset);
     if (!streamFile.empty())
         return playStream(streamFile, seconds, wav, device);
+    if (!scoreFile.empty()) {
+        if (bank.empty()) {
+            std::fprintf(stderr, "sndplay: --score needs --bank\n");
+            return 2;
+        }
+        return playScore(scoreFile, bank, secondsGiven ? seconds : 120, wav);
+    }
     if (line >= 0 || player >= 0)
         return playSpeech(line, take, player, row, home, away, secondsGiven ? seconds : 30, wav);
     if (bank.empty() || sound < 0) {

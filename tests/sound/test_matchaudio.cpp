@@ -38,6 +38,9 @@ TEST(StadiumMatch, TheCrowdIsHeardFromThePeriodStartToTheMatchEnd)
     long start = timeOf(log, R"(AIAUD - period 0 starts @(\d+) ms)");
     long end = timeOf(log, R"(AUDCRD - the crowd stops @(\d+) ms)");
     ASSERT_GE(start, 0) << log;
+    // The built data holds the crowd's reactions and the chants.
+    EXPECT_EQ(log.find("AUDCRD - no crowd events"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AUDCHT - no chants"), std::string::npos) << log;
     ASSERT_GT(end, start + 10000) << log;
 
     // Stereo 16-bit frames at 22050 Hz, from the device's open on.
