@@ -305,6 +305,13 @@ std::vector<int16_t> synthesize(const std::string &where, const std::vector<std:
                 murmur += mc * (noise() - murmur);
                 x[i] = 1.6 * r1[i] + 1.0 * r2[i] + 0.15 * dry[i] + 0.25 * murmur;
             }
+            // Many voices carry: normalised, and rounded off softly so that
+            // the phrase is loud without its peaks.
+            double peak = 1e-9;
+            for (double v : x)
+                peak = std::max(peak, std::fabs(v));
+            for (double &v : x)
+                v = std::tanh(2.0 * v / peak) / std::tanh(2.0);
         } else {
             fail(where, "unknown recipe '" + recipe + "' (tone, noise, burst, crowd, sweep, claps, chant, wav)");
         }

@@ -6,6 +6,7 @@
 //   sndplay --bank B --sound N --device [--seconds S] [--release S]
 //   sndplay --stream FILE [--seconds S] [--wav OUT] [--device]
 //   sndplay --score FILE --bank B [--seconds S] [--wav OUT]
+//   sndplay --stadium SECONDS [--wav OUT]
 //   sndplay --scan FILE [--raw RATE,CH] [--onset]
 //   sndplay --line N [--take T] [--home ID] [--away ID] [--seconds S] [--wav OUT]
 //   sndplay --name ID [--row R] [--seconds S] [--wav OUT]
@@ -19,6 +20,12 @@
 #include "data/matchsetup.h"
 #include "pc/timer.h"
 #include "shell/datapath.h"
+#include "shell/display.h"
+#include "shell/options.h"
+#include "sound/audcht.h"
+#include "sound/audcrd.h"
+#include "sound/audmus.h"
+#include "sound/audrain.h"
 #include "sound/audspc.h"
 #include "sound/audsys.h"
 #include "sound/library/snd.h"
@@ -40,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +60,7 @@ void usage(FILE *to)
                  "               [--release S] [--seconds S] [--wav OUT] [--dump] [--device]\n"
                  "       sndplay --stream FILE [--seconds S] [--wav OUT] [--device]\n"
                  "       sndplay --score FILE --bank B [--seconds S] [--wav OUT]\n"
+                 "       sndplay --stadium SECONDS [--wav OUT]\n"
                  "       sndplay --scan FILE [--raw RATE,CH] [--onset]\n"
                  "       sndplay --line N [--take T] [--home ID] [--away ID] [--seconds S] [--wav OUT]\n"
                  "       sndplay --name ID [--row R] [--seconds S] [--wav OUT]\n"
@@ -69,6 +78,9 @@ void usage(FILE *to)
                  "  --score FILE   play sequence data (a text score when FILE ends in .txt, see\n"
                  "                 seqmake) on the sounds of bank B, channel 9 on the same bank's\n"
                  "                 drums, to its end or at most S seconds (default 120)\n"
+                 "  --stadium S    render S seconds of the stadium from the build's match sound\n"
+                 "                 data: the crowd and its loop in the rain, a cheer at 3 s, a chant\n"
+                 "                 from 11 s, applause at 18 s (each step printed)\n"
                  "  --dump         print each voice started: slot, handle, group, leader, pitch\n"
                  "                 ratio (4096 = the data's own rate) and final volume\n"
                  "  --scan FILE    print RMS (dB below full scale) and peak of every 100 ms of a\n"
@@ -328,20 +340,19 @@ int playScore(const std::string &path, const std::string &bank, double seconds, 
     return 0;
 }
 
-// Speaks a line or a player's name through the game's speech player (the
-// match's speech data of the build's data folder) on the manual output, with
-// the timer counting 100 ticks a second of output.
-int playSpeech(int line, int take, int player, int row, int home, int away, double seconds, const std::string &wav)
+// Starts what the game's audio players need: the configuration, the file
+// system, the data paths of the build's install folder, the timer in its
+// test mode and the audio system on the manual output.
+bool startGameAudio(std::vector<uint8_t> &configBlock, std::string &install)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path exe = fs::canonical("/proc/self/exe", ec);
-    const std::string install = exe.parent_path().parent_path().string();
+    install = exe.parent_path().parent_path().string();
     TIMER_testMode(1);
-    std::vector<uint8_t> configBlock(1 << 18);
     if (CONFIG_init(500, configBlock.data(), (int)configBlock.size()) != 1 || FILESYS_init(0, 0, 0) != 1) {
         std::fprintf(stderr, "sndplay: the file system does not start\n");
-        return 1;
+        return false;
     }
     ASYNCFILE_init(8, 0);
     CONFIG_settext("LANGUAGE", "English");
@@ -350,7 +361,31 @@ int playSpeech(int line, int take, int player, int row, int home, int away, doub
     DATAPATH_init();
     SND_setoutput(SND_OUTPUT_MANUAL);
     AUDSYS_initOptions();
+    // The top quality level (22050 Hz stereo, what the wave files hold),
+    // whatever the machine measured.
+    GAME_getHardwareInfo()->cpuMHz = 1000;
     AUDSYS_init(262144);
+    return true;
+}
+
+void stopGameAudio()
+{
+    AUDSYS_shutdown();
+    ASYNCFILE_shutdown();
+    FILESYS_shutdown();
+    CONFIG_shutdown();
+    TIMER_testMode(0);
+}
+
+// Speaks a line or a player's name through the game's speech player (the
+// match's speech data of the build's data folder) on the manual output, with
+// the timer counting 100 ticks a second of output.
+int playSpeech(int line, int take, int player, int row, int home, int away, double seconds, const std::string &wav)
+{
+    std::vector<uint8_t> configBlock(1 << 18);
+    std::string install;
+    if (!startGameAudio(configBlock, install))
+        return 1;
     int status = 1;
     if (!AUDSYS_isStarted() || !SRM_init()) {
         std::fprintf(stderr, "sndplay: the sound library did not start\n");
@@ -408,11 +443,109 @@ int playSpeech(int line, int take, int player, int row, int home, int away, doub
         AUDSPC_free();
         SRM_shutdown();
     }
-    AUDSYS_shutdown();
-    ASYNCFILE_shutdown();
-    FILESYS_shutdown();
-    CONFIG_shutdown();
-    TIMER_testMode(0);
+    stopGameAudio();
+    return status;
+}
+
+// The stadium's script: (second, what the director does).
+struct StadiumStep {
+    double at;
+    const char *what;
+    void (*run)();
+};
+const StadiumStep stadiumScript[] = {
+    {0.0, "the crowd starts, its model at 45%, its loop at 30%, excitement 20%, rain", [] {
+         AUDCRD_startCrowd(100);
+         AUDCRD_setCrowdLevel(45);
+         AUDCRD_setLoopVolume(30);
+         AUDCRD_setIntensity(20);
+         AUDRAIN_setIntensity(50, 200);
+         AUDRAIN_setLevelNow(40);
+     }},
+    {3.0, "a big cheer: reaction 9 at 100%, excitement 90%", [] {
+         AUDCRD_playEvent(9, 100);
+         AUDCRD_setIntensity(90);
+     }},
+    {6.0, "excitement 20%", [] { AUDCRD_setIntensity(20); }},
+    {11.0, "a chant: fade-in 1 s, hold 5 s, fade-out 2 s", [] { AUDCHT_request(60, 120, 300, 100); }},
+    {18.0, "a save: reaction 8 (applause) at 80%", [] { AUDCRD_playEvent(8, 80); }},
+};
+
+// Plays the stadium script through the game's crowd, chant and rain players
+// on the build's match sound data (manual output, 100 ticks a second).
+int playStadium(double seconds, const std::string &wav)
+{
+    std::vector<uint8_t> configBlock(1 << 18);
+    std::string install;
+    if (!startGameAudio(configBlock, install))
+        return 1;
+    int status = 1;
+    if (!AUDSYS_isStarted() || !SRM_init()) {
+        std::fprintf(stderr, "sndplay: the sound library did not start\n");
+    } else {
+        OPTIONS_init();
+        OPTIONS_setMatchWeather(OPTIONS_getCurrent(), 1); // rain
+        bool open = AUDSYS_openArchives(nullptr) != 0;
+        if (open) {
+            AUDCRD_init(nullptr);
+            AUDCRD_initLoop();
+            AUDCHT_init(nullptr);
+        }
+        AUDSYS_freeTempArchive();
+        // The crowd's parts at levels that leave the mix room: the model
+        // (1), chants (2), reactions (3), rain (4), the loop (9); no music (10).
+        const int levels[AUDSYS_CATEGORIES] = {50, 35, 100, 80, 30, 80, 60, 60, 60, 25, 0};
+        for (int c = 0; c < AUDSYS_CATEGORIES; c++)
+            AUDSYS_setCategoryVolume(c, levels[c]);
+        AUDCRD_checkLoopMode();
+        if (!open || !AUDCRD_isLoaded()) {
+            std::fprintf(stderr, "sndplay: no stadium sound in %s/data/audio/sndmisc\n", install.c_str());
+        } else {
+            std::vector<int16_t> out;
+            const size_t total = (size_t)(seconds * 22050);
+            size_t next = 0;
+            while (out.size() / 2 < total) {
+                double now = (double)(out.size() / 2) / 22050;
+                while (next < std::size(stadiumScript) && stadiumScript[next].at <= now) {
+                    std::printf("%6.2f s  %s\n", now, stadiumScript[next].what);
+                    stadiumScript[next].run();
+                    next++;
+                }
+                // The chant's bank is read on the file system's threads: the
+                // render waits for it (up to 2 s), as a game would not notice.
+                for (int w = 0; w < 2000 && AUDCHT_state() == 1; w++) {
+                    SRM_update();
+                    AUDCHT_update();
+                    if (AUDCHT_state() == 1)
+                        THREAD_sleep(1);
+                }
+                SRM_update();
+                AUDSYS_update();
+                SND_runservices(0);
+                const size_t at = out.size();
+                out.resize(at + 2 * 441);
+                SND_render(out.data() + at, 441);
+                TIMER_testAdvance(2);
+                THREAD_sleep(0);
+            }
+            std::printf("%.2f s of the stadium rendered\n", (double)total / 22050);
+            status = 0;
+            if (!wav.empty() && !WAV_write(wav, 22050, 2, out)) {
+                std::fprintf(stderr, "sndplay: cannot write %s\n", wav.c_str());
+                status = 1;
+            }
+        }
+        AUDCHT_free();
+        AUDCRD_free();
+        AUDCRD_freeLoop();
+        AUDMUS_emptySlot();
+        AUDSYS_freeResArchive();
+        SND_lock();
+        SND_unloadbank(-1);
+        SND_unlock();
+        SRM_shutdown();
+    }
+    stopGameAudio();
     return status;
 }
 
@@ -426,6 +559,7 @@ int main(int argc, char **argv)
     bool secondsGiven = false;
     double seconds = 2, release = -1;
     bool dump = false, device = false, onset = false;
+    double stadium = -1;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&]() -> const char * {
@@ -470,11 +604,18 @@ int main(int argc, char **argv)
         } else if (a == "--home" || a == "--away") {
             (a == "--home" ? home : away) = number(a.c_str(), value(), 0, 65535);
         } else if (a == "--wav") {
-            wav = value();
+            // The game's file system may change the working folder.
+            wav = std::filesystem::absolute(value()).string();
         } else if (a == "--dump") {
             dump = true;
         } else if (a == "--stream") {
             streamFile = value();
+        } else if (a == "--stadium") {
+            stadium = std::atof(value());
+            if (!(stadium > 0 && stadium <= 600)) {
+                std::fprintf(stderr, "sndplay: --stadium takes 0..600 seconds\n");
+                return 2;
+            }
         } else if (a == "--score") {
             scoreFile = value();
         } else if (a == "--onset") {
@@ -495,6 +636,8 @@ int main(int argc, char **argv)
         return scan(scanFile, raw, onset);
     if (!streamFile.empty())
         return playStream(streamFile, seconds, wav, device);
+    if (stadium > 0)
+        return playStadium(stadium, wav);
     if (!scoreFile.empty()) {
         if (bank.empty()) {
             std::fprintf(stderr, "sndplay: --score needs --bank\n");

@@ -191,3 +191,39 @@ TEST(SeqmakeTool, SndplayPlaysAScoreToItsEnd)
 }
 
 } // namespace
+
+namespace {
+
+// The mean level (dB) of a scan's 100 ms windows from one second to another.
+double meanLevel(const std::string &scan, double from, double to)
+{
+    std::istringstream in(scan);
+    double sum = 0;
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        double t, db;
+        int peak;
+        if (std::sscanf(line.c_str(), "%lf %lf %d", &t, &db, &peak) == 3 && t >= from && t < to) {
+            sum += db;
+            n++;
+        }
+    }
+    return n ? sum / n : -200;
+}
+
+TEST(SndplayStadium, TheCrowdSwellsAtTheCheerAndAtTheChant)
+{
+    TempDir dir;
+    ToolRun r = runTool("sndplay", "--stadium 20 --wav " + (dir / "s.wav"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("11.00 s  a chant"), std::string::npos) << r.out;
+    std::string scan = runTool("sndplay", "--scan " + (dir / "s.wav")).out;
+    double before = meanLevel(scan, 0.5, 2.5), cheer = meanLevel(scan, 3.5, 5.0);
+    double calm = meanLevel(scan, 7, 10), chant = meanLevel(scan, 12, 15);
+    EXPECT_GT(before, -60.0) << scan; // the crowd and the rain from the start
+    EXPECT_GT(cheer, before + 10) << scan;
+    EXPECT_LT(calm, cheer - 10) << scan;
+    EXPECT_GT(chant, calm + 6) << scan;
+}
+
+} // namespace
