@@ -16,11 +16,26 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::vector<uint8_t> bytesOf(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// The windows of sndplay --scan: (time, level in dB) every 100 ms.
+std::vector<std::pair<double, double>> scanLevels(const std::string &scan)
+{
+    std::vector<std::pair<double, double>> v;
+    std::istringstream in(scan);
+    for (std::string line; std::getline(in, line);) {
+        double t, db;
+        int peak;
+        if (std::sscanf(line.c_str(), "%lf %lf %d", &t, &db, &peak) == 3)
+            v.push_back({t, db});
+    }
+    return v;
+}
 
 TEST(SeqScore, EventsCarryTheStepsToTheNextAndLongGapsAreBridged)
 {
@@ -176,18 +191,11 @@ TEST(SeqmakeTool, SndplayPlaysAScoreToItsEnd)
     EXPECT_NE(r.out.find("ended after 3.0"), std::string::npos) << r.out; // the last note dies away
     ToolRun scan = runTool("sndplay", "--scan " + (dir / "s.wav"));
     // Sound at the first note, silence between the notes, sound at the second.
-    std::vector<double> db;
-    std::istringstream in(scan.out);
-    for (std::string line; std::getline(in, line);) {
-        double t, v;
-        int peak;
-        if (std::sscanf(line.c_str(), "%lf %lf %d", &t, &v, &peak) == 3)
-            db.push_back(v);
-    }
+    std::vector<std::pair<double, double>> db = scanLevels(scan.out);
     ASSERT_GE(db.size(), 30u) << scan.out;
-    EXPECT_GT(db[1], -40.0) << scan.out;
-    EXPECT_LT(db[15], -90.0) << scan.out;
-    EXPECT_GT(db[21], -40.0) << scan.out;
+    EXPECT_GT(db[1].second, -40.0) << scan.out;
+    EXPECT_LT(db[15].second, -90.0) << scan.out;
+    EXPECT_GT(db[21].second, -40.0) << scan.out;
 }
 
 } // namespace
@@ -197,17 +205,13 @@ namespace {
 // The mean level (dB) of a scan's 100 ms windows from one second to another.
 double meanLevel(const std::string &scan, double from, double to)
 {
-    std::istringstream in(scan);
     double sum = 0;
     int n = 0;
-    for (std::string line; std::getline(in, line);) {
-        double t, db;
-        int peak;
-        if (std::sscanf(line.c_str(), "%lf %lf %d", &t, &db, &peak) == 3 && t >= from && t < to) {
+    for (auto [t, db] : scanLevels(scan))
+        if (t >= from && t < to) {
             sum += db;
             n++;
         }
-    }
     return n ? sum / n : -200;
 }
 
