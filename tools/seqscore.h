@@ -145,6 +145,8 @@ inline std::vector<uint8_t> compile(const std::string &text)
         auto stepOf = [&](double b) { return std::lround(b * 6000.0 / bpm); };
         const long at = stepOf(beat);
         auto add = [&](long step, int order, std::vector<uint8_t> bytes) {
+            if (events.size() >= 200000)
+                throw SeqScoreError{where + ": more than 200000 events"};
             events.push_back({step, order, std::move(bytes)});
             endStep = std::max(endStep, step);
         };
