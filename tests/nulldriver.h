@@ -2,6 +2,9 @@
 // tree, its call record and its scripting export.
 #pragma once
 
+#include "cmn/dtex.h"
+#include "cmn/texpage.h"
+#include "pc/graph.h"
 #include "pc/karven.h"
 
 #include <dlfcn.h>
@@ -9,6 +12,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+// Takes down what a test opened through a driver module: the texture
+// pages, the dynamic textures, the driver and its window.
+inline void closeTestDriver()
+{
+    TEXPAGE_purge();
+    DTEX_reset();
+    KARVEN_shutdown();
+    KARVEN_closewindow(1);
+    KARVEN_setdriver(nullptr);
+    if (GRAPH_gethwnd())
+        GRAPH_close();
+}
 
 inline std::string nullDriverPath() { return std::string(KAVO_BUILD_DIR) + "/karven/null.so"; }
 inline std::string testDriverPath(const char *name)

@@ -15,6 +15,8 @@
 #include "shell/display.h"
 #include "shell/event.h"
 
+#include "../nulldriver.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -441,13 +443,7 @@ TEST(BerTiles, CaptureCutsTheFrameColumnByColumn)
     EXPECT_EQ(px[(size_t)0 * 256 + 128] & 0x00FFFFFFu, 0u);
     BER_freeScene();
     EXPECT_EQ(BER_getSnapshotTileCount(), 0);
-    TEXPAGE_purge();
-    DTEX_reset();
-    KARVEN_shutdown();
-    KARVEN_closewindow(1);
-    KARVEN_setdriver(nullptr);
-    if (GRAPH_gethwnd())
-        GRAPH_close();
+    closeTestDriver();
     unsetenv("KARVEN_SOFT_MODES");
 }
 

@@ -12,6 +12,8 @@
 #include "shell/display.h"
 #include "tools/envsrc.h"
 
+#include "../nulldriver.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -222,13 +224,7 @@ TEST(BerPitch, GrassDetailOnlyWhenTheDriverTakesItsStates)
         EXPECT_EQ(KARVEN_getstate(11), 0) << driver;
         EXPECT_EQ(KARVEN_getstate(56), 0) << driver;
         RLIB_purge();
-        TEXPAGE_purge();
-        DTEX_reset();
-        KARVEN_shutdown();
-        KARVEN_closewindow(1);
-        KARVEN_setdriver(nullptr);
-        if (GRAPH_gethwnd())
-            GRAPH_close();
+        closeTestDriver();
         BEFILE_setTable(nullptr);
     }
     unsetenv("KARVEN_SOFT_MODES");

@@ -16,6 +16,8 @@
 #include "shell/befile.h"
 #include "shell/stepclock.h"
 
+#include "../nulldriver.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -519,13 +521,7 @@ protected:
         BER_freePlayers();
         BER_freeAnimSlots();
         RLIB_purge();
-        TEXPAGE_purge();
-        DTEX_reset();
-        KARVEN_shutdown();
-        KARVEN_closewindow(1);
-        KARVEN_setdriver(nullptr);
-        if (GRAPH_gethwnd())
-            GRAPH_close();
+        closeTestDriver();
         BEFILE_setTable(nullptr);
         unsetenv("KARVEN_NULL_MODES");
     }
