@@ -15,6 +15,7 @@
 #include "match/player/restarts.h"
 #include "match/records.h"
 #include "match/rules/fouls.h"
+#include "match/rules/narr.h"
 #include "match/rules/referee.h"
 #include "match/rules/rules.h"
 #include "match/rules/shootout.h"
@@ -651,6 +652,7 @@ uint64_t AI_stateHash()
     hashRules(h, RULES_block);
     h.record(RULES_foul);
     h.record(RULES_offside);
+    h.record(NARR_state);
     h.record(SHOOTOUT_state);
     if (const AIActor *referee = ACTOR_get(REFEREE_getActor()))
         hashActor(h, *referee);
