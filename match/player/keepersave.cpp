@@ -12,6 +12,7 @@
 #include "match/ballflight.h"
 #include "match/ballkick.h"
 #include "match/pitch.h"
+#include "match/player/chase.h"
 #include "match/player/keeper.h"
 #include "match/player/keeperguard.h"
 #include "match/player/keepersearch.h"
@@ -108,6 +109,18 @@ int smoothStart(int keeper, int anim, const WorldPos &S, const WorldPos &P, int 
         AI_scheduleTick(frames);
     }
     return reached;
+}
+
+// His team-mate on the ball leaves it to him while he saves: a kind 1
+// message with sender marks 3, unless a sender with higher marks has
+// written to that player.
+void leaveBallToKeeper(int keeper)
+{
+    constexpr uint32_t MARKS_SHIFT = 29, KEEPER_MARKS = 3;
+    const int mate = AI_teams[teamOf(keeper)].slots[ROLE_BALL_PLAYER];
+    if (!validPlayer(mate) || ((uint32_t)AI_players[mate].messageKind >> MARKS_SHIFT) > KEEPER_MARKS)
+        return;
+    CHASE_sendMessage(mate, (int32_t)((KEEPER_MARKS << MARKS_SHIFT) | 1u), 1);
 }
 
 void voidCatches(int keeper)
@@ -327,6 +340,8 @@ int32_t KEEPER_actCatch(int keeper)
     p.actionScratch = p.actionParam1;
     const KeeperCatchRow &row = KEEPER_catchRows[kind];
     const bool notHeld = (row.flags & KEEPER_CATCH_NOT_HELD) != 0;
+    if (p.subStep < 3)
+        leaveBallToKeeper(keeper);
     for (;;) {
         switch (p.subStep) {
         case 0:
@@ -406,6 +421,8 @@ int32_t KEEPER_actDive(int keeper)
     const int r = std::clamp(p.actionParam1, 0, KEEPER_DIVE_ROWS - 1);
     p.actionScratch = p.actionParam1;
     const KeeperDiveRow &row = KEEPER_diveRows[r];
+    if (p.subStep < 3 && AI_teams[teamOf(keeper)].slots[ROLE_EXPECTED_RECEIVER] != keeper)
+        leaveBallToKeeper(keeper);
     WorldPos P{}, S{};
     int L = 0, anim = row.animA;
     if (p.subStep <= 1) {
@@ -534,6 +551,8 @@ int32_t KEEPER_actSave(int keeper)
     KeeperState &k = stateOf(keeper);
     const int actor = actorOf(keeper);
     p.flags &= ~FLAG_CARRY;
+    if (p.subStep < 2)
+        leaveBallToKeeper(keeper);
     int row = 0, c = 0, s = 0, a = 0;
     WorldPos P{}, S{};
     const int found = KEEPER_findSave(keeper, &row, &c, &P, &s, &S, &a);
@@ -830,6 +849,8 @@ int32_t KEEPER_actRush(int keeper)
     KeeperState &k = stateOf(keeper);
     const int actor = actorOf(keeper);
     const KeeperRushPair &pair = KEEPER_rushPair;
+    if (p.subStep < 2)
+        leaveBallToKeeper(keeper);
     switch (p.subStep) {
     case 0: {
         if (!KEEPER_shouldRush(keeper))

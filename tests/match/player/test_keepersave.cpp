@@ -143,3 +143,47 @@ TEST_F(Keeper, AHeldBallIsNeverLeftBehindHisGoalLine)
         BALL_losePossession(KEEPER);
     }
 }
+
+TEST_F(Keeper, HisTeamMateOnTheBallLeavesItToHimUntilTheLastStep)
+{
+    constexpr int MATE = 5;
+    using Handler = int32_t (*)(int);
+    struct Case {
+        const char *what;
+        Handler act;
+        int action, step;
+        uint32_t marks;
+        bool keeperExpected, sent;
+    } cases[] = {
+        {"catch", KEEPER_actCatch, ACTION_KEEPER_CATCH, 1, 0, false, true},
+        {"catch, last step", KEEPER_actCatch, ACTION_KEEPER_CATCH, 3, 0, false, false},
+        {"dive", KEEPER_actDive, ACTION_KEEPER_DIVE, 2, 0, false, true},
+        {"dive to the pass meant for him", KEEPER_actDive, ACTION_KEEPER_DIVE, 2, 0, true, false},
+        {"dive, last step", KEEPER_actDive, ACTION_KEEPER_DIVE, 3, 0, false, false},
+        {"save", KEEPER_actSave, ACTION_KEEPER_SAVE, 1, 3, false, true},
+        {"save, last step", KEEPER_actSave, ACTION_KEEPER_SAVE, 2, 0, false, false},
+        {"rush", KEEPER_actRush, ACTION_KEEPER_RUSH, 1, 0, false, true},
+        {"rush, last step", KEEPER_actRush, ACTION_KEEPER_RUSH, 2, 0, false, false},
+        {"a sender with higher marks", KEEPER_actCatch, ACTION_KEEPER_CATCH, 1, 4, false, false},
+    };
+    put(KEEPER, 0, -halfLength() + 40);
+    put(MATE, 0, -halfLength() + 600);
+    AI_teams[0].slots[ROLE_BALL_PLAYER] = MATE;
+    for (const Case &c : cases) {
+        AIPlayer &m = AI_players[MATE];
+        m.messagePending = 0;
+        m.messageKind = (int32_t)(c.marks << 29);
+        m.messageValue = 0;
+        AI_teams[0].slots[ROLE_EXPECTED_RECEIVER] = c.keeperExpected ? KEEPER : AI_NONE;
+        AIPlayer &k = AI_players[KEEPER];
+        k.action = c.action;
+        k.subStep = c.step;
+        k.actionParam1 = 0;
+        c.act(KEEPER);
+        EXPECT_EQ(m.messagePending, c.sent ? 1 : 0) << c.what;
+        if (c.sent) {
+            EXPECT_EQ((uint32_t)m.messageKind, (3u << 29) | 1u) << c.what;
+            EXPECT_EQ(m.messageValue, 1) << c.what;
+        }
+    }
+}
