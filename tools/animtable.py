@@ -246,12 +246,36 @@ KEEPER_ROWS = {
     235: KEEPER_DIVE["ground"],
 }
 # The dives (animation A of each dive row) in row order, by height class.
+# The first 23 rows only get a hand to the ball: stretched out full length,
+# they reach farther to the side than the dives that gather it.
+_PARRY_DIVES = 23
 _DIVE_A = [373, 375, 377, 379, 334, 336, 338, 340, 342, 344, 346, 348, 350, 352, 354, 357, 358, 360, 362, 366,
            368, 370, 372, 327, 332, 290, 296, 298, 300, 301, 307, 309, 311, 313, 314, 316, 318, 320, 322, 324,
            326]
 _CLASSES = ["low", "mid", "high", "top", "ground"]
+# The penalty saves of a keeper who guessed the side of a kick at his
+# hands (311, 305/306) or below them (357, 334/335) meet the ball early, so
+# that the dive takes it before it crosses the line: their contact window
+# starts at frame 5.
+PENALTY_ROWS = {
+    311: "catch reach=5",
+    305: "catch reach=5",
+    357: "dive reach=5 height=18 distance=90",
+    334: "dive reach=5 height=0 distance=90",
+}
+KEEPER_ROWS.update(PENALTY_ROWS)
 for _i, _row in enumerate(_DIVE_A):
-    KEEPER_ROWS.setdefault(_row, KEEPER_DIVE[_CLASSES[_i % len(_CLASSES)]])
+    _t = KEEPER_DIVE[_CLASSES[_i % len(_CLASSES)]]
+    KEEPER_ROWS.setdefault(_row, _t + (" distance=100" if _i < _PARRY_DIVES else ""))
+# The goalkeeper with the ball: gathering it at his feet (180), dropping it
+# standing (56) or walking on (55), and turning on the spot with it
+# (RPBLSY2: 270 turns him clockwise, its mirror 269 the other way).
+KEEPER_ROWS.update({
+    180: "pickup reach=8",
+    56: "drop release=6",
+    55: "drop release=6 speed=3",
+    270: "turn angle=-90",
+})
 
 
 # The dead-ball rows, by row: the kick-off's side-foot pass (461, 462 its

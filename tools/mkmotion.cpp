@@ -830,6 +830,72 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         }
         b.firstEvent = grab;
         b.lastEvent = grab + 2;
+    } else if (kind == "pickup") {
+        // a goalkeeper stooping to gather the ball at his feet: the hands
+        // meet it on the ground at the grab frame and bring it up to the chest
+        int len = (int)pa.num("frames", 30), grab = (int)pa.num("reach", pa.num("grab", 8));
+        make(len);
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            standPose(f, 0);
+            float down = bump((float)t, 0, (float)grab, grab + 14.0f);
+            f.pelvis.y -= 18 * down;
+            f.ang[0][0] = 2 + 65 * down;
+            f.ang[2][0] = 1 + 20 * down;
+            for (int side = 0; side < 2; side++) {
+                bool r = side == 1;
+                limb(f, 6, r, -10 - 60 * down, 12);
+                limb(f, 7, r, -12 - 30 * down, 0);
+                limb(f, 14, r, -4 - 50 * down, 6);
+                limb(f, 15, r, 8 + 80 * down, 0);
+            }
+        }
+        // the ball lies on the ground under his hands as they reach it
+        const V3 reached = (tipOf(b.frames[grab], 8, 5) + tipOf(b.frames[grab], 12, 5)) * 0.5f;
+        const V3 ground{reached.x, 7, reached.z};
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            V3 l = tipOf(f, 8, 5), r = tipOf(f, 12, 5);
+            V3 chest = (l + r) * 0.5f + V3{0, 0, 4};
+            ballAt(f, t <= grab ? ground : ground + (chest - ground) * smooth((float)(t - grab) / 8));
+        }
+        b.keyFrame = grab;
+        b.firstEvent = grab;
+        b.lastEvent = grab + 2;
+    } else if (kind == "drop") {
+        // a goalkeeper letting the ball fall from his hands to his feet,
+        // standing or walking on (speed=): the ball leaves the hands at the
+        // release frame and lies at his feet when the window ends
+        int len = (int)pa.num("frames", 24), release = (int)pa.num("release", 6), fall = 6;
+        float v = pa.num("speed", 0);
+        make(len);
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            if (v > 0)
+                stridePose(f, (float)t / cycleFrames(v), v / 8, false);
+            else
+                standPose(f, 0);
+            float held = 1 - smooth((float)(t - release) / 4);
+            for (int side = 0; side < 2; side++) {
+                bool r = side == 1;
+                limb(f, 6, r, -50 * held - 5, 14);
+                limb(f, 7, r, -70 * held - 12, 0);
+            }
+            f.traj = {0, 0, v * t};
+        }
+        V3 hands = (tipOf(b.frames[release], 8, 5) + tipOf(b.frames[release], 12, 5)) * 0.5f;
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            V3 at = hands + flat(f.traj);
+            if (t > release) {
+                float u = std::min(1.0f, (float)(t - release) / fall);
+                V3 feet = flat(f.traj) + V3{0, 7, 16};
+                at = V3{lerp(at.x, feet.x, u), lerp(hands.y, 7, u * u), lerp(at.z, feet.z, u)};
+            }
+            ballAt(f, at);
+        }
+        b.firstEvent = release;
+        b.lastEvent = release + fall;
     } else if (kind == "hold") {
         // standing with the ball held in both hands above the head (a
         // throw-in stance); the key frame is where the arms are fully up
@@ -1222,6 +1288,8 @@ void usage(FILE *to)
                  "                       (also the key frame), the ball at the right foot\n"
                  "  deke                 a feint and cut: key= frame\n"
                  "  dive, catch          goalkeeper dive (reach=, distance=, height=) and catch (reach= or grab=, height=)\n"
+                 "  pickup               goalkeeper gathering the ball at his feet: reach= or grab= frame\n"
+                 "  drop                 goalkeeper dropping the ball to his feet: release= frame, speed=\n"
                  "  hold                 the ball held above the head: key= frame (frames=24)\n"
                  "  wall                 a wall member's stance: jump= hop height, sway= degrees\n"
                  "  gesture              arms raised\n"

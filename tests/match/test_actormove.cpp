@@ -149,10 +149,10 @@ TEST_F(ActorMove, OneShotHandsOverWhenFewerThanBlendOutFramesRemain)
 TEST_F(ActorMove, LocomotionFollowOnIsTheTablesChoice)
 {
     ACTOR_putFlags(a, 0x4); // kind 2: its standing idle is 2
-    ACTOR_playAnim(a, 55, 0, nullptr, 2, 0);
-    for (int t = 0; t < 200 && ACTOR_getAnim(a) == 55; t++)
+    ACTOR_playAnim(a, 56, 0, nullptr, 2, 0);
+    for (int t = 0; t < 200 && ACTOR_getAnim(a) == 56; t++)
         step(0x4);
-    EXPECT_EQ(ACTOR_getAnim(a), 2); // row 55 names 117; the table chooses 2
+    EXPECT_EQ(ACTOR_getAnim(a), 2); // row 56 names 117; the table chooses 2
     EXPECT_FALSE(ACTOR_isFree(a));
 }
 

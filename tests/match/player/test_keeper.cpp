@@ -3,6 +3,7 @@
 // area and goal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -75,6 +76,55 @@ TEST_F(Keeper, TheBankServesEverySaveRow)
     EXPECT_EQ(KEEPER_states[0].parryInvalid, 1);
     EXPECT_EQ(KEEPER_states[0].shotLineInvalid, 1);
     EXPECT_EQ(KEEPER_getCharge(KEEPER), AI_NONE);
+}
+
+// The keeper's play with the ball on the bank: the pick-up meets the ball on
+// the ground, the drops let it fall from his hands to his feet within their
+// window, the turns on the spot turn him each his own way (269 to higher
+// headings), the guessed penalty saves of the two low classes meet the ball
+// within five frames, and a parry dive reaches farther than a dive that
+// gathers the ball.
+TEST_F(Keeper, TheBankServesHisPlayWithTheBall)
+{
+    auto window = [](int anim) { return ACTOR_getAnimEventStart(anim) >= 0 && ACTOR_getAnimEventEnd(anim) >= 0; };
+    EXPECT_TRUE(window(180));
+    EXPECT_LE(ACTOR_getAnimBallHeight(180, ACTOR_AT_FIRST_EVENT, 1), 16);
+    for (int drop : {55, 56}) {
+        EXPECT_TRUE(window(drop)) << drop;
+        EXPECT_GT(ACTOR_getAnimBallHeight(drop, ACTOR_AT_FIRST_EVENT, 1), 32) << drop;
+        EXPECT_LE(ACTOR_getAnimBallHeight(drop, ACTOR_AT_LAST_EVENT, 1), 16) << drop;
+    }
+    struct Turn {
+        int anim, sign;
+    } turns[] = {{269, 1}, {270, -1}};
+    for (const Turn &t : turns) {
+        const int a = actors[KEEPER];
+        ACTOR_setHeading(a, 0);
+        ACTOR_playAnimFacing(a, t.anim, nullptr, 0, 0);
+        for (int i = 0; i < 80 && ACTOR_inOneShot(a); i++) {
+            ACTOR_advanceAll(FIXED_ONE);
+            ACTOR_update(a, 1);
+        }
+        // Handed on to his stance as the blend-out begins, short of the full quarter turn.
+        EXPECT_GT(ACTOR_normHeading(ACTOR_getFacing(a)) * t.sign, 128) << t.anim;
+    }
+    KEEPER_initPenaltyAnims();
+    for (int dir = 0; dir < 3; dir++)
+        for (int cls = 0; cls < 2; cls++) {
+            const int anim = KEEPER_penaltyAnims[(3 * dir + dir) * 5 + cls];
+            EXPECT_TRUE(window(anim)) << anim;
+            EXPECT_LT(ACTOR_getAnimEventStart(anim), 6) << anim;
+        }
+    int parry = 0, gather = 0;
+    for (const KeeperDiveRow &r : KEEPER_diveRows) {
+        int reach = 0, heading = 0;
+        if (r.outside || ACTOR_getAnimTravel(r.animA, 0, ACTOR_AT_KEY_FRAME, ACTOR_POINT_ROOT, ACTOR_POINT_BALL,
+                                             &reach, &heading) < 0)
+            continue;
+        int &most = r.result == KEEPER_RESULT_PARRY ? parry : gather;
+        most = std::max(most, reach);
+    }
+    EXPECT_GT(parry, gather + 8);
 }
 
 // A bank without the keeper's clips: every row measures -1 and no search
