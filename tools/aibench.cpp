@@ -982,6 +982,20 @@ const BuiltinScenario builtins[] = {
      "player 20 at -140 -1820\n"
      "trace steps\n"
      "at 2 ball launch -120 0 -1856 8 2 -22\n"},
+    {"keeper-dive-parry",
+     "# A hard rising shot at the far corner from 900 out: team 0's goalkeeper\n"
+     "# cannot gather it, so he dives at full stretch (ACTION_KEEPER_DIVE with a\n"
+     "# parry row; EVENT_KEEPER_SAVE_START, word 3 the row's style), gets a\n"
+     "# hand to it (EVENT_SHOT_SAVED, EVENT_KEEPER_SAVE with the style, detail\n"
+     "# and side), and the ball flies off his hand wide of the post.\n"
+     "play IN_PLAY\n"
+     "ball at -120 0 -1856\n"
+     "all FORMATION\n"
+     "player 0 at 0 -2690 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 20 at -140 -1820\n"
+     "trace steps\n"
+     "at 2 ball launch -120 10 -1856 7.87 4.01 -24\n"},
     {"penalty-save",
      "# A computer penalty at team 1's end with its goalkeeper facing it: he\n"
      "# goes to his line (steps 0, 1), guesses a side while the taker runs up\n"
@@ -1699,6 +1713,13 @@ void onEvent(int id, const void *payload, int bytes)
         }
     }
     std::printf("\n");
+    // A save that did not keep the ball: where it goes off the keeper.
+    if (id == EVENT_KEEPER_SAVE && BALL_getHolder() < 0) {
+        const WorldPos &b = BALL_state.pos;
+        const FixVec3 &v = BALL_state.velocity;
+        std::printf("%6u  ball    off the keeper at (%d, %d, %d), velocity (%.1f, %.1f, %.1f) a tick\n",
+                    AI_getFrameCount(), b.x, b.y, b.z, v.x / 65536.0, v.y / 65536.0, v.z / 65536.0);
+    }
     // A called run: where the runner goes.
     if (traceControl && id == EVENT_PASS_BUTTON && payload && bytes >= 4) {
         int32_t r;

@@ -257,6 +257,17 @@ TEST(AiBench, KeeperScenariosShowHisChoices)
     EXPECT_TRUE(has(reach.out, "event    95 EVENT_KEEPER_SAVE  0 0 0 10 ")) << reach.out;
     EXPECT_TRUE(has(reach.out, "ACTION_KEEPER_SAVE -> ACTION_KEEPER_HOLD")) << reach.out;
 
+    // A hard shot at the far corner: parried wide at full stretch.
+    ToolRun parry = bench("--scenario keeper-dive-parry --ticks 80");
+    ASSERT_EQ(parry.status, 0) << parry.out;
+    EXPECT_EQ(inOrder(parry.out, {"ACTION_KEEPER_GUARD -> ACTION_KEEPER_DIVE  params 5 ",
+                                  "EVENT_KEEPER_SAVE_START  0 0 0 5 ", "event    18 ",
+                                  "event    95 EVENT_KEEPER_SAVE  0 0 0 5 2 ", "ball    off the keeper at (",
+                                  "ACTION_KEEPER_DIVE -> ACTION_KEEPER_GUARD"}),
+              "")
+        << parry.out;
+    EXPECT_FALSE(has(parry.out, "crossed the goal line")) << parry.out;
+
     // A penalty guessed right and low: held.
     ToolRun pen = bench("--scenario penalty-save --ticks 300");
     ASSERT_EQ(pen.status, 0) << pen.out;
