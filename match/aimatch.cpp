@@ -272,6 +272,7 @@ int AI_startMatch()
     LINESMAN_startMatch();
     BALL_init();
     KEEPER_init();
+    KEEPER_startMatch();
     CONTACT_resetPairCache();
     AI_initSquadRecords(0, 1);
     AI_initSquadRecords(1, 1);

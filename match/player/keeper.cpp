@@ -220,6 +220,12 @@ void KEEPER_init()
     r.headingB = (int16_t)rb.heading;
 }
 
+void KEEPER_startMatch()
+{
+    for (KeeperDiveRow &r : KEEPER_diveRows)
+        r.useCount = 0;
+}
+
 void KEEPER_initPenaltyAnims()
 {
     // By taker direction: the keeper going the same way saves with his

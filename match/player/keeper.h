@@ -155,6 +155,9 @@ extern int32_t KEEPER_rushContact;
 // Both states cleared (caches invalid), the animations checked against the
 // bank and every row measured. At AI start-up, match and period starts.
 void KEEPER_init();
+// A match's start: the dive rows' use counts start again (each period's
+// start keeps them).
+void KEEPER_startMatch();
 // The penalty animation table (AI start-up).
 void KEEPER_initPenaltyAnims();
 inline void KEEPER_initAnimDefaults() { KEEPER_initPenaltyAnims(); }
