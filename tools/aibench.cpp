@@ -820,6 +820,24 @@ const BuiltinScenario builtins[] = {
      "player 13 at 0 220 face 0\n"
      "at 0 give 9\n"
      "at 1 start-tackle 13 sliding\n"},
+    {"foul-booking",
+     "# The slide from behind with the referee watching: it comes in at angle 0\n"
+     "# (EVENT_TACKLE_FROM_BEHIND), within the card angle and with intent, so the\n"
+     "# referee first plays advantage (EVENT_FOUL_ADVANTAGE, state 19); the\n"
+     "# fouled side does not get away, so the foul is given (EVENT_FOUL_GIVEN)\n"
+     "# and the booking follows (state 3): EVENT_BOOKING, EVENT_CARD with the\n"
+     "# yellow (2 at word 14), EVENT_BOOKING_CARD, the cue after 30 ticks and\n"
+     "# the end 30 later; the free kick goes to team 0.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 300\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 300 face 0\n"
+     "player 13 at 0 220 face 0\n"
+     "at 0 give 9\n"
+     "at 1 start-tackle 13 sliding\n"},
     {"tackle-miss",
      "# The ball rolls away from team 1's defender (player 13), who goes in with\n"
      "# a standing tackle at it all the same: the tackle meets nothing\n"
@@ -2560,6 +2578,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     // The game's default power-bar speed; injuries on, as in a quick match.
     OPTIONS_setPowerBarSpeed(OPTIONS_getCurrent(), 5);
     OPTIONS_setInjuries(OPTIONS_getCurrent(), 1);
+    OPTIONS_setBookings(OPTIONS_getCurrent(), 1);
     AI_readDifficultyTable();
     PITCH_clear();
     PITCH_initFromConfig();

@@ -68,3 +68,27 @@ TEST(AiBenchTackle, AnInjuredVictimGoesDownHurt)
 }
 
 } // namespace
+
+namespace {
+
+// The referee judges the slide from behind: advantage first, then the foul
+// and a yellow card.
+TEST(AiBenchTackle, TheRefereeBooksASlideFromBehindAfterAdvantage)
+{
+    ToolRun r = benchtrace::bench("--scenario foul-booking --ticks 230 --trace events,referee");
+    auto v = benchtrace::lines(r.out);
+    benchtrace::expectInOrder(v, r.out,
+                              {{"    10  event    68", "EVENT_TACKLE_CONTACT  13 9 "},
+                               {"    10  event   125", "EVENT_TACKLE_FROM_BEHIND  13 9 "},
+                               {"    10  event   118", "EVENT_FOUL_ADVANTAGE  13 9 "},
+                               {"    10  referee set state 19"},
+                               {"event    69", "EVENT_FOUL_GIVEN"},
+                               {"referee set state  3"},
+                               {"event     4", "EVENT_BOOKING"},
+                               {"event   115", "EVENT_CARD  13 9 0 0 0 0 0 0 0 0 0 0 0 0 2 "},
+                               {"event     6", "EVENT_BOOKING_CARD"},
+                               {"event   184", "EVENT_BOOKING_DONE"},
+                               {"event    20", "EVENT_RESTART_SET"}});
+}
+
+} // namespace
