@@ -12,6 +12,7 @@
 #include "frontend/fescr.h"
 #include "frontend/framework/fenav.h"
 #include "frontend/framework/fescreen.h"
+#include "frontend/framework/feutil.h"
 #include "frontend/framework/texmgr.h"
 #include "frontend/fer.h"
 #include "frontend/msgbox.h"
@@ -81,13 +82,7 @@ int registrarCount;
 
 const char *const silentNames[] = {"bootup", "legalscr", "fevideo", "legallnf", "legalstd"};
 
-void copyName(char *out, const char *name)
-{
-    int i = 0;
-    for (; name && i < FE_NAME_BYTES && name[i]; i++)
-        out[i] = name[i];
-    out[i] = 0;
-}
+void copyName(char *out, const char *name) { FEUTIL_copyName(out, name, FE_NAME_BYTES); }
 
 FEScreen *topRecord()
 {
@@ -163,20 +158,14 @@ void processScreenQueue()
     core.elapsed = 0;
 }
 
-int signed11(uint32_t v)
-{
-    v &= 0x7FF;
-    return (v & 0x400) ? (int)v - 0x800 : (int)v;
-}
-
 intptr_t sendTo(FEScreen *s, int message, intptr_t p1, intptr_t p2) { return FE_callScreenProc(s, message, p1, p2); }
 
 // Step 11: the pointer moved.
 void reportPointer(FEScreen *s)
 {
-    const int x = signed11(core.pointerWord);
-    const int y = signed11(core.pointerWord >> 11);
-    const int third = signed11(core.buttonWord);
+    const int x = FEUTIL_signed11(core.pointerWord);
+    const int y = FEUTIL_signed11(core.pointerWord >> 11);
+    const int third = FEUTIL_signed11(core.buttonWord);
     if (x == core.pointerMemory[0] && y == core.pointerMemory[1] && third == core.pointerMemory[2])
         return;
     core.pointerMemory[0] = x;
@@ -215,7 +204,7 @@ void processInput()
     core.pointerWord = bytes::getLE32(core.record + 2);
     core.buttonWord = bytes::getLE32(core.record + 6);
     const uint32_t keyField = bytes::getLE32(core.record + 12);
-    float p[2] = {(float)signed11(core.pointerWord), (float)signed11(core.pointerWord >> 11)};
+    float p[2] = {(float)FEUTIL_signed11(core.pointerWord), (float)FEUTIL_signed11(core.pointerWord >> 11)};
     const uint32_t buttons = (core.buttonWord >> 11) & 3;
     const bool repeats = FEOBJ_isAutoRepeat(FE_getFocus()) != 0;
 

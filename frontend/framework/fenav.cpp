@@ -9,6 +9,7 @@
 #include "frontend/feres.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/fescreen.h"
+#include "frontend/framework/feutil.h"
 
 namespace {
 
@@ -50,12 +51,6 @@ bool eligible(const NavTabEntry &e, uint32_t group)
 {
     return e.enabled && e.groupId == group && e.object &&
            !(e.object->flags & (FEOBJ_DISABLED | FEOBJ_HIDDEN));
-}
-
-int signed11(uint32_t v)
-{
-    v &= 0x7FF;
-    return (v & 0x400) ? (int)v - 0x800 : (int)v;
 }
 
 bool contains(FEObject *o, int px, int py)
@@ -219,8 +214,8 @@ void FE_pointerFocus(FEScreen *screen, const uint32_t *word)
 {
     if (!word)
         return;
-    const int x = signed11(*word);
-    const int y = signed11(*word >> 11);
+    const int x = FEUTIL_signed11(*word);
+    const int y = FEUTIL_signed11(*word >> 11);
     if (x != pointerX || y != pointerY) {
         pointerX = x;
         pointerY = y;

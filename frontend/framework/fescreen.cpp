@@ -10,6 +10,7 @@
 #include "frontend/fescr.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/fenav.h"
+#include "frontend/framework/feutil.h"
 #include "frontend/framework/texmgr.h"
 #include "frontend/msgbox.h"
 #include "frontend/widgets/fehelp.h"
@@ -47,13 +48,7 @@ intptr_t send(FEScreen *s, int message, intptr_t p1 = 0, intptr_t p2 = 0)
     return FE_callScreenProc(s, message, p1, p2);
 }
 
-void copyName(char *out, const char *name, size_t n)
-{
-    size_t i = 0;
-    for (; name && i < n && name[i]; i++)
-        out[i] = name[i];
-    out[i] = 0;
-}
+void copyName(char *out, const char *name, size_t n) { FEUTIL_copyName(out, name, (int)n); }
 
 const FEScreenDef *findDef(const char *name)
 {

@@ -137,6 +137,20 @@ void FEUTIL_strUpper(char *out, const char *text)
     out[i] = 0;
 }
 
+void FEUTIL_copyName(char *out, const char *name, int n)
+{
+    int i = 0;
+    for (; name && i < n && name[i]; i++)
+        out[i] = name[i];
+    out[i] = 0;
+}
+
+int FEUTIL_signed11(uint32_t bits)
+{
+    bits &= 0x7FF;
+    return (bits & 0x400) ? (int)bits - 0x800 : (int)bits;
+}
+
 int FEUTIL_parseDigits(const char16_t *text, int position, int base) { return digits(text, position, base); }
 int FEUTIL_parseDigitsA(const char *text, int position, int base) { return digits(text, position, base); }
 int FEUTIL_parseInt(const char16_t *text) { return parse(text); }

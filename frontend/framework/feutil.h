@@ -21,6 +21,10 @@ uint32_t FEUTIL_wideToId(const char16_t *text);
 // Four characters and a zero (5 bytes).
 void FEUTIL_idToStr(uint32_t id, char *out);
 void FEUTIL_strUpper(char *out, const char *text);
+// At most n characters of a name, then a zero (out holds n + 1).
+void FEUTIL_copyName(char *out, const char *name, int n);
+// A signed 11-bit field (the pointer word's x and y, bits 0-10 and 11-21).
+int FEUTIL_signed11(uint32_t bits);
 
 // An optional "-", then "0b", "0o" or "0x" (either case) for bases 2, 8 and
 // 16, else decimal. The digits are read from the last backwards; a character
