@@ -44,8 +44,6 @@ ChoreEntry spare;
 
 constexpr int MODE_CLASS_PRACTICE = 1;
 constexpr uint32_t PRESENTATION_FLAG = MATCHFLAG_FROZEN;
-// The popup request the in-game popups read.
-PopupRequest popupRequest;
 
 int indexOf(uint32_t serial)
 {
@@ -173,13 +171,6 @@ int randomAutoReplay()
     return option == 2 ? (int)(RNG_next() & 1) : option == 1;
 }
 
-// ---- the captions: their sequencer comes with the in-game popups ----
-
-void queueCaption(int, int) {}
-void processCaptions() {}
-void flushCaptions() {}
-int runCaptions() { return 1; }
-
 } // namespace chore
 
 using namespace chore;
@@ -233,6 +224,7 @@ void onSubsDone()
 {
     CUTSCENE_releaseActors(0);
     S->cutHold = 0;
+    updateKeeperRecords();
     bool started = false;
     if (!has(CHOREFLAG_OPENING) && S->sub.count > 0) {
         if ((S->sub.teamAndTwo & 0xF) && S->sub.count == 1)
@@ -267,10 +259,8 @@ void onSubstitutionPlayer(const void *payload)
     const int player = word(payload, 0);
     if (player < 0 || player >= AI_PLAYERS)
         return;
-    ChoreCaptions &c = S->captions;
+    substitutionOff(player);
     const int team = player / AI_TEAM_PLAYERS;
-    if (c.substitutedCount[team] < 16)
-        c.substituted[team][c.substitutedCount[team]++] = player;
     const AIPlayer &p = AI_players[player];
     if (team == subTeam() && p.isOutfield && S->sub.count < 2) {
         ChoreSubEntry &e = S->sub.incoming[S->sub.count++];
@@ -301,6 +291,7 @@ void onKeeperRelease(const void *payload)
         if (!practice()) {
             flushCaptions();
             queueCaption(16, player);
+            processCaptions();
         }
     }
     S->captions.flags &= ~CAPFLAG_KEEPER;
@@ -609,7 +600,6 @@ void CHORE_placeForRestart(int restart)
 int CHORE_getTitleSide() { return S ? S->titleSide : 2; }
 int CHORE_isSubstitutionApplied() { return S && has(CHOREFLAG_SUB_APPLIED) ? 1 : 0; }
 int CHORE_isBusy() { return S && has(CHOREFLAG_REPLAY_OVER) ? 1 : 0; }
-void *CHORE_getPopupRequest() { return &popupRequest; }
 
 int32_t CHORE_getReplaySpeed()
 {
@@ -721,7 +711,7 @@ void CHORE_onEvent(int id, const void *payload)
         onSubsPending();
         break;
     case EVENT_SUBSTITUTION:
-        S->captions.flags |= CAPFLAG_SUBSTITUTION;
+        substitutionOn(AI_state.substitutionPlayer);
         break;
     case EVENT_SUBS_DONE:
         onSubsDone();
@@ -770,10 +760,14 @@ void CHORE_onEvent(int id, const void *payload)
         CHORE_postDepthOfField(-3, 0);
         EVENT_post(EVENT_TAKER_READY);
         break;
-    case EVENT_PENALTY_TAKER:
+    case EVENT_PENALTY_TAKER: {
+        // The taker of a shoot-out kick comes with the event.
+        const int taker = AI_state.restartTaker >= 0 ? AI_state.restartTaker : word(words, 0);
         flushCaptions();
-        queueCaption(15, AI_state.restartTaker);
+        queueCaption(15, taker);
+        processCaptions();
         break;
+    }
     case EVENT_CORNER_TAKER2:
         wake(21);
         break;

@@ -107,31 +107,96 @@ struct ChoreSubBlock {
 };
 static_assert(sizeof(ChoreSubBlock) == CHORE_SUB_BLOCK_BYTES, "the substitution block is 72 bytes");
 
-// The information captions' share of the state (the caption sequencer).
-struct ChoreCaptions {
-    uint32_t flags;
-    int32_t kickoffState;
-    int32_t queueCount;
-    int32_t queue[9][2]; // kind, object
-    int32_t keeperCount[2][2];
-    int32_t goals[2];
-    int32_t substituted[2][16];
-    int32_t substitutedCount[2];
+// A caption kind's pacing: its display time and the lead time added to the
+// wait before it shows (ticks), its flags (CAPDESC_*), the wake values it
+// waits for after and before showing, and the hold after it.
+struct CaptionDescriptor {
+    int32_t display;
+    int32_t lead;
+    uint16_t flags;
+    int16_t wakeAfter;
+    int16_t wakeBefore;
+    uint16_t hold;
 };
 
-// The caption flags the director sets.
+enum : uint16_t {
+    CAPDESC_WAKE_IF_CUT = 1u << 4,   // wait for the before-show wake only while a cut-scene is chosen
+    CAPDESC_MAY_END = 1u << 7,       // may end once its display time has passed
+    CAPDESC_QUICK = 1u << 8,         // ends right after showing
+    CAPDESC_LONG_PAUSE = 1u << 9,    // a long pause follows
+    CAPDESC_WAIT_AFTER = 1u << 12,   // after showing, wait for the after-show wake
+};
+
+constexpr int CHORE_CAPTION_QUEUE = 9;
+constexpr int CHORE_STORED_CAPTIONS = 16;
+constexpr int CHORE_STORED_BYTES = 180;
+
+// A substitution caption waiting to be shown (180 bytes): the players coming
+// on and going off, their numbers and names, the team and the minute.
+struct StoredCaption {
+    int32_t team;
+    int32_t minute;
+    int32_t playerOn, playerOff;
+    int32_t numberOn, numberOff;
+    char16_t nameOn[22];
+    char16_t nameOff[22];
+    uint8_t spare[CHORE_STORED_BYTES - 24 - 88];
+};
+static_assert(sizeof(StoredCaption) == CHORE_STORED_BYTES, "a stored caption record is 180 bytes");
+
+// A team's goalkeeper record: the goalkeeper in slot 0 at the start of the
+// first period (database id, -1 none or once replaced), his replacement (-1
+// none) and each one's share of the team's goalkeeper count.
+struct CaptionKeeper {
+    int32_t keeper;
+    int32_t replacement;
+    int32_t keeperShare;
+    int32_t replacementShare;
+};
+
+// The information captions' share of the state (the caption sequencer).
+struct ChoreCaptions {
+    const CaptionDescriptor *descriptor; // the caption being shown
+    int32_t length;     // the transition length, and the pause before the next caption
+    int32_t displayEnd; // ticks on the sequencer's timer
+    uint32_t flags;     // CAPFLAG_*
+    int32_t storedCount;
+    int32_t storedCursor;
+    uint16_t kickoffState; // 0, 1 (the 40 % score caption due), 2 (the 80 % one)
+    uint16_t queueCount;
+    int32_t queue[CHORE_CAPTION_QUEUE][2]; // kind, object (a player 0..21, or -1)
+    int32_t keeperCount[2][2];             // per team: keeper gatherings and corners this half
+    int32_t goalKicks[2];
+    int32_t toggle[2];                     // per team: flips at every corner
+    CaptionKeeper keepers[2];
+    StoredCaption stored[CHORE_STORED_CAPTIONS];
+    StoredCaption building;
+    int32_t goals[2];
+    // The substitution caption lists: player, team and stored record.
+    int32_t subs[16][3];
+    int32_t subCount;
+};
+
+// The caption flags.
 enum : uint32_t {
     CAPFLAG_MATCH_INTRO = 1u << 0,
-    CAPFLAG_SCORES_DUE = 1u << 1,
-    CAPFLAG_POSSESSION_DUE = 1u << 2,
-    CAPFLAG_OFFSIDE_PENDING = 1u << 3,
-    CAPFLAG_YELLOW_PENDING = 1u << 4,
-    CAPFLAG_RED_PENDING = 1u << 5,
-    CAPFLAG_KEEPER = 1u << 6,
-    CAPFLAG_INJURY = 1u << 7,
-    CAPFLAG_SUBSTITUTION = 1u << 8,
-    CAPFLAG_END_OR_BREAK = 1u << 9,
-    CAPFLAG_PRESENTING = 1u << 10, // the caption presentation is active
+    CAPFLAG_INJURY = 1u << 1,
+    CAPFLAG_YELLOW_PENDING = 1u << 2,
+    CAPFLAG_RED_PENDING = 1u << 3,
+    CAPFLAG_KEEPER = 1u << 4,
+    CAPFLAG_SCORES_DUE = 1u << 7,
+    CAPFLAG_POSSESSION_DUE = 1u << 8,
+    CAPFLAG_OFFSIDE_PENDING = 1u << 9,
+    CAPFLAG_STORED = 1u << 11,      // stored records present
+    CAPFLAG_STORED_MODE = 1u << 12, // showing stored records (short transitions)
+    CAPFLAG_QUEUED = 1u << 13,
+    CAPFLAG_PRESENTING = 1u << 15,  // the caption presentation is active
+    CAPFLAG_DONE = 1u << 16,
+    CAPFLAG_END_OR_BREAK = 1u << 17,
+    CAPFLAG_SHOWING = 1u << 18,
+    CAPFLAG_RESET = 1u << 19,
+    CAPFLAG_FLUSH = 1u << 20,
+    CAPFLAG_HIDE_PENDING = 1u << 21,
 };
 
 struct ChoreState {
@@ -226,6 +291,32 @@ int CHORE_getZoneItems(int zone, int *items, int max);
 int CHORE_getItemTrack(int item, int *used);
 // The last track started for a replay, -1 none.
 int CHORE_getLastTrack();
+
+// The captions.
+// Queues the captions of a restart, by the play state (at EVENT_RESTART_SET).
+void CHORE_restartCaptions();
+// Queues the end-of-match captions.
+void CHORE_endOfMatchCaptions();
+// A caption kind for a player (0..21) or none (-1); dropped when the queue
+// is full.
+void CHORE_queueCaption(int kind, int object);
+void CHORE_processCaptions();
+void CHORE_flushCaptions();
+// Fills the popup request for a kind and makes its descriptor current.
+void CHORE_buildCaption(int kind, int object);
+// The descriptor of a caption kind (null for none).
+const CaptionDescriptor *CHORE_captionDescriptor(int kind);
+// The match time of the request in seconds of a 90-minute match, from a
+// clock in clock seconds.
+uint32_t CHORE_matchMinute(uint32_t clock);
+// The two possession percentages from the teams' zone counters (0 0 when
+// there are none); they add up to 100.
+void CHORE_possessionPercent(int *first, int *second);
+// A team's goalkeeper count for the request (balls its goalkeepers
+// gathered, shared between the starting goalkeeper and his replacement).
+int CHORE_keeperCount(int team);
+// Inspection (tools, tests): the queue's kinds, at most max of them.
+int CHORE_getCaptionQueue(int *kinds, int max);
 
 // The state (tools, tests); null outside a match.
 ChoreState *CHORE_getState();

@@ -42,11 +42,16 @@ void releaseHeldScene();
 void setPresentation(bool on);
 int randomAutoReplay();
 
-// The captions (the caption sequencer): queue, process, flush.
+// The captions (the caption sequencer): queue, process, flush, and the
+// director's events that feed them.
 void queueCaption(int kind, int object);
 void processCaptions();
 void flushCaptions();
 int runCaptions();
+void substitutionOff(int player);
+void substitutionOn(int player);
+void startKeeperRecords();
+void updateKeeperRecords();
 
 // Sequences.
 void restartSequence();

@@ -62,6 +62,7 @@ bool foulReplayDrawn()
 void restartCaptions()
 {
     // The restart captions mark the period's first restart.
+    CHORE_restartCaptions();
     clear(CHOREFLAG_OPENING);
 }
 
@@ -136,7 +137,11 @@ void periodReset()
         releaseHeldScene();
     if (practice())
         selectView(CAMVIEW_PANORAMA, 1);
+    // The goalkeeper records run from the first period to the end.
+    CaptionKeeper keepers[2];
+    std::memcpy(keepers, S->captions.keepers, sizeof keepers);
     std::memset(S, 0, sizeof *S);
+    std::memcpy(S->captions.keepers, keepers, sizeof keepers);
     S->replaySpeed = ONE;
     S->flags = CHOREFLAG_HOLD | CHOREFLAG_CUT_PENDING | CHOREFLAG_OPENING | CHOREFLAG_WAIT;
     if (!later && !shootout())
@@ -147,8 +152,10 @@ void periodReset()
     S->count = 1;
     S->list[0] = ChoreEntry{0, 0, 3, 0, CHORE_CAPTIONS, 1};
     resetSerials();
-    if (!later)
+    if (!later) {
+        startKeeperRecords();
         EVENT_post(EVENT_TRANSITION_END);
+    }
     if (!shootout())
         S->captions.flags = CAPFLAG_SCORES_DUE | CAPFLAG_POSSESSION_DUE;
     REPLAY_reset();
@@ -298,7 +305,7 @@ void stoppagePresentation()
                     periodEnd();
                 }
             } else {
-                queueCaption(25, -1);
+                CHORE_endOfMatchCaptions();
                 clear(CHOREFLAG_FOLLOW_UP);
             }
             fadeMode(CHORE_FADE_NONE);

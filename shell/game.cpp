@@ -722,6 +722,7 @@ void BE_enterSimulation()
     T(CHORE_init, matchData[3], 1);
     T(SESSION_registerCutScenes);
     T(SESSION_registerPauseScreens);
+    T(POPUP_load);
     T(SESSION_start, 0);
     T(SESSION_initControllers);
     T(NETPLAY_service, NETPLAY_OP_BARRIER, nullptr, 0);
@@ -734,6 +735,7 @@ void BE_leaveSimulation()
     T(SESSION_purgeAI);
     T(SESSION_purgeReplay);
     T(SESSION_unregisterCutScenes);
+    T(SESSION_purgePopups);
     T(CHORE_purge);
     T(FE_purgeCore);
     GAME_unloadMatchData();

@@ -11,6 +11,7 @@
 #include "match/aimatch.h"
 #include "match/records.h"
 #include "match/statehash.h"
+#include "presentation/popup.h"
 #include "presentation/replay.h"
 #include "shell/frameloop.h"
 #include "shell/matchrun.h"
@@ -67,6 +68,10 @@ void usage(FILE *to)
                  "                   first state and forward again, compares every state with\n"
                  "                   the snapshot recorded live and prints the result; fails\n"
                  "                   when one differs\n"
+                 "  --popups         print every in-game popup the director shows and hides: the\n"
+                 "                   match clock, the step, the popup state (1 coming in, 2 shown,\n"
+                 "                   3 going out, 4 and 5 a change of popup), the slot and, for\n"
+                 "                   a new popup, the texts of its data tags\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
                  "  --game DIR       the game's folder, which holds data/ (default: the build this\n"
                  "                   tool belongs to)\n"
@@ -86,6 +91,7 @@ struct Options {
     int hashEvery = 0;
     bool twice = false;
     bool json = false;
+    bool popups = false;
     int replayCheck = 0;
     std::string game;
 };
@@ -122,6 +128,8 @@ struct Run {
     std::string replayResult;
     bool replayFailed;
     int64_t lastRecord; // the replay's frame counter after the last step
+    // --popups: the popup state and serial after the last step.
+    int popupState, popupSerial;
 };
 
 Run run;
@@ -202,9 +210,44 @@ void checkReplay()
     run.replayFailed = wrong >= 0;
 }
 
+// A line for each change of the popup: its state and, for a new one, its
+// slot and the texts of its data tags.
+void tracePopups(uint64_t step)
+{
+    const int state = POPUP_getState(), serial = POPUP_getSerial();
+    if (state == run.popupState && serial == run.popupSerial)
+        return;
+    const bool fresh = serial != run.popupSerial;
+    run.popupState = state;
+    run.popupSerial = serial;
+    uint32_t time = 0;
+    AI_getMatchClock(&time, nullptr);
+    const PopupLayout *l = POPUP_getCurrent();
+    std::printf("popup %3u:%02u step %6llu  state %d", time / 60, time % 60, (unsigned long long)step, state);
+    if (l)
+        std::printf("  slot %2d", l->slot);
+    if (l && fresh) {
+        for (int i = 0; i < l->count; i++) {
+            PopupObject *o = l->objects[i];
+            if (o->tag == 0)
+                continue;
+            const char16_t *t = POPUP_text(o, o->tag);
+            if (!t || !t[0])
+                continue;
+            std::string text;
+            for (int k = 0; t[k] && k < 80; k++)
+                text += t[k] == u'\n' || t[k] == u'\t' ? ' ' : t[k] < 0x80 ? (char)t[k] : '?';
+            std::printf("  %s=\"%s\"", o->name, text.c_str());
+        }
+    }
+    std::printf("\n");
+}
+
 void onStep()
 {
     const MatchFigures &m = *run.match;
+    if (run.options->popups)
+        tracePopups(m.steps);
     if (run.options->replayCheck > 0 && m.steps <= (uint64_t)run.options->replayCheck) {
         // A step that recorded nothing leaves the replay's frame counter as
         // it was (a step can record without an AI frame: the first of a
@@ -245,6 +288,8 @@ void playMatch(const Options &o, MatchFigures &m)
     run.replayResult.clear();
     run.replayFailed = false;
     run.progressShown = false;
+    run.popupState = 0;
+    run.popupSerial = POPUP_getSerial();
     run.start = run.lastProgress = std::chrono::steady_clock::now();
     MATCHRUN_play(m, MatchRunHooks{nullptr, onStep, nullptr, onEnd});
 }
@@ -487,6 +532,8 @@ int main(int argc, char **argv)
             o.replayCheck = (int)number(1, 1000000000);
         } else if (a == "--json") {
             o.json = true;
+        } else if (a == "--popups") {
+            o.popups = true;
         } else if (a == "--game" && more) {
             o.game = argv[++i];
         } else {
