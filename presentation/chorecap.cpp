@@ -909,9 +909,10 @@ void CHORE_endOfMatchCaptions()
         queueCaption(32, -1);
     int bestTeam = -1, bestSlot = -1;
     NARR_getBestPlayer(&bestTeam, &bestSlot);
-    const int best = (bestTeam == 0 || bestTeam == 1) && bestSlot >= 0 && bestSlot < AI_TEAM_PLAYERS
-                         ? AI_teams[bestTeam].slots[bestSlot]
-                         : -1;
+    int best = -1; // the squad member's player on the pitch
+    for (int p = 0; p < AI_PLAYERS && (bestTeam == 0 || bestTeam == 1); p++)
+        if (AI_players[p].team == bestTeam && AI_players[p].squadRow == bestSlot)
+            best = p;
     if (validPlayer(best))
         queueCaption(23, best);
     if (S->titleState || ((sub == 0 || sub == 2) && OPTIONS_getContextBit3(o))) {
