@@ -1,6 +1,6 @@
-// Placeholder: the off-the-ball, high-ball, goalkeeper and penalty buttons
-// of a human. Not built yet: every action does nothing, and the penalty
-// power press ends at once.
+// Placeholder: the off-the-ball, high-ball and penalty buttons of a human
+// (the goalkeeper's are built in match/player/human.cpp). Not built yet:
+// every action does nothing, and the penalty power press ends at once.
 #include "match/player/human.h"
 
 void HUMAN_skillMove(int) {}
@@ -19,9 +19,6 @@ void HUMAN_switchPlayer(int) {}
 void HUMAN_oneTouchLob(int, const int32_t *) {}
 void HUMAN_oneTouchPass(int, const int32_t *) {}
 void HUMAN_oneTouchShot(int, const int32_t *) {}
-void HUMAN_keeperKick(int) {}
-void HUMAN_keeperThrow(int) {}
-void HUMAN_keeperDrop(int) {}
 void HUMAN_penaltySwitchSide(int) {}
 void HUMAN_changePenaltyTaker(int) {}
 void HUMAN_penaltyKick(int, const int32_t *) {}

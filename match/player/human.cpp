@@ -22,6 +22,7 @@
 #include "match/player/control.h"
 #include "match/player/cpuai.h"
 #include "match/player/keeper.h"
+#include "match/player/keeperhold.h"
 #include "match/player/kick.h"
 #include "match/player/kickdisp.h"
 #include "match/player/kickreq.h"
@@ -756,3 +757,10 @@ int PLAYER_playStoredKick(int player, int flag)
     default: return HUMAN_manualPass(player, t.kickPower, t.kickDirection, flag);
     }
 }
+
+// ---- the goalkeeper holding the ball ----
+// Each button only leaves its request; the holding action acts on it.
+
+void HUMAN_keeperKick(int) { AI_state.restartRequest = KEEPER_CHOICE_THROW; }
+void HUMAN_keeperThrow(int) { AI_state.restartRequest = KEEPER_CHOICE_DROP_KICK; }
+void HUMAN_keeperDrop(int) { AI_state.restartRequest = KEEPER_CHOICE_DROP; }

@@ -13,6 +13,14 @@ enum {
     KEEPER_DROPKICK_LONGEST = 3600,   // a drop kick is never longer
 };
 
+// What a human's buttons ask of a keeper holding the ball (MatchState
+// restartRequest); the hold reads these and the computer's own choices.
+enum {
+    KEEPER_CHOICE_DROP_KICK = 4,
+    KEEPER_CHOICE_DROP = 11,
+    KEEPER_CHOICE_THROW = 13,
+};
+
 // An opposing free kick is taken in his defensive third.
 int KEEPER_facesFreeKick(int keeper);
 // Prepares a throw toward the point: at most KEEPER_THROW_LONG, a long

@@ -8,6 +8,7 @@
 #include "cmn/config.h"
 #include "match/actor.h"
 #include "match/player/keeper.h"
+#include "match/player/human.h"
 #include "match/player/keeperhold.h"
 #include "match/player/kick.h"
 #include "match/player/playeract.h"
@@ -138,6 +139,68 @@ TEST_F(KeeperHold, HeldTooLongTheBallIsDropped)
             EXPECT_EQ(keeper().subStep, 8);
             EXPECT_EQ(AI_state.restartRequest, 11);
             EXPECT_EQ(ACTOR_getAnim(actors[KEEPER]), 56);
+        }
+    }
+}
+
+// A human keeper's buttons: button 0 throws (to the team-mate ahead of him,
+// else straight on, cut to the long throw), buttons 1 and 2 drop-kick (to
+// the team-mate far ahead, cut to the longest drop kick),
+// button 3 drops the ball; without a button he keeps holding it.
+TEST_F(KeeperHold, AHumanKeepersButtonsThrowKickOrDropTheBall)
+{
+    using Button = void (*)(int);
+    constexpr int FORWARD = 10;
+    struct Case {
+        const char *what;
+        Button press;
+        int32_t mateX, mateAhead;
+        int step, receiver;
+        int32_t distance, launch;
+    } cases[] = {
+        {"throw to the mate ahead", HUMAN_keeperKick, 0, 600, 7, MATE, 600, 40},
+        {"throw with the mate aside", HUMAN_keeperKick, 1500, 100, 7, -1, KEEPER_THROW_LONG, 38},
+        {"drop kick to the forward far ahead, cut", HUMAN_keeperThrow, 1500, 100, 7, FORWARD,
+         KEEPER_DROPKICK_LONGEST, -1},
+        {"drop", HUMAN_keeperDrop, 60, 700, 8, -1, -1, -1},
+        {"no button", nullptr, 60, 700, 5, -1, -1, -1},
+    };
+    const WorldPos at = *ACTOR_getPosition(actors[KEEPER]);
+    put(FORWARD, 0, 1600);
+    // The search for a receiver leaves out the keeper's own position key.
+    for (int i = 0; i < AI_PLAYERS; i++)
+        AI_players[i].positionKey = i % AI_TEAM_PLAYERS;
+    for (const Case &c : cases) {
+        holdBall();
+        put(MATE, at.x + c.mateX, at.z + c.mateAhead);
+        PLAYER_setAction(MATE, ACTION_FORMATION, 0, 1, 0, 0);
+        PLAYER_setAction(KEEPER, ACTION_KEEPER_HOLD, 0, 1, 0, 0);
+        keeper().controller = 0;
+        ACTOR_setHeading(actors[KEEPER], 0);
+        keeper().subStep = 5;
+        keeper().holdStart = (int32_t)AI_clock.frameCount;
+        KEEPER_states[0].receiver = AI_NONE;
+        KEEPER_states[0].deadline = AI_clock.matchSeconds + 10;
+        keeper().kickState.distance = -1;
+        AI_state.restartRequest = 0;
+        if (c.press)
+            c.press(KEEPER);
+        KEEPER_actHold(KEEPER);
+        KEEPER_actHold(KEEPER);
+        EXPECT_EQ(keeper().subStep, c.step) << c.what;
+        EXPECT_EQ(KEEPER_states[0].receiver, c.receiver) << c.what;
+        if (c.receiver >= 0 && c.press == HUMAN_keeperKick) {
+            // The mate he throws to waits for the ball.
+            EXPECT_EQ(AI_players[c.receiver].action, ACTION_TRAP_BALL) << c.what;
+        }
+        if (c.distance >= 0) {
+            EXPECT_NEAR(keeper().kickState.distance, c.distance, 16) << c.what;
+        }
+        if (c.launch >= 0) {
+            EXPECT_EQ(keeper().kickState.launchA, c.launch) << c.what;
+        }
+        if (c.step == 8) {
+            EXPECT_EQ(ACTOR_getAnim(actors[KEEPER]), 56) << c.what;
         }
     }
 }
