@@ -162,6 +162,31 @@ int number(const char *opt, const char *v, int lo, int hi)
 
 // Lets the mixer thread play until the output has rendered the frames (or
 // the device has stalled for twice the time), then stops the library.
+// Starts the sound library on a heap of its own (and the sequencer when asked)
+// and loads the bank image read from `bank`: its slot, or -1 with the reason
+// printed and the library shut down again.
+int startWithBank(std::vector<uint8_t> &heap, const std::string &bank, const std::vector<uint8_t> &image,
+                  bool sequencer)
+{
+    heap.assign(204800, 0);
+    int r = SND_init(heap.data(), (int)heap.size(), 0);
+    if (r >= 0 && sequencer)
+        r = SND_initsequencer();
+    if (r < 0) {
+        std::fprintf(stderr, "sndplay: the sound library did not start (%d)\n", r);
+        return -1;
+    }
+    int slot = -1;
+    if (SND_loadbank(&slot, image.data(), image.size()) < 0) {
+        const char *why = "";
+        SND_validatebank(image.data(), image.size(), &why);
+        std::fprintf(stderr, "sndplay: %s does not load: %s\n", bank.c_str(), why);
+        SND_shutdown();
+        return -1;
+    }
+    return slot;
+}
+
 int playOnDevice(int handle, size_t total, uint64_t releaseAt)
 {
     auto start = std::chrono::steady_clock::now();
@@ -293,20 +318,10 @@ int playScore(const std::string &path, const std::string &bank, double seconds, 
     o.rate = 22050;
     o.channels = 2;
     SND_setoptions(&o);
-    std::vector<uint8_t> heap(204800);
-    int r = SND_init(heap.data(), (int)heap.size(), 0);
-    if (r < 0 || (r = SND_initsequencer()) < 0) {
-        std::fprintf(stderr, "sndplay: the sound library did not start (%d)\n", r);
+    std::vector<uint8_t> heap;
+    const int slot = startWithBank(heap, bank, image, true);
+    if (slot < 0)
         return 1;
-    }
-    int slot = -1;
-    if (SND_loadbank(&slot, image.data(), image.size()) < 0) {
-        const char *why = "";
-        SND_validatebank(image.data(), image.size(), &why);
-        std::fprintf(stderr, "sndplay: %s does not load: %s\n", bank.c_str(), why);
-        SND_shutdown();
-        return 1;
-    }
     SndParams p;
     SND_initparams(&p);
     int handle = SND_playsequence(&p, data.data(), data.size(), slot, slot);
@@ -666,20 +681,10 @@ int main(int argc, char **argv)
     o.rate = 22050;
     o.channels = 2;
     SND_setoptions(&o);
-    std::vector<uint8_t> heap(204800);
-    int r = SND_init(heap.data(), (int)heap.size(), 0);
-    if (r < 0) {
-        std::fprintf(stderr, "sndplay: the sound library did not start (%d)\n", r);
+    std::vector<uint8_t> heap;
+    const int slot = startWithBank(heap, bank, image, false);
+    if (slot < 0)
         return 1;
-    }
-    int slot = -1;
-    if (SND_loadbank(&slot, image.data(), image.size()) < 0) {
-        const char *why = "";
-        SND_validatebank(image.data(), image.size(), &why);
-        std::fprintf(stderr, "sndplay: %s does not load: %s\n", bank.c_str(), why);
-        SND_shutdown();
-        return 1;
-    }
     SndParams p;
     SND_initparams(&p);
     p.key = (uint8_t)key;

@@ -1,5 +1,6 @@
 // The goalkeeper's tables, state, step and questions (see keeper.h).
 #include "match/player/keeper.h"
+#include "match/player/keeperpriv.h"
 
 #include <cstring>
 
@@ -17,6 +18,8 @@
 #include "match/rules/team.h"
 
 int32_t KEEPER_rushContact;
+
+using namespace keeperpriv;
 
 namespace {
 
@@ -85,9 +88,6 @@ KeeperTracer g_tracer;
 
 constexpr int32_t HANDS_AHEAD = 12, HANDS_HEIGHT = 40;
 
-bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
-int teamOf(int p) { return AI_players[p].team & 1; }
-KeeperState &stateOf(int p) { return KEEPER_states[teamOf(p)]; }
 
 // Frames to the key frame, reach and its heading, contact height.
 struct Measure {

@@ -1,6 +1,7 @@
 // The goalkeeper's guard action, his guard position, the rush decision and
 // the tests on the ball's path (see keeperguard.h).
 #include "match/player/keeperguard.h"
+#include "match/player/keeperpriv.h"
 
 #include <cstdlib>
 
@@ -22,6 +23,8 @@
 #include "match/player/stamina.h"
 #include "match/records.h"
 #include "match/rules/team.h"
+
+using namespace keeperpriv;
 
 namespace {
 
@@ -51,9 +54,6 @@ constexpr int32_t WIDE_OF_POST = 80;
 constexpr int32_t HIGH_EXIT = 288;
 constexpr int32_t SHRINK = 16;
 
-bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
-int teamOf(int p) { return AI_players[p].team & 1; }
-int sideOf(int p) { return AI_teams[teamOf(p)].side & 1; }
 const WorldPos &posOf(int p) { return *ACTOR_getPosition(AI_players[p].actor); }
 int32_t exactDistance(const WorldPos &a, const WorldPos &b) { return MATH_fixlength(b.x - a.x, b.z - a.z); }
 int32_t approxDistance(const WorldPos &a, const WorldPos &b) { return GEOM_approxLength(b.x - a.x, b.z - a.z); }

@@ -1,6 +1,7 @@
 // The goalkeeper with the ball in his hands and at dead balls (see
 // keeperhold.h).
 #include "match/player/keeperhold.h"
+#include "match/player/keeperpriv.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +28,8 @@
 #include "match/rules/team.h"
 #include "shell/event.h"
 #include "shell/options.h"
+
+using namespace keeperpriv;
 
 namespace {
 
@@ -70,11 +73,6 @@ enum {
 
 enum { HOLD_ENTRY, HOLD_WALK_IN, HOLD_FACE, HOLD_TURN, HOLD_UNUSED, HOLD_HOLD, HOLD_DISTRIBUTE, HOLD_KICK, HOLD_DROP };
 
-bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
-int teamOf(int p) { return AI_players[p].team & 1; }
-int sideOf(int p) { return AI_teams[teamOf(p)].side & 1; }
-int actorOf(int p) { return AI_players[p].actor; }
-KeeperState &stateOf(int p) { return KEEPER_states[teamOf(p)]; }
 const WorldPos &posOf(int p) { return *ACTOR_getPosition(actorOf(p)); }
 bool isHuman(int p) { return AI_players[p].controller >= 0; }
 uint32_t now() { return AI_getFrameCount(); }

@@ -1,5 +1,6 @@
 // The goalkeeper's saves (see keepersave.h).
 #include "match/player/keepersave.h"
+#include "match/player/keeperpriv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,8 @@
 #include "match/stats.h"
 #include "shell/event.h"
 
+using namespace keeperpriv;
+
 namespace {
 
 constexpr uint32_t FLAG_CARRY = PLAYERFLAG_ACTION_STARTED;
@@ -49,11 +52,6 @@ constexpr int RUSH_SPRINT_EXTRA = 120;
 
 enum { KIND_NOT_HELD = 1, KIND_HELD = 2, KIND_RUSH = 8, KIND_SAVE_HELD = 10, KIND_SAVE_FEET = 11 };
 
-bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
-int teamOf(int p) { return AI_players[p].team & 1; }
-int sideOf(int p) { return AI_teams[teamOf(p)].side & 1; }
-int actorOf(int p) { return AI_players[p].actor; }
-KeeperState &stateOf(int p) { return KEEPER_states[teamOf(p)]; }
 const WorldPos &posOf(int p) { return *ACTOR_getPosition(actorOf(p)); }
 uint32_t now() { return AI_getFrameCount(); }
 uint32_t serial() { return BALL_getKickCount(); }

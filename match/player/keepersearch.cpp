@@ -1,5 +1,6 @@
 // The goalkeeper's save searches (see keepersearch.h).
 #include "match/player/keepersearch.h"
+#include "match/player/keeperpriv.h"
 
 #include <cstdlib>
 
@@ -17,6 +18,8 @@
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/rules/team.h"
+
+using namespace keeperpriv;
 
 namespace {
 
@@ -36,10 +39,6 @@ constexpr int32_t POST_MARGIN = 32;
 constexpr int FREE_KICK_REACTION_TICKS = 4;
 constexpr int32_t QUICK_TAKER_ID = 250;
 
-bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
-int teamOf(int p) { return AI_players[p].team & 1; }
-int sideOf(int p) { return AI_teams[teamOf(p)].side & 1; }
-KeeperState &stateOf(int p) { return KEEPER_states[teamOf(p)]; }
 const WorldPos &posOf(int p) { return *ACTOR_getPosition(AI_players[p].actor); }
 int32_t now() { return (int32_t)AI_getFrameCount(); }
 uint32_t serial() { return BALL_getKickCount(); }
