@@ -8,6 +8,8 @@
 #include "match/player/cpuai.h"
 #include "match/records.h"
 #include "match/rng.h"
+#include "match/rules/fouls.h"
+#include "match/rules/narr.h"
 #include "match/rules/rules.h"
 #include "match/rules/shootout.h"
 #include "match/rules/teamframe.h"
@@ -45,6 +47,9 @@ protected:
         RULES_block = RulesBlock{};
         RULES_block.refereeActor = referee;
         SHOOTOUT_state = ShootoutState{};
+        RULES_clearFoulRecord();
+        RULES_clearOffsideSnapshot();
+        NARR_reset();
         TEAM_resetFrame();
         AI_initScheduler();
         AI_resetSpaceRotation();

@@ -10,8 +10,10 @@
 #include "match/rules/tactics.h"
 #include "data/matchsetup.h"
 #include "netplay/netplay.h"
+#include "pc/cpu.h"
 #include "pc/timer.h"
 #include "presentation/chore.h"
+#include "shell/display.h"
 #include "shell/event.h"
 #include "shell/options.h"
 #include "shell/pads.h"
@@ -41,6 +43,10 @@ protected:
         OPTIONS_init();
         OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
         TIMER_testMode(1);
+        // The rates below are those of a 300 MHz processor, whatever this
+        // machine is and whatever an earlier test in this process made of it.
+        CPU_setclock(300000000);
+        GAME_readHardwareInfo();
         FE_initCore(1); // the match's pause-menu front end is up
         // The controllers' records go round through the (one-machine)
         // network session: no record, no step.
@@ -56,6 +62,7 @@ protected:
     {
         BE_setPassHook(nullptr);
         STEPCLOCK_stop();
+        CPU_reset();
         PADS_service(PADS_OP_STOP, nullptr, 0);
         NETPLAY_service(NETPLAY_OP_STOP, nullptr, 0);
         TIMER_testMode(0);
