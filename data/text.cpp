@@ -8,6 +8,7 @@
 #include "data/dbdelta.h"
 #include "data/dbimage.h"
 #include "data/feio.h"
+#include "frontend/fer.h"
 #include "shell/datapath.h"
 #include "shell/options.h"
 
@@ -343,7 +344,13 @@ const char16_t *TEXT_get(int id)
     return g_missing;
 }
 
-void TEXT_refreshFonts() {}
+void TEXT_refreshFonts()
+{
+    if (!FER_isInitialised())
+        return;
+    FER_unloadFonts();
+    FER_loadFonts(g_language);
+}
 
 // ---------------------------------------------------------------------------
 // Keyboard map
