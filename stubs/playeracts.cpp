@@ -3,6 +3,4 @@
 // that owns its behaviour defines its handler and drops it from here.
 #include "match/player/playeract.h"
 
-int32_t PLAYER_actBeatenDefender(int) { return 0; }
-int32_t PLAYER_actSkillMove(int) { return 0; }
 int32_t PLAYER_actOffsideTrap(int) { return 0; }

@@ -40,6 +40,7 @@
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/player/stamina.h"
+#include "match/player/switch.h"
 #include "presentation/chore.h"
 #include "match/player/tackle.h"
 #include "shell/event.h"
@@ -787,6 +788,32 @@ const BuiltinScenario builtins[] = {
      "at 0 give 9\n"
      "at 1 mark 1\n"
      "at 1 action 9 BALL_CARRIER\n"},
+    {"skill-move",
+     "# Team 0's forward (player 9), a human on controller 0 with the stick\n"
+     "# pushed ahead, carries the ball toward team 1's defender (player 13).\n"
+     "# At tick 12 the ball runs on ahead of him (a new flight, as a first\n"
+     "# touch) and the skill button goes down (flag bit 15): he enters\n"
+     "# ACTION_SKILL_MOVE and stops; still on the move, he settles the ball\n"
+     "# first (the settling touch, row 73), then plays a side-step (row 182\n"
+     "# or 183) against the defender, the one whose end point lines up best\n"
+     "# with him. At tick 80 the button comes up: he is back in\n"
+     "# ACTION_BALL_CARRIER in that same tick.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 -20 face 0 controller 0\n"
+     "player 13 at 80 520 face 512\n"
+     "set CPUKEEPAWAY 0\n"
+     "set CPUTHROUGHPASSES 0\n"
+     "set CPUWALLPASS 0\n"
+     "at 0 pad 0 stick 0 100\n"
+     "at 0 give 9\n"
+     "at 1 action 9 BALL_CARRIER\n"
+     "at 12 ball launch 0 0 40 0 0 3\n"
+     "at 12 flag 9 15 on\n"
+     "at 80 flag 9 15 off\n"},
     {"standing-tackle",
      "# Team 1's defender (player 13) stands right in front of team 0's forward\n"
      "# (player 9), who has the ball at his feet, and puts in a standing tackle:\n"
@@ -1066,7 +1093,7 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START
+    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -1590,6 +1617,14 @@ struct Parser {
                         t.value = m;
                 if (w.size() != 5 || !who(3) || t.player < 0 || t.value < 0)
                     return fail("\"start-tackle\" takes a player 0..21 and standing, sliding or choose");
+            } else if (c == "flag") {
+                // "flag N BIT on|off": a bit of the player's flags word (bit
+                // 15: the skill button held).
+                t.cmd = Cmd::FLAG;
+                if (w.size() != 6 || !who(3) || t.player < 0 || !toInt(w[4], 0, 31, &t.value) ||
+                    (w[5] != "on" && w[5] != "off"))
+                    return fail("\"flag\" takes a player 0..21, a bit 0..31 and on or off");
+                t.runNow = w[5] == "on";
             } else if (c == "suspend" || c == "resume") {
                 t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
                 if (w.size() != 3)
@@ -1690,7 +1725,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
      traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false,
-     traceReach = false, traceTackle = false, tracePress = false;
+     traceReach = false, traceTackle = false, tracePress = false, traceSkill = false;
 bool traceTeams = false, traceTargets = false, traceReferee = false;
 int actionChanges = 0;
 
@@ -1855,6 +1890,49 @@ void traceTackles()
                             now.target, now.flags[0], now.flags[1], now.flags[2], now.flags[3]);
         }
         tackleSeen[i] = now;
+    }
+}
+
+// After every tick: each skill move as its sub-step or animation changes:
+// the animation, the ball's speed, whose animation carries it, the defender
+// it is played against and his distance.
+struct SkillSeen {
+    int subStep = -1, anim = -1, carrier = -2;
+};
+SkillSeen skillSeen[AI_PLAYERS];
+
+void traceSkillMoves()
+{
+    if (!traceSkill)
+        return;
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const AIPlayer &p = AI_players[i];
+        if (p.action != ACTION_SKILL_MOVE) {
+            skillSeen[i] = SkillSeen{};
+            continue;
+        }
+        const SkillSeen now{p.subStep, ACTOR_getAnim(p.actor), BALL_state.carrier};
+        if (now.subStep == skillSeen[i].subStep && now.anim == skillSeen[i].anim &&
+            now.carrier == skillSeen[i].carrier)
+            continue;
+        skillSeen[i] = now;
+        const int opponents = (p.team & 1) ^ 1;
+        int d = PLAYER_pickBeatenDefender(opponents);
+        if (d < 0)
+            d = AI_teams[opponents].slots[ROLE_CHASER];
+        const WorldPos &a = *ACTOR_getPosition(p.actor);
+        int distance = -1;
+        if (d >= 0) {
+            const WorldPos &b = *ACTOR_getPosition(AI_players[d].actor);
+            distance = GEOM_approxLength(b.x - a.x, b.z - a.z);
+        }
+        const char *what = now.anim == SKILL_SETTLE_ANIM ? " (settle)"
+                           : now.anim == SKILL_FEINT_LEFT_ANIM || now.anim == SKILL_FEINT_RIGHT_ANIM ? " (side-step)"
+                                                                                                       : "";
+        std::printf("%6u  skill   player %2d  sub-step %d  anim %3d%s  ball speed %.2f  carried by %d  "
+                    "defender %d at %d\n",
+                    AI_getFrameCount(), i, now.subStep, now.anim, what, BALL_state.groundSpeed / 65536.0,
+                    now.carrier, d, distance);
     }
 }
 
@@ -2421,6 +2499,14 @@ void runTimed(const Timed &t)
                            : "refused");
         break;
     }
+    case Cmd::FLAG: {
+        uint32_t &f = AI_players[t.player].flags;
+        f = t.runNow ? f | 1u << t.value : f & ~(1u << t.value);
+        if (traceActions || traceSkill)
+            std::printf("%6u  flag    player %2d  bit %d %s\n", AI_getFrameCount(), t.player, t.value,
+                        t.runNow ? "on" : "off");
+        break;
+    }
     case Cmd::SUSPEND:
         std::printf("%6u  actions suspended\n", AI_getFrameCount());
         AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
@@ -2960,7 +3046,11 @@ void usage(FILE *to)
                  "                        ball-first, foul, contact and won flags), press\n"
                  "                        (each presser every 8 ticks and when his\n"
                  "                        first-approach flag changes: the holder, the\n"
-                 "                        distance to him and the keep-off distance) and lines\n"
+                 "                        distance to him and the keep-off distance), skill\n"
+                 "                        (each skill move as its sub-step or animation\n"
+                 "                        changes: the animation, the ball's speed, whose\n"
+                 "                        animation carries it, the defender it is played\n"
+                 "                        against and his distance) and lines\n"
                  "                        (the commentary with the game's speech: every line\n"
                  "                        asked for, queued and flushed, with its level, take\n"
                  "                        and play mode, and whether it was spoken or which\n"
@@ -3009,6 +3099,8 @@ void usage(FILE *to)
                  "  at T end N|all                  end the action\n"
                  "  at T hold N TICKS               set the hold timer\n"
                  "  at T suspend | at T resume      suspend or resume the action handlers\n"
+                 "  at T flag N BIT on|off          set or clear a bit of player N's flags (bit 15:\n"
+                 "                                  the skill button held)\n"
                  "  at T ball at|launch ...         place or launch the ball\n"
                  "  at T give N                     give the ball to the player at his feet\n"
                  "  at T thrower N                  record player N as the throw-in's taker\n"
@@ -3149,12 +3241,14 @@ int main(int argc, char **argv)
                     traceTackle = true;
                 else if (item == "press")
                     tracePress = true;
+                else if (item == "skill")
+                    traceSkill = true;
                 else if (item == "lines")
                     traceLines = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets, carrier, reach, referee, tackle, press and lines, not \"%s\"\n",
+                                 "passes, teams, targets, carrier, reach, referee, tackle, press, skill and lines, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -3271,6 +3365,7 @@ int main(int argc, char **argv)
         traceOneTwo();
         traceTackles();
         tracePressers();
+        traceSkillMoves();
     }
     if (s.rules)
         CHORE_purge();

@@ -331,6 +331,12 @@ for _row in TACKLE_STANDING:
 for _row in TACKLE_SLIDING:
     REACH_ROWS[_row] = "tackle"
 
+# The skill move, by row: the settling touch (73) meets the ball at the foot
+# at its first event and leaves it still there, and the two side-steps (183 and its mirror 182) take
+# the ball across at their key frame and step the root aside past it.
+SKILL_ROWS = {73: "touch speed=1 contact=8 roll=0", 182: "feint", 183: "feint"}
+REACH_ROWS.update(SKILL_ROWS)
+
 
 def keeper_templates(names):
     """Clip name -> (kind, params) for the rows with an explicit template

@@ -9,6 +9,8 @@
 // real time is taken at once (shell/frameloop.h, BE_setUnpaced).
 #include "data/matchsetup.h"
 #include "match/aimatch.h"
+#include "match/player/control.h"
+#include "match/player/playeract.h"
 #include "match/records.h"
 #include "match/statehash.h"
 #include "presentation/popup.h"
@@ -130,7 +132,19 @@ struct Run {
     int64_t lastRecord; // the replay's frame counter after the last step
     // --popups: the popup state and serial after the last step.
     int popupState, popupSerial;
+    // The humans' play: each controller slot's player after the last step,
+    // each player's action, and per side the control switches and the
+    // skill moves started.
+    int slotPlayer[CONTROL_SLOTS];
+    int action[AI_PLAYERS];
+    int switches[2], skillMoves[2];
 };
+
+// Per match, for the averages: the control switches and skill moves.
+struct HumanFigures {
+    int switches[2], skillMoves[2];
+};
+std::vector<HumanFigures> humanFigures;
 
 Run run;
 
@@ -243,9 +257,28 @@ void tracePopups(uint64_t step)
     std::printf("\n");
 }
 
+// The humans' switches of player and their skill moves, step by step.
+void countHumanPlay()
+{
+    for (int slot = 0; slot < CONTROL_SLOTS; slot++) {
+        const int p = CONTROL_getSlotPlayer(slot);
+        if (p >= 0 && p < AI_PLAYERS && run.slotPlayer[slot] >= 0 && p != run.slotPlayer[slot] &&
+            AI_players[p].team == AI_players[run.slotPlayer[slot]].team)
+            run.switches[AI_players[p].team & 1]++;
+        run.slotPlayer[slot] = p;
+    }
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const int a = AI_players[i].action;
+        if (a == ACTION_SKILL_MOVE && run.action[i] != ACTION_SKILL_MOVE)
+            run.skillMoves[AI_players[i].team & 1]++;
+        run.action[i] = a;
+    }
+}
+
 void onStep()
 {
     const MatchFigures &m = *run.match;
+    countHumanPlay();
     if (run.options->popups)
         tracePopups(m.steps);
     if (run.options->replayCheck > 0 && m.steps <= (uint64_t)run.options->replayCheck) {
@@ -290,6 +323,11 @@ void playMatch(const Options &o, MatchFigures &m)
     run.progressShown = false;
     run.popupState = 0;
     run.popupSerial = POPUP_getSerial();
+    for (int &p : run.slotPlayer)
+        p = -1;
+    for (int &a : run.action)
+        a = -1;
+    run.switches[0] = run.switches[1] = run.skillMoves[0] = run.skillMoves[1] = 0;
     run.start = run.lastProgress = std::chrono::steady_clock::now();
     MATCHRUN_play(m, MatchRunHooks{nullptr, onStep, nullptr, onEnd});
 }
@@ -377,6 +415,10 @@ void printText(const MatchFigures &m)
         else
             std::printf("  %-14s %6.0f %6.0f\n", r.label, value(m.team[0], r), value(m.team[1], r));
     }
+    if (!run.options->controllers.empty()) {
+        std::printf("  %-14s %6d %6d\n", "switches", run.switches[0], run.switches[1]);
+        std::printf("  %-14s %6d %6d\n", "skill moves", run.skillMoves[0], run.skillMoves[1]);
+    }
     std::printf("  %d periods, added time %s\n", m.periods, clockText(m.addedSeconds).c_str());
     const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
     const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
@@ -401,6 +443,10 @@ void printJson(const MatchFigures &m)
         }
         out += "}";
     }
+    if (!run.options->controllers.empty())
+        out += ",\"switches\":[" + std::to_string(run.switches[0]) + "," + std::to_string(run.switches[1]) +
+               "],\"skill_moves\":[" + std::to_string(run.skillMoves[0]) + "," + std::to_string(run.skillMoves[1]) +
+               "]";
     out += ",\"finished\":" + std::string(m.finished ? "true" : "false");
     if (m.shootout)
         out += ",\"shootout\":[" + std::to_string(m.shootoutGoals[0]) + "," + std::to_string(m.shootoutGoals[1]) + "]";
@@ -473,6 +519,16 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
         std::printf("  %-14s %6s %6s\n", "", "home", "away");
         for (size_t r = 0; r < sizeof rows / sizeof rows[0]; r++)
             std::printf("  %-14s %6.2f %6.2f\n", rows[r].label, team[0][r] / n, team[1][r] / n);
+        if (!humanFigures.empty()) {
+            double sw[2] = {}, sk[2] = {};
+            for (const HumanFigures &h : humanFigures)
+                for (int side = 0; side < 2; side++) {
+                    sw[side] += h.switches[side];
+                    sk[side] += h.skillMoves[side];
+                }
+            std::printf("  %-14s %6.2f %6.2f\n", "switches", sw[0] / n, sw[1] / n);
+            std::printf("  %-14s %6.2f %6.2f\n", "skill moves", sk[0] / n, sk[1] / n);
+        }
         std::printf("  added time %.1f s a match\n", added / n);
         std::printf("  %.0f steps a match, %.3f s a match: %.0f steps/s, %.1f times real time\n", steps / n,
                     wall / n, rate, ratio);
@@ -585,6 +641,9 @@ int main(int argc, char **argv)
         if (run.replayFailed)
             return 1;
         all.push_back(m);
+        if (!o.controllers.empty())
+            humanFigures.push_back(HumanFigures{{run.switches[0], run.switches[1]},
+                                                {run.skillMoves[0], run.skillMoves[1]}});
     }
     if (o.matches > 1)
         printAverages(all, o.json);

@@ -580,6 +580,8 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         Frame &c = b.frames[contact];
         V3 foot = tipOf(c, 17, 3) + flat(c.traj);
         foot.y = kick ? 8 : pa.num("height", 8);
+        // roll=: how far a touch lets the ball run on a frame past the contact
+        const float roll = pa.num("roll", 1.5f);
         for (int t = 0; t <= len; t++) {
             Frame &f = b.frames[t];
             if (kick)
@@ -587,7 +589,7 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
             else if (t <= contact)
                 ballAt(f, foot + V3{0, 2.0f * (contact - t), 6.0f * (contact - t)});
             else
-                ballAt(f, foot + V3{0, 0, 1.5f * (t - contact)});
+                ballAt(f, foot + V3{0, 0, roll * (t - contact)});
         }
         b.firstEvent = contact;
         b.lastEvent = contact + 2;
@@ -762,6 +764,44 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         b.keyFrame = key;
         b.firstEvent = key;
         b.lastEvent = key + 2;
+    } else if (kind == "feint") {
+        // A side-step with the ball: the body sways one way up to the key
+        // frame, where the foot takes the ball across; past it the root
+        // steps aside (step= units, to -x), keeping the ball at the feet to
+        // the last event.
+        int len = (int)pa.num("frames", 32), key = (int)pa.num("key", 12);
+        float step = pa.num("step", 40);
+        const int settle = len - 4;
+        make(len);
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            standPose(f, 0);
+            float sway = bump((float)t, 0, key * 0.6f, (float)key + 2);
+            float cut = smooth((float)(t - key) / (settle - key));
+            float lift = bump((float)t, key - 4.0f, (float)key, key + 4.0f);
+            float stride = bump((float)t, (float)key, key + (settle - key) * 0.5f, (float)settle);
+            f.ang[0][2] = 12 * sway - 10 * stride;
+            f.ang[2][2] = -10 * sway + 6 * stride;
+            limb(f, 14, true, -20 * lift, 6 + 10 * lift);
+            limb(f, 15, true, 8 + 30 * lift, 0);
+            limb(f, 14, false, -25 * stride, 6 + 14 * stride);
+            limb(f, 15, false, 8 + 35 * stride, 0);
+            f.traj = {8 * sway - step * cut, 0, 6 * cut};
+            f.flags = lift > 0.2f ? 0x2 : stride > 0.2f ? 0x4 : 0x6;
+        }
+        // the ball waits in front of him, is taken across at the key frame
+        // and stays at his feet as he steps
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            V3 front = flat(f.traj) + V3{0, 8, 14};
+            if (t < key)
+                ballAt(f, flat(b.frames[0].traj) + V3{0, 8, 14});
+            else
+                ballAt(f, front + V3{-10 * smooth((float)(t - key) / 4), 0, 0});
+        }
+        b.keyFrame = key;
+        b.firstEvent = key;
+        b.lastEvent = settle;
     } else if (kind == "dive") {
         int len = (int)pa.num("frames", 40), reach = (int)pa.num("reach", 14);
         float dist = pa.num("distance", 70), height = pa.num("height", 18);
@@ -1280,7 +1320,8 @@ void usage(FILE *to)
                  "  stop                 stop from a run: speed= (frames=20)\n"
                  "  kick, touch          kick or first touch: contact= frame, speed=, power=,\n"
                  "                       key=1 makes the contact the key frame; a touch's\n"
-                 "                       height= is the ball's height at the contact (8)\n"
+                 "                       height= is the ball's height at the contact (8),\n"
+                 "                       roll= how far it runs on a frame after it (1.5)\n"
                  "  header               jumping header: contact=, jump=\n"
                  "  throw                two-handed throw: release= frame\n"
                  "  stumble, fall        off balance, falling over (key flags set)\n"
@@ -1292,6 +1333,8 @@ void usage(FILE *to)
                  "  drop                 goalkeeper dropping the ball to his feet: release= frame, speed=\n"
                  "  hold                 the ball held above the head: key= frame (frames=24)\n"
                  "  wall                 a wall member's stance: jump= hop height, sway= degrees\n"
+                 "  feint                a side-step with the ball: key= frame the foot takes it across, step= units\n"
+                 "                       the root steps aside past it (to -x), frames=\n"
                  "  gesture              arms raised\n"
                  "Every template takes spacing=2|4 and store=whole|delta.\n");
 }

@@ -852,6 +852,36 @@ TEST(ActorDemoBank, TackleRowsMeetTheBallWithAFoot)
     ACTOR_purgeAnims();
 }
 
+// The skill move's rows: the settling touch meets the ball at the foot at
+// its first event; the two side-steps (one the other's mirror) take the
+// ball across at their key frame and step the root aside past it, to
+// opposite sides.
+TEST(ActorDemoBank, SkillMoveRows)
+{
+    std::vector<uint8_t> bank = testbanks::gameBank();
+    ASSERT_GT(bank.size(), 16u);
+    ASSERT_TRUE(ACTOR_init(bank.data(), bank.size(), 0));
+    EXPECT_GE(ACTOR_getAnimEventStart(73), 1);
+    EXPECT_LT(ACTOR_getAnimBallHeight(73, ACTOR_AT_FIRST_EVENT, 1), 16);
+    int side[2] = {};
+    for (int i = 0; i < 2; i++) {
+        const int row = 182 + i;
+        const int key = ACTOR_getAnimKeyFrame(row);
+        ASSERT_GT(key, 0) << row;
+        EXPECT_EQ(ACTOR_getAnimEventStart(row), key) << row;
+        EXPECT_GT(ACTOR_getAnimEventEnd(row), key) << row;
+        EXPECT_LT(ACTOR_getAnimBallHeight(row, ACTOR_AT_KEY_FRAME, 1), 16) << row;
+        int d = 0, h = 0;
+        ASSERT_GE(ACTOR_getAnimTravel(row, key, ACTOR_AT_LAST_EVENT, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &d, &h), 0);
+        EXPECT_GE(d, 24) << row << ": the step aside";
+        // The side of the step seen along the clip's start heading.
+        side[i] = ACTOR_normHeading(h - ACTOR_getAnimHeading(row, 0));
+        EXPECT_GT(std::abs(side[i]), 128) << row << ": aside, not ahead";
+    }
+    EXPECT_LT((int64_t)side[0] * side[1], 0) << side[0] << " " << side[1];
+    ACTOR_purgeAnims();
+}
+
 // The bank's face set: the actor starts its clips, crossfading into a new
 // one; a clip the bank does not have is refused.
 TEST(ActorDemoBank, FaceClipsPlayThroughTheActor)

@@ -103,10 +103,10 @@ TEST_F(Buttons, CalledRunsCycleCentreNearCornerFarCorner)
 
 TEST_F(Buttons, OneTwoRunFromAPassToANearReceiver)
 {
-    // The receiver 10 away along the stick: the run is the sprint speed
+    // The receiver 120 away along the stick: the run is the sprint speed
     // times (30 + 40) along the aim.
     put(HUMAN, 0, 0);
-    put(MATE, 0, 10);
+    put(MATE, 0, 120);
     give(HUMAN);
     CONTROL_setHeldAim(SLOT, 0, 100);
     HUMAN_oneTwo(HUMAN);

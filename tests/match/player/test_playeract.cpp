@@ -122,11 +122,11 @@ TEST_F(Actions, AChangeRecordsTheNewActionAndResetsItsCounters)
 TEST_F(Actions, TheSameActionNeedsForce)
 {
     AIPlayer &p = AI_players[OUTFIELD];
-    ASSERT_EQ(PLAYER_setAction(OUTFIELD, ACTION_BEATEN_DEFENDER, 0, 0, 1, 2), 1);
+    ASSERT_EQ(PLAYER_setAction(OUTFIELD, ACTION_OFFSIDE_TRAP, 0, 0, 1, 2), 1);
     p.subStep = 3;
     p.frames = 40;
     p.flags &= ~PLAYERFLAG_ACTION_STARTED;
-    EXPECT_EQ(PLAYER_setAction(OUTFIELD, ACTION_BEATEN_DEFENDER, 1, 0, 9, 9), 0);
+    EXPECT_EQ(PLAYER_setAction(OUTFIELD, ACTION_OFFSIDE_TRAP, 1, 0, 9, 9), 0);
     EXPECT_EQ(p.subStep, 3);
     EXPECT_EQ(p.frames, 40);
     EXPECT_EQ(p.actionParam1, 1);
@@ -134,13 +134,13 @@ TEST_F(Actions, TheSameActionNeedsForce)
     EXPECT_EQ(p.flags & PLAYERFLAG_ACTION_STARTED, 0u);
 
     // Forced, the action starts over; run at once, the handler's result.
-    EXPECT_EQ(PLAYER_setAction(OUTFIELD, ACTION_BEATEN_DEFENDER, 1, 1, 9, 8), 0);
+    EXPECT_EQ(PLAYER_setAction(OUTFIELD, ACTION_OFFSIDE_TRAP, 1, 1, 9, 8), 0);
     EXPECT_EQ(p.subStep, 0);
     EXPECT_EQ(p.frames, 0);
     EXPECT_EQ(p.actionParam1, 9);
-    EXPECT_EQ(p.prevAction, ACTION_BEATEN_DEFENDER);
+    EXPECT_EQ(p.prevAction, ACTION_OFFSIDE_TRAP);
     EXPECT_NE(p.flags & PLAYERFLAG_ACTION_STARTED, 0u);
-    EXPECT_EQ(PLAYER_setAction(OUTFIELD, ACTION_BEATEN_DEFENDER, 0, 1, 0, 0), 1);
+    EXPECT_EQ(PLAYER_setAction(OUTFIELD, ACTION_OFFSIDE_TRAP, 0, 1, 0, 0), 1);
 }
 
 TEST_F(Actions, AHeldPlayerStaysDownInOpenPlay)
