@@ -38,6 +38,7 @@
 #include "match/player/restarts.h"
 #include "match/player/seek.h"
 #include "match/records.h"
+#include "match/motion.h"
 #include "match/rng.h"
 #include "match/player/stamina.h"
 #include "match/player/switch.h"
@@ -47,6 +48,8 @@
 #include "shell/options.h"
 #include "data/matchsetup.h"
 #include "match/rules/formation.h"
+#include "match/rules/fouls.h"
+#include "match/rules/linesman.h"
 #include "match/rules/mark.h"
 #include "match/rules/referee.h"
 #include "match/rules/refstate.h"
@@ -865,6 +868,78 @@ const BuiltinScenario builtins[] = {
      "player 13 at 0 220 face 0\n"
      "at 0 give 9\n"
      "at 1 start-tackle 13 sliding\n"},
+    {"offside-pass",
+     "# A forward pass to a man standing offside: team 0's midfielder (player 6)\n"
+     "# passes up the pitch to the forward (player 9), who stands 400 beyond\n"
+     "# team 1's back line. The pass posts EVENT_OFFSIDE_POSITION and linesman\n"
+     "# 0, who watches the half team 0 attacks, raises his flag (animation 494)\n"
+     "# and goes back to following play. The forward's touch is offside: state\n"
+     "# 5, EVENT_OFFSIDE and EVENT_OFFSIDE_FLAG (linesman 0 holds the flag up),\n"
+     "# the whistle and the sequence end 60 ticks later, then a free kick\n"
+     "# (kind 5) for team 1 where the forward stood at the pass.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 -270\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 6 at 0 -300 target 0 -300 face 0\n"
+     "player 9 at 200 1500 target 200 1500 face 512\n"
+     "player 10 at -600 -200 target -600 -200\n"
+     "at 0 give 6\n"
+     "at 1 kick 6 pass 9 ground ticks 40 class 1 family 0\n"},
+    {"backward-pass",
+     "# The pass of offside-pass played backward: the forward (player 9), far\n"
+     "# beyond team 1's back line, plays the ball back to the midfielder\n"
+     "# (player 6) behind him, while his partner (player 10) stands farther\n"
+     "# up, offside. A backward pass takes no offside snapshot: no\n"
+     "# EVENT_OFFSIDE_POSITION, no flag, and the midfielder plays on.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 200 0 1470\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 6 at 0 600 target 0 600 face 0\n"
+     "player 9 at 200 1500 target 200 1500 face 512\n"
+     "player 10 at -400 1700 target -400 1700 face 0\n"
+     "at 0 give 9\n"
+     "at 1 kick 9 pass 6 ground ticks 40 class 1 family 0\n"},
+    {"foul-advantage",
+     "# A foul with the fouled side going on: team 1's defender (player 13)\n"
+     "# slides in from the side on team 0's forward (player 9), who runs at goal\n"
+     "# in team 1's half with nobody between him and the goal. The slide is a\n"
+     "# foul (within the foul angle, with intent) but no card, so the referee\n"
+     "# plays advantage (EVENT_FOUL_ADVANTAGE, state 19); the forward still has\n"
+     "# the ball, facing an open run at goal, so advantage is played: the state\n"
+     "# ends with EVENT_TACKLE_CLEAN and play goes on.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 1200\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 1200 face 0\n"
+     "player 13 at -90 1150 face 256\n"
+     "at 0 give 9\n"
+     "at 2 tackle 13 9 slide\n"},
+    {"keeper-red",
+     "# A tackle on a goalkeeper holding the ball: team 0's forward (player 9)\n"
+     "# slides into team 1's keeper (player 11), who has the ball in his hands\n"
+     "# in his area. An outfield player's foul on a keeper holding the ball is a\n"
+     "# straight red: EVENT_FOUL_GIVEN at once (no advantage), the booking with\n"
+     "# EVENT_CARD kind 4 in word 14, and once the booking is done and the flow\n"
+     "# goes on, the sending-off (state 4, EVENT_SENT_OFF) before the free kick\n"
+     "# for team 1.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 2200\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 0 2200 face 512\n"
+     "player 9 at 0 2120 face 0\n"
+     "at 0 give 11\n"
+     "at 2 tackle 9 11 slide\n"},
     {"tackle-miss",
      "# The ball rolls away from team 1's defender (player 13), who goes in with\n"
      "# a standing tackle at it all the same: the tackle meets nothing\n"
@@ -1093,7 +1168,7 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG
+    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG, TACKLE_REPORT
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -1133,6 +1208,7 @@ struct Timed {
     int aim[2] = {};     // aim: heading, frames
     int oneTwo[3] = {};  // onetwo: wall player, return x, z
     int role[2] = {};    // role: team, role slot
+    int tackle[4] = {};  // tackle: victim, from behind, sliding, foul intent
     std::vector<int32_t> words; // post: the payload words
 };
 
@@ -1625,6 +1701,30 @@ struct Parser {
                     (w[5] != "on" && w[5] != "off"))
                     return fail("\"flag\" takes a player 0..21, a bit 0..31 and on or off");
                 t.runNow = w[5] == "on";
+            } else if (c == "tackle") {
+                // "tackle A B [behind] [slide] [intent N]": A's tackle on B
+                // reported to the referee.
+                t.cmd = Cmd::TACKLE_REPORT;
+                if (w.size() < 5 || !who(3) || t.player < 0 || !toInt(w[4], 0, AI_PLAYERS - 1, &t.tackle[0]) ||
+                    t.tackle[0] == t.player)
+                    return fail("\"tackle\" takes the tackler and another player 0..21");
+                bool intent = false;
+                for (size_t i = 5; i < w.size(); i++) {
+                    if (w[i] == "behind") {
+                        t.tackle[1] = 1;
+                    } else if (w[i] == "slide") {
+                        t.tackle[2] = 1;
+                    } else if (w[i] == "intent" && i + 1 < w.size()) {
+                        if (!toInt(w[++i], 0, 1000, &t.tackle[3]))
+                            return fail("\"intent\" takes 0..1000");
+                        intent = true;
+                    } else {
+                        return fail("unexpected \"" + w[i] + "\" in a tackle line");
+                    }
+                }
+                // As the tackle actions report it: the tackle type is the intent.
+                if (!intent)
+                    t.tackle[3] = t.tackle[2];
             } else if (c == "suspend" || c == "resume") {
                 t.cmd = c == "suspend" ? Cmd::SUSPEND : Cmd::RESUME;
                 if (w.size() != 3)
@@ -1726,7 +1826,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
      traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false,
      traceReach = false, traceTackle = false, tracePress = false, traceSkill = false;
-bool traceTeams = false, traceTargets = false, traceReferee = false;
+bool traceTeams = false, traceTargets = false, traceReferee = false, traceLinesmen = false;
 int actionChanges = 0;
 
 const char *actionName(int a)
@@ -2409,6 +2509,38 @@ void forEach(int player, void (*fn)(int))
         fn(i);
 }
 
+// A tackle reported to the referee as the tackle actions report one: the
+// contact record from the two players (the approach along the tackler's
+// facing, or along the victim's with "behind"; the contact heading the
+// victim's facing; a slide touched the victim), the tackler's tackle kind
+// standing or sliding (direction 0), posted as EVENT_TACKLE_CONTACT.
+void reportTackle(int tackler, int victim, bool behind, bool slide, int intent)
+{
+    AIPlayer &t = AI_players[tackler];
+    const int victimActor = AI_players[victim].actor;
+    const WorldPos from = *ACTOR_getPosition(t.actor), point = *ACTOR_getPosition(victimActor);
+    int32_t record[TACKLEREC_WORDS] = {};
+    record[TACKLEREC_FROM + 0] = from.x;
+    record[TACKLEREC_FROM + 2] = from.z;
+    record[TACKLEREC_POINT + 0] = point.x;
+    record[TACKLEREC_POINT + 2] = point.z;
+    record[TACKLEREC_FACING] = ACTOR_getFacing(victimActor);
+    record[TACKLEREC_HEADING] = behind ? ACTOR_getFacing(victimActor) : ACTOR_getFacing(t.actor);
+    record[TACKLEREC_FOUL] = slide ? 1 : 0;
+    record[TACKLEREC_CONTACT] = 1;
+    t.tackle.type = slide ? TACKLE_SLIDING : TACKLE_STANDING;
+    t.tackle.kind = slide ? 4 : 0;
+    int32_t report[TACKLEREPORT_WORDS] = {};
+    RULES_fillTackleReport(victim, tackler, record, intent, report);
+    report[7] = AI_players[victim].tackle.stateWord;
+    report[9] = report[7] ? 3 : slide ? 2 : 1;
+    if (traceActions || traceTackle)
+        std::printf("%6u  tackle  player %2d on %2d  reported: %s%s, approach %d, contact %d, intent %d\n",
+                    AI_getFrameCount(), tackler, victim, slide ? "sliding" : "standing", behind ? " from behind" : "",
+                    record[TACKLEREC_HEADING], record[TACKLEREC_FACING], intent);
+    EVENT_post(EVENT_TACKLE_CONTACT, report, (int)sizeof report);
+}
+
 void runTimed(const Timed &t)
 {
     static const Timed *current;
@@ -2507,6 +2639,9 @@ void runTimed(const Timed &t)
                         t.runNow ? "on" : "off");
         break;
     }
+    case Cmd::TACKLE_REPORT:
+        reportTackle(t.player, t.tackle[0], t.tackle[1] != 0, t.tackle[2] != 0, t.tackle[3]);
+        break;
     case Cmd::SUSPEND:
         std::printf("%6u  actions suspended\n", AI_getFrameCount());
         AI_state.flags |= MATCHFLAG_ACTIONS_SUSPENDED;
@@ -2665,6 +2800,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     OPTIONS_setPowerBarSpeed(OPTIONS_getCurrent(), 5);
     OPTIONS_setInjuries(OPTIONS_getCurrent(), 1);
     OPTIONS_setBookings(OPTIONS_getCurrent(), 1);
+    OPTIONS_setOffsides(OPTIONS_getCurrent(), 1);
     AI_readDifficultyTable();
     PITCH_clear();
     PITCH_initFromConfig();
@@ -2827,6 +2963,41 @@ void traceRefereeStep()
     std::printf("%6u  referee state %2d %s, flow %d, match flags 0x%02x, play %s\n", AI_getFrameCount(), now.state,
                 now.running ? ("sub-step " + std::to_string(now.subStep)).c_str() : "finished", now.flow, now.flags,
                 playStateName(AI_state.playState));
+}
+
+// The linesmen: each one's state, target and animation when his state or
+// his animation changes.
+const char *linesmanStateName(int state)
+{
+    static const char *const names[] = {"neutral", "follow",    "throw-in", "offside flag", "offside seen",
+                                        "goal kick", "corner", "?",        "booking"};
+    return state >= 0 && state < 9 ? names[state] : "?";
+}
+
+struct LinesmanSeen {
+    int state = -1, signal = -1;
+} linesmanSeen[2];
+
+// The signal animation he plays (494 the flag, 495 and 496 the throw-in),
+// -1 while he only runs and stands.
+int signalAnim(int anim) { return anim >= 494 && anim <= 496 ? anim : -1; }
+
+void traceLinesmenStep()
+{
+    if (!traceLinesmen)
+        return;
+    for (int i = 0; i < 2; i++) {
+        const MotionState *m = LINESMAN_getMotion(i);
+        const int state = LINESMAN_getState(i), anim = signalAnim(m ? m->animIndex : -1);
+        LinesmanSeen &was = linesmanSeen[i];
+        if (state == was.state && anim == was.signal)
+            continue;
+        was = LinesmanSeen{state, anim};
+        const WorldPos *t = LINESMAN_records[i].actor >= 0 ? ACTOR_getOwnTarget(LINESMAN_records[i].actor) : nullptr;
+        std::printf("%6u  linesman %d  state %d %s, at (%d, %d), target (%d, %d), anim %d\n", AI_getFrameCount(), i,
+                    state, linesmanStateName(state), LINESMAN_getPosX(i) >> 16, LINESMAN_getPosZ(i) >> 16,
+                    t ? t->x : 0, t ? t->z : 0, anim);
+    }
 }
 
 // Who marks whom: each marking link and the free engager.
@@ -3041,6 +3212,9 @@ void usage(FILE *to)
                  "                        and where it meets the ball), referee (each\n"
                  "                        referee state set, and after each tick a change of\n"
                  "                        its sub-step, the flow state or the match flags),\n"
+                 "                        linesmen (with \"rules\": each linesman's state, place,\n"
+                 "                        target and signal animation when either changes:\n"
+                 "                        494 the flag, 495 and 496 the throw-in, -1 none),\n"
                  "                        tackle (each tackle's kind, type, approach, animation\n"
                  "                        and target as they change, and its record's\n"
                  "                        ball-first, foul, contact and won flags), press\n"
@@ -3132,6 +3306,12 @@ void usage(FILE *to)
                  "  at T start-tackle N standing|sliding|choose\n"
                  "                                  player N starts a tackle as the buttons (standing,\n"
                  "                                  sliding) or the computer (choose) do\n"
+                 "  at T tackle A B [behind] [slide] [intent N]\n"
+                 "                                  A's tackle on B reported to the referee: the\n"
+                 "                                  approach along A's facing (behind: along B's),\n"
+                 "                                  the contact heading B's facing, standing or a\n"
+                 "                                  slide that touched him; the foul intent N is\n"
+                 "                                  the tackle type (1 a slide) unless given\n"
                  "  at T pad SLOT [analog|digital] [stick X Y] [second X Y] [buttons N,...] [heading H]\n"
                  "                                  from tick T on, the pad of controller slot SLOT\n"
                  "                                  (held until its next pad line): sticks -127..127\n"
@@ -3237,6 +3417,8 @@ int main(int argc, char **argv)
                     traceReach = true;
                 else if (item == "referee")
                     traceReferee = true;
+                else if (item == "linesmen")
+                    traceLinesmen = true;
                 else if (item == "tackle")
                     traceTackle = true;
                 else if (item == "press")
@@ -3248,7 +3430,7 @@ int main(int argc, char **argv)
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets, carrier, reach, referee, tackle, press, skill and lines, not \"%s\"\n",
+                                 "passes, teams, targets, carrier, reach, referee, linesmen, tackle, press, skill and lines, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -3324,7 +3506,17 @@ int main(int argc, char **argv)
         }
         REFEREE_startMatch();
         REFEREE_setStrictness();
+        // The linesmen on their touchlines, at their places for the play.
+        if (!LINESMAN_init()) {
+            std::fprintf(stderr, "aibench: cannot make the linesmen's figures\n");
+            return 1;
+        }
+        LINESMAN_startMatch();
+        for (LinesmanRec &l : LINESMAN_records)
+            l.state = AI_state.playState == PLAYSTATE_IN_PLAY ? LINESMAN_FOLLOW : LINESMAN_NEUTRAL;
+        LINESMAN_update();
         EVENT_reset();
+        LINESMAN_subscribe();
         RULES_subscribe();
         CHORE_init(nullptr, 0);
         CHORE_subscribe();
@@ -3354,6 +3546,7 @@ int main(int argc, char **argv)
         if (s.rules)
             CHORE_update();
         traceRefereeStep();
+        traceLinesmenStep();
         if (traceLines)
             runSpeech();
         traceMeters();
@@ -3386,6 +3579,7 @@ int main(int argc, char **argv)
     RULES_setStateTracer(nullptr);
     if (s.rules) {
         EVENT_reset();
+        LINESMAN_purge();
         REFEREE_purge();
     }
     std::printf("%6u  end     play %s, ball at (%d, %d, %d), holder %d\n", AI_getFrameCount(),

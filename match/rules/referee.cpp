@@ -6,6 +6,7 @@
 
 #include "cmn/config.h"
 #include "cmn/math.h"
+#include "cmn/print.h"
 #include "match/actor.h"
 #include "match/aimatch.h"
 #include "match/ball.h"
@@ -30,6 +31,9 @@ constexpr Fixed ACCELERATION = 0x18000; // 1.5
 constexpr Fixed WALK_OFF_SPEED = 3 * FIXED_ONE;
 constexpr Fixed WALK_ON_SPEED = 6 * FIXED_ONE;
 constexpr int MODE_CLASS_PRACTICE = 1;
+// Requests to continue the flow made from inside the flow's own events.
+constexpr int CONTINUE_DEPTH_LIMIT = 4;
+int continueDepth = 0;
 constexpr int32_t DIAGONAL_MIN = 288;
 constexpr int32_t KICKOFF_PLACE_X = 480;
 constexpr int32_t GOAL_KICK_PLACE_X = 160;
@@ -301,7 +305,18 @@ void REFEREE_warpToTarget(int faceBall)
 void REFEREE_continueFlow(int32_t amount)
 {
     R.pendingStoppage += amount;
+    // A listener that answers what the flow posts by asking it to go on
+    // again would otherwise run the flow round in circles on the stack (a
+    // stoppage that announces the period end, whose whistle continues the
+    // flow, which ends the period again...). Past a few nested requests the
+    // request is dropped; its stoppage time is kept for the next one.
+    if (continueDepth >= CONTINUE_DEPTH_LIMIT) {
+        PRINT_print(PRINT_ALERT, "REFEREE_continueFlow - NESTED %d DEEP, REQUEST DROPPED\n", continueDepth);
+        return;
+    }
+    continueDepth++;
     EVENT_post(EVENT_FLOW_CONTINUE);
+    continueDepth--;
 }
 
 void REFEREE_setStrictness()

@@ -128,7 +128,9 @@ void refSetupRestart(int)
             s == PLAYSTATE_SHOOTOUT_KICK) {
             if (R.stateTimer < READY_WAIT)
                 return;
-            if (s != PLAYSTATE_FREE_KICK || (AI_state.flags & MATCHFLAG_CARD_SHOWN))
+            // A free kick is announced only after a foul that brought a card
+            // (the booking has long cleared its card-shown flag by now).
+            if (s != PLAYSTATE_FREE_KICK || RULES_foul.card > 0)
                 EVENT_post(EVENT_RESTART_READY);
         }
         TEAM_chooseSetPieceMates(0);

@@ -359,13 +359,19 @@ void RULES_onFlowEvent(int id, const void *payload)
     case EVENT_PERIOD_START:
         periodStart();
         break;
-    case EVENT_PERIOD_END:
-        if (AI_clock.clockFlags & CLOCKFLAG_PLAY_ENDED)
-            break; // processed once
+    case EVENT_PERIOD_END: {
+        // The end is processed once, and never again from inside its own
+        // processing (a listener of the whistle that ends the period anew).
+        static bool ending = false;
+        if ((AI_clock.clockFlags & CLOCKFLAG_PLAY_ENDED) || ending)
+            break;
         if (!OPTIONS_getStopClock(OPTIONS_getCurrent()) && RULES_mayEndPeriod())
             break;
+        ending = true;
         RULES_processEndHalf();
+        ending = false;
         break;
+    }
     case EVENT_RESTART_TAKEN:
         restartTakenClears();
         AI_setPlayState(PLAYSTATE_IN_PLAY, AI_state.restartTeam);

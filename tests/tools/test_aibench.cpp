@@ -178,6 +178,8 @@ TEST(AiBench, RefusesBadScenariosAndArguments)
         {"dance\n", "unknown statement \"dance\""},
         {"player 3 target 0\n", "\"target\" takes X Z"},
         {"report scores\n", "\"report\" takes \"targets\""},
+        {"at 3 tackle 9 9\n", "\"tackle\" takes the tackler and another player"},
+        {"at 3 tackle 13 9 slide hard\n", "unexpected \"hard\" in a tackle line"},
     };
     for (const Case &c : cases) {
         std::ofstream(path) << c.text;

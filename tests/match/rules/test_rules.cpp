@@ -248,7 +248,8 @@ TEST_F(Rules, AFreeKickWithoutACardIsNotAnnouncedReady)
         posted.clear();
         AI_state.pendingRestart = c.kind;
         AI_state.restartTeam = 0;
-        AI_state.flags = c.card ? (uint32_t)MATCHFLAG_CARD_SHOWN : 0u;
+        RULES_foul.card = c.card ? 1 : 0;
+        AI_state.flags = 0;
         RULES_setRefereeState(REFSTATE_SETUP_RESTART);
         EXPECT_EQ(count(EVENT_RESTART_SET), 1);
         EXPECT_EQ(AI_state.playState, c.kind);
@@ -280,6 +281,56 @@ TEST(Referee, InPlayHeStandsOffTheBallOnTheDiagonal)
     }
     REFEREE_purge();
     EXPECT_EQ(REFEREE_getActor(), -1);
+}
+
+} // namespace
+
+namespace {
+
+int flowAnswers = 0;
+// A director that answers every continue of the flow by asking again.
+void askAgain(int, const void *)
+{
+    flowAnswers++;
+    REFEREE_continueFlow(5);
+}
+
+TEST_F(Rules, ADirectorThatKeepsAskingTheFlowToGoOnIsCutShort)
+{
+    flowAnswers = 0;
+    RULES_block.pendingStoppage = 0;
+    EVENT_subscribe(EVENT_FLOW_CONTINUE, 0, askAgain);
+    REFEREE_continueFlow(5);
+    EXPECT_EQ(flowAnswers, 4);
+    EXPECT_EQ(RULES_block.pendingStoppage, 25) << "the dropped request keeps its stoppage";
+    // Once out of it, the next request goes through again.
+    flowAnswers = 0;
+    REFEREE_continueFlow(0);
+    EXPECT_EQ(flowAnswers, 4);
+}
+
+int periodWhistles = 0;
+// A whistle listener that starts things over: the period's end is
+// announced again from inside its own processing.
+void endAgain(int, const void *)
+{
+    if (++periodWhistles > 50)
+        return;
+    AI_clock.clockFlags &= ~CLOCKFLAG_PLAY_ENDED;
+    EVENT_post(EVENT_PERIOD_END);
+}
+
+TEST_F(Rules, ThePeriodEndIsNotProcessedAgainFromInsideItself)
+{
+    periodWhistles = 0;
+    OPTIONS_setStopClock(OPTIONS_getCurrent(), 1);
+    EVENT_subscribe(EVENT_PERIOD_END, 0, RULES_onFlowEvent);
+    EVENT_subscribe(EVENT_PERIOD_WHISTLE, 0, endAgain);
+    RULES_block.quickPeriodEnd = 1;
+    AI_clock.clockFlags = 0;
+    EVENT_post(EVENT_PERIOD_END);
+    EXPECT_EQ(periodWhistles, 1);
+    EXPECT_EQ(RULES_block.refereeState, REFSTATE_PERIOD_END);
 }
 
 } // namespace
