@@ -595,6 +595,22 @@ const BuiltinScenario builtins[] = {
      "player 0 action KEEPER_GUARD\n"
      "player 11 action KEEPER_GUARD\n"
      "player 3 at -1700 1150 action THROWIN_TAKER\n"},
+    {"throw-in-corner",
+     "# A computer throw-in by the corner flag of team 1's half, straight\n"
+     "# across toward the goal mouth: the thrower (player 8) stands 54 from\n"
+     "# the ball, which is in his hands, so the throw launches it (the kick\n"
+     "# made, then the restart taken) and play goes on; the ball is not\n"
+     "# left on the touchline for the same throw-in again.\n"
+     "teams 11 1\n"
+     "rules\n"
+     "play THROW_IN\n"
+     "restart-team 0\n"
+     "ball at -1779 0 2715\n"
+     "trace steps\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 8 at -1700 2700 action THROWIN_TAKER\n"},
     {"corner-cpu",
      "# A computer corner at the -x corner of team 1's goal line: the taker\n"
      "# (player 8) stands 160 from the ball facing along the line (step 0),\n"

@@ -273,7 +273,10 @@ int contact(int player, KickState *ks)
         else
             hooks.animRoot(player, &root);
         const WorldPos &b = BALL_state.pos;
-        const bool met = std::abs(b.y - root.y) <= 24 && distanceTo(root, b) <= 48;
+        // A throw leaves his hands: the ball he holds is met wherever the
+        // clip's root stands.
+        const bool thrown = ks->kickClass == KICK_CLASS_THROW && holds(player);
+        const bool met = thrown || (std::abs(b.y - root.y) <= 24 && distanceTo(root, b) <= 48);
         if (!validPlayer(BALL_state.holder) && (isTrapAnim(ks->anim) || (moving && met)))
             takePossession(player);
         if (holds(player) &&

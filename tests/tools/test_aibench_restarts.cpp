@@ -30,6 +30,11 @@ TEST(AiBenchRestarts, ComputerTakersTakeTheirRestarts)
           "event    25 EVENT_TAKER_READY", "event   101 EVENT_THROW_IN_TAKER  3",
           "step    player  3  ACTION_THROWIN_TAKER 5 -> 6", "ACTION_THROWIN_TAKER -> ACTION_KICK",
           "event    94 EVENT_KICK_MADE  3 0 9"}},
+        // Straight across by the corner flag: the thrower stands farther
+        // from the ball than a foot reaches, but it is in his hands.
+        {"throw-in-corner", 150, true,
+         {"ACTION_THROWIN_TAKER -> ACTION_KICK", "event    94 EVENT_KICK_MADE  8 0 9",
+          "ACTION_KICK 4 contact -> 5 after kick", "event    57 EVENT_RESTART_TAKEN", "end     play IN_PLAY"}},
         {"corner-cpu", 260, true,
          {"step    player  8  ACTION_CORNER_TAKER 0 -> 1", "step    player  8  ACTION_CORNER_TAKER 3 -> 6",
           "event    25 EVENT_TAKER_READY", "event   104 EVENT_CORNER_TAKEN  8", "ACTION_CORNER_TAKER -> ACTION_KICK",
