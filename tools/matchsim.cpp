@@ -8,11 +8,15 @@
 // has run out of steps that fall due, so every step the game would take in
 // real time is taken at once (shell/frameloop.h, BE_setUnpaced).
 #include "data/matchsetup.h"
+#include "match/actor.h"
 #include "match/aimatch.h"
+#include "match/ball.h"
 #include "match/player/control.h"
 #include "match/player/playeract.h"
 #include "match/records.h"
 #include "match/statehash.h"
+#include "shell/event.h"
+#include "shell/stepclock.h"
 #include "presentation/popup.h"
 #include "presentation/replay.h"
 #include "shell/frameloop.h"
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +42,7 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: matchsim [--home ID] [--away ID] [--seed N] [--matches K] [--half MINUTES]\n"
-                 "                [--controllers LETTERS] [--hash-every S] [--json] [--game DIR]\n"
+                 "                [--controllers LETTERS] [--hash-every S] [--check] [--json] [--game DIR]\n"
                  "\n"
                  "Plays complete matches through the game's own match code, computer against\n"
                  "computer unless --controllers says otherwise, as fast as the processor allows,\n"
@@ -74,6 +79,15 @@ void usage(FILE *to)
                  "                   match clock, the step, the popup state (1 coming in, 2 shown,\n"
                  "                   3 going out, 4 and 5 a change of popup), the slot and, for\n"
                  "                   a new popup, the texts of its data tags\n"
+                 "  --check          watch every match for what looks broken and print each\n"
+                 "                   finding with its step and match clock: an outfield player\n"
+                 "                   standing still for more than 20 s of play with the ball\n"
+                 "                   within 20 yards of him in open play; the ball out of play\n"
+                 "                   for more than 60 s of play (period ends, goal celebrations\n"
+                 "                   and substitutions apart); a restart left without its kick\n"
+                 "                   or throw; a match that does not end. Seconds of play are\n"
+                 "                   steps at the step rate, not the match clock. The run fails\n"
+                 "                   when anything was found\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
                  "  --game DIR       the game's folder, which holds data/ (default: the build this\n"
                  "                   tool belongs to)\n"
@@ -94,6 +108,7 @@ struct Options {
     bool twice = false;
     bool json = false;
     bool popups = false;
+    bool check = false;
     int replayCheck = 0;
     std::string game;
 };
@@ -107,6 +122,231 @@ bool parseInt(const char *text, long low, long high, long *out)
         return false;
     *out = v;
     return true;
+}
+
+std::string jsonText(const std::string &s);
+
+// ---- what looks broken (--check) ----
+
+struct Finding {
+    uint64_t step;
+    uint32_t clock; // match clock seconds
+    std::string text;
+};
+
+constexpr int32_t YARD = 48;
+constexpr int32_t STILL_RADIUS = YARD / 2;   // moved less than this: standing still
+constexpr int32_t NEAR_BALL = 20 * YARD;     // the ball this near him
+constexpr int STILL_SECONDS = 20, OUT_SECONDS = 60;
+
+struct Check {
+    std::vector<Finding> findings;
+    // Each outfield player's stand: where and since which step he stood
+    // still with the ball near in open play (0: not standing), reported once.
+    WorldPos anchor[AI_PLAYERS];
+    uint64_t stillSince[AI_PLAYERS];
+    bool stillReported[AI_PLAYERS];
+    // The ball out of play: the steps counted (the pauses apart), since when.
+    uint64_t outSteps, outSince;
+    int outState;
+    bool outReported;
+    // The restart open now (its play state, -1 none), since when, and
+    // whether its kick or throw was made.
+    int restart;
+    uint64_t restartSince;
+    int restartTeam;
+    bool restartKicked;
+    int lastPlayState;
+};
+
+Check check;
+
+int stepRate()
+{
+    return STEPCLOCK_getStepRate() > 0 ? STEPCLOCK_getStepRate() : 60;
+}
+
+const char *playStateName(int s)
+{
+    switch (s) {
+    case PLAYSTATE_KICK_OFF: return "kick-off";
+    case PLAYSTATE_THROW_IN: return "throw-in";
+    case PLAYSTATE_CORNER_KICK: return "corner kick";
+    case PLAYSTATE_GOAL_KICK: return "goal kick";
+    case PLAYSTATE_PENALTY_KICK: return "penalty kick";
+    case PLAYSTATE_FREE_KICK: return "free kick";
+    case PLAYSTATE_SHOOTOUT_KICK: return "shoot-out kick";
+    case PLAYSTATE_STOPPED: return "stopped";
+    case PLAYSTATE_IN_PLAY: return "in play";
+    case PLAYSTATE_BOOKING: return "booking";
+    case PLAYSTATE_OFFSIDE: return "offside";
+    case PLAYSTATE_PERIOD_START: return "period start";
+    case PLAYSTATE_CELEBRATION: return "celebration";
+    case PLAYSTATE_REFEREE_WALK: return "referee walk";
+    case PLAYSTATE_GOAL_KICK_DUE: return "goal kick due";
+    default: return "other";
+    }
+}
+
+bool isRestart(int s)
+{
+    return s == PLAYSTATE_KICK_OFF || s == PLAYSTATE_THROW_IN || s == PLAYSTATE_CORNER_KICK ||
+           s == PLAYSTATE_GOAL_KICK || s == PLAYSTATE_PENALTY_KICK || s == PLAYSTATE_FREE_KICK;
+}
+
+void addFinding(uint64_t step, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void addFinding(uint64_t step, const char *format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    uint32_t clock = 0;
+    AI_getMatchClock(&clock, nullptr);
+    check.findings.push_back(Finding{step, clock, text});
+}
+
+void checkBegin()
+{
+    check = Check{};
+    check.restart = -1;
+    check.outState = -1;
+    check.lastPlayState = -1;
+}
+
+// The game's own events: a kick or throw made while a restart is open
+// takes it.
+void checkEvent(int id, const void *, int)
+{
+    if (id == EVENT_KICK_MADE && check.restart >= 0)
+        check.restartKicked = true;
+}
+
+// A pause of the stoppage that does not count: the end of a period, a goal
+// celebration, a substitution, a shoot-out.
+bool stoppagePaused(int ps)
+{
+    return ps == PLAYSTATE_PERIOD_START || ps == PLAYSTATE_CELEBRATION ||
+           (AI_clock.clockFlags & (CLOCKFLAG_PERIOD_OVER | CLOCKFLAG_PLAY_ENDED | CLOCKFLAG_MATCH_OVER)) ||
+           (AI_state.flags & MATCHFLAG_SUBSTITUTING) || AI_clock.periodKind == PERIOD_SHOOTOUT;
+}
+
+void checkStanding(uint64_t step, bool open)
+{
+    const WorldPos &b = BALL_state.pos;
+    const uint64_t limit = (uint64_t)STILL_SECONDS * (uint64_t)stepRate();
+    bool onPitch[AI_PLAYERS] = {};
+    for (int t = 0; t < 2; t++)
+        for (int s = 0; s < std::min(AI_teams[t].playerCount, AI_TEAM_PLAYERS); s++) {
+            const int p = AI_teams[t].slots[s];
+            if (p >= 0 && p < AI_PLAYERS)
+                onPitch[p] = true;
+        }
+    for (int p = 0; p < AI_PLAYERS; p++) {
+        const AIPlayer &pl = AI_players[p];
+        const WorldPos *at = onPitch[p] && pl.isOutfield ? ACTOR_getPosition(pl.actor) : nullptr;
+        const bool near = at && open && std::abs(b.x - at->x) <= NEAR_BALL && std::abs(b.z - at->z) <= NEAR_BALL &&
+                          (int64_t)(b.x - at->x) * (b.x - at->x) + (int64_t)(b.z - at->z) * (b.z - at->z) <=
+                              (int64_t)NEAR_BALL * NEAR_BALL;
+        if (!near) {
+            check.stillSince[p] = 0;
+            check.stillReported[p] = false;
+            continue;
+        }
+        const int32_t dx = at->x - check.anchor[p].x, dz = at->z - check.anchor[p].z;
+        if (!check.stillSince[p] || (int64_t)dx * dx + (int64_t)dz * dz > (int64_t)STILL_RADIUS * STILL_RADIUS) {
+            check.anchor[p] = *at;
+            check.stillSince[p] = step;
+            check.stillReported[p] = false;
+            continue;
+        }
+        if (!check.stillReported[p] && step - check.stillSince[p] > limit) {
+            check.stillReported[p] = true;
+            const PlayerActionDef *a = PLAYER_getActionDef(pl.action);
+            addFinding(step,
+                       "player %d (team %d slot %d) has stood still since step %llu (%.1f s) at (%d, %d) with the "
+                       "ball within 20 yards in open play; action %s, ball holder %d",
+                       p, p / AI_TEAM_PLAYERS, p % AI_TEAM_PLAYERS, (unsigned long long)check.stillSince[p],
+                       (double)(step - check.stillSince[p]) / stepRate(), at->x, at->z, a ? a->constant : "?",
+                       BALL_state.holder);
+        }
+    }
+}
+
+void checkStep(uint64_t step)
+{
+    const int ps = AI_state.playState;
+    const bool open = ps == PLAYSTATE_IN_PLAY;
+    checkStanding(step, open);
+
+    // The ball out of play.
+    if (open) {
+        check.outSteps = 0;
+        check.outReported = false;
+    } else if (!stoppagePaused(ps)) {
+        if (!check.outSteps) {
+            check.outSince = step;
+            check.outState = ps;
+        }
+        check.outSteps++;
+        if (!check.outReported && check.outSteps > (uint64_t)OUT_SECONDS * (uint64_t)stepRate()) {
+            check.outReported = true;
+            addFinding(step, "the ball has been out of play since step %llu (%.1f s of stoppage, %s at first, %s now)",
+                       (unsigned long long)check.outSince, (double)check.outSteps / stepRate(),
+                       playStateName(check.outState), playStateName(ps));
+        }
+    }
+
+    // Restarts: each one opened must be kicked or thrown before the play
+    // state leaves it, unless the period ends first.
+    if (ps != check.lastPlayState) {
+        if (check.restart >= 0 && ps != check.restart) {
+            const bool ended = (AI_clock.clockFlags & (CLOCKFLAG_PERIOD_OVER | CLOCKFLAG_PLAY_ENDED |
+                                                       CLOCKFLAG_MATCH_OVER)) != 0;
+            if (!check.restartKicked && !ended)
+                addFinding(step, "the %s for team %d opened at step %llu was not taken: play went to %s",
+                           playStateName(check.restart), check.restartTeam, (unsigned long long)check.restartSince,
+                           playStateName(ps));
+            check.restart = -1;
+        }
+        if (isRestart(ps) && AI_clock.periodKind != PERIOD_SHOOTOUT) {
+            check.restart = ps;
+            check.restartSince = step;
+            check.restartTeam = AI_state.restartTeam;
+            check.restartKicked = false;
+        }
+        check.lastPlayState = ps;
+    }
+}
+
+void printFindings(const MatchRunFigures &m)
+{
+    for (const Finding &f : check.findings)
+        std::printf("  check: step %llu (%u:%02u): %s\n", (unsigned long long)f.step, f.clock / 60, f.clock % 60,
+                    f.text.c_str());
+    if (!m.finished)
+        std::printf("  check: the match did not end (%llu steps)\n", (unsigned long long)m.steps);
+    if (check.findings.empty() && m.finished)
+        std::printf("  check: nothing looks broken\n");
+}
+
+std::string findingsJson(const MatchRunFigures &m)
+{
+    std::string out = ",\"check\":[";
+    bool first = true;
+    for (const Finding &f : check.findings) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%s{\"step\":%llu,\"clock\":%u,\"text\":", first ? "" : ",",
+                      (unsigned long long)f.step, f.clock);
+        out += head;
+        out += jsonText(f.text) + "}";
+        first = false;
+    }
+    if (!m.finished)
+        out += std::string(first ? "" : ",") + "{\"step\":" + std::to_string(m.steps) +
+               ",\"clock\":0,\"text\":\"the match did not end\"}";
+    return out + "]";
 }
 
 // ---- one match ----
@@ -147,6 +387,7 @@ struct HumanFigures {
 std::vector<HumanFigures> humanFigures;
 
 Run run;
+void checkStep(uint64_t step);
 
 double secondsSince(std::chrono::steady_clock::time_point t)
 {
@@ -302,12 +543,26 @@ void onStep()
         else if (!run.firstDifference && (m.steps > run.trace.size() || run.trace[m.steps - 1] != h))
             run.firstDifference = m.steps;
     }
+    if (run.options->check)
+        checkStep(m.steps);
     if ((m.steps & 1023) == 0)
         showProgress(false);
 }
 
+void checkBegin();
+void checkEvent(int id, const void *, int);
+
+void onBegin()
+{
+    if (run.options->check) {
+        checkBegin();
+        EVENT_setTracer(checkEvent);
+    }
+}
+
 void onEnd()
 {
+    EVENT_setTracer(nullptr);
     showProgress(true);
 }
 
@@ -329,7 +584,7 @@ void playMatch(const Options &o, MatchFigures &m)
         a = -1;
     run.switches[0] = run.switches[1] = run.skillMoves[0] = run.skillMoves[1] = 0;
     run.start = run.lastProgress = std::chrono::steady_clock::now();
-    MATCHRUN_play(m, MatchRunHooks{nullptr, onStep, nullptr, onEnd});
+    MATCHRUN_play(m, MatchRunHooks{onBegin, onStep, nullptr, onEnd});
 }
 
 // ---- output ----
@@ -427,6 +682,8 @@ void printText(const MatchFigures &m)
     std::printf("  state hash %016llx\n", (unsigned long long)m.hash);
     if (!run.replayResult.empty())
         std::printf("  %s\n", run.replayResult.c_str());
+    if (run.options->check)
+        printFindings(m);
     std::fflush(stdout);
 }
 
@@ -459,6 +716,8 @@ void printJson(const MatchFigures &m)
                   m.periods, m.addedSeconds, (unsigned long long)m.steps, m.realSeconds, m.wallSeconds, rate, ratio,
                   (unsigned long long)m.hash);
     out += tail;
+    if (run.options->check)
+        out += findingsJson(m);
     if (!run.hashes.empty()) {
         out += ",\"hashes\":[";
         for (size_t i = 0; i < run.hashes.size(); i++) {
@@ -588,6 +847,8 @@ int main(int argc, char **argv)
             o.replayCheck = (int)number(1, 1000000000);
         } else if (a == "--json") {
             o.json = true;
+        } else if (a == "--check") {
+            o.check = true;
         } else if (a == "--popups") {
             o.popups = true;
         } else if (a == "--game" && more) {
@@ -611,6 +872,7 @@ int main(int argc, char **argv)
     BE_setUnpaced(1);
 
     std::vector<MatchFigures> all;
+    size_t findings = 0;
     for (int k = 0; k < o.matches; k++) {
         MatchFigures m{};
         m.number = k + 1;
@@ -640,6 +902,7 @@ int main(int argc, char **argv)
             printText(m);
         if (run.replayFailed)
             return 1;
+        findings += check.findings.size();
         all.push_back(m);
         if (!o.controllers.empty())
             humanFigures.push_back(HumanFigures{{run.switches[0], run.switches[1]},
@@ -650,5 +913,8 @@ int main(int argc, char **argv)
     bool allFinished = true;
     for (const MatchFigures &m : all)
         allFinished = allFinished && m.finished;
-    return allFinished ? 0 : 1;
+    if (o.check && !o.json)
+        std::printf("Check: %zu finding%s over %zu match%s\n", findings, findings == 1 ? "" : "s", all.size(),
+                    all.size() == 1 ? "" : "es");
+    return allFinished && findings == 0 ? 0 : 1;
 }

@@ -109,6 +109,31 @@ TEST(MatchSim, JsonGivesAnObjectAMatchAndTheAverages)
     EXPECT_EQ(averages.size(), 1u) << r.out;
 }
 
+// A human who presses nothing keeps the ball at his feet after his
+// kick-off: the check finds him standing still with it, says when, and the
+// run fails; the JSON line carries the same findings.
+TEST(MatchSim, CheckReportsAPlayerStandingStillWithTheBall)
+{
+    ToolRun r = runTool("matchsim", "--seed 1 --half 1 --controllers h --check");
+    EXPECT_EQ(r.status, 1) << r.out;
+    const auto found = linesWith(r.out, "  check: step ");
+    ASSERT_FALSE(found.empty()) << r.out;
+    bool carrier = false;
+    for (const std::string &l : found) {
+        EXPECT_NE(l.find("("), std::string::npos) << l; // the match clock
+        carrier = carrier || (l.find("team 0") != std::string::npos && l.find("stood still") != std::string::npos &&
+                              l.find("ACTION_BALL_CARRIER") != std::string::npos);
+    }
+    EXPECT_TRUE(carrier) << r.out;
+    EXPECT_EQ(linesWith(r.out, "Check: " + std::to_string(found.size()) + " finding").size(), 1u) << r.out;
+
+    ToolRun json = runTool("matchsim", "--seed 1 --half 1 --controllers h --check --json");
+    EXPECT_EQ(json.status, 1);
+    const auto matches = linesWith(json.out, "{\"match\":1,");
+    ASSERT_EQ(matches.size(), 1u) << json.out;
+    EXPECT_NE(matches[0].find("\"check\":[{\"step\":"), std::string::npos) << matches[0];
+}
+
 } // namespace
 
 namespace {
