@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <chrono>
 #include <cstdint>
@@ -42,7 +43,8 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: matchsim [--home ID] [--away ID] [--seed N] [--matches K] [--half MINUTES]\n"
-                 "                [--controllers LETTERS] [--hash-every S] [--check] [--json] [--game DIR]\n"
+                 "                [--controllers LETTERS] [--hash-every S] [--check] [--summary]\n"
+                 "                [--json] [--game DIR]\n"
                  "\n"
                  "Plays complete matches through the game's own match code, computer against\n"
                  "computer unless --controllers says otherwise, as fast as the processor allows,\n"
@@ -88,6 +90,12 @@ void usage(FILE *to)
                  "                   or throw; a match that does not end. Seconds of play are\n"
                  "                   steps at the step rate, not the match clock. The run fails\n"
                  "                   when anything was found\n"
+                 "  --summary        after the matches, each figure per match (goals, shots, the\n"
+                 "                   share on target, corners, fouls, cards, offsides, the home\n"
+                 "                   side's possession) from the statistics the game keeps: its\n"
+                 "                   mean, spread, lowest and highest beside the band a top\n"
+                 "                   league's matches fall in, marked when outside (in place\n"
+                 "                   of the averages; each match then prints its result line)\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
                  "  --game DIR       the game's folder, which holds data/ (default: the build this\n"
                  "                   tool belongs to)\n"
@@ -109,6 +117,7 @@ struct Options {
     bool json = false;
     bool popups = false;
     bool check = false;
+    bool summary = false;
     int replayCheck = 0;
     std::string game;
 };
@@ -661,6 +670,13 @@ void printText(const MatchFigures &m)
     if (m.shootout)
         std::printf(" (%d - %d on penalties)", m.shootoutGoals[0], m.shootoutGoals[1]);
     std::printf("%s\n", m.finished ? "" : " (not finished)");
+    if (run.options->summary) {
+        // The result line only: the summary follows the last match.
+        if (run.options->check)
+            printFindings(m);
+        std::fflush(stdout);
+        return;
+    }
     for (const auto &h : run.hashes)
         std::printf("  hash after step %llu: %016llx\n", (unsigned long long)h.first, (unsigned long long)h.second);
     std::printf("  %-14s %6s %6s\n", "", "home", "away");
@@ -795,6 +811,125 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
     std::fflush(stdout);
 }
 
+// ---- the summary against real football (--summary) ----
+
+// A figure per match, from the statistics the game keeps, and the band a
+// top league's matches fall in. A match where the figure does not apply
+// (a share of no shots) gives a negative value and is left out.
+struct Band {
+    const char *label;
+    const char *key;
+    double low, high;      // the band of the average
+    double matchHigh;      // no single match above this (0: no such limit)
+    bool everyMatch;       // every match, not only the average, falls inside
+    double (*figure)(const MatchRunFigures &);
+};
+
+double both(const MatchRunFigures &m, int TeamFigures::*f) { return m.team[0].*f + m.team[1].*f; }
+
+const Band bands[] = {
+    {"goals", "goals", 1.8, 3.8, 10, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::goals); }},
+    {"shots", "shots", 14, 34, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::shots); }},
+    {"on target % of shots", "on_target_share", 28, 50, 0, false,
+     [](const MatchRunFigures &m) {
+         const double shots = both(m, &TeamFigures::shots);
+         return shots > 0 ? 100.0 * both(m, &TeamFigures::onTarget) / shots : -1.0;
+     }},
+    {"corners", "corners", 5, 14, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::corners); }},
+    {"fouls", "fouls", 10, 30, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::fouls); }},
+    {"yellow cards", "yellow_cards", 1.5, 6, 0, false,
+     [](const MatchRunFigures &m) { return both(m, &TeamFigures::yellow); }},
+    {"red cards", "red_cards", 0.02, 0.4, 0, false,
+     [](const MatchRunFigures &m) { return both(m, &TeamFigures::red); }},
+    {"offsides", "offsides", 1, 7, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::offsides); }},
+    {"home possession %", "home_possession", 35, 65, 0, true,
+     [](const MatchRunFigures &m) { return m.team[0].possession; }},
+};
+
+struct Spread {
+    int matches = 0;
+    double mean = 0, deviation = 0, low = 0, high = 0;
+    bool outside = false;
+};
+
+Spread spreadOf(const std::vector<MatchFigures> &all, const Band &b)
+{
+    Spread s;
+    double sum = 0, squares = 0;
+    for (const MatchFigures &m : all) {
+        const double v = b.figure(m);
+        if (v < 0)
+            continue;
+        if (s.matches == 0 || v < s.low)
+            s.low = v;
+        if (s.matches == 0 || v > s.high)
+            s.high = v;
+        s.matches++;
+        sum += v;
+        squares += v * v;
+    }
+    if (s.matches > 0) {
+        s.mean = sum / s.matches;
+        s.deviation = std::sqrt(std::max(0.0, squares / s.matches - s.mean * s.mean));
+    }
+    s.outside = s.matches == 0 || s.mean < b.low || s.mean > b.high || (b.matchHigh > 0 && s.high > b.matchHigh) ||
+                (b.everyMatch && (s.low < b.low || s.high > b.high));
+    return s;
+}
+
+void printSummary(const std::vector<MatchFigures> &all, bool json)
+{
+    int wins[3] = {0, 0, 0}; // home, away, draw
+    for (const MatchFigures &m : all) {
+        int a = m.team[0].goals, b = m.team[1].goals;
+        if (a == b && m.shootout) {
+            a = m.shootoutGoals[0];
+            b = m.shootoutGoals[1];
+        }
+        wins[a > b ? 0 : a < b ? 1 : 2]++;
+    }
+    int outside = 0;
+    if (json) {
+        std::string out = "{\"summary\":{\"matches\":" + std::to_string(all.size()) + ",\"figures\":{";
+        for (size_t i = 0; i < sizeof bands / sizeof bands[0]; i++) {
+            const Band &b = bands[i];
+            const Spread s = spreadOf(all, b);
+            outside += s.outside;
+            char v[320];
+            std::snprintf(v, sizeof v,
+                          "%s\"%s\":{\"matches\":%d,\"mean\":%.2f,\"sd\":%.2f,\"min\":%.2f,\"max\":%.2f,"
+                          "\"band\":[%g,%g],\"every_match\":%s,\"inside\":%s}",
+                          i ? "," : "", b.key, s.matches, s.mean, s.deviation, s.low, s.high, b.low, b.high,
+                          b.everyMatch ? "true" : "false", s.outside ? "false" : "true");
+            out += v;
+        }
+        char tail[200];
+        std::snprintf(tail, sizeof tail,
+                      "},\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,\"outside\":%d,"
+                      "\"not_kept\":[\"passes_completed\"]}}",
+                      wins[0], wins[1], wins[2], outside);
+        std::printf("%s%s\n", out.c_str(), tail);
+    } else {
+        std::printf("Summary over %zu match%s: home wins %d, away wins %d, draws %d\n", all.size(),
+                    all.size() == 1 ? "" : "es", wins[0], wins[1], wins[2]);
+        std::printf("  %-22s %7s %6s %6s %6s   %-15s\n", "figure per match", "mean", "sd", "min", "max", "band");
+        for (const Band &b : bands) {
+            const Spread s = spreadOf(all, b);
+            outside += s.outside;
+            char band[48];
+            if (b.matchHigh > 0)
+                std::snprintf(band, sizeof band, "%g - %g, none > %g", b.low, b.high, b.matchHigh);
+            else
+                std::snprintf(band, sizeof band, "%g - %g%s", b.low, b.high, b.everyMatch ? " every match" : "");
+            std::printf("  %-22s %7.2f %6.2f %6.1f %6.1f   %-24s %s\n", b.label, s.mean, s.deviation, s.low, s.high,
+                        band, s.outside ? "<- outside" : "");
+        }
+        std::printf("  %-22s %7s   (the game's statistics do not count passes)\n", "passes completed %", "-");
+        std::printf("  %d of %zu figures outside their bands\n", outside, sizeof bands / sizeof bands[0]);
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -847,6 +982,8 @@ int main(int argc, char **argv)
             o.replayCheck = (int)number(1, 1000000000);
         } else if (a == "--json") {
             o.json = true;
+        } else if (a == "--summary") {
+            o.summary = true;
         } else if (a == "--check") {
             o.check = true;
         } else if (a == "--popups") {
@@ -908,7 +1045,9 @@ int main(int argc, char **argv)
             humanFigures.push_back(HumanFigures{{run.switches[0], run.switches[1]},
                                                 {run.skillMoves[0], run.skillMoves[1]}});
     }
-    if (o.matches > 1)
+    if (o.summary)
+        printSummary(all, o.json);
+    else if (o.matches > 1)
         printAverages(all, o.json);
     bool allFinished = true;
     for (const MatchFigures &m : all)

@@ -134,6 +134,43 @@ TEST(MatchSim, CheckReportsAPlayerStandingStillWithTheBall)
     EXPECT_NE(matches[0].find("\"check\":[{\"step\":"), std::string::npos) << matches[0];
 }
 
+// The summary: every figure's mean, spread and range beside its band, the
+// out-of-band mark agreeing with the numbers; the JSON the same.
+TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
+{
+    ToolRun r = runTool("matchsim", "--matches 2 --seed 3 --half 1 --summary");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(linesWith(r.out, "Summary over 2 matches").size(), 1u) << r.out;
+    EXPECT_EQ(linesWith(r.out, "Match ").size(), 2u) << r.out;
+    int rows = 0, marked = 0;
+    for (const char *label : {"goals ", "shots ", "on target % of shots", "corners", "fouls", "yellow cards",
+                              "red cards", "offsides", "home possession %"}) {
+        const auto found = linesWith(r.out, std::string("  ") + label);
+        ASSERT_EQ(found.size(), 1u) << label << "\n" << r.out;
+        double mean = 0, sd = 0, low = 0, high = 0, from = 0, to = 0;
+        ASSERT_EQ(std::sscanf(found[0].c_str() + 25, "%lf %lf %lf %lf %lf - %lf", &mean, &sd, &low, &high, &from, &to),
+                  6)
+            << found[0];
+        EXPECT_LE(low, mean) << found[0];
+        EXPECT_LE(mean, high) << found[0];
+        const bool outside = found[0].find("<- outside") != std::string::npos;
+        if (std::string(label) != "goals " && std::string(label) != "home possession %")
+            EXPECT_EQ(outside, mean < from || mean > to) << found[0];
+        rows++;
+        marked += outside;
+    }
+    EXPECT_EQ(rows, 9);
+    EXPECT_EQ(linesWith(r.out, "  " + std::to_string(marked) + " of 9 figures outside").size(), 1u) << r.out;
+
+    ToolRun json = runTool("matchsim", "--matches 2 --seed 3 --half 1 --summary --json");
+    ASSERT_EQ(json.status, 0);
+    const auto summary = linesWith(json.out, "{\"summary\":{\"matches\":2,");
+    ASSERT_EQ(summary.size(), 1u) << json.out;
+    for (const char *key : {"\"goals\":{", "\"on_target_share\":{", "\"band\":[1.8,3.8]", "\"inside\":",
+                            "\"outside\":" })
+        EXPECT_NE(summary[0].find(key), std::string::npos) << key;
+}
+
 } // namespace
 
 namespace {
