@@ -916,7 +916,7 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
         for (const Band &b : bands) {
             const Spread s = spreadOf(all, b);
             outside += s.outside;
-            char band[48];
+            char band[96];
             if (b.matchHigh > 0)
                 std::snprintf(band, sizeof band, "%g - %g, none > %g", b.low, b.high, b.matchHigh);
             else

@@ -154,8 +154,9 @@ TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
         EXPECT_LE(low, mean) << found[0];
         EXPECT_LE(mean, high) << found[0];
         const bool outside = found[0].find("<- outside") != std::string::npos;
-        if (std::string(label) != "goals " && std::string(label) != "home possession %")
+        if (std::string(label) != "goals " && std::string(label) != "home possession %") {
             EXPECT_EQ(outside, mean < from || mean > to) << found[0];
+        }
         rows++;
         marked += outside;
     }
