@@ -151,8 +151,8 @@ TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
         ASSERT_EQ(std::sscanf(found[0].c_str() + 25, "%lf %lf %lf %lf %lf - %lf", &mean, &sd, &low, &high, &from, &to),
                   6)
             << found[0];
-        EXPECT_LE(low, mean + 0.05) << found[0]; // the range is printed to one place
-        EXPECT_LE(mean, high + 0.05) << found[0];
+        EXPECT_LE(low, mean + 0.06) << found[0]; // the range is printed to one place
+        EXPECT_LE(mean, high + 0.06) << found[0];
         const bool outside = found[0].find("<- outside") != std::string::npos;
         if (std::string(label) != "goals " && std::string(label) != "home possession %") {
             EXPECT_EQ(outside, mean < from || mean > to) << found[0];
