@@ -669,6 +669,21 @@ const BuiltinScenario builtins[] = {
      "player 0 action KEEPER_GUARD\n"
      "player 11 at 0 2740 action KEEPER_GUARD\n"
      "player 9 at 0 1900 action PENALTY_TAKER\n"},
+    {"carrier-turn",
+     "# A computer midfielder (player 7) in his own half with the ball at his\n"
+     "# feet, standing and facing his own goal, the pass makers off: he turns\n"
+     "# with the ball (a sharp turn, the foot meeting it 6 ticks in), comes out\n"
+     "# of the turn moving up the pitch and carries it on with touches ahead.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 -520\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at 0 -500 face 512\n"
+     "set CPUKEEPAWAY 0\n"
+     "set CPUTHROUGHPASSES 0\n"
+     "at 1 give 7\n"
+     "at 2 action 7 BALL_CARRIER\n"},
     {"cpu-dribble-shot",
      "# A computer forward (player 9) 35 yards out with the ball and no team-mate\n"
      "# to pass to (the pass makers are off), a defender (16)\n"
@@ -787,8 +802,9 @@ const BuiltinScenario builtins[] = {
      "at 1 ball launch -800 0 -1000 8 7 11\n"
      "at 2 action 7 INTERCEPT run\n"},
     {"press",
-     "# Team 0's forward (player 9) carries the ball toward team 1's goal, his\n"
-     "# passes switched off. Team 1's marking names its free engager (player\n"
+     "# Team 0's forward (player 9) has the ball at his feet and, half a\n"
+     "# second later, carries it toward team 1's goal, his passes switched\n"
+     "# off. Team 1's marking names its free engager (player\n"
      "# 13), who starts 150 in front of him, inside the ring of the keep-off\n"
      "# distance (240) less 48, and closes him down: he gives ground until he\n"
      "# is out of the ring (the first-approach flag clears), keeps the keep-off\n"
@@ -806,7 +822,7 @@ const BuiltinScenario builtins[] = {
      "set CPUWALLPASS 0\n"
      "at 0 give 9\n"
      "at 1 mark 1\n"
-     "at 1 action 9 BALL_CARRIER\n"},
+     "at 30 action 9 BALL_CARRIER\n"},
     {"skill-move",
      "# Team 0's forward (player 9), a human on controller 0 with the stick\n"
      "# pushed ahead, carries the ball toward team 1's defender (player 13).\n"

@@ -320,6 +320,12 @@ TRAP_ROWS = {
     521: "touch speed=4 contact=10", 522: "touch speed=4 contact=10", 562: "touch contact=6",
 }
 REACH_ROWS.update(TRAP_ROWS)
+# The ball carrier's turns with the ball, by row: the sharp turn (221, its
+# mirror 222 the other way) and the turn (223/224). The foot meets the ball
+# at a ball event and the root steps off along the new heading, so that the
+# carrier comes out of the clip moving in the direction he chose.
+CARRIER_ROWS = {221: "dribbleturn angle=165", 223: "dribbleturn angle=115 frames=16"}
+REACH_ROWS.update(CARRIER_ROWS)
 # The tackles, by row: every animation of the tackle-kind table, the slides
 # (523, 527), the shoulder challenges (563, 564) and the reactions of the
 # tackled (91, 273, 274, 565-567). Each meets the ball with the right foot at

@@ -502,6 +502,41 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
             limb(f, 15, angle >= 0, 8 + 40 * step2, 0);
             f.flags = step > 0.2f ? (angle < 0 ? 0x2 : 0x4) : step2 > 0.2f ? (angle < 0 ? 0x4 : 0x2) : 0x6;
         }
+    } else if (kind == "dribbleturn") {
+        // A turn with the ball at the foot: the body swings round through
+        // angle= degrees while the root steps off along the new direction,
+        // the foot meets the ball at the contact frame and it rolls on ahead.
+        // The root travels only along the final heading, so the clip plays
+        // with that heading on the one asked for and starts facing the old.
+        float angle = pa.num("angle", 165);
+        int len = (int)pa.num("frames", 18);
+        int contact = (int)pa.num("contact", 6);
+        float v = pa.num("speed", 3), push = pa.num("push", 5);
+        make(len);
+        auto along = [](float degrees, float r) {
+            float a = degrees * PI / 180;
+            return V3{r * std::sin(a), 0, r * std::cos(a)};
+        };
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            float u = (float)t / len;
+            standPose(f, 0);
+            f.facing = angle * smooth(std::min(1.0f, u * 1.5f));
+            float step = bump(u, 0.05f, 0.3f, 0.55f), step2 = bump(u, 0.4f, 0.65f, 0.9f);
+            limb(f, 14, angle < 0, -30 * step, 8);
+            limb(f, 15, angle < 0, 8 + 45 * step, 0);
+            limb(f, 14, angle >= 0, -30 * step2, 8);
+            limb(f, 15, angle >= 0, 8 + 45 * step2, 0);
+            f.traj = along(angle, v * t * smooth(u));
+            f.flags = step > 0.2f ? (angle < 0 ? 0x2 : 0x4) : step2 > 0.2f ? (angle < 0 ? 0x4 : 0x2) : 0x6;
+        }
+        const Frame &c = b.frames[contact];
+        V3 touch = flat(c.traj) + along(c.facing, 14);
+        touch.y = 8;
+        for (int t = 0; t <= len; t++)
+            ballAt(b.frames[t], t <= contact ? touch : touch + along(angle, push * (t - contact)));
+        b.firstEvent = contact;
+        b.lastEvent = contact + 2;
     } else if (kind == "stop") {
         float v = pa.num("speed", 4);
         int len = (int)pa.num("frames", 20);
@@ -1317,6 +1352,9 @@ void usage(FILE *to)
                  "  stand, crouch        idles (frames=40)\n"
                  "  cycle                a walk or run cycle: speed= units per frame, dir=forward|back|side\n"
                  "  turn                 turn on the spot: angle= degrees (frames=16)\n"
+                 "  dribbleturn          a turn with the ball at the foot, stepping off along the\n"
+                 "                       new heading: angle= degrees (frames=18 contact=6 speed=3\n"
+                 "                       push=5)\n"
                  "  stop                 stop from a run: speed= (frames=20)\n"
                  "  kick, touch          kick or first touch: contact= frame, speed=, power=,\n"
                  "                       key=1 makes the contact the key frame; a touch's\n"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,26 @@ TEST(AiBenchCpu, AForwardCarriesTheBallAndShoots)
     EXPECT_GE(count(v, "touch   player  9"), 5);
     EXPECT_GE(count(v, "carrier player  9  rule "), 20);
     EXPECT_EQ(runTool("aibench", args).out, r.out);
+}
+
+// A carrier standing with his back to the way he wants to go turns with the
+// ball once, the foot meeting it a few ticks into the turn, and comes out of
+// it carrying the ball up the pitch with touches ahead: no second turn from
+// where he stood.
+TEST(AiBenchCpu, AStandingCarrierTurnsWithTheBallAndCarriesItOn)
+{
+    ToolRun r = runTool("aibench", "--scenario carrier-turn --ticks 150 --trace carrier");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    const int turn = firstLine(v, "touch   player  7  clip 22");
+    ASSERT_GE(turn, 0) << r.out;
+    EXPECT_TRUE(has(v[turn], ", 6 ticks to the ball")) << v[turn];
+    EXPECT_EQ(count(v, "touch   player  7  clip 22"), 1) << r.out;
+    int lastZ = -1000;
+    for (const std::string &l : v)
+        if (has(l, "touch   player  7  ground touch"))
+            lastZ = std::atoi(l.substr(l.rfind(", ") + 2).c_str());
+    EXPECT_GT(lastZ, -520 + 300) << r.out;
 }
 
 TEST(AiBenchCpu, APressedLastDefenderClearsThoughAShotIsOn)

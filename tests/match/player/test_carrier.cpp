@@ -371,3 +371,28 @@ TEST_F(Carrier, StartingADekeEntersTheRunWithTheKindsAnimation)
 }
 
 } // namespace
+
+// The carrier's turns with the ball (221/222 sharp, 223/224) meet the ball at
+// a ball event in front of him, and each comes out facing the way its root
+// travels, each pair turning its own way: played on a heading, the turn ends
+// facing that heading, so the carrier leaves it moving where he chose.
+TEST_F(Carrier, TheTurnsWithTheBallEndFacingTheirTravel)
+{
+    struct Row {
+        int anim, sign, least;
+    } rows[] = {{221, 1, 400}, {222, -1, 400}, {223, 1, 250}, {224, -1, 250}};
+    for (const Row &r : rows) {
+        int reach = 0, toBall = 0, travel = 0, heading = 0;
+        ASSERT_GE(ACTOR_getAnimTravel(r.anim, 0, ACTOR_AT_FIRST_EVENT, ACTOR_POINT_ROOT, ACTOR_POINT_BALL, &reach,
+                                      &toBall),
+                  1)
+            << r.anim;
+        EXPECT_GT(reach, 8) << r.anim;
+        ASSERT_GT(ACTOR_getAnimTravel(r.anim, 0, ACTOR_AT_END, ACTOR_POINT_ROOT, ACTOR_POINT_ROOT, &travel, &heading), 0)
+            << r.anim;
+        EXPECT_GT(travel, 16) << r.anim;
+        EXPECT_EQ(heading, 0) << r.anim;
+        EXPECT_LE(std::abs(ACTOR_normHeading(ACTOR_getAnimHeading(r.anim, ACTOR_AT_END))), 8) << r.anim;
+        EXPECT_GE(-ACTOR_normHeading(ACTOR_getAnimHeading(r.anim, 0)) * r.sign, r.least) << r.anim;
+    }
+}
