@@ -339,8 +339,11 @@ int afterKick(int player)
         return 1;
     }
     // The restart kick went straight out of play: judged once the ball has
-    // made a step of its flight, and posted once.
+    // made a step of its flight, and posted once. A throw from beyond the
+    // touchline that is still coming in is judged when it no longer does.
     if (BALL_state.flightTick <= 0)
+        return 0;
+    if (ps == PLAYSTATE_THROW_IN && (int64_t)BALL_state.velocity.x * b.x < 0 && std::abs(b.x) > g.halfWidth)
         return 0;
     pl.scratch[0] = 1;
     const int team = pl.team & 1;
