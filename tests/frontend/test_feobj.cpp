@@ -219,7 +219,7 @@ TEST_F(Objects, CommonSetUpFromALayoutRecord)
     record->packedE = (2u << 15) | (1u << 28);
     record->actions[1] = {FEMSG_RELEASE, 0, 0x40000, 0, 500, 1, 2, -1, 4};
     for (int opcode : {LAYMAN_ATTR_VISIBLE, LAYMAN_ATTR_AUTOREPEAT, LAYMAN_ATTR_SOUNDMUTE})
-        record->presence[opcode >> 3] |= (uint8_t)(1 << (opcode & 7));
+        LAYMAN_setPresence(record->presence, opcode);
     FEObject *o = FEOBJ_alloc("test", (int)sizeof(FEObject), FEOBJ_TYPE_BUTTON, FE_getCurrentScreen());
     o->flags = FEOBJ_SELECTABLE;
     o->drawMode = 0x89;
