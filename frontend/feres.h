@@ -30,7 +30,7 @@ enum {
     FERES_EVENT_SCREENPOP = 5,  // called after a screen's resources are popped
     FERES_DIR_NAME = 15,
     FERES_FILE_NAME = 12,
-    FERES_SCREEN_NAME = 12,
+    FERES_SCREEN_NAME = 16, // as long as a screen name
     FERES_LANGUAGES = 14,
 };
 

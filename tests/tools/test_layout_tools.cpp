@@ -107,7 +107,7 @@ TEST(LayMake, RecordsThroughTheGamesLoader)
     EXPECT_NE(r.out.find("include     id 'NAVB'   at (0, 100)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("id 'NB1'    at (0, 0) size 0x0 rows 0 actions 0 parent 4 ('NAVB')"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("id 'FRWD'    at (0, 0) size 0x0 rows 0 actions 0 (navbar: dropped)"), std::string::npos)
+    EXPECT_NE(r.out.find("id 'FRWD'   at (0, 0) size 0x0 rows 0 actions 0 (navbar: dropped)"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("row 1 \"second\""), std::string::npos) << r.out;
 
