@@ -75,8 +75,9 @@ TEST_F(Texmgr, LoadAllBindsOnceFromTheScreensArt)
     ASSERT_NE(menu->shape, nullptr);
     EXPECT_EQ(menu->width, 64);
     EXPECT_EQ(menu->height, 32);
-    EXPECT_EQ(menu->shape->centreX, 0); // the hot spot (3, 4) is cleared
-    EXPECT_EQ(menu->shape->centreY, 0);
+    const int centreX = menu->shape->centreX, centreY = menu->shape->centreY;
+    EXPECT_EQ(centreX, 0); // the hot spot (3, 4) is cleared
+    EXPECT_EQ(centreY, 0);
     EXPECT_TRUE(noShape->flags & TEXMGR_BOUND);
     EXPECT_EQ(noShape->shape, nullptr);
     EXPECT_NE(noShape->file, nullptr);
