@@ -718,7 +718,9 @@ void BER_updateSwitches()
     }
     s.powerBarSwitch = hud && OPTIONS_getPowerBar(options);
     s.clockSwitch2 = hud && OPTIONS_getTimeDisplay(options) && !quiet && modeClass != 2;
-    s.clockPanelSwitch = s.clockSwitch2;
+    // The shoot-out's clock layout shows between the kicks.
+    s.clockPanelSwitch = s.clockSwitch2 || (AI_clock.periodKind == PERIOD_SHOOTOUT && AI_state.playState != 16 &&
+                                            AI_state.playState != 17);
     uint32_t time = 0, added = 0;
     AI_getMatchClock(&time, &added);
     s.clockSeconds = (int32_t)time;

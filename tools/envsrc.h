@@ -22,6 +22,7 @@ struct Texture {
     int width, height;
     std::vector<uint32_t> argb;
     int mips = 0;
+    int posX = 0, posY = 0; // where a layout pack places it
 };
 
 inline Texture texture(const std::string &name, int w, int h, const std::function<uint32_t(int, int)> &pixel)
@@ -46,6 +47,8 @@ inline bool shapeFile(const std::vector<Texture> &list, std::vector<uint8_t> &ou
         s.pixels = "raw";
         s.raw = t.argb;
         s.mips = t.mips;
+        s.posX = t.posX;
+        s.posY = t.posY;
         f.shapes.push_back(s);
     }
     return SHAPESRC_build(f, ".", out, error);

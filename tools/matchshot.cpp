@@ -3,12 +3,16 @@
 // simulation step and the renderer's frame path) with a hand-driven timer,
 // draws a frame after every step, and writes chosen frames as PNG pictures.
 #include "match/records.h"
+#include "match/stats.h"
 #include "pc/karven.h"
 #include "pc/sys.h"
 #include "pc/timer.h"
 #include "presentation/camera.h"
+#include "presentation/chore.h"
+#include "presentation/popup.h"
 #include "presentation/replay.h"
 #include "render/ber.h"
+#include "shell/event.h"
 #include "shell/frameloop.h"
 #include "shell/game.h"
 #include "shell/matchrun.h"
@@ -37,7 +41,7 @@ void usage(FILE *to)
     std::fprintf(to,
                  "usage: matchshot [--driver soft|gl|null] [--size WxH] [--ticks T1,T2,...] [--out DIR]\n"
                  "                 [--view V | --eye X,Y,Z --at X,Y,Z] [--replay N] [--records] [--raw]\n"
-                 "                 [--trace] [--night] [--rain]\n"
+                 "                 [--trace] [--night] [--rain] [--score H-A] [--popup SLOT]\n"
                  "                 [--game DIR] [-KEY=value ...]\n"
                  "\n"
                  "Plays a match the way the game does when its front end is skipped (-SKIP_FE=1):\n"
@@ -63,6 +67,9 @@ void usage(FILE *to)
                  "  --trace         print the renderer's build, free and frame steps as they run\n"
                  "  --night         a match at night (default: by day)\n"
                  "  --rain          a match in the rain (default: clear weather)\n"
+                 "  --score H-A     the match score shown from the first tick on (0..999 each)\n"
+                 "  --popup SLOT    shows in-game popup SLOT (0..34) from 40 ticks before the last\n"
+                 "                  tick on, as the director's EVENT_POPUP_SHOW does\n"
                  "  --game DIR      the game's folder, which holds data/ (default: this build's)\n"
                  "  -KEY=value      a setting, as on the game's command line\n");
 }
@@ -80,6 +87,8 @@ struct Options {
     bool raw = false;
     bool trace = false;
     bool night = false, rain = false;
+    int score[2] = {-1, -1};
+    int popup = -1;
     std::string game;
     std::vector<std::string> settings;
 };
@@ -205,6 +214,14 @@ void replayFrame()
 void onStep()
 {
     steps++;
+    if (opt.score[0] >= 0) {
+        STATS_match.score[0] = opt.score[0];
+        STATS_match.score[1] = opt.score[1];
+    }
+    if (opt.popup >= 0 && (int)steps == (lastTick > 40 ? lastTick - 40 : 1)) {
+        static_cast<PopupRequest *>(CHORE_getPopupRequest())->slot = opt.popup;
+        EVENT_post(EVENT_POPUP_SHOW, (int32_t)10);
+    }
     if (opt.eyeSet)
         placeCamera();
 }
@@ -297,6 +314,21 @@ int main(int argc, char **argv)
             opt.trace = true;
         } else if (a == "--night") {
             opt.night = true;
+        } else if (a == "--score") {
+            if (std::sscanf(next(), "%d-%d", &opt.score[0], &opt.score[1]) != 2 || opt.score[0] < 0 ||
+                opt.score[1] < 0 || opt.score[0] > 999 || opt.score[1] > 999) {
+                std::fprintf(stderr, "matchshot: --score wants H-A, each 0..999\n");
+                return 2;
+            }
+        } else if (a == "--popup") {
+            char *end = nullptr;
+            const char *v = next();
+            const long n = std::strtol(v, &end, 10);
+            if (!*v || *end || n < 0 || n >= POPUP_SLOTS) {
+                std::fprintf(stderr, "matchshot: --popup wants a slot 0..%d\n", POPUP_SLOTS - 1);
+                return 2;
+            }
+            opt.popup = (int)n;
         } else if (a == "--rain") {
             opt.rain = true;
         } else if (a == "--game") {

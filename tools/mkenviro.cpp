@@ -38,11 +38,17 @@ void usage(FILE *to)
                  "  detail.fsh detail.tpl              the two grass-detail shapes (\"grdt\")\n"
                  "  ball.rav ball.fsh ball.tpl         the ball, white with dark panels\n"
                  "  misc16.fsh misc16.tpl              the ball's shadow (\"BSHD\"), the corner flags'\n"
-                 "                                     cloths (cfl0..cfl3), the linesmen's flag colours\n"
+                 "                                     cloths (cfl0..cfl3), the linesmen's flag colours,\n"
+                 "                                     the HUD's clock panel (clck), radar (rpit, pldt)\n"
+                 "                                     and replay mark (EDGE)\n"
                  "  crnrflag.rav crnrflag.txb          the corner flag and its waving animation\n"
                  "  lineflag.rav                       the linesman's flag (materials red, yel)\n"
                  "  adbd04WT.rav adbord.tpl            the advertising boards round the pitch\n"
                  "  adbord01.fsh ... adbord21.fsh      21 sets of invented board designs\n"
+                 "  indic16.fsh indic16.tpl            the indicator sprites (stamina, power bar, marks,\n"
+                 "                                     pointers, key hints, trails, the aim arrow's \"arro\")\n"
+                 "  kickarrw.rav arrwshdw.rav          the set-piece aim arrow and its shadow\n"
+                 "  popups.fsh                         the in-game popups' pictures, placed for a layout pack\n"
                  "Every model is checked as the scene library checks it before it is written.\n");
 }
 
@@ -185,6 +191,291 @@ void writePitch(Writer &w, const PitchGeometry &g)
     w.text("detail.tpl", envsrc::pageList("detail", detail));
 }
 
+// Five-by-seven letters for the HUD's marks.
+const char *glyph(char c)
+{
+    switch (c) {
+    case 'R': return "11110100011000111110101001001010001";
+    case 'E': return "11111100001000011110100001000011111";
+    case 'P': return "11110100011000111110100001000010000";
+    case 'L': return "10000100001000010000100001000011111";
+    case 'A': return "01110100011000111111100011000110001";
+    case 'Y': return "10001100010101000100001000010000100";
+    case 'D': return "11110100011000110001100011000111110";
+    case 'W': return "10001100011000110101101011010101010";
+    default: return "00000000000000000000000000000000000";
+    }
+}
+
+// Whether (x, y) lies on the text drawn from (left, top) at a scale.
+bool onText(const char *text, int left, int top, int scale, int x, int y)
+{
+    const int gx = (x - left) / scale, gy = (y - top) / scale;
+    if (x < left || y < top || gy >= 7)
+        return false;
+    const int letter = gx / 6, column = gx % 6;
+    if (letter >= (int)std::strlen(text) || column >= 5)
+        return false;
+    return glyph(text[letter])[gy * 5 + column] == '1';
+}
+
+// Inside a rectangle with corners rounded by r.
+bool inRounded(float x, float y, float x0, float y0, float x1, float y1, float r)
+{
+    if (x < x0 || x > x1 || y < y0 || y > y1)
+        return false;
+    const float cx = x < x0 + r ? x0 + r : x > x1 - r ? x1 - r : x;
+    const float cy = y < y0 + r ? y0 + r : y > y1 - r ? y1 - r : y;
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
+
+// The HUD's pictures in misc16: the clock panel ("clck", drawn 43 wider and
+// 5 taller than its picture: room for both abbreviations on the top row and
+// the home score, the time and the away score below), the radar's pitch
+// ("rpit", the goal lines at the left and right ends), its dot ("pldt",
+// coloured by the vertex colour) and the replay mark ("EDGE").
+void addHudPictures(std::vector<envsrc::Texture> &misc)
+{
+    const int pw = 208, ph = 43;                    // the picture
+    const float sx = 251.0f / pw, sy = 48.0f / ph; // to the drawn panel's pixels
+    misc.push_back(envsrc::texture("clck", pw, ph, [=](int tx, int ty) {
+        const float x = ((float)tx + 0.5f) * sx, y = ((float)ty + 0.5f) * sy;
+        if (!inRounded(x, y, 0.5f, 0.5f, 250.5f, 47.5f, 7.0f))
+            return 0x00000000u;
+        if (!inRounded(x, y, 2.5f, 2.5f, 248.5f, 45.5f, 5.0f))
+            return 0xE0C8D4E8u; // the rim
+        // The emblem: a ball at the left.
+        const float bx = x - 22.0f, by = y - 24.0f;
+        if (bx * bx + by * by <= 14.0f * 14.0f) {
+            const bool patch = (((int)(x / 5) + (int)(y / 5)) % 2) == 0;
+            return patch ? 0xFF202830u : 0xFFF0F0F0u;
+        }
+        // Abbreviation plates, score boxes and the time box.
+        if (inRounded(x, y, 44, 4, 114, 25, 3) || inRounded(x, y, 128, 4, 198, 25, 3))
+            return 0xF0284C8Cu;
+        if (inRounded(x, y, 56, 29, 84, 45, 3) || inRounded(x, y, 161, 29, 189, 45, 3))
+            return 0xF0B02020u;
+        if (inRounded(x, y, 98, 29, 152, 45, 3))
+            return 0xF0101418u;
+        const int shade = 32 + (int)(y * 0.6f);
+        return 0xD8000000u | (uint32_t)(shade / 3) << 16 | (uint32_t)(shade / 2) << 8 | (uint32_t)shade;
+    }));
+    const int rw = 124, rh = 80;
+    misc.push_back(envsrc::texture("rpit", rw, rh, [=](int x, int y) {
+        const bool edge = x == 1 || x == rw - 2 || y == 1 || y == rh - 2;
+        const bool half = x == rw / 2;
+        const float dx = (float)x - rw / 2.0f + 0.5f, dy = (float)y - rh / 2.0f + 0.5f;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const bool circle = r >= 9.0f && r < 10.0f;
+        const bool box = (x == 19 || x == rw - 20) && y >= 18 && y <= rh - 19;
+        const bool boxSide = (y == 18 || y == rh - 19) && (x <= 19 || x >= rw - 20);
+        if (x == 0 || y == 0 || x == rw - 1 || y == rh - 1)
+            return 0x90000000u;
+        if (edge || half || circle || box || boxSide)
+            return 0xC0F0F0F0u;
+        return ((x / 12) % 2) ? 0xA0206C28u : 0xA0287C30u;
+    }));
+    misc.push_back(envsrc::texture("pldt", 8, 8, [](int x, int y) {
+        const float dx = (float)x - 3.5f, dy = (float)y - 3.5f;
+        return dx * dx + dy * dy <= 16.0f ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    }));
+    misc.push_back(envsrc::texture("EDGE", 80, 24, [](int x, int y) {
+        if (!inRounded((float)x + 0.5f, (float)y + 0.5f, 0, 0, 80, 24, 6))
+            return 0x00000000u;
+        if (onText("REPLAY", 5, 5, 2, x, y))
+            return 0xFFFFFFFFu;
+        return 0xD0C01818u;
+    }));
+}
+
+// The popups' pictures (data\popups\popups.abg, one shape file packed onto
+// 256 x 256 pages by the shapes' positions): the line-up's pitch, the cards,
+// the team logos, the substitution arrow and the shoot-out's marks (a kick
+// to come, missed, scored).
+std::vector<envsrc::Texture> popupPictures()
+{
+    std::vector<envsrc::Texture> list;
+    auto add = [&](envsrc::Texture t, int x, int y) {
+        t.posX = x;
+        t.posY = y;
+        list.push_back(t);
+    };
+    add(envsrc::texture("PTCH", 180, 250, [](int x, int y) {
+            const bool line = x == 4 || x == 175 || y == 4 || y == 245 || y == 125 ||
+                              ((x == 50 || x == 129) && (y <= 44 || y >= 205)) || ((y == 44 || y == 205) && x >= 50 && x <= 129);
+            const float dx = (float)x - 89.5f, dy = (float)y - 124.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            if (line || (r >= 22.0f && r < 23.5f))
+                return 0xC0E8F0E8u;
+            return (y / 25) % 2 ? 0xC0205A28u : 0xC0286830u;
+        }), 0, 0);
+    add(envsrc::texture("CRDY", 30, 40, [](int x, int y) {
+            return inRounded((float)x + 0.5f, (float)y + 0.5f, 0, 0, 30, 40, 3) ? 0xFFF0D020u : 0u;
+        }), 256, 0);
+    add(envsrc::texture("CRDZ", 22, 32, [](int x, int y) {
+            return 0x40FFFFFFu * (unsigned)((x + y) % 6 < 2);
+        }), 288, 0);
+    auto logo = [](const char *name, int size, uint32_t a, uint32_t b) {
+        return envsrc::texture(name, size, size, [=](int x, int y) {
+            const float dx = (float)x - size / 2.0f + 0.5f, dy = (float)y - size / 2.0f + 0.5f;
+            const float r = std::sqrt(dx * dx + dy * dy), rim = size / 2.0f;
+            if (r > rim)
+                return 0u;
+            if (r > rim - 3.0f)
+                return 0xFFF0F0F0u;
+            return (x + y) / 6 % 2 ? a : b;
+        });
+    };
+    add(logo("LOGR", 48, 0xFF1848A0u, 0xFF2060C8u), 320, 0);
+    add(logo("LOGS", 40, 0xFFA02020u, 0xFFC83030u), 368, 0);
+    add(envsrc::texture("ARRI", 20, 20, [](int x, int y) {
+            const bool shaft = y >= 8 && y < 12 && x < 12;
+            const bool head = x >= 10 && std::abs(y - 10) <= 19 - x;
+            return shaft || head ? 0xFF30D040u : 0u;
+        }), 408, 0);
+    auto mark = [](const char *name, int kind) {
+        return envsrc::texture(name, 16, 16, [=](int x, int y) {
+            const float dx = (float)x - 7.5f, dy = (float)y - 7.5f, r = std::sqrt(dx * dx + dy * dy);
+            if (kind == 0)
+                return r <= 7.5f && r > 5.5f ? 0xFFD0D8E0u : 0u;
+            if (kind == 1)
+                return std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1 ? 0xFFE03030u : 0u;
+            if (r > 7.5f)
+                return 0u;
+            return (((x + 2) / 5) + ((y + 2) / 5)) % 2 ? 0xFF202020u : 0xFFF8F8F8u;
+        });
+    };
+    add(mark("PNLE", 0), 428, 0);
+    add(mark("PNLX", 1), 444, 0);
+    add(mark("PNLB", 2), 460, 0);
+    return list;
+}
+
+// The indicator sprites (indic16.fsh and its page list), white or grey
+// where the vertex colour tints them: the stamina bar's frame, the power
+// bar's line and segment, the controlled player's marks and edge pointers,
+// the possession and injury marks, the key hints, the ground discs, the
+// throw-in mark, and the aim arrow's texture ("arro").
+std::vector<envsrc::Texture> indicatorSprites()
+{
+    std::vector<envsrc::Texture> list;
+    auto disc = [](float dx, float dy, float r) { return dx * dx + dy * dy <= r * r; };
+    list.push_back(envsrc::texture("fatg", 81, 15, [](int x, int y) {
+        if (x == 0 || y == 0 || x == 80 || y == 14)
+            return 0xFF101010u;
+        if (x >= 6 && x <= 74 && y >= 4 && y <= 10)
+            return rgb(40 + x, 200 - x / 2, 40);
+        return 0xE0D8D8D8u;
+    }));
+    list.push_back(envsrc::texture("pwrb", 128, 30, [](int x, int y) {
+        return x == 0 || y == 0 || x == 127 || y == 29 ? 0xFFFFFFFFu : 0x60000000u;
+    }));
+    list.push_back(envsrc::texture("fade", 128, 4, [](int x, int) {
+        const int a = x < 16 ? x * 16 : x > 111 ? (127 - x) * 16 : 255;
+        return (uint32_t)(a > 255 ? 255 : a) << 24 | 0xFFFFFFu;
+    }));
+    list.push_back(envsrc::texture("powr", 17, 37, [=](int x, int y) {
+        const bool in = inRounded((float)x + 0.5f, (float)y + 0.5f, 1, 1, 16, 36, 6);
+        return in ? 0xFFFFFFFFu : 0u;
+    }));
+    // Over-head marks: a ring pointing down, its inside tinted by the pad.
+    auto arrowDown = [](int x, int y, bool rim) {
+        const int half = 14 - y / 2;
+        const bool in = y >= 2 && y < 28 && std::abs(x - 15) <= half;
+        const bool inner = y >= 5 && y < 24 && std::abs(x - 15) <= half - 3;
+        return rim ? in && !inner : inner;
+    };
+    list.push_back(envsrc::texture("plyr", 30, 30, [=](int x, int y) { return arrowDown(x, y, true) ? 0xFFFFFFFFu : 0u; }));
+    list.push_back(envsrc::texture("back", 30, 30, [=](int x, int y) { return arrowDown(x, y, false) ? 0xE0FFFFFFu : 0u; }));
+    // Edge pointers: arrows whose tip is on the left (the quad is turned
+    // so that its right points at the screen's centre).
+    auto pointer = [](int x, int y, int w, int h, bool rim) {
+        const float t = (float)x / (float)(w - 1), half = t * (float)(h - 1) / 2.0f;
+        const float d = std::fabs((float)y - (float)(h - 1) / 2.0f);
+        return rim ? d <= half && d > half - 2.0f : d <= half - 2.0f;
+    };
+    list.push_back(envsrc::texture("ofsc", 28, 15, [=](int x, int y) { return pointer(x, y, 28, 15, true) ? 0xFFFFFFFFu : 0u; }));
+    list.push_back(envsrc::texture("psre", 28, 15, [=](int x, int y) { return pointer(x, y, 28, 15, false) ? 0xE0FFFFFFu : 0u; }));
+    list.push_back(envsrc::texture("offc", 20, 20, [=](int x, int y) { return pointer(x, y, 20, 20, false) ? 0xFFFFFFFFu : 0u; }));
+    list.push_back(envsrc::texture("offd", 20, 20, [=](int x, int y) { return pointer(x, y, 20, 20, true) ? 0xFFFFFFFFu : 0u; }));
+    list.push_back(envsrc::texture("poss", 30, 30, [=](int x, int y) {
+        const float dx = (float)x - 14.5f, dy = (float)y - 14.5f;
+        if (!disc(dx, dy, 12.0f))
+            return 0u;
+        return disc(dx, dy, 10.0f) ? ((((x + 1) / 6) + ((y + 1) / 6)) % 2 ? 0xFF202020u : 0xFFF8F8F8u) : 0xFFFFFFFFu;
+    }));
+    list.push_back(envsrc::texture("injr", 10, 10, [](int x, int y) {
+        return (x >= 4 && x <= 5) || (y >= 4 && y <= 5) ? 0xFFE02020u : 0xC0FFFFFFu;
+    }));
+    for (const char *key : {"kyaa", "kydd", "kyww"})
+        list.push_back(envsrc::texture(key, 25, 25, [=](int x, int y) {
+            const float dx = (float)x - 12.0f, dy = (float)y - 12.0f;
+            if (!disc(dx, dy, 12.0f))
+                return 0u;
+            const char letter[2] = {(char)std::toupper((unsigned char)key[2]), 0};
+            return onText(letter, 10, 9, 1, x, y) ? 0xFF000000u : 0xFFFFFFFFu;
+        }));
+    list.push_back(envsrc::texture("tac1", 64, 64, [=](int x, int y) {
+        const float dx = (float)x - 31.5f, dy = (float)y - 31.5f, r = std::sqrt(dx * dx + dy * dy) / 31.5f;
+        const int a = r >= 1.0f ? 0 : (int)(255.0f * (1.0f - r * r));
+        return (uint32_t)a << 24 | 0xFFFFFFu;
+    }));
+    list.push_back(envsrc::texture("thrw", 60, 60, [=](int x, int y) {
+        const float dx = (float)x - 29.5f, dy = (float)y - 29.5f, r = std::sqrt(dx * dx + dy * dy);
+        return r <= 29.0f && r >= 24.0f ? 0xE0FFFFFFu : 0u;
+    }));
+    list.push_back(envsrc::texture("arro", 32, 8, [](int x, int y) {
+        const int a = 120 + x * 4;
+        return (uint32_t)(y == 0 || y == 7 ? 255 : a) << 24 | 0xFFFFFFu;
+    }));
+    return list;
+}
+
+// The set-piece aim arrow ("kickarrw.rav") and its shadow ("arrwshdw.rav"):
+// six segments lying along +x, each on its own node (1..5 follow the one
+// before, 40 units on), so that turning nodes 1..5 bends the arrow; the
+// last segment is the head. The arrow draws with texture "arro".
+ravsrc::Source arrowModel(const char *name, bool shadow)
+{
+    ravsrc::Source src = envsrc::oneObject(name, shadow ? std::vector<std::string>{} : std::vector<std::string>{"arro"});
+    ravsrc::Object &o = src.objects[0];
+    for (int k = 1; k < 6; k++) {
+        ravsrc::Node n;
+        n.parent = -1;
+        n.offset[0] = 40.0f;
+        o.nodes.push_back(n);
+    }
+    const float y = shadow ? 0.5f : 4.0f, half = 10.0f;
+    for (int k = 0; k < 6; k++) {
+        ravsrc::Part &p = envsrc::addPart(src, "seg" + std::to_string(k), shadow ? "" : "arro");
+        p.skinNodes[0] = k;
+        p.nodes = {k};
+        p.nodesGiven = true;
+        if (k < 5) {
+            p.listVertices = {{0, y, -half, 0, 0, 0, 1, 0},
+                              {40, y, -half, 1, 0, 0, 1, 0},
+                              {40, y, half, 1, 1, 0, 1, 0},
+                              {0, y, half, 0, 1, 0, 1, 0}};
+            p.listTriangles = {0, 2, 1, 0, 3, 2};
+        } else {
+            p.listVertices = {{0, y, -2 * half, 0, 0, 0, 1, 0}, {40, y, 0, 1, 0.5f, 0, 1, 0},
+                              {0, y, 2 * half, 0, 1, 0, 1, 0}};
+            p.listTriangles = {0, 2, 1};
+        }
+    }
+    return src;
+}
+
+void writeHud(Writer &w)
+{
+    const std::vector<envsrc::Texture> indic = indicatorSprites();
+    w.shapes("indic16.fsh", indic);
+    w.text("indic16.tpl", envsrc::pageList("indic16", indic));
+    w.shapes("popups.fsh", popupPictures());
+    w.model("kickarrw.rav", arrowModel("kickarrw", false));
+    w.model("arrwshdw.rav", arrowModel("arrwshdw", true));
+}
+
 void writeBall(Writer &w)
 {
     w.model("ball.rav", envsrc::ballModel((float)BALL_RADIUS));
@@ -215,6 +506,7 @@ void writeBall(Writer &w)
     misc.push_back(envsrc::texture("redf", 8, 8, [](int, int) { return 0xFFE02020u; }));
     misc.push_back(envsrc::texture("yelf", 8, 8, [](int, int) { return 0xFFF0D020u; }));
     misc.push_back(whiteTexture("pole"));
+    addHudPictures(misc);
     w.shapes("misc16.fsh", misc);
     w.text("misc16.tpl", envsrc::pageList("misc16", misc));
     w.model("crnrflag.rav", envsrc::cornerFlagModel());
@@ -328,6 +620,7 @@ int main(int argc, char **argv)
     writePitch(w, PITCH_geometry);
     writeBall(w);
     writeBoards(w, PITCH_geometry);
+    writeHud(w);
     if (!w.ok)
         return 1;
     std::printf("mkenviro: %d files in %s (pitch %d x %d)\n", w.files, out.c_str(), PITCH_geometry.width,
