@@ -282,6 +282,7 @@ int AI_startMatch()
     NARR_reset();
     RESTART_reset();
     SETPIECE_reset();
+    SETPIECE_resetAim();
     TEAM_resetFrame();
     AIAUD_resetBreakaway();
     WALLPASS_reset();

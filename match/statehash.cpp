@@ -13,6 +13,7 @@
 #include "match/pitch.h"
 #include "match/player/keeper.h"
 #include "match/player/restarts.h"
+#include "match/player/setpiece.h"
 #include "match/records.h"
 #include "match/rules/fouls.h"
 #include "match/rules/narr.h"
@@ -649,6 +650,18 @@ uint64_t AI_stateHash()
     hashState(h, AI_state);
     h.record(RESTART_state);
     h.record(SETPIECE_takers);
+    {
+        // The restart aim: the press it is tied to only as whether there is one.
+        const RestartAim &a = SETPIECE_restartAim;
+        h.i32(a.taker);
+        h.i32(a.aimHeading);
+        h.i32(a.curl);
+        h.i32(a.elevation);
+        h.i32(a.power);
+        h.i32(a.holdLimit);
+        h.flag(a.heldPress != nullptr);
+        h.i32(a.cornerRange);
+    }
     hashRules(h, RULES_block);
     h.record(RULES_foul);
     h.record(RULES_offside);

@@ -37,6 +37,7 @@
 #include "match/player/press.h"
 #include "match/player/restarts.h"
 #include "match/player/seek.h"
+#include "match/player/setpiece.h"
 #include "match/records.h"
 #include "match/motion.h"
 #include "match/rng.h"
@@ -1180,6 +1181,84 @@ const BuiltinScenario builtins[] = {
      "at 60 ball at -1190 0 -905\n"
      "at 110 ball at 1300 0 -1400\n"
      "at 160 ball at 1600 0 -2400\n"},
+    {"human-corner",
+     "# A human's corner from the (+x, +z) corner of team 1's goal line: team 0's\n"
+     "# player 8 (controller 0) is made the taker (taker mode 1, the aim starting\n"
+     "# along -298). The stick held right turns the aim until the corner's range\n"
+     "# stops it at -505; two presses of button 6 curl the kick (171), which\n"
+     "# takes the aim back to -420 so that the aim less half the curl stays in\n"
+     "# the range. Button 1 held for 15 ticks fills the power; its release\n"
+     "# kicks: spin 8192, the ball lofted to about where the aim said it would\n"
+     "# land (--trace setpiece).\n"
+     "play CORNER_KICK\n"
+     "ball at 1779 0 2750\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 8 at 1650 2650 controller 0 action CORNER_TAKER\n"
+     "at 100 pad 0 analog stick 127 0\n"
+     "at 170 pad 0 analog\n"
+     "at 180 pad 0 analog buttons 6\n"
+     "at 182 pad 0 analog\n"
+     "at 184 pad 0 analog buttons 6\n"
+     "at 186 pad 0 analog\n"
+     "at 190 pad 0 analog buttons 1\n"
+     "at 205 pad 0 analog\n"},
+    {"human-throw-in",
+     "# A human's throw-in on the left touchline: team 0's player 3 (controller 0)\n"
+     "# is made the taker and aims with the cursor (taker mode 2), which starts\n"
+     "# 240 inside the line level with the ball. The stick held toward the line\n"
+     "# and up the pitch moves it until it stops 48 from the touchline and 2160\n"
+     "# along it from the ball; a press of button 1 throws toward it (as far as\n"
+     "# a throw goes, 1920).\n"
+     "play THROW_IN\n"
+     "ball at -1779 0 200\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 3 at -1700 150 controller 0 action THROWIN_TAKER\n"
+     "at 10 pad 0 analog stick 127 127\n"
+     "at 240 pad 0 analog\n"
+     "at 250 pad 0 analog buttons 1\n"
+     "at 254 pad 0 analog\n"},
+    {"human-penalty",
+     "# A human's penalty with the power bar (PK_MODEL 1): team 0's player 9\n"
+     "# (controller 0) takes it at team 1's end (+z). The shot button is held 20\n"
+     "# ticks with the stick up and right all the while: the aim is the stick's\n"
+     "# average times the power, across the goal (negated at the +z end) and up\n"
+     "# from half its height: meet point x -98, y 93 above 67.\n"
+     "set PK_MODEL 1\n"
+     "play PENALTY_KICK\n"
+     "ball at 0 0 2180\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 0 2740 action KEEPER_GUARD\n"
+     "player 9 at 0 1900 controller 0 action PENALTY_TAKER\n"
+     "at 150 pad 0 analog stick 127 100\n"
+     "at 160 pad 0 analog stick 127 100 buttons 2\n"
+     "at 180 pad 0 analog stick 127 100\n"},
+    {"human-high-ball",
+     "# A cross from near the by-line on the right while the human controls\n"
+     "# team 0's midfielder (player 7, controller 0) far from it: he holds button\n"
+     "# 0 (a high ball: meet it with the head). The control goes to the team-mate\n"
+     "# nearest where the ball comes down, the forward (player 9), who goes to\n"
+     "# meet it (ACTION_INTERCEPT with 13) and heads it.\n"
+     "play IN_PLAY\n"
+     "ball at 1500 0 2450\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1200 2700 action KEEPER_GUARD\n"
+     "player 9 at 560 2120 face 0\n"
+     "player 7 at -200 1000 controller 0\n"
+     "player 8 at 1500 2420\n"
+     "player 17 at 800 400\n"
+     "player 18 at -400 400\n"
+     "player 19 at 1400 400\n"
+     "player 20 at -1400 400\n"
+     "player 21 at 0 200\n"
+     "at 1 ball launch 1500 0 2450 -18 6.4 -3\n"
+     "at 3 pad 0 analog buttons 0\n"
+     "at 30 pad 0 analog\n"},
 };
 
 // ---- the scenario ----
@@ -1200,7 +1279,7 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG, TACKLE_REPORT
+    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG, TACKLE_REPORT, TAKER
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -1674,6 +1753,14 @@ struct Parser {
                 if (w.size() != 6 || !who(3) || t.player < 0 || !toInt(w[4], -5000, 5000, &t.x) ||
                     !toInt(w[5], -5000, 5000, &t.z))
                     return fail("\"place\" takes a player 0..21 and X Z within 5000");
+            } else if (c == "taker") {
+                // "taker N [HEADING]": the restart's taker made as a taker
+                // action makes him, the restart window opened.
+                t.cmd = Cmd::TAKER;
+                t.value = 1024;
+                if ((w.size() != 4 && w.size() != 5) || !who(3) || t.player < 0 ||
+                    (w.size() == 5 && !toInt(w[4], -1024, 1024, &t.value)))
+                    return fail("\"taker\" takes a player 0..21 and a heading -1024..1024");
             } else if (c == "thrower") {
                 t.cmd = Cmd::THROWER;
                 if (w.size() != 4 || !who(3) || t.player < 0)
@@ -1858,7 +1945,7 @@ bool buildSides(const Scenario &s, const std::string &dataDir)
 bool traceActions = true, traceEvents = true, traceControl = false, traceRace = false, traceSteps = false,
      traceKeeper = false, traceOptions = false, tracePasses = false, traceCarrier = false,
      traceReach = false, traceTackle = false, tracePress = false, traceSkill = false;
-bool traceTeams = false, traceTargets = false, traceReferee = false, traceLinesmen = false;
+bool traceTeams = false, traceTargets = false, traceReferee = false, traceLinesmen = false, traceSetPiece = false;
 int actionChanges = 0;
 
 const char *actionName(int a)
@@ -2065,6 +2152,84 @@ void traceSkillMoves()
                     "defender %d at %d\n",
                     AI_getFrameCount(), i, now.subStep, now.anim, what, BALL_state.groundSpeed / 65536.0,
                     now.carrier, d, distance);
+    }
+}
+
+// After every tick: a human's restart aim when it changes (with where the
+// restart would land at the power of the moment), the cursor while it moves,
+// and where a kicked restart comes down first.
+struct SetPieceSeen {
+    RestartAim aim{};
+    int32_t cursor[3] = {};
+    int mode = 0;
+    int landingWatch = 0; // 1 from the kick until the ball comes down
+    int32_t top = 0;
+    int window = 0;       // the restart window
+};
+SetPieceSeen setPieceSeen;
+
+void traceSetPieceStep()
+{
+    if (!traceSetPiece)
+        return;
+    SetPieceSeen &s = setPieceSeen;
+    const RestartAim &a = SETPIECE_restartAim;
+    const uint32_t now = AI_getFrameCount();
+    const bool changed = a.taker != s.aim.taker || a.aimHeading != s.aim.aimHeading || a.curl != s.aim.curl ||
+                         a.elevation != s.aim.elevation || a.power != s.aim.power;
+    if (AI_state.restartTakerMode == 1 && changed) {
+        std::printf("%6u  setpiece aim  taker %d heading %d curl %d elevation %d power %d hold-limit %d", now,
+                    a.taker, a.aimHeading, a.curl, a.elevation, a.power, a.holdLimit);
+        // A full-power free kick draws its error from the match generator:
+        // no prediction for it.
+        if (!(AI_state.playState == PLAYSTATE_FREE_KICK && a.power == FIXED_ONE)) {
+            WorldPos land{};
+            int32_t peak = 0, spin = 0;
+            SETPIECE_launchRestart(a.power, &land, &peak, &spin, nullptr);
+            std::printf("  lands (%d, %d) peak %d spin %d", BALL_state.pos.x + land.x, BALL_state.pos.z + land.z,
+                        peak, spin);
+        }
+        std::printf("\n");
+    }
+    s.aim = a;
+    // The cursor every 10 frames while it moves, and where it stood when the
+    // taker mode changes.
+    const int32_t *c = AI_state.restartCursor;
+    const bool thrown = AI_state.restartCursorActive && s.window && !AI_state.restartInputOpen;
+    if ((AI_state.restartCursorActive && (c[0] != s.cursor[0] || c[2] != s.cursor[2]) && now % 10 == 0) || thrown) {
+        std::printf("%6u  setpiece cursor (%d, %d)  from the ball (%d, %d)%s\n", now, c[0], c[2],
+                    c[0] - BALL_state.pos.x, c[2] - BALL_state.pos.z, thrown ? "  thrown toward it" : "");
+        std::memcpy(s.cursor, c, sizeof s.cursor);
+    }
+    // A penalty kick asked for: the aim the taker got.
+    const bool penalty = AI_state.playState == PLAYSTATE_PENALTY_KICK || AI_state.playState == PLAYSTATE_SHOOTOUT_KICK;
+    if (penalty && s.window && !AI_state.restartInputOpen) {
+        const int k = AI_state.setPieceKicker;
+        if (k >= 0 && k < AI_PLAYERS)
+            std::printf("%6u  setpiece penalty kick  taker %d meet point x %d y %d (goal height %d) power %d\n", now, k,
+                        AI_players[k].meetPoint[0], AI_players[k].meetPoint[1], PITCH_geometry.goalHeight,
+                        CONTROL_getPowerMeter(AI_players[k].team & 1));
+    }
+    s.window = AI_state.restartInputOpen;
+    if (AI_state.restartTakerMode != s.mode)
+        std::printf("%6u  setpiece taker mode %d  taker %d planned receiver %d window %d\n", now,
+                    AI_state.restartTakerMode, AI_state.setPieceKicker, AI_state.plannedReceiver,
+                    AI_state.restartInputOpen);
+    s.mode = AI_state.restartTakerMode;
+    // From a kick in the air, where the ball first comes down.
+    if (BALL_state.holder == AI_NONE && BALL_state.pos.y > 24 && !s.landingWatch) {
+        s.landingWatch = 1;
+        s.top = 0;
+        std::printf("%6u  setpiece ball up  predicted landing (%d, %d)\n", now, BALL_state.landingPoint.x,
+                    BALL_state.landingPoint.z);
+    }
+    if (s.landingWatch) {
+        s.top = std::max(s.top, BALL_state.pos.y);
+        if (BALL_state.pos.y <= 12 || BALL_state.holder != AI_NONE) {
+            std::printf("%6u  setpiece ball down at (%d, %d, %d) after a peak of %d\n", now, BALL_state.pos.x,
+                        BALL_state.pos.y, BALL_state.pos.z, s.top);
+            s.landingWatch = 0;
+        }
     }
 }
 
@@ -2514,7 +2679,7 @@ void setUpRestart(int state, int team, int32_t x, int32_t z)
     AI_state.restartSide = AI_teams[team].side;
     if (BALL_getHolder() >= 0)
         BALL_losePossession(BALL_getHolder());
-    BALL_state.restartSpot = WorldPos{x, 0, z};
+    BALL_state.restartSpot = BALL_state.outPoint = WorldPos{x, 0, z};
     BALL_place(&BALL_state.restartSpot, 0);
     RESTART_updateTargets(state, 1);
     for (int keep = 0; keep < 2; keep++)
@@ -2607,6 +2772,12 @@ void runTimed(const Timed &t)
         break;
     case Cmd::THROWER:
         AI_state.throwInTaker = t.player;
+        break;
+    case Cmd::TAKER:
+        SETPIECE_assignTaker(t.player,
+                             t.value == 1024 ? ACTOR_getDesiredHeading(AI_players[t.player].actor) : t.value, 1);
+        AI_state.restartInputOpen = 1;
+        AI_state.restartRequest = 0;
         break;
     case Cmd::KICK:
         orderKick(t.player, t.kick);
@@ -2937,12 +3108,12 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     setBall(s.ball, s.ballLaunch);
     AI_state.playState = s.playState;
     // A restart state at the start: its kind is pending, for the scenario's
-    // restart team, on the spot where the ball lies.
+    // restart team, on the spot where the ball lies (where it went out).
     if (s.playState >= PLAYSTATE_KICK_OFF && s.playState <= PLAYSTATE_SHOOTOUT_KICK) {
         AI_state.pendingRestart = s.playState;
         AI_state.restartTeam = s.restartTeam;
         AI_state.restartSide = AI_teams[s.restartTeam].side;
-        BALL_state.restartSpot = WorldPos{BALL_state.pos.x, 0, BALL_state.pos.z};
+        BALL_state.restartSpot = BALL_state.outPoint = WorldPos{BALL_state.pos.x, 0, BALL_state.pos.z};
     }
     // The match start's positioning: the second pass pushes the reference
     // point of the team the first found in possession.
@@ -3260,7 +3431,10 @@ void usage(FILE *to)
                  "                        (the commentary with the game's speech: every line\n"
                  "                        asked for, queued and flushed, with its level, take\n"
                  "                        and play mode, and whether it was spoken or which\n"
-                 "                        test refused it)\n"
+                 "                        test refused it) and setpiece (a human's restart aim\n"
+                 "                        as it changes, with where it would land, the throw-in\n"
+                 "                        cursor, the taker mode, and where a kick in the air\n"
+                 "                        was predicted to land and came down)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -3310,6 +3484,8 @@ void usage(FILE *to)
                  "  at T ball at|launch ...         place or launch the ball\n"
                  "  at T give N                     give the ball to the player at his feet\n"
                  "  at T thrower N                  record player N as the throw-in's taker\n"
+                 "  at T taker N [HEADING]          make player N the restart's taker facing the\n"
+                 "                                  heading (else his own) and open the restart window\n"
                  "  at T place N X Z                put the player at a place\n"
                  "  at T mark TEAM                  run the team's marking assignment (0 or 1)\n"
                  "  at T role TEAM ROLE N           fill a team role slot (11..31, e.g. 12 the ball\n"
@@ -3459,10 +3635,13 @@ int main(int argc, char **argv)
                     traceSkill = true;
                 else if (item == "lines")
                     traceLines = true;
+                else if (item == "setpiece")
+                    traceSetPiece = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets, carrier, reach, referee, linesmen, tackle, press, skill and lines, not \"%s\"\n",
+                                 "passes, teams, targets, carrier, reach, referee, linesmen, tackle, press, skill, lines and "
+                                 "setpiece, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -3591,6 +3770,7 @@ int main(int argc, char **argv)
         traceTackles();
         tracePressers();
         traceSkillMoves();
+        traceSetPieceStep();
     }
     if (s.rules)
         CHORE_purge();

@@ -37,6 +37,10 @@ void HUMAN_switchPlayer(int player);
 void HUMAN_oneTouchLob(int player, const int32_t *power);
 void HUMAN_oneTouchPass(int player, const int32_t *power);
 void HUMAN_oneTouchShot(int player, const int32_t *power);
+// Tells the team's one-touch kicker (the player himself when there is none;
+// the control moves to him) to play the kick type first time when the loose
+// ball arrives: 4 lob, 5 pass, 6 shot. 1 when the request was stored.
+int HUMAN_requestOneTouch(int player, int type);
 // The goalkeeper holding the ball (context 5).
 void HUMAN_keeperKick(int player);
 void HUMAN_keeperThrow(int player);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cmn/vec.h"
 #include "match/geom.h"
 
 // The restart aim of a human taker (one instance).
@@ -20,25 +21,63 @@ struct RestartAim {
 
 extern RestartAim SETPIECE_restartAim;
 
+// The restart kinds a taker's action stands for: the kind and the heading
+// a human's aim starts from.
+struct RestartKind {
+    uint8_t kind;
+    int8_t signX, signZ;
+    uint8_t zero;
+    int32_t heading;
+    int32_t low, high;
+    const char *name;
+};
+constexpr int SETPIECE_RESTART_KINDS = 10;
+extern const RestartKind SETPIECE_restartKinds[SETPIECE_RESTART_KINDS];
+// The heading range {low, high} of a corner's aim by the taker's quadrant,
+// (z > 0) + 2 (x > 0).
+extern const int16_t SETPIECE_cornerRanges[4][2];
+
+// Once per frame after the human control: the throw-in cursor of the
+// restart's controller slot moves with the stick, kept on the pitch (at a
+// goal kick out of the own penalty area at the ball's end), and is shown.
 void SETPIECE_updateCursor();
-// Forgets the set-piece taker.
+// Forgets the set-piece taker's aim: taker mode, cursor and its slot.
 void SETPIECE_clearTaker();
-// Makes the player the restart's taker facing the heading: the aim cursor
-// and the taker mode (MatchState restartTakerMode: 1 he kicks by himself,
-// aimed by the power meter or automatically; 2 the human aims with the
-// cursor point). flag 1 starts the aim afresh.
+// Match start: the restart aim as it starts (it is match state: the state
+// hash covers it).
+void SETPIECE_resetAim();
+// Makes the player the restart's taker, when the play state is the pending
+// restart: he gets the ball and a human controller of his team when there
+// is one; a human's throw-in is aimed with the cursor (taker mode 2), every
+// other restart kicked (taker mode 1, the planned receiver the free team-mate
+// nearest the cursor). The aim starts at the heading; flag 1 posts the
+// taker's event.
 void SETPIECE_assignTaker(int taker, int heading, int flag);
-// A human taker's aim of this step (the cursor, the curl and elevation).
-void SETPIECE_aimRestart(int taker);
-// The kick the human's aim and a power (16.16, one = full) give: the kick
-// vector from the ball and the flight ticks (0 along the ground). 0 when
-// there is no aim.
+// The practice restart hands a human the taker (cursor aiming).
+void SETPIECE_giveToHuman(int player);
+// The restart kind of the player's taker action.
+const RestartKind *SETPIECE_getTakerRecord(int player);
+// Turns the aim and the taker to the kind's heading (free kicks: to the
+// centre of the attacked goal line).
+void SETPIECE_faceTaker(int player);
+// A human taker's aim of this step: the stick turns the heading and raises
+// the elevation, buttons 7 and 6 step the curl down and up, and the taker
+// walks to his run-up point.
+void SETPIECE_humanAim(int player);
+inline void SETPIECE_aimRestart(int taker) { SETPIECE_humanAim(taker); }
+// The launch of the restart at a power (16.16, one = full): where it lands
+// (offset from the ball), how high it climbs, its spin and velocity.
+void SETPIECE_launchRestart(int32_t power, WorldPos *landing, int32_t *peak, int32_t *spin, FixVec3 *velocity);
+// The kick the human's aim and a power give: the kick vector from the ball
+// to where it lands and the height of the flight's peak (0 along the
+// ground), the flight word of the takers' launchers. 0 without outputs.
 int SETPIECE_aimedKick(int taker, int32_t power, GeomVector *out, int32_t *ticks);
-// 1 when the team's restart power press has reached its threshold.
+// 1 when the team's restart power press has been held to the taker's hold
+// limit without the kick being made.
 int SETPIECE_restartPowerCharged(int team);
 // The restart taker's buttons (context 4): button 1 kicks (through the
-// restart power press), buttons 0, 4 and 2 pass to the team's set-piece
-// receivers 0, 1 and 2.
+// restart power press) or throws to the cursor, buttons 0, 4 and 2 pass to
+// the team's set-piece receivers 0, 1 and 2.
 void SETPIECE_humanKick(int player);
 void SETPIECE_humanPass(int player, int n);
 void SETPIECE_humanPass0(int player);

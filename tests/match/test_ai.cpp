@@ -9,6 +9,7 @@
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/rules/fouls.h"
+#include "match/player/setpiece.h"
 #include "match/rules/narr.h"
 #include "match/rules/rules.h"
 #include "match/rules/shootout.h"
@@ -50,6 +51,7 @@ protected:
         RULES_clearFoulRecord();
         RULES_clearOffsideSnapshot();
         NARR_reset();
+        SETPIECE_resetAim();
         TEAM_resetFrame();
         AI_initScheduler();
         AI_resetSpaceRotation();

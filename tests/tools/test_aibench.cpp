@@ -371,3 +371,37 @@ TEST(AiBench, TeamsTraceAlternatesTheThinkingTeam)
                              "     4  teams   thinking 0"})
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
 }
+
+namespace {
+
+// A human's restarts and high-ball buttons, as the built-in scenarios play
+// them with the set-piece trace.
+TEST(AiBench, HumanSetPiecesAndTheHighBallHold)
+{
+    struct Case {
+        const char *scenario;
+        int ticks;
+        std::initializer_list<const char *> lines;
+    } cases[] = {
+        {"human-corner", 330,
+         {"setpiece aim  taker 8 heading -505 curl 0", // the range stops the stick
+          "setpiece aim  taker 8 heading -420 curl 171", "spin 8192", "EVENT_CORNER_TAKEN  8",
+          "setpiece taker mode 0"}},
+        {"human-throw-in", 330,
+         {"EVENT_TAKER_AIMING  3", "setpiece cursor (-1737, 2360)  from the ball (42, 2160)  thrown toward it",
+          "ACTION_THROWIN_TAKER -> ACTION_KICK"}},
+        {"human-penalty", 260, {"setpiece penalty kick  taker 9 meet point x -98 y 93 (goal height 134)"}},
+        {"human-high-ball", 100,
+         {"control slot  0 player  7  HUMAN_meetHeader", "player  9 (team 0 slot  9)  ACTION_SEEK_BALL -> ACTION_INTERCEPT  params 13 0",
+          "EVENT_KICK_MADE  9 0 4"}},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = bench(std::string("--scenario ") + c.scenario + " --ticks " + std::to_string(c.ticks) +
+                          " --trace setpiece,actions,events,control");
+        ASSERT_EQ(r.status, 0) << r.out;
+        for (const char *line : c.lines)
+            EXPECT_TRUE(has(r.out, line)) << c.scenario << ": " << line;
+    }
+}
+
+} // namespace

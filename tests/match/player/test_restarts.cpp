@@ -302,7 +302,7 @@ TEST_F(Restarts, AbandonedRestartEndsTheTaker)
     AI_state.flags |= 0x4;
     SETPIECE_actKickTaker(8);
     EXPECT_EQ(AI_players[8].action, ACTION_TAKE_POSITION);
-    EXPECT_EQ(AI_state.setPieceKicker, AI_NONE);
+    EXPECT_EQ(AI_state.restartTakerMode, 0); // the taker's aim forgotten
     // Flag 0x2000 abandons only a throw-in.
     AI_state.flags = 0x2000;
     takeRestart(8, ACTION_CORNER_TAKER, PLAYSTATE_CORNER_KICK, 3, WorldPos{-g.halfWidth, 0, g.halfLength});
