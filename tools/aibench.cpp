@@ -2165,6 +2165,7 @@ struct SetPieceSeen {
     int landingWatch = 0; // 1 from the kick until the ball comes down
     int32_t top = 0;
     int window = 0;       // the restart window
+    int cursorActive = 0;
 };
 SetPieceSeen setPieceSeen;
 
@@ -2195,7 +2196,8 @@ void traceSetPieceStep()
     // The cursor every 10 frames while it moves, and where it stood when the
     // taker mode changes.
     const int32_t *c = AI_state.restartCursor;
-    const bool thrown = AI_state.restartCursorActive && s.window && !AI_state.restartInputOpen;
+    const bool thrown = s.cursorActive && s.window && !AI_state.restartInputOpen;
+    s.cursorActive = AI_state.restartCursorActive;
     if ((AI_state.restartCursorActive && (c[0] != s.cursor[0] || c[2] != s.cursor[2]) && now % 10 == 0) || thrown) {
         std::printf("%6u  setpiece cursor (%d, %d)  from the ball (%d, %d)%s\n", now, c[0], c[2],
                     c[0] - BALL_state.pos.x, c[2] - BALL_state.pos.z, thrown ? "  thrown toward it" : "");
