@@ -620,6 +620,10 @@ TEST_F(Control, ClaimingTheBallOffIt)
     BALL_state.holder = AI_NONE;
     // No race: no chaser, used up.
     EXPECT_EQ(CONTROL_claimLooseBall(7, &s), 1);
+    // A used-up press of button 1 switches player: the control back to 7.
+    if (CONTROL_getSlotPlayer(SLOT) != 7)
+        TEAM_moveHumanControl(CONTROL_getSlotPlayer(SLOT), 7);
+    ASSERT_EQ(CONTROL_getSlotPlayer(SLOT), 7);
     // The team's chaser wins the race and is a computer player: control
     // moves to him.
     BALLRACE_setChaser(9, AI_clock.frameCount + 30, 0);
