@@ -4,6 +4,7 @@
 // chips), the aim assistance of shots and crosses, the one-two, called runs
 // and the first-time kicks of a high ball.
 #include "match/player/human.h"
+#include "match/player/humanpriv.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,16 +43,7 @@ constexpr Fixed ONE = FIXED_ONE;
 constexpr float TWO_PI = 6.2831855f;
 constexpr float PI = 3.1415927f;
 
-bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
-int teamOf(int p) { return AI_players[p].team & 1; }
-int sideOf(int p) { return AI_teams[teamOf(p)].side & 1; }
-int slotOf(int p) { return AI_players[p].controller; }
-bool hasController(int p) { return slotOf(p) >= 0 && slotOf(p) < CONTROL_SLOTS; }
-WorldPos positionOf(int p)
-{
-    const WorldPos *at = ACTOR_getPosition(AI_players[p].actor);
-    return at ? *at : WorldPos{0, 0, 0};
-}
+using namespace humanpriv;
 int facingOf(int p) { return ACTOR_getFacing(AI_players[p].actor); }
 int fold(int h) { return KICK_foldHeading(h); }
 int sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }

@@ -4,6 +4,7 @@
 // team-mate best placed for it), the one-touch requests, and the penalty
 // taker's buttons (taker change, run-up side, the kick and its power press).
 #include "match/player/human.h"
+#include "match/player/humanpriv.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -43,17 +44,8 @@ constexpr Fixed CLEARANCE_RATIO = 0x6666;     // 0.4
 constexpr uint32_t PENALTY_SIDE_WORD = 0x20000005u;
 constexpr int STICK_FULL = 127;
 
-bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
-int teamOf(int p) { return AI_players[p].team & 1; }
-int sideOf(int p) { return AI_teams[teamOf(p)].side & 1; }
-int slotOf(int p) { return AI_players[p].controller; }
-bool hasController(int p) { return slotOf(p) >= 0 && slotOf(p) < CONTROL_SLOTS; }
+using namespace humanpriv;
 int actorOf(int p) { return AI_players[p].actor; }
-WorldPos positionOf(int p)
-{
-    const WorldPos *at = ACTOR_getPosition(actorOf(p));
-    return at ? *at : WorldPos{0, 0, 0};
-}
 bool playOn() { return AI_state.playState == PLAYSTATE_IN_PLAY; }
 bool restricted(int p) { return ACTOR_isAnimRestricted(actorOf(p)) != 0; }
 bool seekingOrTrapping(int p)
