@@ -366,6 +366,13 @@ void AIAUD_clearState()
     s.recapLine1 = AIAUD_LINES;
     s.recapLine2 = AIAUD_LINES;
     s.missClass = 1;
+    s.prevKicker = -1;
+    s.switchReceiver = -1;
+    s.nameCallPlayer = -1;
+    s.lastNamedPlayer = -1;
+    s.prevNamedPlayer = -1;
+    s.challenger = -1;
+    s.subIncoming = -1;
     for (AiaudSideStats &side : AIAUD_sides) {
         const int32_t keep = side.startPlayers;
         std::memset(&side, 0, sizeof side);
@@ -702,7 +709,7 @@ void AIAUD_onEvent(int event, const void *payload)
     case EVENT_KICK_KIND_C: s.crossKind = 3; break;
     case EVENT_TRAP_SPECIAL:
         AIAUD_playAt(ball, 4);
-        AIAUD_noteTrap();
+        AIAUD_onTrap(w0);
         break;
     case EVENT_TRAP_A: AIAUD_playAt(ball, 33); break;
     case EVENT_KICK_MADE:

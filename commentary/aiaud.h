@@ -160,6 +160,55 @@ struct AiaudState {
     uint16_t crowdApplied;        // 0xFFFF none
     int32_t crowdPhase;
     int32_t ballPeak;
+    int32_t chantState;           // 0..4; 4 the chant after a goal
+    int32_t chantSide;            // side-valued, 2 both
+    uint32_t chantDue;
+    uint32_t chantExtraGap;
+    int32_t shoutRearm;
+    uint32_t shoutTick, shoutWait; // a wait of 0 is drawn when next needed
+    int32_t lastShout, prevShout;
+    int32_t seqSound, seqPan, seqVolume, seqCount;
+    uint32_t seqTick, seqGap, pickTick, pickWait;
+    int32_t lastSeq, prevSeq;
+    uint32_t thunderTick, thunderWait;
+
+    // Effects.
+    uint32_t reactionThirteenTick;
+    int32_t pendingCrowdEvent;
+    int32_t pendingFallPoint[3];
+
+    // Kick and possession analysis (switchPlayNote counts the forward
+    // ground passes in a row, trapNote a trap since the kick).
+    int32_t prevKicker;
+    int32_t kickStartPos[3];
+    int32_t kickKind;
+    int32_t prevCrossKind, crossRepeat;
+    uint32_t crossTick;
+    int32_t kickOnTarget, kickWasFifteen;
+    uint32_t lastPossLineTick;
+    int32_t switchReceiver;
+    uint32_t switchTick;
+    uint32_t playTick, setPieceAttackTick;
+    uint32_t lastTackleTick;
+
+    // Name calling.
+    int32_t nameCallPlayer, lastNamedPlayer, prevNamedPlayer;
+    uint32_t lastNameTick, prevNameTick;
+    uint8_t nameRow;
+
+    // The ball carrier.
+    int32_t challenger;
+    int32_t lastZ;
+    int32_t runNoted, pressureNoted;
+    uint32_t attackTickA, attackTickB; // 0 not yet said
+    int32_t dribbleCount;
+    uint32_t openGoalTick;
+
+    // Phase lines.
+    uint32_t timeCheckTick;       // 0 none yet
+    int32_t subIncoming;          // first incoming player of the batch
+    int32_t subKind;              // 0 flagged squad player, 1 hurt, 2 goalkeeper, 3 other
+    int32_t lastShootoutKicks;
 };
 extern AiaudState AIAUD_state;
 // The match-start clear of the state record and the side statistics.

@@ -4,6 +4,7 @@
 #include "data/dbstats.h"
 #include "data/matchsetup.h"
 #include "data/teamsheet.h"
+#include "match/actor.h"
 #include "match/records.h"
 #include "match/rules/formation.h"
 #include "match/rules/team.h"
@@ -481,3 +482,57 @@ int TACTICS_takeSheet(int side)
 }
 
 int TACTICS_isSheetTaken(int side) { return g_sides[side & 1].sheetTaken; }
+
+// ---- the lane of a pass ----
+
+namespace {
+
+// Squared distance from point p to the segment a..b (plane units).
+int64_t segmentDistance2(int64_t ax, int64_t az, int64_t bx, int64_t bz, int64_t px, int64_t pz)
+{
+    const int64_t dx = bx - ax, dz = bz - az;
+    const int64_t len2 = dx * dx + dz * dz;
+    int64_t qx = ax, qz = az;
+    if (len2 > 0) {
+        const int64_t t = (px - ax) * dx + (pz - az) * dz; // position along, times len2
+        if (t >= len2) {
+            qx = bx;
+            qz = bz;
+        } else if (t > 0) {
+            qx = ax + dx * t / len2;
+            qz = az + dz * t / len2;
+        }
+    }
+    return (px - qx) * (px - qx) + (pz - qz) * (pz - qz);
+}
+
+} // namespace
+
+int TACTICS_passLaneScore(int passer, int receiver, const GeomVector *vector)
+{
+    if (passer < 0 || passer >= AI_PLAYERS)
+        return 0;
+    const WorldPos &a = *ACTOR_getPosition(AI_players[passer].actor);
+    WorldPos b;
+    if (vector) {
+        b = WorldPos{a.x + vector->dx, 0, a.z + vector->dz};
+    } else {
+        if (receiver < 0 || receiver >= AI_PLAYERS)
+            return 0;
+        b = *ACTOR_getPosition(AI_players[receiver].actor);
+    }
+    const AITeam &opp = AI_teams[AI_teams[AI_players[passer].team & 1].opponent & 1];
+    int score = 2;
+    for (int i = 0; i < AI_TEAM_PLAYERS && score > 0; i++) {
+        const int o = opp.slots[i];
+        if (o < 0 || o >= AI_PLAYERS)
+            continue;
+        const WorldPos &p = *ACTOR_getPosition(AI_players[o].actor);
+        const int64_t d2 = segmentDistance2(a.x, a.z, b.x, b.z, p.x, p.z);
+        if (d2 < 48 * 48)
+            score -= 2;
+        else if (d2 < 96 * 96)
+            score -= 1;
+    }
+    return score > 0 ? score : 0;
+}

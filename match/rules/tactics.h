@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include "match/geom.h"
 
 struct TacticSet;
 struct TeamSheet;
@@ -93,3 +94,9 @@ void TACTICS_makeDefaultSheet(TeamSheet *sheet, int teamId, const uint32_t *ids,
 // 1 when this application took the sheet.
 int TACTICS_takeSheet(int side);
 int TACTICS_isSheetTaken(int side);
+
+// How open the lane of a pass is: 2, less 1 for every opponent of the
+// passer within 96 units of the line from the passer to the receiver (or
+// along the vector, when one is given), less 2 for one within 48; never
+// below 0. Nonzero: the lane is open.
+int TACTICS_passLaneScore(int passer, int receiver, const GeomVector *vector);

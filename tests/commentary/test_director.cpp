@@ -240,14 +240,14 @@ TEST_F(Director, ScriptedEventsGiveOneTranscript)
     const std::string second = runScript();
     EXPECT_EQ(first, second);
     // The wall line is said at once, the replay pair in order; the wall
-    // line's repeat class holds it back 3600 ticks; after the offside the
-    // blocker refuses.
+    // line's repeat class holds it back 3600 ticks; the offside's own lines
+    // clear the offender's block.
     EXPECT_NE(first.find(" 0 35 1 "), std::string::npos) << first;
     EXPECT_NE(first.find(" 0 787 1 "), std::string::npos);
     EXPECT_LT(first.find(" 0 1910 1 "), first.find(" 0 1570 1 "));
     EXPECT_NE(first.find(" 0 35 1 -1 -1 6\n"), std::string::npos) << first;
-    EXPECT_NE(first.find(" 0 787 1 -1 -1 3\n"), std::string::npos) << first;
-    EXPECT_EQ(AIAUD_state.commentaryBlocker, 3);
+    EXPECT_LT(first.find(" 0 1910 1 ", first.find(" 0 35 1 -1 -1 6\n")), first.find(" 0 780 1 "));
+    EXPECT_EQ(AIAUD_state.commentaryBlocker, -1);
 }
 
 TEST_F(Director, CountersAndCompetitionTests)

@@ -1,0 +1,38 @@
+// What the commentary reads of the match, in its own terms: players and
+// where they stand (side 0 attacks toward positive z), the ball's height,
+// the marks of its predicted path and its first bounce.
+#pragma once
+
+#include "match/geom.h"
+
+#include <cstdint>
+
+int AIAUD_isPlayer(int p);
+// The player's position (the centre spot for none).
+const WorldPos *AIAUD_playerPos(int p);
+// The direction of attack: 0 toward positive z, 1 toward negative z.
+int AIAUD_sideOf(int p);
+int AIAUD_isKeeper(int p);
+int AIAUD_teamMates(int a, int b);
+// Side 0: z >= L/6; side 1: z < -L/6.
+int AIAUD_inAttackingThird(int p);
+// Side 0: z < -L/6; side 1: z >= L/6.
+int AIAUD_inDefendingThird(int p);
+// Side 0: z < 0; side 1: z >= 0.
+int AIAUD_inOwnHalf(int p);
+// The own half extended toward the opponents by a sixth of the length:
+// everywhere but the attacking third.
+int AIAUD_inOwnZone(int p);
+int AIAUD_inPenaltyArea(int p);
+// The larger of the ball's height measure (its next apex) and its height.
+int32_t AIAUD_ballHeight();
+// 1 when the predicted path still has goal-line mark 1 (the ball meets the
+// goal frame or goes in) or mark 2 (it goes in) ahead.
+int AIAUD_pathMarkAhead(int mark);
+// 1 with the point when a bounce is predicted ahead.
+int AIAUD_firstBounce(WorldPos *out);
+// The scaled time of the period (seconds of a 45-minute half), 0 without a
+// period length.
+int32_t AIAUD_scaledTime();
+// The game's mode class, 0 without settings.
+int AIAUD_modeClass();
