@@ -13,6 +13,7 @@
 #include "sound/audmus.h"
 #include "sound/audsys.h"
 #include "sound/library/snd.h"
+#include "sound/library/sndout.h"
 #include "sound/library/sndstream.h"
 #include "sound/srm.h"
 
@@ -366,8 +367,12 @@ int AUDSPC_playLine(int line, int take, int mode)
     if (mode == 2)
         SRM_cancelStream(slot->stream);
     const int timeout = timeouts[mode];
-    if (kind == AUDSPC_KIND_PLAIN)
-        return SRM_requestStream(slot, paths[STREAM_SPEECH], (int)position, 1, timeout, mode == 2 ? 1 : 0) ? 1 : 0;
+    if (kind == AUDSPC_KIND_PLAIN) {
+        if (!SRM_requestStream(slot, paths[STREAM_SPEECH], (int)position, 1, timeout, mode == 2 ? 1 : 0))
+            return 0;
+        PRINT_print(PRINT_SOUND, "AUDSPC - line %d take %d mode %d @%u ms\n", line, take, mode, SND_outputms());
+        return 1;
+    }
     // The line, then the home team's name, then the away team's.
     SrmRequest *made[3] = {
         SRM_requestStream(slot, paths[STREAM_SPEECH], (int)position, 1, timeout, 0), nullptr, nullptr};
@@ -382,6 +387,7 @@ int AUDSPC_playLine(int line, int take, int mode)
         return 0;
     }
     watched = made[2];
+    PRINT_print(PRINT_SOUND, "AUDSPC - line %d take %d mode %d @%u ms\n", line, take, mode, SND_outputms());
     return 1;
 }
 
@@ -393,7 +399,10 @@ int AUDSPC_playName(int playerId, int row)
     const SpokenName *n = findName((uint32_t)playerId);
     if (!n || n->value[row] < 0)
         return 0;
-    return SRM_requestStream(slot, paths[STREAM_PLAYERS], n->value[row], 1, timeouts[0], 0) ? 1 : 0;
+    if (!SRM_requestStream(slot, paths[STREAM_PLAYERS], n->value[row], 1, timeouts[0], 0))
+        return 0;
+    PRINT_print(PRINT_SOUND, "AUDSPC - name %d row %d @%u ms\n", playerId, row, SND_outputms());
+    return 1;
 }
 
 int AUDSPC_isBusy() { return loaded && slot ? SRM_getOutstanding(slot) : 0; }

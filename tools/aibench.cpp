@@ -2901,6 +2901,33 @@ void onLine(const AiaudLineTrace *e)
                 e->result ? "spoken" : (std::string("refused: ") + AIAUD_refusedName(e->refused)).c_str());
 }
 
+// --trace sounds: every call of the director's audio hooks.
+bool traceSounds = false;
+
+void soundLine(const char *hook, const char *what, int a, int b, int c, int d)
+{
+    std::printf("%6u  sound   %-9s", AI_getFrameCount(), hook);
+    std::printf(what, a, b, c, d);
+    std::printf("\n");
+}
+void hookCrowdEvent(int i, int v) { soundLine("event", " %d volume %d", i, v, 0, 0); }
+void hookEffect(int k, int n, int p, int v)
+{
+    soundLine(k == 1 ? "shout" : "effect", " %d pan %d volume %d", n, p, v, 0);
+}
+void hookReaction(int i, int v) { soundLine("reaction", " %d volume %d", i, v, 0, 0); }
+void hookModel(int l) { soundLine("model", " level %d", l, 0, 0, 0); }
+void hookLevel(int l) { soundLine("level", " %d", l, 0, 0, 0); }
+void hookChant(int side, int d, int p, int l, int v)
+{
+    std::printf("%6u  sound   %-9s side %d duration %d parameter %d length %d volume %d\n", AI_getFrameCount(), "chant",
+                side, d, p, l, v);
+}
+void hookFade(int t) { soundLine("fade", " %d ticks", t, 0, 0, 0); }
+void hookDuck(int a, int d, int b, int r) { soundLine("duck", " attack %d duck %d boost %d release %d", a, d, b, r); }
+const AiaudHooks printingHooks = {hookCrowdEvent, hookEffect, hookReaction, hookModel,
+                                  hookLevel,      hookChant,  hookFade,     hookDuck};
+
 // The commentary with the game's speech (data/audio/spc of the data
 // folder), played on the sound library's manual output as the ticks pass.
 void startCommentary(const std::string &dataDir)
@@ -2925,6 +2952,8 @@ void startCommentary(const std::string &dataDir)
         }
     }
     AIAUD_setLineTrace(onLine);
+    if (traceSounds)
+        AIAUD_setCallbacks(&printingHooks);
     AIAUD_init(nullptr);
     AIAUD_subscribe();
     AIAUD_startMatch();
@@ -2949,6 +2978,7 @@ void stopCommentary()
 {
     AIAUD_setLineTrace(nullptr);
     AIAUD_purge();
+    AIAUD_setCallbacks(nullptr);
     if (speechStarted) {
         AUDSPC_free();
         SRM_shutdown();
@@ -3429,14 +3459,18 @@ void usage(FILE *to)
                  "                        (each skill move as its sub-step or animation\n"
                  "                        changes: the animation, the ball's speed, whose\n"
                  "                        animation carries it, the defender it is played\n"
-                 "                        against and his distance) and lines\n"
+                 "                        against and his distance), lines\n"
                  "                        (the commentary with the game's speech: every line\n"
                  "                        asked for, queued and flushed, with its level, take\n"
                  "                        and play mode, and whether it was spoken or which\n"
-                 "                        test refused it) and setpiece (a human's restart aim\n"
+                 "                        test refused it), setpiece (a human's restart aim\n"
                  "                        as it changes, with where it would land, the throw-in\n"
                  "                        cursor, the taker mode, and where a kick in the air\n"
-                 "                        was predicted to land and came down)\n"
+                 "                        was predicted to land and came down) and sounds\n"
+                 "                        (with lines: every call of the commentary's audio\n"
+                 "                        hooks with its tick: crowd\n"
+                 "                        events, effects and shouts with sound, pan and\n"
+                 "                        volume, reactions, crowd levels, chants, the duck)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -3639,11 +3673,13 @@ int main(int argc, char **argv)
                     traceLines = true;
                 else if (item == "setpiece")
                     traceSetPiece = true;
+                else if (item == "sounds")
+                    traceSounds = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
-                                 "passes, teams, targets, carrier, reach, referee, linesmen, tackle, press, skill, lines and "
-                                 "setpiece, not \"%s\"\n",
+                                 "passes, teams, targets, carrier, reach, referee, linesmen, tackle, press, skill, lines, "
+                                 "setpiece and sounds, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -3734,6 +3770,8 @@ int main(int argc, char **argv)
         CHORE_init(nullptr, 0);
         CHORE_subscribe();
     }
+    if (traceSounds)
+        traceLines = true; // the director runs with its speech either way
     if (traceLines)
         startCommentary(dataDirectory(dataDir));
     if (traceControl)

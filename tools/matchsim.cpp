@@ -7,6 +7,8 @@
 // timer runs in its hand-driven mode and is moved on whenever the frame loop
 // has run out of steps that fall due, so every step the game would take in
 // real time is taken at once (shell/frameloop.h, BE_setUnpaced).
+#include "commentary/aiaud.h"
+#include "commentary/lines.h"
 #include "data/matchsetup.h"
 #include "match/actor.h"
 #include "match/aimatch.h"
@@ -96,6 +98,12 @@ void usage(FILE *to)
                  "                   mean, spread, lowest and highest beside the band a top\n"
                  "                   league's matches fall in, marked when outside (in place\n"
                  "                   of the averages; each match then prints its result line)\n"
+                 "  --commentary     print the commentary as a transcript: every line the director\n"
+                 "                   asks for, queues or speaks (with why a line was refused),\n"
+                 "                   every name it calls, and the crowd: each new crowd level,\n"
+                 "                   reaction, crowd event and chant (the sound effects are\n"
+                 "                   counted); then the counts. matchsim has no voice: the\n"
+                 "                   transcript's speaker accepts every line with one take\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
                  "  --game DIR       the game's folder, which holds data/ (default: the build this\n"
                  "                   tool belongs to)\n"
@@ -118,6 +126,7 @@ struct Options {
     bool popups = false;
     bool check = false;
     bool summary = false;
+    bool commentary = false;
     int replayCheck = 0;
     std::string game;
 };
@@ -525,6 +534,124 @@ void countHumanPlay()
     }
 }
 
+// ---- --commentary: the transcript ----
+
+struct Transcript {
+    int asked, spoken, names, levels, reactions, events, chants, effects, shouts;
+    int lastLevel;
+};
+Transcript transcript;
+
+void stamp(const char *what)
+{
+    uint32_t time = 0;
+    AI_getMatchClock(&time, nullptr);
+    std::printf("commentary %3u:%02u step %6llu  %-9s", time / 60, time % 60,
+                (unsigned long long)(run.match ? run.match->steps : 0), what);
+}
+
+void onLine(const AiaudLineTrace *e)
+{
+    static const char *const kinds[] = {"request", "queue", "flush"};
+    if (e->kind != AIAUD_TRACE_FLUSH)
+        transcript.asked++;
+    if (e->kind != AIAUD_TRACE_QUEUE && e->result)
+        transcript.spoken++;
+    stamp("line");
+    std::printf(" %-7s %4d level %d  %s\n", kinds[e->kind % 3], e->line, e->level,
+                e->result ? (e->kind == AIAUD_TRACE_QUEUE ? "queued" : "spoken")
+                          : (std::string("refused: ") + AIAUD_refusedName(e->refused)).c_str());
+}
+
+int takeOne(int) { return 1; }
+int speakLine(int, int, int) { return 1; }
+int silent() { return 0; }
+int noTime() { return 0; }
+int speakName(int id, int row)
+{
+    transcript.names++;
+    stamp("name");
+    std::printf(" player %d (%s)\n", id, row ? "excited" : "plain");
+    return 1;
+}
+const AiaudSpeechPlayer speaker = {takeOne, speakLine, silent, noTime, speakName};
+
+void hookEvent(int index, int volume)
+{
+    transcript.events++;
+    stamp("crowd");
+    std::printf(" event %d volume %d\n", index, volume);
+}
+void hookEffect(int kind, int, int, int)
+{
+    if (kind == 1)
+        transcript.shouts++;
+    else
+        transcript.effects++;
+}
+void hookReaction(int index, int volume)
+{
+    transcript.reactions++;
+    stamp("crowd");
+    std::printf(" reaction %d volume %d\n", index, volume);
+}
+void hookModel(int) {}
+void hookLevel(int level)
+{
+    transcript.levels++;
+    // Every tenth of the way, and every change near the ends.
+    if (level / 10 != transcript.lastLevel / 10 || level >= 95 || level <= 10) {
+        stamp("crowd");
+        std::printf(" level %d\n", level);
+    }
+    transcript.lastLevel = level;
+}
+void hookChant(int side, int duration, int parameter, int length, int volume)
+{
+    transcript.chants++;
+    stamp("crowd");
+    std::printf(" chant side %d duration %d parameter %d length %d volume %d\n", side, duration, parameter, length,
+                volume);
+}
+void hookFade(int) {}
+void hookDuck(int, int, int, int) {}
+const AiaudHooks transcriptHooks = {hookEvent, hookEffect, hookReaction, hookModel,
+                                    hookLevel, hookChant,  hookFade,     hookDuck};
+
+void beginTranscript()
+{
+    if (!run.options->commentary)
+        return;
+    transcript = Transcript{};
+    transcript.lastLevel = 50;
+    // The match's audio start, without a sound system: the hooks, the
+    // director's tables and tuning, the speaker.
+    AIAUD_setCallbacks(&transcriptHooks);
+    AIAUD_init(nullptr);
+    AIAUD_setSpeechPlayer(&speaker);
+    AIAUD_computeMaxTakes();
+    AIAUD_setLineTrace(onLine);
+}
+
+void endTranscript()
+{
+    if (!run.options->commentary)
+        return;
+    AIAUD_setLineTrace(nullptr);
+    AIAUD_setSpeechPlayer(nullptr);
+    AIAUD_purge();
+    AIAUD_setCallbacks(nullptr);
+    const Transcript &t = transcript;
+    std::printf("commentary: %d lines asked for, %d spoken, %d names called; crowd: %d levels, %d reactions, "
+                "%d events, %d chants, %d shouts, %d effects\n",
+                t.asked, t.spoken, t.names, t.levels, t.reactions, t.events, t.chants, t.shouts, t.effects);
+}
+
+void onBegin()
+{
+    beginTranscript();
+}
+
 void onStep()
 {
     const MatchFigures &m = *run.match;
@@ -573,6 +700,7 @@ void onEnd()
 {
     EVENT_setTracer(nullptr);
     showProgress(true);
+    endTranscript();
 }
 
 void playMatch(const Options &o, MatchFigures &m)
@@ -988,6 +1116,8 @@ int main(int argc, char **argv)
             o.check = true;
         } else if (a == "--popups") {
             o.popups = true;
+        } else if (a == "--commentary") {
+            o.commentary = true;
         } else if (a == "--game" && more) {
             o.game = argv[++i];
         } else {

@@ -1,7 +1,8 @@
 // A whole match played by the game on SDL's disk audio driver: the file it
 // writes holds the stadium's sound from the first period's start to the
-// match's end, with no silent stretch. The sound channel prints when each
-// sound starts, at the output's time.
+// match's end, with no silent stretch, and the commentator's lines and the
+// players' names. The sound channel prints when each sound starts, at the
+// output's time.
 #include "../tempdir.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,19 @@ long timeOf(const std::string &log, const char *pattern)
     return std::regex_search(log, m, std::regex(pattern)) ? std::stol(m[1].str()) : -1;
 }
 
-TEST(StadiumMatch, TheCrowdIsHeardFromThePeriodStartToTheMatchEnd)
+// One match played for every test here: its log and the sound file.
+struct Played {
+    int status = -1;
+    std::string log, raw;
+};
+
+const Played &playedMatch()
 {
+    static Played played;
+    static bool done = false;
+    if (done)
+        return played;
+    done = true;
     TempDir dir;
     std::string cmd = "cd '" + dir.path + "' && XDG_RUNTIME_DIR='" + dir.path +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + dir.path +
@@ -33,8 +45,35 @@ TEST(StadiumMatch, TheCrowdIsHeardFromThePeriodStartToTheMatchEnd)
                       std::string(KAVO_BUILD_DIR) +
                       "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0 "
                       ">log.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << dir.read("log.txt");
-    std::string log = dir.read("log.txt");
+    played.status = std::system(cmd.c_str());
+    played.log = dir.read("log.txt");
+    played.raw = dir.read("out.raw");
+    return played;
+}
+
+// The loudness (RMS of both channels) of a stretch of the sound file.
+double rmsOf(const std::string &raw, long fromMs, long toMs)
+{
+    const long rate = 22050, frames = (long)raw.size() / 4;
+    long from = fromMs * rate / 1000, to = toMs * rate / 1000;
+    if (to > frames)
+        to = frames;
+    if (to <= from)
+        return 0;
+    double sum = 0;
+    for (long f = from; f < to; f++) {
+        int16_t s[2];
+        std::memcpy(s, raw.data() + f * 4, 4);
+        sum += (double)s[0] * s[0] + (double)s[1] * s[1];
+    }
+    return std::sqrt(sum / (2.0 * (double)(to - from)));
+}
+
+TEST(StadiumMatch, TheCrowdIsHeardFromThePeriodStartToTheMatchEnd)
+{
+    const Played &played = playedMatch();
+    ASSERT_EQ(played.status, 0) << played.log;
+    const std::string &log = played.log;
     long start = timeOf(log, R"(AIAUD - period 0 starts @(\d+) ms)");
     long end = timeOf(log, R"(AUDCRD - the crowd stops @(\d+) ms)");
     ASSERT_GE(start, 0) << log;
@@ -44,7 +83,7 @@ TEST(StadiumMatch, TheCrowdIsHeardFromThePeriodStartToTheMatchEnd)
     ASSERT_GT(end, start + 10000) << log;
 
     // Stereo 16-bit frames at 22050 Hz, from the device's open on.
-    std::string raw = dir.read("out.raw");
+    const std::string &raw = played.raw;
     const long rate = 22050, frames = (long)raw.size() / 4;
     ASSERT_GE(frames * 1000 / rate, end) << "the file lacks the end of the match";
     auto energy = [&](long frame) {
@@ -69,6 +108,34 @@ TEST(StadiumMatch, TheCrowdIsHeardFromThePeriodStartToTheMatchEnd)
     }
     double rms = std::sqrt((double)least / (2.0 * window));
     EXPECT_GT(rms, 32768 * std::pow(10.0, -50.0 / 20)) << "silent from " << quietest * 1000 / rate << " ms\n" << log;
+}
+
+TEST(StadiumMatch, TheCommentatorSpeaksAndTheCrowdAnswers)
+{
+    const Played &played = playedMatch();
+    ASSERT_EQ(played.status, 0) << played.log;
+    const std::string &log = played.log;
+    // The second half's announcement a second into the period, with the
+    // crowd's roar (reaction 9) beside it, and heard in the sound file.
+    const long second = timeOf(log, R"(AIAUD - period 1 starts @(\d+) ms)");
+    ASSERT_GE(second, 0) << log;
+    const std::string after = log.substr(log.find("AIAUD - period 1 starts"));
+    const long line = timeOf(after, R"(AUDSPC - line 1109 take \d+ mode \d+ @(\d+) ms)");
+    const long roar = timeOf(after, R"(AUDCRD - reaction 9 at \d+% @(\d+) ms)");
+    ASSERT_GE(line, second) << log;
+    ASSERT_GE(roar, second) << log;
+    // Sixty steps in; the output's clock runs a little ahead of the steps.
+    EXPECT_LE(line - second, 3000) << log;
+    EXPECT_LE(std::labs(roar - line), 250) << log;
+    EXPECT_GT(rmsOf(played.raw, line, line + 500), 32768 * std::pow(10.0, -50.0 / 20)) << log;
+    // Lines of play and players' names are spoken during the match.
+    int lines = 0, names = 0;
+    const std::regex spoken(R"(AUDSPC - (line|name) )");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), spoken);
+         it != std::sregex_iterator(); ++it)
+        ((*it)[1].str() == "line" ? lines : names)++;
+    EXPECT_GE(lines, 3) << log;
+    EXPECT_GE(names, 1) << log;
 }
 
 } // namespace

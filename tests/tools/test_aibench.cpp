@@ -190,7 +190,7 @@ TEST(AiBench, RefusesBadScenariosAndArguments)
     std::remove(path.c_str());
     EXPECT_EQ(bench("--scenario no-such-scenario").status, 2);
     EXPECT_EQ(bench("--scenario kickoff-idle --ticks 0").status, 2);
-    EXPECT_EQ(bench("--scenario kickoff-idle --trace sounds").status, 2);
+    EXPECT_EQ(bench("--scenario kickoff-idle --trace noises").status, 2);
     EXPECT_EQ(bench("").status, 2);
     ToolRun help = bench("--help");
     EXPECT_EQ(help.status, 0);

@@ -26,8 +26,16 @@ TEST(AiBenchLines, PeriodsAndEventsAskForLines)
     EXPECT_TRUE(has(r.out, "    40  line    request   35 level 1  take 0 mode 1  spoken\n")) << r.out;
     EXPECT_TRUE(has(r.out, "   200  line    request 1570 level 1")) << r.out;
     EXPECT_TRUE(has(r.out, "   260  line    request   35 level 1  take -1 mode -1  refused: repeat\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "   420  line    request  787 level 1  take -1 mode -1  refused: blocker\n")) << r.out;
+    // The offside: its own lines, the offender's block lifted by them.
+    EXPECT_TRUE(has(r.out, "   400  line    request  780 level 1")) << r.out;
+    EXPECT_TRUE(has(r.out, "   420  line    request  787 level 1  take 1 mode 1  spoken\n")) << r.out;
     EXPECT_TRUE(has(r.out, "   600  period  1 starts")) << r.out;
+    // A second into the second half its announcement, with the crowd's roar.
+    EXPECT_TRUE(has(r.out, "   660  line    request 1109 level 1")) << r.out;
+    ToolRun sounds = runTool("aibench", "--scenario periods --trace sounds --ticks 700");
+    ASSERT_EQ(sounds.status, 0) << sounds.out;
+    EXPECT_TRUE(has(sounds.out, "   660  sound   reaction  9 volume ")) << sounds.out;
+    EXPECT_TRUE(has(sounds.out, "   400  sound   event     34 volume ")) << sounds.out;
     // Only the first period opens with the pause line.
     EXPECT_FALSE(has(r.out, "   600  line    request 1910")) << r.out;
     // Without the trace nothing of the commentary is printed.
