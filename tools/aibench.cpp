@@ -1109,6 +1109,19 @@ const BuiltinScenario builtins[] = {
      "at 400 post EVENT_OFFSIDE 20\n"
      "at 420 post EVENT_HUMAN_100 3\n"
      "at 600 period 1\n"},
+    {"restart-sounds",
+     "# The crowd at the restarts: the referee's whistle (crowd event 34) as\n"
+     "# a corner and a goal kick are given, then the final result: the\n"
+     "# crowd's roar (reaction 9) and the full-time whistle (event 35), again\n"
+     "# 30 ticks later, and the last short whistle (34) 90 ticks after it\n"
+     "# (--trace sounds).\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "at 0 period 1\n"
+     "at 100 post EVENT_CORNER_AWARDED 9\n"
+     "at 200 post EVENT_GOAL_KICK_AWARDED 0\n"
+     "at 300 post EVENT_RESULT_FINAL\n"},
     {"keeper-catch-distribute",
      "# A lofted ball dropping at the edge of team 0's penalty area: the\n"
      "# goalkeeper catches it (EVENT_KEEPER_SAVE, word 3 = 2: held), the touch\n"

@@ -1,5 +1,6 @@
 // The simulation step: tick accounting, the scheduler that cuts steps at
 // requested instants, and the command stream applied at frame boundaries.
+#include "commentary/aiaud.h"
 #include "match/ai.h"
 #include "match/aicmd.h"
 #include "match/ball.h"
@@ -52,6 +53,10 @@ protected:
         RULES_clearOffsideSnapshot();
         NARR_reset();
         SETPIECE_resetAim();
+        // The commentary draws from the library generator and tells the
+        // narrative tracker what it sees: its state starts as at a match
+        // start.
+        AIAUD_startMatch();
         TEAM_resetFrame();
         AI_initScheduler();
         AI_resetSpaceRotation();

@@ -36,6 +36,14 @@ TEST(AiBenchLines, PeriodsAndEventsAskForLines)
     ASSERT_EQ(sounds.status, 0) << sounds.out;
     EXPECT_TRUE(has(sounds.out, "   660  sound   reaction  9 volume ")) << sounds.out;
     EXPECT_TRUE(has(sounds.out, "   400  sound   event     34 volume ")) << sounds.out;
+    // The restarts' whistles, then the final result's: 35, 35 again 30
+    // ticks later and 34 after 90.
+    ToolRun restarts = runTool("aibench", "--scenario restart-sounds --trace sounds --ticks 420");
+    ASSERT_EQ(restarts.status, 0) << restarts.out;
+    for (const char *line : {"   100  sound   event     34 volume ", "   200  sound   event     34 volume ",
+                             "   300  sound   reaction  9 volume ", "   300  sound   event     35 volume ",
+                             "   330  sound   event     35 volume ", "   390  sound   event     34 volume "})
+        EXPECT_TRUE(has(restarts.out, line)) << line << "\n" << restarts.out;
     // Only the first period opens with the pause line.
     EXPECT_FALSE(has(r.out, "   600  line    request 1910")) << r.out;
     // Without the trace nothing of the commentary is printed.
