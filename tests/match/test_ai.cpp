@@ -1,5 +1,6 @@
 // The simulation step: tick accounting, the scheduler that cuts steps at
 // requested instants, and the command stream applied at frame boundaries.
+#include "cmn/rand.h"
 #include "commentary/aiaud.h"
 #include "match/ai.h"
 #include "match/aicmd.h"
@@ -55,7 +56,8 @@ protected:
         SETPIECE_resetAim();
         // The commentary draws from the library generator and tells the
         // narrative tracker what it sees: its state starts as at a match
-        // start.
+        // start, its generator seeded.
+        RAND_seed(0);
         AIAUD_startMatch();
         TEAM_resetFrame();
         AI_initScheduler();
