@@ -25,3 +25,5 @@ void AIAUD_onOffside();
 void AIAUD_timeCheck();
 // Shoot-out kicks taken so far.
 int AIAUD_shootoutKicks();
+// A cut-scene's cue: the match-opening commentary.
+void AIAUD_sayMatchOpening();

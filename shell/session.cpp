@@ -915,7 +915,7 @@ void SESSION_registerCutSceneArchive(void *archive, size_t size)
             PRINT_print(PRINT_GENERAL, "[SESSION] - cut-scene table full, \"%s\" skipped\n", m.name);
             continue;
         }
-        if (cutSceneOps.add(-1, m.data) == 2)
+        if (cutSceneOps.add(-1, m.data, (int)m.size) == 2)
             cutScenes[cutSceneCount++] = m.data;
     }
 }

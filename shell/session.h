@@ -221,8 +221,8 @@ struct SessionNetOps {
 void SESSION_setNetOps(const SessionNetOps *ops);
 // The cut-scene player's registration (null: the real one).
 struct SessionCutSceneOps {
-    int (*add)(int slot, const void *member); // 2 when filed
-    void (*remove)(int slot, const void *member);
+    int (*add)(int slot, const void *member, int bytes); // 2 when filed
+    int (*remove)(int slot, const void *member);
 };
 void SESSION_setCutSceneOps(const SessionCutSceneOps *ops);
 // Offers the members of a cut-scene archive (a BIG archive image of size

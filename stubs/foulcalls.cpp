@@ -2,3 +2,5 @@
 #include "commentary/fouls.h"
 
 void AIAUD_recordFoulEvent(int, const void *) {}
+void AIAUD_sayCardDecision() {}
+void AIAUD_saySendingOff() {}

@@ -84,12 +84,12 @@ struct Exact {
 };
 
 int g_offered = 0;
-int countOffer(int, const void *)
+int countOffer(int, const void *, int)
 {
     g_offered++;
     return 2;
 }
-void forget(int, const void *) {}
+int forget(int, const void *) { return 1; }
 
 TEST(DamagedArchives, EveryReaderRefusesThemWhole)
 {

@@ -700,15 +700,17 @@ TEST_F(Session, PracticeOpensItsScenePageAndSideSelectWaitsForTheKickOff)
 // Cut-scene archives: every member but the table is offered; 175 are kept.
 std::vector<const void *> offered;
 int refuseEvery = 0;
-int fakeRegister(int, const void *member)
+int fakeRegister(int, const void *member, int bytes)
 {
+    EXPECT_EQ(bytes, 4);
     offered.push_back(member);
     return refuseEvery && offered.size() % refuseEvery == 0 ? 0 : 2;
 }
 int removed;
-void fakeUnregister(int, const void *)
+int fakeUnregister(int, const void *)
 {
     removed++;
+    return 1;
 }
 
 // A "BIGF" archive with the given member names, each member 4 bytes.
