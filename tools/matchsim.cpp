@@ -16,6 +16,7 @@
 #include "match/player/control.h"
 #include "match/player/playeract.h"
 #include "match/records.h"
+#include "match/rules/cutscene.h"
 #include "match/statehash.h"
 #include "shell/event.h"
 #include "shell/stepclock.h"
@@ -104,6 +105,10 @@ void usage(FILE *to)
                  "                   reaction, crowd event and chant (the sound effects are\n"
                  "                   counted); then the counts. matchsim has no voice: the\n"
                  "                   transcript's speaker accepts every line with one take\n"
+                 "  --cutscenes      print every in-game cut-scene: the match clock, the step, each\n"
+                 "                   change of the cut-scene state (2 requested, 64 chosen, 32 set\n"
+                 "                   up, 8 playing, 16 stopping, 1 idle) with the scene's type,\n"
+                 "                   variant, side A and camera stream, and the keys a scene played\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
                  "  --game DIR       the game's folder, which holds data/ (default: the build this\n"
                  "                   tool belongs to)\n"
@@ -127,6 +132,7 @@ struct Options {
     bool check = false;
     bool summary = false;
     bool commentary = false;
+    bool cutscenes = false;
     int replayCheck = 0;
     std::string game;
 };
@@ -390,6 +396,8 @@ struct Run {
     int64_t lastRecord; // the replay's frame counter after the last step
     // --popups: the popup state and serial after the last step.
     int popupState, popupSerial;
+    // --cutscenes: the cut-scene state and key after the last step.
+    int sceneState, sceneKey;
     // The humans' play: each controller slot's player after the last step,
     // each player's action, and per side the control switches and the
     // skill moves started.
@@ -647,9 +655,28 @@ void endTranscript()
                 t.asked, t.spoken, t.names, t.levels, t.reactions, t.events, t.chants, t.shouts, t.effects);
 }
 
-void onBegin()
+// A line for each change of the cut-scene state; the last key a scene
+// reached when it stops.
+void traceCutscenes(uint64_t step)
 {
-    beginTranscript();
+    CutSceneInfo info;
+    CUTSCENE_getInfo(&info);
+    if (info.state == CUTSCENE_STATE_PLAYING)
+        run.sceneKey = info.currentKey;
+    if (info.state == run.sceneState)
+        return;
+    const int before = run.sceneState;
+    run.sceneState = info.state;
+    uint32_t time = 0;
+    AI_getMatchClock(&time, nullptr);
+    std::printf("cutscene %3u:%02u step %6llu  state %2d", time / 60, time % 60, (unsigned long long)step,
+                info.state);
+    if (info.type >= 0)
+        std::printf("  type %2d variant %2d  side A %d  stream %d  keys %d", info.type, info.variant, info.sideA,
+                    info.stream, info.lastKey);
+    if (before == CUTSCENE_STATE_PLAYING)
+        std::printf("  played to key %d", run.sceneKey);
+    std::printf("\n");
 }
 
 void onStep()
@@ -658,6 +685,8 @@ void onStep()
     countHumanPlay();
     if (run.options->popups)
         tracePopups(m.steps);
+    if (run.options->cutscenes)
+        traceCutscenes(m.steps);
     if (run.options->replayCheck > 0 && m.steps <= (uint64_t)run.options->replayCheck) {
         // A step that recorded nothing leaves the replay's frame counter as
         // it was (a step can record without an AI frame: the first of a
@@ -690,6 +719,7 @@ void checkEvent(int id, const void *, int);
 
 void onBegin()
 {
+    beginTranscript();
     if (run.options->check) {
         checkBegin();
         EVENT_setTracer(checkEvent);
@@ -714,6 +744,8 @@ void playMatch(const Options &o, MatchFigures &m)
     run.replayFailed = false;
     run.progressShown = false;
     run.popupState = 0;
+    run.sceneState = CUTSCENE_getState();
+    run.sceneKey = 0;
     run.popupSerial = POPUP_getSerial();
     for (int &p : run.slotPlayer)
         p = -1;
@@ -1118,6 +1150,8 @@ int main(int argc, char **argv)
             o.popups = true;
         } else if (a == "--commentary") {
             o.commentary = true;
+        } else if (a == "--cutscenes") {
+            o.cutscenes = true;
         } else if (a == "--game" && more) {
             o.game = argv[++i];
         } else {
