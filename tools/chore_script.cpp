@@ -15,6 +15,7 @@
 #include "match/rules/fouls.h"
 #include "match/stats.h"
 #include "presentation/camera.h"
+#include "match/rules/cutscene.h"
 #include "presentation/chore.h"
 #include "presentation/replay.h"
 #include "shell/event.h"
@@ -154,6 +155,8 @@ void directorStep()
     stepNumber++;
     AI_clock.ticksThisFrame = ticksPerStep;
     AI_clock.frameCount += (uint32_t)ticksPerStep;
+    // The cut-scene player's step, as the simulation step runs it.
+    CUTSCENE_update();
     CHORE_update();
     if (!REPLAY_isPlaying())
         REPLAY_record();
