@@ -40,6 +40,7 @@
 #include "match/player/setpiece.h"
 #include "match/records.h"
 #include "match/motion.h"
+#include "match/stats.h"
 #include "match/rng.h"
 #include "match/player/stamina.h"
 #include "match/player/switch.h"
@@ -52,6 +53,7 @@
 #include "match/rules/fouls.h"
 #include "match/rules/linesman.h"
 #include "match/rules/mark.h"
+#include "match/rules/practice.h"
 #include "match/rules/referee.h"
 #include "match/rules/refstate.h"
 #include "match/rules/restart.h"
@@ -973,6 +975,19 @@ const BuiltinScenario builtins[] = {
      "player 9 at 0 2120 face 0\n"
      "at 0 give 11\n"
      "at 2 tackle 9 11 slide\n"},
+    {"practice-corners",
+     "# A computer corner practice, ten outfield players and a keeper a side:\n"
+     "# every attempt's cursor is drawn at a corner (z at the goal line, x at\n"
+     "# either touchline), the corner is taken, and the attempt ends in a goal\n"
+     "# (result 1, a point to team 0) or with the defence winning it (result 5,\n"
+     "# a point to team 1); the next attempt is then placed.\n"
+     "seed 3\n"
+     "practice corners 10 1 10 1\n"},
+    {"practice-free-kicks",
+     "# A computer free-kick practice: the cursor is drawn anywhere outside the\n"
+     "# penalty areas, kept out of the box (deep points pushed sideways, others\n"
+     "# back to its line), and each attempt is scored as in practice-corners.\n"
+     "practice free-kicks 10 1 10 1\n"},
     {"tackle-miss",
      "# The ball rolls away from team 1's defender (player 13), who goes in with\n"
      "# a standing tackle at it all the same: the tackle meets nothing\n"
@@ -1357,6 +1372,9 @@ struct Scenario {
     // "rules": the rules, the referee and the placeholder director run the
     // match flow (out of play, goals, whistles, restart set-ups).
     bool rules = false;
+    // "practice TYPE N0 K0 N1 K1": a set-piece practice of computer teams.
+    int practiceType = -1;
+    int practiceTeams[4] = {};
 };
 
 struct NamedValue {
@@ -1716,6 +1734,24 @@ struct Parser {
             s->rules = true;
             return true;
         }
+        if (k == "practice") {
+            static const char *const types[] = {"corners", "free-kicks", "kick-offs", "penalties", "throw-ins"};
+            s->practiceType = -1;
+            for (int t = 0; t < PRACTICE_TYPES && w.size() == 6; t++)
+                if (w[1] == types[t])
+                    s->practiceType = t;
+            if (s->practiceType < 0 || !toInt(w[2], 0, 10, &s->practiceTeams[0]) ||
+                !toInt(w[3], 0, 1, &s->practiceTeams[1]) || !toInt(w[4], 0, 10, &s->practiceTeams[2]) ||
+                !toInt(w[5], 0, 1, &s->practiceTeams[3]))
+                return fail("\"practice\" takes corners, free-kicks, kick-offs, penalties or throw-ins, then each "
+                            "team's outfield players 0..10 and keeper 0 or 1");
+            s->rules = true;
+            const int n0 = s->practiceTeams[0] + s->practiceTeams[1], n1 = s->practiceTeams[2] + s->practiceTeams[3];
+            s->onPitch = n0 > n1 ? n0 : n1;
+            if (s->onPitch < 1)
+                s->onPitch = 1;
+            return true;
+        }
         if (k == "onpitch") {
             if (w.size() != 2 || !toInt(w[1], 1, AI_TEAM_PLAYERS, &s->onPitch))
                 return fail("\"onpitch\" takes the players of each side on the pitch, 1..11");
@@ -1976,8 +2012,16 @@ void onActionChange(int player, int from, int to, int32_t p1, int32_t p2)
                 player / AI_TEAM_PLAYERS, player % AI_TEAM_PLAYERS, actionName(from), actionName(to), p1, p2);
 }
 
+int practiceAttempts = 0;
+
 void onEvent(int id, const void *payload, int bytes)
 {
+    // A practice attempt scored: where it was taken, its result and the score.
+    if (id == EVENT_PERIOD_WHISTLE && RULES_block.matchMode == RULESMODE_PRACTICE) {
+        const PracticeState &p = PRACTICE_state;
+        std::printf("%6u  attempt %d: cursor (%d, %d), result %d, score %d-%d\n", AI_getFrameCount(),
+                    ++practiceAttempts, p.spot.x, p.spot.z, p.result, STATS_match.score[0], STATS_match.score[1]);
+    }
     if (!traceEvents)
         return;
     // An id that several senders share is shown with all its names.
@@ -3037,6 +3081,9 @@ bool loadSettingsAndBank(const std::string &dataDir)
     return true;
 }
 
+// A game mode of the practice mode class.
+constexpr int PRACTICE_GAME_MODE = 4;
+
 bool setUpMatch(const Scenario &s, const std::string &dataDir)
 {
     if (!loadSettingsAndBank(dataDir))
@@ -3049,6 +3096,9 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     OPTIONS_setInjuries(OPTIONS_getCurrent(), 1);
     OPTIONS_setBookings(OPTIONS_getCurrent(), 1);
     OPTIONS_setOffsides(OPTIONS_getCurrent(), 1);
+    // A practice runs in a practice game mode (the rules' practice mode).
+    if (s.practiceType >= 0)
+        OPTIONS_setGameMode(OPTIONS_getCurrent(), PRACTICE_GAME_MODE);
     AI_readDifficultyTable();
     PITCH_clear();
     PITCH_initFromConfig();
@@ -3515,6 +3565,12 @@ void usage(FILE *to)
                  "                                  corner class, action, target and place, corner\n"
                  "                                  spots, penalty points, the wall and its members\n"
                  "  onpitch N                       players of each side on the pitch (1..11)\n"
+                 "  practice TYPE N0 K0 N1 K1       a set-piece practice of computer teams (corners,\n"
+                 "                                  free-kicks, kick-offs, penalties or throw-ins),\n"
+                 "                                  team 0 attacking with N0 outfield players and K0\n"
+                 "                                  keepers (0 or 1), team 1 defending with N1 and K1;\n"
+                 "                                  it runs the rules, and each attempt prints its\n"
+                 "                                  cursor, its result code and the running score\n"
                  "  rules                           the rules, the referee and the director run the\n"
                  "                                  match flow: out of play, goals, whistles and\n"
                  "                                  restart set-ups (the clock runs a 45-minute half)\n"
@@ -3782,6 +3838,11 @@ int main(int argc, char **argv)
         RULES_subscribe();
         CHORE_init(nullptr, 0);
         CHORE_subscribe();
+        if (s.practiceType >= 0) {
+            const int *n = s.practiceTeams;
+            PRACTICE_start(s.practiceType, 0, n[0], n[1], n[2], n[3]);
+            PRACTICE_placeAttempt();
+        }
     }
     if (traceSounds)
         traceLines = true; // the director runs with its speech either way

@@ -14,6 +14,7 @@
 #include "match/rules/fouls.h"
 #include "match/rules/formation.h"
 #include "match/rules/linesman.h"
+#include "match/rules/practice.h"
 #include "match/rules/referee.h"
 #include "match/rules/restart.h"
 #include "match/rules/rules.h"
@@ -274,13 +275,11 @@ void refMatchEnd(int)
 
 void refNothing(int) {}
 
-// States that belong to a part not built here finish at once.
-void refFinishAtOnce(int) { finish(); }
 
 void (*const stateTable[REFSTATE_COUNT])(int) = {
     nullptr,         refStop,         refSetupRestart, RULES_refBooking, RULES_refSendingOff,
-    RULES_refOffside, refGoal,        refWalkToSpot,   refPeriodEnd,     refFinishAtOnce,
-    refFinishAtOnce, refFinishAtOnce, refShootoutWait, refNothing,       refNothing,
+    RULES_refOffside, refGoal,        refWalkToSpot,   refPeriodEnd,     RULES_refPracticeRestart,
+    RULES_refPracticeScore, RULES_refPracticeReset, refShootoutWait, refNothing, refNothing,
     refGoalKickDue,  refSubstitutions, refWhistlePause, refMatchEnd,     RULES_refAdvantage,
 };
 

@@ -17,6 +17,8 @@
 #include "match/rules/setplay.h"
 #include "match/rules/shootout.h"
 #include "match/rules/team.h"
+#include "match/rules/practice.h"
+#include "match/rules/restart.h"
 #include "match/stats.h"
 #include "shell/event.h"
 #include "shell/options.h"
@@ -295,9 +297,7 @@ void flowContinue()
 void periodStart()
 {
     if (R.matchMode == RULESMODE_PRACTICE) {
-        // Practice mode is not built: the attempt is set up as a kick-off.
-        AI_state.pendingRestart = PLAYSTATE_KICK_OFF;
-        RULES_setRefereeState(REFSTATE_SETUP_RESTART);
+        PRACTICE_onPeriodStart();
         return;
     }
     if (R.matchMode == RULESMODE_SHOOTOUT) {
@@ -328,11 +328,7 @@ void RULES_onPlayEvent(int id, const void *payload)
         playEventShootout(id, w);
         break;
     case RULESMODE_PRACTICE:
-        // Practice mode is not built: a ball out of play ends the attempt.
-        if (id == EVENT_BALL_CROSSED_LINE)
-            RULES_checkOutOfPlay();
-        else if (id == EVENT_TACKLE_CONTACT)
-            RULES_judgeTackle(w);
+        PRACTICE_onPlayEvent(id, w);
         break;
     default:
         playEventMatch(id, w);
@@ -349,6 +345,7 @@ void RULES_onFlowEvent(int id, const void *payload)
         AI_state.restartTeam = w[OUTWORD_TEAM] & 1;
         if (AI_clock.clockFlags & CLOCKFLAG_STOPPED)
             SETPLAY_stop();
+        PRACTICE_state.attemptOver = 1;
         R.flowState = FLOWSTATE_PRACTICE_SCORING;
         RULES_setStoppageFlags();
         RULES_setRefereeState(REFSTATE_PRACTICE_SCORE);
@@ -514,6 +511,8 @@ void RULES_frame()
         if (R.matchMode == RULESMODE_MATCH)
             RULES_updateClock(AI_clock.clockTicksThisFrame);
     } else {
+        if (R.matchMode == RULESMODE_PRACTICE)
+            PRACTICE_frame();
         RULES_updateClock(AI_clock.clockTicksThisFrame);
         R.stateTimer += ticks;
         if (R.stateHandler)
@@ -550,7 +549,16 @@ void RULES_resetMatchFlow()
     AI_state.flags |= MATCHFLAG_RESTART_SETUP;
 }
 
-void RULES_checkPracticeWarp() {}
+void RULES_checkPracticeWarp()
+{
+    PracticeState &p = PRACTICE_state;
+    if (!(p.warpRequest & 1) || AI_state.playState != PRACTICE_playStateOf(p.type))
+        return;
+    p.warpRequest &= ~1u;
+    RESTART_positionTeams(AI_state.playState, 1);
+    TEAM_warpToTargets(0);
+    TEAM_warpToTargets(1);
+}
 
 int RULES_getSubstitutionPlayer() { return AI_state.substitutionPlayer; }
 
