@@ -478,6 +478,10 @@ void opDone(FILE_ophandle op, int, intptr_t user)
         default:
             break;
         }
+        // The next op is as good as in flight: a destroy waiting on this
+        // stream must not take its lock away before it is queued.
+        if (a.kind != OP_NONE)
+            s->op = OP_ISSUING;
     }
     perform(s, a);
 }

@@ -80,6 +80,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -3018,6 +3019,15 @@ void startCommentary(const std::string &dataDir)
                 AUDSPC_isLoaded() ? "loaded" : "not loaded: nothing is spoken", AIAUD_getMaxTakes());
 }
 
+// Waits (a second at most) until the file system has no operation in
+// flight: the stream's reads then land at the same tick on every run, and
+// whether a line is still playing does not hang on the machine's speed.
+void waitForFiles()
+{
+    for (int i = 0; i < 10000 && FILESYS_freeops() < FILESYS_totalops(); i++)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
 // A tick's worth of sound: the speech stream fed and mixed.
 void runSpeech()
 {
@@ -3025,7 +3035,10 @@ void runSpeech()
         return;
     static int16_t out[2 * 441];
     SRM_update();
+    waitForFiles();
     AUDSPC_update();
+    SND_runservices(0);
+    waitForFiles();
     SND_runservices(0);
     SND_render(out, 441);
     TIMER_testAdvance(2);

@@ -41,8 +41,8 @@ void usage(FILE *to)
     std::fprintf(to,
                  "usage: matchshot [--driver soft|gl|null] [--size WxH] [--ticks T1,T2,...] [--out DIR]\n"
                  "                 [--view V | --eye X,Y,Z --at X,Y,Z] [--replay N] [--records] [--raw]\n"
-                 "                 [--trace] [--night] [--rain] [--score H-A] [--popup SLOT]\n"
-                 "                 [--game DIR] [-KEY=value ...]\n"
+                 "                 [--trace] [--night] [--rain] [--cutscenes] [--score H-A]\n"
+                 "                 [--popup SLOT] [--game DIR] [-KEY=value ...]\n"
                  "\n"
                  "Plays a match the way the game does when its front end is skipped (-SKIP_FE=1):\n"
                  "the same start-up, data and settings, the match enter, every simulation step and\n"
@@ -67,6 +67,9 @@ void usage(FILE *to)
                  "  --trace         print the renderer's build, free and frame steps as they run\n"
                  "  --night         a match at night (default: by day)\n"
                  "  --rain          a match in the rain (default: clear weather)\n"
+                 "  --cutscenes     play the in-game cut-scenes as the game does (the kick-off scene\n"
+                 "                  opens the match); by default they are off, so the first ticks\n"
+                 "                  already show the teams lined up for the kick-off\n"
                  "  --score H-A     the match score shown from the first tick on (0..999 each)\n"
                  "  --popup SLOT    shows in-game popup SLOT (0..34) from 40 ticks before the last\n"
                  "                  tick on, as the director's EVENT_POPUP_SHOW does\n"
@@ -86,7 +89,7 @@ struct Options {
     bool records = false;
     bool raw = false;
     bool trace = false;
-    bool night = false, rain = false;
+    bool night = false, rain = false, cutscenes = false;
     int score[2] = {-1, -1};
     int popup = -1;
     std::string game;
@@ -331,6 +334,8 @@ int main(int argc, char **argv)
             opt.popup = (int)n;
         } else if (a == "--rain") {
             opt.rain = true;
+        } else if (a == "--cutscenes") {
+            opt.cutscenes = true;
         } else if (a == "--game") {
             opt.game = next();
         } else if (a.size() > 1 && a[0] == '-' && a[1] != '-' && a.find('=') != std::string::npos) {
@@ -416,6 +421,7 @@ int main(int argc, char **argv)
     FE_leave();
     OPTIONS_setMatchTimeOfDay(OPTIONS_getCurrent(), opt.night ? 1 : 0);
     OPTIONS_setMatchWeather(OPTIONS_getCurrent(), opt.rain ? 1 : 0);
+    OPTIONS_setCutScenes(OPTIONS_getCurrent(), opt.cutscenes ? 1 : 0);
     BE_enter();
     if (!opt.eyeSet)
         placeCamera();

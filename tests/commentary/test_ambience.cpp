@@ -162,10 +162,12 @@ TEST_F(Ambience, SequencesOfCrowdSounds)
     bool sawLong = false;
     for (size_t i = 0; i < runs.size(); i++) {
         const Run &r = runs[i];
-        if (i >= 1)
+        if (i >= 1) {
             EXPECT_NE(r.sound, runs[i - 1].sound);
-        if (i >= 2)
+        }
+        if (i >= 2) {
             EXPECT_NE(r.sound, runs[i - 2].sound);
+        }
         if (r.sound == 48 || r.sound == 49) {
             sawLong = true;
             EXPECT_GE(r.count, 5);

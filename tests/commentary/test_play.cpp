@@ -367,12 +367,14 @@ TEST_F(Play, ShootoutScoreLines)
         AIAUD_state.lastShootoutKicks = -1;
         lineTrace.clear();
         AIAUD_onPenaltyTaker(4);
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(wasAsked(c.line)) << c.first << "-" << c.second;
-        else
+        } else {
             EXPECT_FALSE(tableLineAsked()) << c.first << "-" << c.second;
-        if (c.other)
+        }
+        if (c.other) {
             EXPECT_TRUE(wasAsked(c.other));
+        }
         EXPECT_TRUE(wasAsked(786));
         // Once a kick.
         lineTrace.clear();
@@ -397,8 +399,9 @@ TEST_F(Play, KickOffAndPeriodLines)
     EXPECT_EQ(callsOf("reaction")[0].a, 9);
     lineTrace.clear();
     AIAUD_onKickoffTaker();
-    if (AIAUD_state.lastLineId == 1109)
+    if (AIAUD_state.lastLineId == 1109) {
         EXPECT_TRUE(asked().empty());
+    }
 }
 
 TEST_F(Play, AddedTime)
