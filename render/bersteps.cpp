@@ -1,17 +1,14 @@
 // Empty steps of the drawing pieces not drawn yet (see render/bersteps.h).
 #include "render/bersteps.h"
+#include "render/berstadium.h"
 
 // Boards, ball and flags.
 
 
-// Stadium, sky, crowd and pitch.
-void BER_buildStadium() {}
-void BER_updateStadium() {}
+// Stadium objects.
 void BER_buildStadiumObjects() {}
 void BER_updateStadiumObjects() {}
-void BER_freeStadiumObjects() {}
-void BER_nameStadiumFiles() {}
-void BER_nameSlopeFile() {}
+void BER_freeStadiumObjects() { BER_freeStadium(); }
 
 // Transitions.
 void BER_initTransitions() {}
@@ -26,5 +23,3 @@ void BER_clearRainFog() {}
 
 // Lens flares.
 void BER_drawFlares() {}
-
-int BER_getCoverShadow() { return 0; }

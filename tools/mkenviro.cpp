@@ -9,6 +9,7 @@
 #include "render/ber.h"
 #include "scene3d/rlib.h"
 #include "tools/envsrc.h"
+#include "tools/stadsrc.h"
 #include "tools/toolfile.h"
 #include "tools/txbsrc.h"
 
@@ -49,6 +50,10 @@ void usage(FILE *to)
                  "                                     pointers, key hints, trails, the aim arrow's \"arro\")\n"
                  "  kickarrw.rav arrwshdw.rav          the set-piece aim arrow and its shadow\n"
                  "  popups.fsh                         the in-game popups' pictures, placed for a layout pack\n"
+                 "  stad04WT.rav .fsh .tpl             the stadium: stands of plain tiers round the pitch\n"
+                 "                                     beyond the boards, roofs, floodlight towers\n"
+                 "  crwd04WT.rav crowd.fsh .tpl .txb   the crowd on the tiers and its animations highx, lowx\n"
+                 "  cov04cd.fsh                        the stands' cover shadow on the pitch by day\n"
                  "Every model is checked as the scene library checks it before it is written.\n");
 }
 
@@ -570,6 +575,59 @@ void writeBoards(Writer &w, const PitchGeometry &g)
     w.text("adbord.tpl", envsrc::pageList("adbord", first));
 }
 
+// The stadium for every weather and time (the crowd and its animations,
+// the cover shadow by day in clear weather).
+void writeStadium(Writer &w, const PitchGeometry &g)
+{
+    const struct {
+        const char *tag;
+        uint32_t tint, lamp, crowd;
+    } variants[] = {{"04cd", 0xFFFFFFFFu, 0xFFD8D8D0u, 0xFFFFFFFFu},
+                    {"04cn", 0xFF9098B0u, 0xFFFFFFFFu, 0xFFA0A8C0u},
+                    {"04rd", 0xFFB8BCC0u, 0xFFD0D0D0u, 0xFFC0C4C8u},
+                    {"04rn", 0xFF80889Cu, 0xFFFFFFFFu, 0xFF9098B0u}};
+    const std::vector<envsrc::Texture> textures = stadsrc::stadiumTextures();
+    for (const auto &v : variants) {
+        const std::string tag = v.tag;
+        w.model("stad" + tag + ".rav", stadsrc::stadiumModel(g, v.tint, v.lamp));
+        w.shapes("stad" + tag + ".fsh", textures);
+        w.text("stad" + tag + ".tpl", envsrc::pageList("stad" + tag, textures));
+        w.model("crwd" + tag + ".rav", stadsrc::crowdModel(g, v.crowd));
+    }
+    const std::vector<envsrc::Texture> crowd = {stadsrc::crowdTexture("crwa", 0), stadsrc::crowdTexture("crwb", 1),
+                                                stadsrc::crowdTexture("crwc", 2)};
+    w.shapes("crowd.fsh", crowd);
+    w.text("crowd.tpl", envsrc::pageList("crowd", crowd));
+    // High excitement turns the frames fast, the low one slowly.
+    txbsrc::Source anims;
+    std::string error;
+    if (!txbsrc::parse("anim highx\nkey crwa 0 40 0 : crwa crwb crwa crwc\n"
+                       "anim lowx\nkey crwa 0 10 0 : crwa crwb\n",
+                       anims, error)) {
+        std::fprintf(stderr, "mkenviro: crowd.txb: %s\n", error.c_str());
+        w.ok = false;
+        return;
+    }
+    w.bytes("crowd.txb", txbsrc::write(anims));
+    // The cover shadow: an indexed shape of one byte a cell.
+    ShapeSourceFile f;
+    ShapeSource s;
+    s.name = "covr";
+    s.type = 0x7B;
+    s.width = 128;
+    s.height = 128;
+    s.pixels = "raw";
+    s.raw = stadsrc::coverCells(128, 128);
+    f.shapes.push_back(s);
+    std::vector<uint8_t> image;
+    if (!SHAPESRC_build(f, ".", image, error)) {
+        std::fprintf(stderr, "mkenviro: cov04cd.fsh: %s\n", error.c_str());
+        w.ok = false;
+        return;
+    }
+    w.bytes("cov04cd.fsh", image);
+}
+
 void writeGoals(Writer &w, const PitchGeometry &g)
 {
     w.model("net.rav", envsrc::netModel(g));
@@ -621,6 +679,7 @@ int main(int argc, char **argv)
     writeBall(w);
     writeBoards(w, PITCH_geometry);
     writeHud(w);
+    writeStadium(w, PITCH_geometry);
     if (!w.ok)
         return 1;
     std::printf("mkenviro: %d files in %s (pitch %d x %d)\n", w.files, out.c_str(), PITCH_geometry.width,

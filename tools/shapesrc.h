@@ -133,6 +133,12 @@ inline std::vector<uint32_t> generate(const ShapeSource &s, const std::string &d
             uint32_t fx = w > 1 ? (uint32_t)(x * 255 / (w - 1)) : 0, fy = h > 1 ? (uint32_t)(y * 255 / (h - 1)) : 0;
             double cx = x - (w - 1) / 2.0, cy = y - (h - 1) / 2.0;
             double r = std::sqrt(cx * cx + cy * cy);
+            if (indexed && g == "raw" && s.raw.size() == (size_t)s.width * (size_t)s.height) {
+                // Indices given by the caller.
+                p = s.raw[(size_t)(y * s.height / h) * (size_t)s.width + (size_t)(x * s.width / w)] &
+                    (uint32_t)(entries - 1);
+                continue;
+            }
             if (indexed) {
                 uint32_t v = (uint32_t)(x / 2 + (y / 2) * 3) % (uint32_t)(entries - 1);
                 if (s.type == 0x7A)

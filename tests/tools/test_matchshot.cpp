@@ -242,6 +242,40 @@ TEST(MatchShot, DayPitchIsGreenAndStriped)
     EXPECT_GE(b.alternations, 2);
 }
 
+// Looking across the pitch: between the far touchline's grass and the
+// horizon stand the stands with their crowd, not the sky.
+TEST(MatchShot, StandsAboveTheFarTouchline)
+{
+    TempDir dir;
+    Frame f;
+    std::string out;
+    ASSERT_TRUE(shootRaw(dir.path, "--eye -2200,500,0 --at 1785,0,0", f, out)) << out;
+    const float beyond[3] = {3600, 0, 0}, horizon[3] = {8000, 500, 0};
+    float low[3], high[3];
+    project(f.rec, beyond, low);
+    project(f.rec, horizon, high);
+    const int y0 = (int)high[1] + 2, y1 = (int)low[1] - 2;
+    ASSERT_GT(y1 - y0, 5) << y0 << ".." << y1;
+    uint32_t sky[3] = {};
+    BER_getSkyColours(0, 0, sky);
+    int skyLike = 0, total = 0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, 479); y++)
+        for (int x = 160; x < 480; x++, total++) {
+            const uint8_t *p = pixel(f, x, y);
+            for (int k = 0; k < 3; k++) {
+                int d = 0;
+                for (int c = 0; c < 3; c++)
+                    d = std::max(d, std::abs((int)p[c] - (int)((sky[k] >> (16 - 8 * c)) & 0xFF)));
+                if (d < 40) {
+                    skyLike++;
+                    break;
+                }
+            }
+        }
+    EXPECT_LT(skyLike, total / 20) << skyLike << " of " << total << " pixels look like sky";
+    RLIB_purge();
+}
+
 // At night in the rain: the sky is the clear colour of that light and the
 // pitch has no stripes.
 TEST(MatchShot, NightRainSkyAndNoStripes)
