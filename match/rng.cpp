@@ -10,14 +10,39 @@ RNG_state g_rng = {{0xAFE5, 0xF527, 0xD2F5, 0x56B7, 0x0ACD, 0x1638}};
 // Only the first six letters are used, as signed bytes.
 const char g_seedLetters[] = "ArCaDe-CoInOp";
 
+// A 16-bit value spread from the seed's upper bits, a different one for each
+// word; 0 for every word when those bits are all 0.
+uint32_t upperBits(uint32_t upper, int word)
+{
+    if (upper == 0)
+        return 0;
+    uint32_t x = upper + (uint32_t)word * 0x9E3779B9u;
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    x ^= x >> 16;
+    return x & 0xFFFF;
+}
+
 } // namespace
 
 void RNG_seed(uint32_t seed)
 {
+    // The shift keeps only the seed's lowest seven bits; the upper ones are
+    // spread into the words' lower halves, so that every bit of the seed
+    // counts (a seed below 128 sets the words from the shift and the letters
+    // alone).
     for (int i = 0; i < 6; i++) {
         int32_t letter = (int8_t)g_seedLetters[i];
-        g_rng.w[i] = (seed << 25) + (uint32_t)letter;
+        g_rng.w[i] = (seed << 25) + (uint32_t)letter + upperBits(seed >> 7, i);
     }
+}
+
+uint32_t RNG_drawSeed()
+{
+    const uint32_t high = RNG_next();
+    return high << 16 | RNG_next();
 }
 
 uint32_t RNG_next()

@@ -11,8 +11,12 @@ struct RNG_state {
     uint32_t w[6];
 };
 
-// Sets every word from the seed and the seed letters.
+// Sets every word from the seed and the seed letters; every bit of the seed
+// counts.
 void RNG_seed(uint32_t seed);
+// A seed for a new match: two draws, 32 bits. (One draw right after seeding
+// varies only in its upper bits.)
+uint32_t RNG_drawSeed();
 // The next draw, 0..65535.
 uint32_t RNG_next();
 // low + (next draw mod (high - low + 1)), the modulo taken unsigned; high >= low.

@@ -838,7 +838,7 @@ void SESSION_startMatch(int restart)
         T(AUDSPC_resume);
         T(TACTICS_commitTeamChanges);
     }
-    const uint32_t seed = RNG_next();
+    const uint32_t seed = RNG_drawSeed();
     RAND_seed(seed);
     // Every machine starts the match from the same settings and seed.
     postCommand(CMD_OPTIONS_ALLOPTIONS, OPTIONS_getCurrent()->bytes, OPTIONS_RECORD_SIZE);

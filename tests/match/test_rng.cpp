@@ -3,6 +3,8 @@
 
 #include "match/rng.h"
 
+#include <set>
+
 static void expectWords(const uint32_t (&expected)[6])
 {
     RNG_state s = RNG_getState();
@@ -73,4 +75,29 @@ TEST(Rng, RangeBounds)
         EXPECT_GE(v, -3);
         EXPECT_LE(v, 2);
     }
+}
+
+TEST(Rng, EveryBitOfTheSeedCountsAndEachMatchSeedStartsItsOwnSequence)
+{
+    // Seeds that differ only above the seventh bit draw other numbers.
+    auto firstDraws = [](uint32_t seed) {
+        RNG_seed(seed);
+        uint64_t d = 0;
+        for (int i = 0; i < 4; i++)
+            d = d << 16 | RNG_next();
+        return d;
+    };
+    EXPECT_NE(firstDraws(1), firstDraws(1 + 128));
+    EXPECT_NE(firstDraws(0x80), firstDraws(0x100));
+    EXPECT_NE(firstDraws(0x12345678), firstDraws(0x92345678));
+
+    // A run of matches: seed s, a match seed drawn from it, the generator
+    // seeded with that: every match starts differently.
+    std::set<uint64_t> starts;
+    for (uint32_t s = 0; s < 1000; s++)
+    {
+        RNG_seed(s);
+        starts.insert(firstDraws(RNG_drawSeed()));
+    }
+    EXPECT_EQ(starts.size(), 1000u);
 }
