@@ -121,3 +121,9 @@ void FER_roundBoxPointsB(int mask, float x, float y, float w, float h, const uin
 // Plotted into the current window (corners top-left, top-right,
 // bottom-right, bottom-left).
 void FER_drawGradientRect(float x, float y, float w, float h, const uint32_t corners[4]);
+
+// ---------------------------------------------------------------- shapes
+struct FEShapeEntry;
+// A row of the FE shape table drawn at origin + (x, y), w x h, under the
+// fade and the depth-mode word.
+void FER_drawShape(FEShapeEntry *entry, float x, float y, float w, float h);

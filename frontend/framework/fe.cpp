@@ -16,6 +16,7 @@
 #include "frontend/framework/texmgr.h"
 #include "frontend/fer.h"
 #include "frontend/msgbox.h"
+#include "frontend/prim.h"
 #include "frontend/render/femovie.h"
 #include "frontend/storage.h"
 #include "frontend/widgets/fehelp.h"
@@ -347,6 +348,9 @@ void FE_initCore(int mode)
     core.soundMask = 3;
     for (int &m : core.pointerMemory)
         m = POINTER_UNSEEN;
+    // The circle table of the rounded boxes (the match fills it too; a front
+    // end reached first would draw every arc degenerate without it).
+    PRIM_init();
     TEXMGR_init(SHAPE_ROWS);
     FEOBJ_initTypes(FEOBJ_TYPE_ROWS);
     FEOBJ_registerTypes();

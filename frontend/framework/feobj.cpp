@@ -13,7 +13,15 @@
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
 #include "frontend/framework/layman.h"
+#include "frontend/widgets/fechat.h"
+#include "frontend/widgets/feedit.h"
+#include "frontend/widgets/fefield.h"
+#include "frontend/widgets/felist.h"
+#include "frontend/widgets/fesimple.h"
+#include "frontend/widgets/feslider.h"
 #include "frontend/widgets/fesound.h"
+#include "frontend/widgets/fetree.h"
+#include "frontend/widgets/fevideo.h"
 
 namespace {
 
@@ -28,7 +36,12 @@ int typeCount;
 FEOBJ_Constructor constructors[256];
 
 // The widget registrars, in the order of the rows of the type registry.
-const FEOBJ_Registrar widgetRegistrars[] = {FEOBJ_soundRegister};
+const FEOBJ_Registrar widgetRegistrars[] = {
+    FEOBJ_buttonRegister,  FEOBJ_fieldRegister,      FEOBJ_listRegister,   FEOBJ_soundRegister,
+    FEOBJ_groupRegister,   FEOBJ_barRegister,        FEOBJ_animbuttonRegister, FEOBJ_animpRegister,
+    FEOBJ_sliderRegister,  FEOBJ_sbarRegister,       FEOBJ_treeRegister,   FEOBJ_videoRegister,
+    FEOBJ_fadetextRegister, FEOBJ_toggleRegister,    FEOBJ_editRegister,   FEOBJ_arcRegister,
+    FEOBJ_clipRegister,    FEOBJ_chatRegister};
 const FEOBJ_Registrar *registrars = widgetRegistrars;
 int registrarCount = (int)(sizeof widgetRegistrars / sizeof widgetRegistrars[0]);
 
@@ -135,6 +148,14 @@ FEOBJ_Proc FEOBJ_findType(int type)
         if (types[i].type == type)
             return types[i].proc;
     return nullptr;
+}
+
+int FEOBJ_findTypeRow(int type)
+{
+    for (int i = 0; i < typeCount; i++)
+        if (types[i].type == type)
+            return i;
+    return -1;
 }
 
 void FEOBJ_purgeTypes()

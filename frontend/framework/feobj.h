@@ -181,6 +181,8 @@ void FEOBJ_registerTypes();
 // Appends a row; a full registry is a programming fault.
 void FEOBJ_registerType(int type, FEOBJ_Proc proc);
 FEOBJ_Proc FEOBJ_findType(int type);
+// The registry row of a type, -1 when absent.
+int FEOBJ_findTypeRow(int type);
 // The constructor of a type built from layouts (set by its registrar).
 void FEOBJ_registerConstructor(int type, FEOBJ_Constructor constructor);
 void FEOBJ_purgeTypes();

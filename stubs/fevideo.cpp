@@ -1,0 +1,4 @@
+// Placeholder: Video widget Not built yet; registers nothing.
+#include "frontend/widgets/fevideo.h"
+
+void FEOBJ_videoRegister() {}
