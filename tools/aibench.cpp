@@ -53,6 +53,8 @@
 #include "match/rules/fouls.h"
 #include "match/rules/linesman.h"
 #include "match/rules/mark.h"
+#include "cmn/bytes.h"
+#include "match/rules/choreo.h"
 #include "match/rules/practice.h"
 #include "match/rules/referee.h"
 #include "match/rules/refstate.h"
@@ -77,6 +79,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -984,6 +987,21 @@ const BuiltinScenario builtins[] = {
      "# a point to team 1); the next attempt is then placed.\n"
      "seed 3\n"
      "practice corners 10 1 10 1\n"},
+    {"script-near-post",
+     "# A run script at a corner for team 0 (attacking +z, the ball at the +x\n"
+     "# corner): the player nearest a point left of the penalty spot bends his\n"
+     "# run to the near post (the curve's points, then the final point), raises\n"
+     "# signal 1 there, and the player nearest a point beyond the box leaves for\n"
+     "# the penalty spot one step later. The script is released once both runs\n"
+     "# are over (--trace scripts).\n"
+     "play IN_PLAY\n"
+     "ball at 1700 0 2600\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at -300 1900\n"
+     "player 10 at 300 1600\n"
+     "script near-post-follow 0\n"},
     {"practice-free-kicks",
      "# A computer free-kick practice: the cursor is drawn anywhere outside the\n"
      "# penalty areas, kept out of the box (deep points pushed sideways, others\n"
@@ -1290,6 +1308,96 @@ const BuiltinScenario builtins[] = {
      "at 30 pad 0 analog\n"},
 };
 
+// ---- the built-in run scripts ----
+
+// "near-post": a runner bends his run to the near post of the goal his
+// team attacks; "near-post-follow": the same, and once he is there he
+// raises signal 1, on which a second runner leaves for the penalty spot.
+// Both take the side of the ball: a ball at -x mirrors them.
+enum { SCRIPT_DEMOS = 2 };
+const char *const scriptDemoNames[SCRIPT_DEMOS] = {"near-post", "near-post-follow"};
+
+using bytes::putLE16;
+using bytes::putLE32;
+
+struct ScriptBlob {
+    std::vector<uint8_t> b;
+    explicit ScriptBlob(int parts)
+    {
+        b.assign(16 + 12 + 28 * parts, 0);
+        putLE32(&b[0], 16);                    // the lead record
+        putLE32(&b[4], 0);                     // the base: the script's start
+        putLE32(&b[8], (uint32_t)parts);
+        putLE16(&b[12], 1);                    // flip when the reference lies at -x
+        putLE16(&b[14], CHOREO_REF_BALL * 4);  // the ball orients the script
+        putLE32(&b[16 + 8], 12);               // the roles follow the lead record
+        for (int i = 0; i < parts; i++)
+            putLE32(&b[28 + 28 * i + 8], 28);
+    }
+    uint32_t add(std::initializer_list<uint32_t> words)
+    {
+        uint32_t at = (uint32_t)b.size();
+        b.resize(at + 4 * words.size());
+        for (uint32_t w : words) {
+            putLE32(&b[at], w);
+            at += 4;
+        }
+        return (uint32_t)b.size() - 4 * (uint32_t)words.size();
+    }
+    uint32_t op(int32_t code, std::initializer_list<uint32_t> operands = {})
+    {
+        uint32_t at = add({(uint32_t)code, 8 + 4 * (uint32_t)operands.size()});
+        if (operands.size())
+            add(operands);
+        return at;
+    }
+    // A point: (x, z) from the reference `anchor` of the attacked goal.
+    uint32_t point(int anchor, int32_t x, int32_t z)
+    {
+        return add({0, (uint32_t)(uint16_t)(anchor * 4 + 1) << 16, 1, (uint32_t)x, (uint32_t)z, 0});
+    }
+    // A run to a point chain (absolute steps), with a curve.
+    uint32_t run(uint32_t chain, int16_t curve)
+    {
+        return op(CHOREO_OP_MOVE, {1u | ((uint32_t)(uint16_t)curve << 16), 1, chain});
+    }
+    void lead(uint32_t program) { putLE32(&b[16], program - 16); }
+    void role(int i, uint32_t chain, uint32_t program)
+    {
+        const uint32_t r = 28 + 28 * (uint32_t)i;
+        putLE32(&b[r], program - r);
+        putLE32(&b[r + 16], chain);
+        putLE32(&b[r + 20], 1); // absolute steps
+    }
+};
+
+std::vector<uint8_t> buildScriptDemo(int demo)
+{
+    const bool follow = demo == 1;
+    ScriptBlob s(follow ? 2 : 1);
+    // Where the runners start from: the player nearest each point is bound.
+    const uint32_t firstFrom = s.point(CHOREO_REF_GOAL_CENTRE, -250, -760);
+    const uint32_t firstTo = s.point(CHOREO_REF_GOAL_POST, -30, -70);
+    const uint32_t secondFrom = s.point(CHOREO_REF_GOAL_CENTRE, 300, -1100);
+    const uint32_t secondTo = s.point(CHOREO_REF_GOAL_CENTRE, 0, -576);
+    s.lead(s.op(CHOREO_OP_WAIT_DONE, {follow ? 3u : 1u}));
+    s.op(CHOREO_OP_MARK_DONE);
+    s.op(CHOREO_OP_FINISH);
+    const uint32_t first = s.run(firstTo, 120);
+    s.op(CHOREO_OP_RAISE, {1});
+    s.op(CHOREO_OP_MARK_DONE);
+    s.op(CHOREO_OP_FINISH);
+    s.role(0, firstFrom, first);
+    if (follow) {
+        const uint32_t second = s.op(CHOREO_OP_WAIT_SIGNALS, {1});
+        s.run(secondTo, 0);
+        s.op(CHOREO_OP_MARK_DONE);
+        s.op(CHOREO_OP_FINISH);
+        s.role(1, secondFrom, second);
+    }
+    return s.b;
+}
+
 // ---- the scenario ----
 
 struct PlayerSetup {
@@ -1376,6 +1484,9 @@ struct Scenario {
     // "practice TYPE N0 K0 N1 K1": a set-piece practice of computer teams.
     int practiceType = -1;
     int practiceTeams[4] = {};
+    // "script NAME TEAM": a built-in run script started for the team.
+    int scriptDemo = -1;
+    int scriptTeam = 0;
 };
 
 struct NamedValue {
@@ -1751,6 +1862,15 @@ struct Parser {
             s->onPitch = n0 > n1 ? n0 : n1;
             if (s->onPitch < 1)
                 s->onPitch = 1;
+            return true;
+        }
+        if (k == "script") {
+            s->scriptDemo = -1;
+            for (int d = 0; d < SCRIPT_DEMOS && w.size() == 3; d++)
+                if (w[1] == scriptDemoNames[d])
+                    s->scriptDemo = d;
+            if (s->scriptDemo < 0 || !toInt(w[2], 0, 1, &s->scriptTeam))
+                return fail("\"script\" takes near-post or near-post-follow, then the team 0 or 1");
             return true;
         }
         if (k == "onpitch") {
@@ -2962,6 +3082,78 @@ void onLine(const AiaudLineTrace *e)
 // --trace sounds: every call of the director's audio hooks.
 bool traceSounds = false;
 
+// --trace scripts: each run-script part's operation and op state when they
+// change, every run target it gives, the signals raised and the release.
+bool traceScripts = false;
+std::vector<uint8_t> scriptBlob;
+int lastScriptStep[CHOREO_MAX_PARTS + 1][3];
+
+const char *scriptOpName(int op)
+{
+    static const char *const names[] = {"MOVE",      "RAISE",    "WAIT_SIGNALS", "CONTROL",  "END",       "FINISH",
+                                        "MARK_DONE", "WAIT_DONE", "CALLBACK",    "WAIT_TICKS", "ACTOR"};
+    if (op < 0)
+        return "none";
+    return op < (int)(sizeof names / sizeof names[0]) ? names[op] : "SKIPPED";
+}
+
+void onScript(const ChoreoTrace *t)
+{
+    if (t->kind == CHOREO_TRACE_RELEASE) {
+        std::printf("%6u  script  instance %d of script %u released\n", AI_getFrameCount(), t->instance, t->value);
+        return;
+    }
+    if (!traceScripts)
+        return;
+    const char *part = t->slot < 0 ? "lead" : "part";
+    switch (t->kind) {
+    case CHOREO_TRACE_STEP: {
+        int *last = lastScriptStep[t->slot + 1];
+        if (last[0] == t->opcode && last[1] == t->opState && last[2] == t->result)
+            return;
+        last[0] = t->opcode;
+        last[1] = t->opState;
+        last[2] = t->result;
+        static const char *const results[] = {"running", "finished", "ends the script"};
+        std::printf("%6u  script  %s %2d player %2d  op %s state %d  %s\n", AI_getFrameCount(), part, t->slot,
+                    t->player, scriptOpName(t->opcode), t->opState, results[t->result >= 0 && t->result <= 2 ? t->result : 0]);
+        break;
+    }
+    case CHOREO_TRACE_TARGET:
+        std::printf("%6u  script  %s %2d player %2d  %s point (%d, %d)\n", AI_getFrameCount(), part, t->slot,
+                    t->player, t->final ? "final" : "curve", t->point.x, t->point.z);
+        break;
+    case CHOREO_TRACE_RAISE:
+        std::printf("%6u  script  %s %2d player %2d  raises signals %#x\n", AI_getFrameCount(), part, t->slot,
+                    t->player, t->value);
+        break;
+    default:
+        break;
+    }
+}
+
+// Registers and starts a built-in run script for the team.
+bool startScriptDemo(int demo, int team)
+{
+    std::memset(lastScriptStep, -1, sizeof lastScriptStep);
+    scriptBlob = buildScriptDemo(demo);
+    CHOREO_init();
+    CHOREO_setTracer(onScript);
+    const int id = CHOREO_registerScript(scriptBlob.data(), (uint32_t)scriptBlob.size());
+    const int instance = id < 0 ? -1 : CHOREO_start(team, nullptr, nullptr, id);
+    if (instance < 0) {
+        std::fprintf(stderr, "aibench: the run script %s does not start\n", scriptDemoNames[demo]);
+        return false;
+    }
+    const ChoreoInstance *in = CHOREO_getInstance(instance);
+    std::printf("%6u  script  %s for team %d: instance %d, runners", AI_getFrameCount(), scriptDemoNames[demo], team,
+                instance);
+    for (uint32_t i = 0; i < in->partCount; i++)
+        std::printf(" %d", in->parts[i].player);
+    std::printf("\n");
+    return true;
+}
+
 void soundLine(const char *hook, const char *what, int a, int b, int c, int d)
 {
     std::printf("%6u  sound   %-9s", AI_getFrameCount(), hook);
@@ -3542,11 +3734,14 @@ void usage(FILE *to)
                  "                        test refused it), setpiece (a human's restart aim\n"
                  "                        as it changes, with where it would land, the throw-in\n"
                  "                        cursor, the taker mode, and where a kick in the air\n"
-                 "                        was predicted to land and came down) and sounds\n"
+                 "                        was predicted to land and came down), sounds\n"
                  "                        (with lines: every call of the commentary's audio\n"
                  "                        hooks with its tick: crowd\n"
                  "                        events, effects and shouts with sound, pan and\n"
                  "                        volume, reactions, crowd levels, chants, the duck)\n"
+                 "                        and scripts (with \"script\": each run-script part's\n"
+                 "                        operation and op state as they change, every run\n"
+                 "                        point it gives, the signals raised)\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -3578,6 +3773,11 @@ void usage(FILE *to)
                  "                                  corner class, action, target and place, corner\n"
                  "                                  spots, penalty points, the wall and its members\n"
                  "  onpitch N                       players of each side on the pitch (1..11)\n"
+                 "  script NAME TEAM                a built-in run script started for team 0 or 1:\n"
+                 "                                  near-post (a runner bends his run to the near\n"
+                 "                                  post) or near-post-follow (then raises signal 1,\n"
+                 "                                  on which a second runner leaves for the penalty\n"
+                 "                                  spot); the release is printed\n"
                  "  practice TYPE N0 K0 N1 K1       a set-piece practice of computer teams (corners,\n"
                  "                                  free-kicks, kick-offs, penalties or throw-ins),\n"
                  "                                  team 0 attacking with N0 outfield players and K0\n"
@@ -3757,11 +3957,13 @@ int main(int argc, char **argv)
                     traceSetPiece = true;
                 else if (item == "sounds")
                     traceSounds = true;
+                else if (item == "scripts")
+                    traceScripts = true;
                 else {
                     std::fprintf(stderr,
                                  "aibench: --trace takes actions, events, control, race, steps, keeper, options, "
                                  "passes, teams, targets, carrier, reach, referee, linesmen, tackle, press, skill, lines, "
-                                 "setpiece and sounds, not \"%s\"\n",
+                                 "setpiece, sounds and scripts, not \"%s\"\n",
                                  item.c_str());
                     return 2;
                 }
@@ -3857,6 +4059,8 @@ int main(int argc, char **argv)
             PRACTICE_placeAttempt();
         }
     }
+    if (s.scriptDemo >= 0 && !startScriptDemo(s.scriptDemo, s.scriptTeam))
+        return 1;
     if (traceSounds)
         traceLines = true; // the director runs with its speech either way
     if (traceLines)
@@ -3901,6 +4105,8 @@ int main(int argc, char **argv)
     }
     if (s.rules)
         CHORE_purge();
+    CHOREO_purge();
+    CHOREO_setTracer(nullptr);
     PLAYER_setActionTracer(nullptr);
     PLAYER_setKickStepTracer(nullptr);
     EVENT_setTracer(nullptr);
