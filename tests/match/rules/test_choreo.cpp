@@ -96,6 +96,14 @@ struct Script {
         putLE16(&b[r + 14], initial);
         putLE32(&b[r + 16], chain);
     }
+    // A part bound to the player of a role code.
+    void byRole(int i, int32_t code, uint32_t prog)
+    {
+        size_t r = role(i);
+        putLE32(&b[r], (uint32_t)(prog - r));
+        putLE16(&b[r + 12], 1);
+        putLE32(&b[r + 16], (uint32_t)code);
+    }
 };
 
 int endCalls, endScript, endInstance;
@@ -180,6 +188,35 @@ TEST_F(Choreo, ForcedUnregisterReleasesTheRunningInstance)
     EXPECT_EQ(endCalls, 1);
     EXPECT_EQ(PLAYER_getScriptState(runner), SCRIPTHOOK_NONE);
     EXPECT_EQ(CHOREO_held[0], 0u);
+}
+
+TEST_F(Choreo, RunnersAreBoundByRoleAndABindingThatFindsNobodyHoldsNoOne)
+{
+    for (int holder : {AI_NONE, 13}) {
+        BALL_state.holder = holder;
+        Script s(2);
+        s.lead(s.program({op(CHOREO_OP_WAIT_SIGNALS, {0x80})}));
+        s.byRole(0, CHOREO_ROLE_KEEPER * 2 + 1, s.program({op(CHOREO_OP_WAIT_SIGNALS, {0x80})}));
+        s.byRole(1, CHOREO_ROLE_BALL_HOLDER * 2, s.program({op(CHOREO_OP_WAIT_SIGNALS, {0x80})}));
+        ASSERT_EQ(startScript(s), 0) << "the instance starts either way";
+        EXPECT_EQ(inst().parts[0].player, 0);
+        EXPECT_EQ(inst().parts[1].player, holder);
+        if (holder == AI_NONE) {
+            EXPECT_EQ(CHOREO_held[0] | CHOREO_held[1], 0u) << "a failed binding holds nobody";
+            CHOREO_update();
+            EXPECT_TRUE(inst().parts[1].flags & CHOREO_PART_FINISHED);
+            EXPECT_TRUE(active()) << "the bound runner goes on";
+        } else {
+            EXPECT_EQ(CHOREO_held[0], 1u);
+            EXPECT_EQ(CHOREO_held[1], 1u << 2);
+            EXPECT_FALSE(AI_players[13].flags & PLAYERFLAG_SKIP_SEARCH) << "searches see him again";
+            CHOREO_update();
+            EXPECT_TRUE(inst().parts[1].flags & CHOREO_PART_FINISHED) << "a runner on the ball ends his part";
+            EXPECT_EQ(CHOREO_held[1], 0u);
+        }
+        CHOREO_purge();
+        EXPECT_EQ(CHOREO_held[0] | CHOREO_held[1], 0u);
+    }
 }
 
 TEST(ChoreoPath, TheCurveFollowsTheLengthOfTheRun)
