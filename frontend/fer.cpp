@@ -5,14 +5,23 @@
 #include "cmn/dtex.h"
 #include "cmn/fm.h"
 #include "cmn/window.h"
+#include "cmn/mem.h"
+#include "cmn/shape.h"
+#include "cmn/texpage.h"
+#include "frontend/feres.h"
 #include "frontend/fescr.h"
+#include "frontend/framework/feutil.h"
+#include "frontend/framework/texmgr.h"
 #include "frontend/prim.h"
 #include "pc/karven.h"
+#include "render/ber.h"
 #include "shell/datapath.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -80,14 +89,16 @@ void selectFont()
         FM_setFont(fontIds[state->font]);
 }
 
-void depthOfMode(float *z, float *rhw)
+void depthOf(int mode, float *z, float *rhw)
 {
-    switch (drawMode) {
+    switch (mode) {
     case 1: *z = fromBits(0x3EFFFF00u), *rhw = fromBits(0x37000080u); break;
     case 2: *z = 0.0f, *rhw = 1.0f; break;
     default: *z = fromBits(0x3F7FFF00u), *rhw = fromBits(0x37800080u); break;
     }
 }
+
+void depthOfMode(float *z, float *rhw) { depthOf(drawMode, z, rhw); }
 
 void fullScreenClip()
 {
@@ -108,12 +119,16 @@ int roundToInt(float v) { return (int)std::lround(v); }
 void FER_init()
 {
     buildFontNames();
+    // The state lives in the front end's pool: the temporary one of the
+    // match, the permanent one in the front end (entered before its
+    // temporary pool exists).
     if (!state)
-        state = new FerState;
-    *state = FerState{0, 0, 0xFFFF, 1.0f};
+        state = static_cast<FerState *>(FERES_alloc((int)sizeof(FerState), "fer"));
+    if (state)
+        *state = FerState{0, 0, 0xFFFF, 1.0f};
     if (!fontIds)
-        fontIds = new int[FER_FONT_SLOTS];
-    for (int i = 0; i < FER_FONT_SLOTS; i++)
+        fontIds = static_cast<int *>(MEM_alloc("ferfont", (int)(FER_FONT_SLOTS * sizeof(int)), 0));
+    for (int i = 0; fontIds && i < FER_FONT_SLOTS; i++)
         fontIds[i] = 0;
     for (void *&block : fontBlocks)
         block = nullptr;
@@ -126,9 +141,9 @@ void FER_purge()
     FM_flushCache();
     freeFontBlocks();
     FM_purge();
-    delete[] fontIds;
+    MEM_free(fontIds);
     fontIds = nullptr;
-    delete state;
+    FERES_free(state);
     state = nullptr;
 }
 
@@ -469,4 +484,129 @@ void FER_drawGradientRect(float x, float y, float w, float h, const uint32_t cor
         return;
     PRIM_gradientRect((int)(originX + x), (int)(originY + y), (int)w, (int)h, corners[0], corners[1], corners[2],
                       corners[3]);
+}
+
+// ---------------------------------------------------------------- shapes
+
+namespace {
+
+// The texture slot of a shape-table row: page set the row's file name,
+// texture the shape id (trailing blanks cut). Kept in the row once found;
+// a row without one looks again next time.
+TexSlot *shapeSlot(FEShapeEntry *row)
+{
+    if (!row->slot && row->id) {
+        char name[5];
+        FEUTIL_idToStr(row->id, name);
+        for (int n = 3; n >= 0 && (name[n] == ' ' || name[n] == 0); n--)
+            name[n] = 0;
+        row->slot = TEXPAGE_findSlot(row->name, name);
+    }
+    return row->slot;
+}
+
+} // namespace
+
+void FER_drawShapeQuad(FEShapeEntry *row, float x, float y, float w, float h)
+{
+    if (!row)
+        return;
+    TexSlot *slot = shapeSlot(row);
+    if (!slot || !slot->page || slot->page->width <= 0 || slot->page->height <= 0)
+        return;
+    float z, rhw;
+    depthOf(strcasecmp(row->name, "fecursor.fsh") == 0 ? 2 : drawMode, &z, &rhw);
+    float U = 0, V = 0, X = 0, Y = 0;
+    FM_getOffsets(&U, &V, &X, &Y);
+    const float left = std::trunc(x) + X, top = std::trunc(y) + Y;
+    const float right = left + std::trunc(w), bottom = top + std::trunc(h);
+    const float pw = (float)slot->page->width, ph = (float)slot->page->height;
+    float u0 = ((float)slot->u + U) / pw, u1 = ((float)slot->u + (float)slot->width + U) / pw;
+    float v0 = ((float)slot->v + V) / ph, v1 = ((float)slot->v + (float)slot->height + V) / ph;
+    const uint32_t mode = state ? state->mode : 0;
+    if (mode & FER_MIRROR_U)
+        std::swap(u0, u1);
+    if (mode & FER_MIRROR_V)
+        std::swap(v0, v1);
+    const float fade = state ? state->fade : 1.0f;
+    const uint32_t alpha = (uint32_t)std::lround(fade * 255.0f) & 0xFF;
+    const uint32_t colour = alpha << 24 | 0xFFFFFFu;
+    const float corner[4][4] = {{left, top, u0, v0}, {left, bottom, u0, v1}, {right, bottom, u1, v1}, {right, top, u1, v0}};
+    ClipVertex v[4];
+    for (int i = 0; i < 4; i++) {
+        v[i] = ClipVertex{};
+        v[i].x = corner[i][0];
+        v[i].y = corner[i][1];
+        v[i].z = z;
+        v[i].rhw = rhw;
+        v[i].colour = colour;
+        v[i].u = corner[i][2];
+        v[i].v = corner[i][3];
+    }
+    TEXPAGE_selectSlot(slot);
+    CLIP_drawquad(&v[0], &v[1], &v[2], &v[3]);
+}
+
+void FER_drawShape(FEShapeEntry *row, float x, float y, float w, float h)
+{
+    if (!row)
+        return;
+    if (row->id) {
+        FER_drawShapeQuad(row, originX + x, originY + y, w, h);
+        return;
+    }
+    // No id: the match's frozen picture, tile by tile at the tiles' own
+    // places, each the row's size.
+    FEShapeEntry copy = *row;
+    std::snprintf(copy.name, sizeof copy.name, "SNAPSHOT");
+    for (int i = 0; i < BER_getSnapshotTileCount(); i++) {
+        const SnapshotTile *tile = BER_getSnapshotTile(i);
+        if (!tile || !tile->window || !tile->slot)
+            continue;
+        char name[5] = {};
+        std::memcpy(name, tile->name, 4);
+        copy.id = FEUTIL_strToId(name);
+        copy.slot = nullptr;
+        FER_drawShapeQuad(&copy, (float)tile->x, (float)tile->y, (float)row->width, (float)row->height);
+    }
+}
+
+void FER_beginShapeTextures() { TEXPAGE_beginUpdate(); }
+
+void FER_uploadShapeTextures(FEShapeEntry *rows, int count)
+{
+    for (int i = 0; rows && i < count; i++)
+        if (rows[i].flags & TEXMGR_INUSE)
+            shapeSlot(&rows[i]);
+    TEXPAGE_createTextures();
+    TEXPAGE_uploadPages();
+    TEXPAGE_endUpdate();
+}
+
+const void *FER_nextShapeAttachment(const void *header)
+{
+    if (!header)
+        return nullptr;
+    const int offset = SHAPE_nextoffset(header);
+    return offset ? static_cast<const uint8_t *>(header) + offset : nullptr;
+}
+
+int FER_copyPaletteAttachment(const void *attachment, void *destination, int capacity)
+{
+    if (!attachment || !destination)
+        return 0;
+    const auto *p = static_cast<const uint8_t *>(attachment);
+    int entry = 0;
+    switch (p[0]) {
+    case '"': case '$': entry = 3; break;
+    case ')': case '-': entry = 2; break;
+    case '*': case ',': case '.': entry = 4; break;
+    default: return 0;
+    }
+    const int n = (p[4] | p[5] << 8) & 0xFFF;
+    const int bytes = 16 + n * entry;
+    if (bytes > capacity)
+        return 0;
+    std::memcpy(destination, attachment, (size_t)bytes);
+    return bytes;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct FEShapeEntry;
 struct TextureRec;
 struct WindowRec;
 
@@ -114,6 +115,27 @@ void FER_drawQuad(float x, float y, float w, float h, TextureRec *texture, const
 void FER_fillRect(float x, float y, float w, float h, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl);
 // A one-pixel frame round (x1, y1)-(x2, y2) inclusive.
 void FER_drawFrame(float x1, float y1, float x2, float y2, uint32_t colour);
+// Shapes of the FE shape table.
+// A row at origin + (x, y), w x h; a row without an id stands for the
+// match's frozen picture, drawn tile by tile at the tiles' places (no
+// origin) in the row's width and height.
+void FER_drawShape(FEShapeEntry *entry, float x, float y, float w, float h);
+// At (x, y) as given, truncated, w x h: white at the fade's alpha, the
+// row's texture slot (looked up by file name and id, kept in the row once
+// found; nothing drawn while there is none), mirrored by the mode word.
+// "fecursor.fsh" always lies on top (draw mode 2's depth).
+void FER_drawShapeQuad(FEShapeEntry *entry, float x, float y, float w, float h);
+// Around a pass of the shape table: the rows in use find their slots, the
+// changed pages are made and loaded.
+void FER_beginShapeTextures();
+void FER_uploadShapeTextures(FEShapeEntry *rows, int count);
+// The record that follows a shape header or attachment (null at the end of
+// the chain).
+const void *FER_nextShapeAttachment(const void *header);
+// Copies a palette attachment whole (16 bytes and its entries) when it fits
+// capacity bytes; the bytes copied, 0 for none.
+int FER_copyPaletteAttachment(const void *attachment, void *destination, int capacity);
+
 // The sector of PRIM_fillRoundBox in the first colour, its alpha faded.
 void FER_fillRoundBox(int mask, float x, float y, float w, float h, const uint32_t *colours);
 void FER_roundBoxPointsA(int mask, float x, float y, float w, float h, const uint32_t *colours);

@@ -7,6 +7,7 @@
 
 #include "cmn/mem.h"
 #include "cmn/shape.h"
+#include "frontend/fer.h"
 #include "frontend/feres.h"
 #include "frontend/framework/feutil.h"
 
@@ -210,6 +211,10 @@ void TEXMGR_loadAll()
         bindShape(r, block);
         r.flags |= TEXMGR_BOUND;
     }
+    if (!table)
+        return;
+    FER_beginShapeTextures();
+    FER_uploadShapeTextures(table->rows, table->count);
 }
 
 void TEXMGR_resetCache()

@@ -49,7 +49,8 @@ int TEXMGR_bindFile(const char *path, void *shapeFile, FEShapeEntry **rows, int 
 void TEXMGR_release(FEShapeEntry *row);
 void TEXMGR_releaseKind(int kind);
 // Binds every row not bound yet to its file and shape; a row whose file or
-// shape is missing is bound without a shape and never tried again.
+// shape is missing is bound without a shape and never tried again. Then the
+// renderer finds the rows' texture slots and loads the changed pages.
 void TEXMGR_loadAll();
 void TEXMGR_resetCache();
 // The table (tools, tests and the renderer's upload).

@@ -324,6 +324,9 @@ TEST_F(Fer, TextAtTheRoundedOrigin)
     EXPECT_EQ(FER_drawText(nullptr, 5, 5), 0);
     EXPECT_TRUE(draws().empty());
     FER_setColour(8);
+    FER_setColour(16); // indices from data past the table keep the colour
+    FER_setColour(0x10001);
+    EXPECT_EQ(FER_getState()->colour, 8);
     FER_setOrigin(100, 50);
     EXPECT_GT(FER_drawText(u"A", 10.4f, 20.6f), 0);
     std::vector<NullDraw> d = draws();
