@@ -349,6 +349,7 @@ void TEXT_refreshFonts()
     if (!FER_isInitialised())
         return;
     FER_unloadFonts();
+    FER_applyColourPrefs();
     FER_loadFonts(g_language);
 }
 

@@ -173,11 +173,6 @@ void FER_setBEMode(int flag) { beMode = flag ? 1 : 0; }
 int FER_isBEMode() { return beMode; }
 FerState *FER_getState() { return state; }
 
-// The preference files are read by the front-end preference reader, which
-// sets the depth mode, the fade, the colours and the font names through the
-// calls below.
-void FER_loadPrefs() {}
-
 void FER_setDepthMode(uint32_t mode)
 {
     if (state)

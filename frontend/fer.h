@@ -43,8 +43,7 @@ int FER_isBEMode();
 // The render state (null outside FER_init .. FER_purge).
 FerState *FER_getState();
 
-// The preference files' settings (read by the front-end preference reader).
-void FER_loadPrefs();
+// The fade (multiplied into drawn alpha) and the depth-mode word.
 void FER_setDepthMode(uint32_t mode);
 void FER_setFade(float fade);
 
@@ -143,6 +142,25 @@ void FER_roundBoxPointsB(int mask, float x, float y, float w, float h, const uin
 // Plotted into the current window (corners top-left, top-right,
 // bottom-right, bottom-left).
 void FER_drawGradientRect(float x, float y, float w, float h, const uint32_t corners[4]);
+
+// ---------------------------------------------------------------- preferences
+// (ferprefs.cpp) The preference files "ferpref.txt" (end 0, the front end)
+// and "ferprfBE.txt" (end 1, the in-match menus) under base path 0: lines
+// "[colour]" and "[font]", each followed by a line of its fields
+// (a, r, g, b, or language, slot, file name); ";" starts a comment line.
+
+enum { FER_PREF_ENTRIES = 16 }; // colours and fonts per end
+
+// Clears the font-name table, then reads both files (fonts go to the
+// renderer's table as they are read); end 0 is selected afterwards.
+void FER_loadPrefs();
+// The colours read for the current end into the colour table.
+void FER_applyColourPrefs();
+int FER_getPrefColourCount(int end);
+uint32_t FER_getPrefColour(int end, int i);
+int FER_getPrefFontCount(int end);
+float FER_getFade();
+uint32_t FER_getDepthMode();
 
 // ---------------------------------------------------------------- shapes
 struct FEShapeEntry;

@@ -446,7 +446,7 @@ void AUDSYS_restoreVolumes()
 
 void AUDSYS_onSetting(int channel, int value)
 {
-    int percent = value * 10;
+    const int percent = value;
     switch (channel) {
     case 0: AUDSYS_setCategoryVolume(0, percent); break;
     case 1: AUDSYS_setCategoryVolume(6, percent); break;

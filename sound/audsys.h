@@ -64,7 +64,8 @@ void AUDSYS_muteAll();
 void AUDSYS_restoreVolumes();
 // The options screens' settings hook: channel 0 effects, 1 music,
 // 2 commentary, 3 crowd, 4 the effects mix (for the commentary), 5 video,
-// 6 in-match music; values are levels 0..10.
+// 6 in-match music; values are percents (the settings' levels 0..10 times
+// 10), but channel 4's, which is the mix as the settings store it.
 void AUDSYS_onSetting(int channel, int value);
 // The match's audio archives: the resident "data\audio\sndmisc\audres.big"
 // (loaded whole for the match) and the temporary "audtmp.big" (freed right

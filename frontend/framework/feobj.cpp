@@ -22,6 +22,7 @@
 #include "frontend/widgets/fesound.h"
 #include "frontend/widgets/fetree.h"
 #include "frontend/widgets/fevideo.h"
+#include "frontend/widgets/fewidgets.h"
 
 namespace {
 
@@ -37,11 +38,12 @@ FEOBJ_Constructor constructors[256];
 
 // The widget registrars, in the order of the rows of the type registry.
 const FEOBJ_Registrar widgetRegistrars[] = {
-    FEOBJ_buttonRegister,  FEOBJ_fieldRegister,      FEOBJ_listRegister,   FEOBJ_soundRegister,
-    FEOBJ_groupRegister,   FEOBJ_barRegister,        FEOBJ_animbuttonRegister, FEOBJ_animpRegister,
-    FEOBJ_sliderRegister,  FEOBJ_sbarRegister,       FEOBJ_treeRegister,   FEOBJ_videoRegister,
-    FEOBJ_fadetextRegister, FEOBJ_toggleRegister,    FEOBJ_editRegister,   FEOBJ_arcRegister,
-    FEOBJ_clipRegister,    FEOBJ_chatRegister};
+    FEOBJ_buttonRegister,   FEOBJ_fieldRegister,  FEOBJ_listRegister,       FEOBJ_rectRegister,
+    FEOBJ_textRegister,     FEOBJ_soundRegister,  FEOBJ_groupRegister,      FEOBJ_pictureRegister,
+    FEOBJ_barRegister,      FEOBJ_animbuttonRegister, FEOBJ_animpRegister,  FEOBJ_sliderRegister,
+    FEOBJ_sbarRegister,     FEOBJ_playerRegister, FEOBJ_treeRegister,       FEOBJ_videoRegister,
+    FEOBJ_fadetextRegister, FEOBJ_toggleRegister, FEOBJ_editRegister,       FEOBJ_titleRegister,
+    FEOBJ_arcRegister,      FEOBJ_clipRegister,   FEOBJ_cursorRegister,     FEOBJ_chatRegister};
 const FEOBJ_Registrar *registrars = widgetRegistrars;
 int registrarCount = (int)(sizeof widgetRegistrars / sizeof widgetRegistrars[0]);
 

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#include "frontend/fer.h"
+#include "frontend/feres.h"
+#include "shell/options.h"
+
 namespace {
 
 constexpr int RING_BUFFERS = 8;
@@ -258,5 +262,165 @@ void FEUTIL_splitPath(const char *path, char *directory, char *file)
     if (directory) {
         std::memmove(directory, path, dirLength);
         directory[dirLength] = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Word wrap.
+
+namespace {
+
+constexpr int LANGUAGE_HEBREW = 10;
+constexpr int LANGUAGE_KOREAN = 12;
+
+float widthOfW; // measured at the start of every split
+
+bool hebrew() { return OPTIONS_getLanguageDefault() == LANGUAGE_HEBREW; }
+
+float measure(const char16_t *text)
+{
+    float w = 0;
+    FER_measureText(text, nullptr, nullptr, &w, nullptr);
+    return w;
+}
+
+int wideLength(const char16_t *text)
+{
+    int n = 0;
+    while (text[n])
+        n++;
+    return n;
+}
+
+char16_t *newLine(const char16_t *from, int length)
+{
+    auto *line = static_cast<char16_t *>(FERES_alloc((length + 1) * (int)sizeof(char16_t), "splitt"));
+    if (!line)
+        return nullptr;
+    for (int i = 0; i < length; i++)
+        line[i] = from[i] == u'_' ? u' ' : from[i];
+    line[length] = 0;
+    return line;
+}
+
+bool mayHang(char16_t c) { return c == u'.' || c == u',' || c == u'?' || c == 0x3002 || c == 0x3001; }
+
+} // namespace
+
+void FEUTIL_splitLines(const char16_t *text, float width, int *count, char16_t **lines, int mode, int maximum)
+{
+    const bool inHebrew = hebrew();
+    const char16_t *s = text;
+    while (s && *count < maximum) {
+        const float spaceWidth = measure(u" ");
+        int lineLength = -1, next = -1;       // the break taken
+        int candLength = -1, candNext = -1;   // the last place a break may go
+        float used = 0;
+        for (int i = 0;; i++) {
+            const char16_t c = s[i];
+            if (c == 0) {
+                lineLength = next = i;
+                break;
+            }
+            if (c == u'\r') {
+                lineLength = i;
+                next = s[i + 1] == u'\n' ? i + 2 : i + 1;
+                break;
+            }
+            if (c == u'\n') {
+                lineLength = i;
+                next = i + 1;
+                break;
+            }
+            if (c == u'\\' && s[i + 1] == u'n') {
+                lineLength = i;
+                next = i + 2;
+                break;
+            }
+            if (mode == 1 && c == u'?' && !inHebrew) {
+                lineLength = next = i + 1;
+                break;
+            }
+            float advance;
+            if (c == u'_') {
+                advance = spaceWidth;
+            } else {
+                const char16_t pair[3] = {c, u'W', 0};
+                advance = measure(pair) - widthOfW;
+            }
+            if (advance <= 0)
+                continue;
+            if (used + advance < width) {
+                used += advance;
+                if (c == u' ' || c == u'\t') {
+                    candLength = i;
+                    candNext = i + 1;
+                } else if (c == u'.' || c == u',' || (c == u'?' && !inHebrew)) {
+                    candLength = candNext = i + 1;
+                }
+                continue;
+            }
+            if (mayHang(c)) {
+                used += advance;
+                candLength = candNext = i + 1;
+                continue;
+            }
+            if (candLength >= 0) {
+                lineLength = candLength;
+                next = candNext;
+            } else if (i == 0) {
+                // Wider than the whole width: it stands on a line of its own.
+                lineLength = next = 1;
+            } else {
+                lineLength = next = i;
+            }
+            break;
+        }
+        char16_t *line = newLine(s, lineLength);
+        if (!line)
+            return;
+        lines[(*count)++] = line;
+        s = s[next] ? s + next : nullptr;
+    }
+}
+
+int FEUTIL_splitText(const char16_t *text, float width, int *count, char16_t **lines, int mode, int maximum)
+{
+    *count = 0;
+    if (!text || !lines || maximum <= 0)
+        return 0;
+    const bool inHebrew = hebrew();
+    if (inHebrew || OPTIONS_getLanguage(OPTIONS_getCurrent()) == LANGUAGE_KOREAN)
+        width *= 0.9f;
+    const int length = wideLength(text);
+    if (length == 0) {
+        if ((lines[0] = newLine(text, 0)))
+            *count = 1;
+        return *count;
+    }
+    widthOfW = measure(u"W");
+    if (length <= 2) {
+        if ((lines[0] = newLine(text, length)))
+            *count = 1;
+        return *count;
+    }
+    FEUTIL_splitLines(text, width, count, lines, mode, maximum);
+    if (inHebrew && *count >= 2) {
+        for (int a = 0, b = *count - 1; a < b; a++, b--) {
+            char16_t *t = lines[a];
+            lines[a] = lines[b];
+            lines[b] = t;
+        }
+    }
+    return *count;
+}
+
+void FEUTIL_freeLines(int count, char16_t **lines)
+{
+    if (!lines)
+        return;
+    for (int i = 0; i < count; i++) {
+        FERES_free(lines[i]);
+        lines[i] = nullptr;
     }
 }

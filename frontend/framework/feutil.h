@@ -54,3 +54,17 @@ float FEUTIL_bezier(float t, const float *p);
 void FEUTIL_stripPath(const char *path, char *out);
 // The directory part up to and including that separator, and the file.
 void FEUTIL_splitPath(const char *path, char *directory, char *file);
+
+// Word wrap. Splits a text into at most maximum lines no wider than width
+// in the renderer's current font; each line is a new string of the front
+// end's pool ("splitt"), freed with FEUTIL_freeLines. Breaks come at a line
+// feed, a carriage return (with the line feed after it), a written "\n", and
+// where a line is full at the last blank or tab (dropped) or ".", "," or "?"
+// (kept). "_" prints as a blank. Mode 1 also ends a line after every "?".
+// A text of one or two characters is never split. With Hebrew as the
+// default language the lines come back last first; in Hebrew and Korean the
+// width is taken 10% narrower. Returns the line count (also in *count).
+int FEUTIL_splitText(const char16_t *text, float width, int *count, char16_t **lines, int mode, int maximum);
+// The line breaker behind it: appends the lines of text to lines[*count..].
+void FEUTIL_splitLines(const char16_t *text, float width, int *count, char16_t **lines, int mode, int maximum);
+void FEUTIL_freeLines(int count, char16_t **lines);

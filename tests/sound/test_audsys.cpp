@@ -68,10 +68,10 @@ TEST_F(AudSys, AnUnchangedVolumeCallsNoHandler)
     EXPECT_EQ(handled, 1);
     AUDSYS_setCategoryVolume(6, 70);
     EXPECT_EQ(handled, 1);
-    AUDSYS_onSetting(1, 8); // music
+    AUDSYS_onSetting(1, 80); // music
     EXPECT_EQ(handled, 2);
     EXPECT_EQ(AUDSYS_getCategoryPercent(6), 80);
-    AUDSYS_onSetting(3, 6); // the crowd's six categories
+    AUDSYS_onSetting(3, 60); // the crowd's six categories
     for (int c : {1, 2, 3, 8, 4, 9})
         EXPECT_EQ(AUDSYS_getCategoryPercent(c), 60) << c;
     EXPECT_EQ(AUDSYS_getCategoryPercent(10), 0);

@@ -1,0 +1,538 @@
+// The render preference files, the random seed and the audio levels, word
+// wrap, and the plain widgets (picture, title, text, rectangle, cursor and
+// player host) built from a fixture layout on the null driver with a font
+// whose every glyph is 8 pixels wide.
+#include "frontend/fer.h"
+#include "frontend/framework/feglue.h"
+#include "frontend/framework/feobj.h"
+#include "frontend/framework/fescreen.h"
+#include "frontend/framework/feutil.h"
+#include "frontend/framework/layman.h"
+#include "frontend/framework/texmgr.h"
+#include "frontend/prim.h"
+#include "frontend/feres.h"
+#include "frontend/widgets/fewidgets.h"
+
+#include "../nulldriver.h"
+#include "../tempdir.h"
+#include "cmn/asyncfile.h"
+#include "cmn/config.h"
+#include "cmn/filesys.h"
+#include "cmn/fm.h"
+#include "cmn/font.h"
+#include "cmn/rand.h"
+#include "match/rng.h"
+#include "pc/file.h"
+#include "shell/datapath.h"
+#include "shell/options.h"
+#include "tools/fontsrc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string fixtures = std::string(KAVO_BUILD_DIR) + "/fixtures/frontend/";
+constexpr int GLYPH = 8;
+
+// Printable ASCII, every glyph GLYPH wide with GLYPH of advance.
+std::string monoFont()
+{
+    FontSource s;
+    s.codes = 16;
+    s.ascent = 10;
+    for (int code = 32; code < 127; code++) {
+        FontSourceGlyph g;
+        g.code = code;
+        g.width = GLYPH;
+        g.height = 10;
+        g.advance = GLYPH;
+        g.texels.assign(GLYPH * 10, 15);
+        s.glyphs.push_back(g);
+    }
+    std::string error;
+    FONTSRC_place(s, error);
+    std::vector<uint8_t> bytes = FONTSRC_write(s);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string wide(const char16_t *s) { return s ? FEUTIL_wideToStr(s) : "(null)"; }
+
+class FrontEnd : public ::testing::Test {
+protected:
+    std::vector<uint8_t> configBlock = std::vector<uint8_t>(1 << 16);
+    TempDir install;
+    char cwd[FILE_DIRECTORYSIZE];
+    int registered = 0;
+
+    void SetUp() override
+    {
+        CONFIG_shutdown();
+        ASSERT_EQ(CONFIG_init(200, configBlock.data(), (int)configBlock.size()), 1);
+        ASSERT_EQ(KARVEN_setdriver(("!" + nullDriverPath()).c_str()), 1);
+        KARVEN_setscreensize(640, 480, 32);
+        CLIP_setviewport(0, 0, 640, 480, 1.0f, 1.0f / 65535);
+        PRIM_init();
+        FILESYS_getdirectory(cwd);
+        ASSERT_EQ(FILESYS_init(0, 0, 0), 1);
+        ASYNCFILE_init(8, 0);
+        install.write("data/feart/engfont0.ffn", monoFont());
+        CONFIG_settext("LANGUAGE", "English");
+        CONFIG_settext("CD DRIVE", (install.path + "/").c_str());
+        CONFIG_settext("INSTALL DIR", install.path.c_str());
+        DATAPATH_init();
+        FM_forgetOffsets();
+        FM_init(5, 25, FM_TARGET_DRIVER);
+        FER_setBEMode(0);
+        FER_defaultFontTable();
+        FER_init();
+        FER_loadFonts(0);
+        setLanguage(0);
+        OPTIONS_setLanguageDefault(0);
+        FERES_init(0, "", ("!" + fixtures + "feart\\").c_str(), "");
+        FERES_initTemp(2 << 20);
+        TEXMGR_init(700);
+        FEOBJ_initTypes(FEOBJ_TYPE_ROWS);
+        FEOBJ_setRegistrars(nullptr, 0);
+        FEOBJ_registerTypes();
+        nullRecord();
+    }
+    void TearDown() override
+    {
+        setLanguage(0);
+        OPTIONS_setLanguageDefault(0);
+        FEOBJ_purgeTypes();
+        LAYMAN_free();
+        TEXMGR_purge();
+        FERES_purge();
+        while (registered-- > 0)
+            FE_unregisterLastScreen();
+        FER_purge();
+        FER_setOrigin(0, 0);
+        FER_setDrawMode(0);
+        FONT_setdriver(nullptr);
+        FM_forgetOffsets();
+        FER_defaultFontTable();
+        ASYNCFILE_shutdown();
+        FILESYS_shutdown();
+        FILESYS_setdirectory(cwd);
+        KARVEN_setdriver(nullptr);
+        CONFIG_shutdown();
+    }
+    static void setLanguage(int l) { OPTIONS_setLanguage(OPTIONS_getCurrent(), l); }
+};
+
+// ---------------------------------------------------------------- preferences
+
+class Prefs : public FrontEnd {
+protected:
+    void write(const char *name, const std::string &text)
+    {
+        install.write(std::string("prefs/") + name, text);
+        FERES_setPath(0, ("!" + install.path + "/prefs/").c_str());
+    }
+};
+
+TEST_F(Prefs, ColoursAndFontsOfBothEnds)
+{
+    write("ferpref.txt", "; front end [font]\n"
+                         "[colour]\n255, 128, 0, 64\n"
+                         "[colour]\n 12.9, -0, 7 ,1\n"
+                         "[font]\n-1, 0, engfont0.ffn\n"
+                         "[font]\n4, 2, averyveryverylongname.ffn\r\n"
+                         "; [colour]\n");
+    write("ferprfBE.txt", "[font]\n-1, 0, ignored.ffn\n[font]\n-1, 1, match.ffn\n");
+    FER_loadPrefs();
+    EXPECT_EQ(FER_isBEMode(), 0);
+    ASSERT_EQ(FER_getPrefColourCount(0), 2) << "a comment holding a keyword adds nothing";
+    EXPECT_EQ(FER_getPrefColour(0, 0), 0xFF800040u);
+    EXPECT_EQ(FER_getPrefColour(0, 1), 0x0C000701u) << "numbers are cut toward zero";
+    EXPECT_EQ(FER_getPrefFontCount(0), 2);
+    EXPECT_STREQ(FER_getFontName(0, 0, 0), "engfont0.ffn");
+    EXPECT_STREQ(FER_getFontName(0, 7, 0), "engfont0.ffn") << "a negative language is a group";
+    EXPECT_STREQ(FER_getFontName(0, 4, 2), "averyveryverylo") << "cut at 15 characters";
+    EXPECT_EQ(FER_getFontName(0, 0, 2), nullptr) << "the table was cleared first";
+    EXPECT_EQ(FER_getPrefFontCount(1), 1) << "in the match only slot 1 counts";
+    EXPECT_STREQ(FER_getFontName(1, 0, 0), "match.ffn");
+    EXPECT_EQ(FER_getFontName(1, 0, 1), nullptr);
+
+    FER_applyColourPrefs();
+    EXPECT_EQ(*FER_getColourEntry(0), 0xFF800040u);
+    EXPECT_EQ(*FER_getColourEntry(1), 0x0C000701u);
+}
+
+TEST_F(Prefs, OddFiles)
+{
+    std::string many;
+    for (int i = 0; i < 18; i++)
+        many += "[colour]\n" + std::to_string(i) + ",0,0,0\n";
+    write("ferpref.txt", many + "[font]\n-1, 0, last.ffn\r\n[colour]\n1,2"); // ends inside an entry
+    FER_loadPrefs();
+    EXPECT_EQ(FER_getPrefColourCount(0), FER_PREF_ENTRIES);
+    EXPECT_EQ(FER_getPrefColour(0, 15), 0x0F000000u);
+    EXPECT_STREQ(FER_getFontName(0, 0, 0), "last.ffn") << "the carriage return is not part of the name";
+    EXPECT_EQ(FER_getPrefColourCount(1), 0) << "no in-match file";
+
+    write("ferpref.txt", "");
+    std::remove((install.path + "/prefs/ferpref.txt").c_str());
+    FER_loadPrefs();
+    EXPECT_EQ(FER_getPrefColourCount(0), 0);
+    EXPECT_EQ(FER_getFontName(0, 0, 0), nullptr);
+}
+
+TEST_F(FrontEnd, RandomSeedFromTheSetting)
+{
+    CONFIG_setint("RANDOM_SEED", 1234);
+    FE_seedRandom();
+    const uint32_t a = RAND_get(), b = RNG_next();
+    RAND_seed(99);
+    RNG_seed(99);
+    FE_seedRandom();
+    EXPECT_EQ(RAND_get(), a);
+    EXPECT_EQ(RNG_next(), b);
+    RAND_seed(1234);
+    RNG_seed(1234);
+    EXPECT_EQ(RAND_get(), a);
+    EXPECT_EQ(RNG_next(), b);
+}
+
+std::vector<std::pair<int, int>> levels;
+void levelHook(int channel, int level) { levels.push_back({channel, level}); }
+
+TEST_F(FrontEnd, AudioLevelsInChannelOrder)
+{
+    GameOptions *o = OPTIONS_getCurrent();
+    OPTIONS_setDefaults(o, 0);
+    OPTIONS_setEffectsVolume(o, 7);
+    OPTIONS_setMusicVolume(o, 6);
+    OPTIONS_setCommentaryVolume(o, 5);
+    OPTIONS_setCrowdVolume(o, 4);
+    OPTIONS_setMatchMusicVolume(o, 3);
+    OPTIONS_setSfxMix(o, 2);
+    levels.clear();
+    FE_setAudioHook(levelHook);
+    FE_applyAudioLevels(o);
+    FE_setAudioHook(nullptr);
+    const std::vector<std::pair<int, int>> want = {{5, OPTIONS_getCategory7Volume(o) * 10},
+                                                   {0, 70},
+                                                   {1, 60},
+                                                   {2, 50},
+                                                   {3, 40},
+                                                   {4, OPTIONS_getEffectiveSfxMix(o)},
+                                                   {6, 30}};
+    EXPECT_EQ(levels, want);
+}
+
+// ---------------------------------------------------------------- word wrap
+
+std::vector<std::string> split(const char16_t *text, float width, int mode = 0, int maximum = 16)
+{
+    char16_t *lines[16] = {};
+    int count = -1;
+    FEUTIL_splitText(text, width, &count, lines, mode, maximum);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; i++)
+        out.push_back(wide(lines[i]));
+    FEUTIL_freeLines(count, lines);
+    return out;
+}
+
+TEST_F(FrontEnd, WordWrap)
+{
+    using V = std::vector<std::string>;
+    const struct {
+        const char16_t *text;
+        float width;
+        int mode, maximum;
+        V lines;
+    } cases[] = {
+        {u"Hello, world", 84, 0, 16, {"Hello,", "world"}}, // "world" does not fit after the blank
+        {u"Hello,world", 60, 0, 16, {"Hello,", "world"}},  // the comma stays on its line
+        {u"a\n\nb", 200, 0, 16, {"a", "", "b"}},
+        {u"ab\r\ncd\ref", 200, 0, 16, {"ab", "cd", "ef"}}, // a lone carriage return eats nothing
+        {u"ab\\ncd", 200, 0, 16, {"ab", "cd"}},
+        {u"Quit? Yes", 200, 1, 16, {"Quit?", " Yes"}},
+        {u"Quit? Yes", 200, 0, 16, {"Quit? Yes"}},
+        {u"Yes.", 25, 0, 16, {"Yes."}},         // the full stop hangs over the edge
+        {u"ab", 1, 0, 16, {"ab"}},              // two characters are never split
+        {u"abc", 4, 0, 16, {"a", "b", "c"}},    // wider than the width: one a line
+        {u"a_b c", 200, 0, 16, {"a b c"}},
+        {u"a\nb\nc\nd", 200, 0, 2, {"a", "b"}},
+        {u"", 100, 0, 16, {""}},
+        {u"one\n", 200, 0, 16, {"one"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(split(c.text, c.width, c.mode, c.maximum), c.lines) << wide(c.text);
+}
+
+TEST_F(FrontEnd, WordWrapInHebrewAndKorean)
+{
+    OPTIONS_setLanguageDefault(10);
+    EXPECT_EQ(split(u"one\ntwo\nthree", 200), (std::vector<std::string>{"three", "two", "one"}));
+    EXPECT_EQ(split(u"Quit? Yes", 200, 1), (std::vector<std::string>{"Quit? Yes"})) << "no break after ? in Hebrew";
+    OPTIONS_setLanguageDefault(0);
+    setLanguage(12);
+    // 90 of the width leaves room for ten glyphs, not eleven.
+    EXPECT_EQ(split(u"abcdefghijk", 90), (std::vector<std::string>{"abcdefghij", "k"}));
+    setLanguage(0);
+    EXPECT_EQ(split(u"abcdefghijk", 90), (std::vector<std::string>{"abcdefghijk"}));
+}
+
+// ---------------------------------------------------------------- widgets
+
+class Widgets : public FrontEnd {
+protected:
+    FEScreen screen{};
+
+    void SetUp() override
+    {
+        FrontEnd::SetUp();
+        FE_registerScreen("wid1", nullptr, 19);
+        registered++;
+        FERES_pushScreen("wid1");
+        FERES_loadScreen("wid1");
+        std::strcpy(screen.name, "wid1");
+        screen.proc = FE_defaultScreenProc;
+        FEOBJ_buildScreenObjects("wid1", &screen);
+        FEOBJ_buildIndex(&screen);
+        TEXMGR_loadAll();
+        for (FEObject *o = screen.first; o; o = o->next)
+            FEOBJ_send(o, FEMSG_INIT, 0, 0);
+        nullRecord();
+    }
+    void TearDown() override
+    {
+        FEOBJ_freeIndex(&screen);
+        FERES_popScreen();
+        FrontEnd::TearDown();
+    }
+    FEObject *find(const char *id) { return FEOBJ_find(&screen, FEUTIL_strToId(id)); }
+    template <typename T> T *as(const char *id) { return reinterpret_cast<T *>(find(id)); }
+    std::vector<NullDraw> draw(const char *id)
+    {
+        nullRecord();
+        FEOBJ_send(find(id), FEMSG_OBJDRAW, 0, 0);
+        return nullDraws(nullRecord());
+    }
+    static float minX(const std::vector<NullDraw> &draws)
+    {
+        float x = 1e9f;
+        for (const NullDraw &d : draws)
+            for (const ClipVertex &v : d.vertices)
+                x = std::min(x, v.x);
+        return x;
+    }
+};
+
+TEST_F(Widgets, TitlPictureHoldsEveryShapeInFileOrder)
+{
+    auto *p = as<FEPictureObject>("TITL");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->rowCount, 6);
+    const char *ids[] = {"PIC1", "PIC2", "PIC3", "0001", "0002", "0301"};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(p->rows[i].id, FEUTIL_strToId(ids[i])) << i;
+        EXPECT_EQ(p->rows[i].index, i);
+        ASSERT_NE(p->rows[i].shape, nullptr) << i;
+    }
+    EXPECT_EQ(p->rows[4].shape->width, 30);
+
+    FEObject *o = &p->common;
+    FEOBJ_send(o, FEPIC_MSG_BYINDEX, 0, 5);
+    FEOBJ_send(o, FEPIC_MSG_NEXT, 0, 0);
+    EXPECT_EQ(p->current, 0) << "702 wraps past the last row";
+    FEOBJ_send(o, FEPIC_MSG_PREV, 0, 0);
+    EXPECT_EQ(p->current, 5) << "703 wraps before the first";
+    FEOBJ_send(o, FEPIC_MSG_BYID, 0, FEUTIL_strToId("PIC3"));
+    EXPECT_EQ(p->current, 2);
+    FEOBJ_send(o, FEPIC_MSG_BYID, 0, FEUTIL_strToId("NONE"));
+    EXPECT_EQ(p->current, -1) << "an unknown id shows no row";
+    FEOBJ_send(o, FEPIC_MSG_SETROW, (intptr_t)p->rows[0].shape, FEPIC_ROWS);
+    FEOBJ_send(o, FEPIC_MSG_ROWCOUNT, 0, FEPIC_ROWS + 1);
+    EXPECT_EQ(p->rowCount, 6) << "rows past the array are refused";
+
+    // By language: 3 shows row 2; 9 keeps what it shows.
+    p->picFlags |= FEPIC_BYLANGUAGE;
+    setLanguage(3);
+    draw("TITL");
+    EXPECT_EQ(p->current, 2);
+    FEOBJ_send(o, FEPIC_MSG_BYINDEX, 0, 4);
+    setLanguage(9);
+    draw("TITL");
+    EXPECT_EQ(p->current, 4);
+}
+
+TEST_F(Widgets, PictureRowFromItsIdAndAPendingPosition)
+{
+    auto *p = as<FEPictureObject>("PICA");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->rows[0].index, 1) << "the index comes from the file";
+    ASSERT_NE(p->rows[0].shape, nullptr);
+    EXPECT_EQ(p->rows[0].shape->width, 16);
+    EXPECT_EQ(p->current, 0);
+    const float at[3] = {5, 6, 0};
+    FEOBJ_send(&p->common, FEMSG_SETPOS, (intptr_t)at, 0);
+    EXPECT_EQ(p->common.x, 40) << "the position waits for the next draw";
+    draw("PICA");
+    EXPECT_EQ(p->common.x, 5);
+    EXPECT_EQ(p->common.y, 6);
+    EXPECT_FALSE(p->picFlags & FEPIC_PENDINGPOS);
+}
+
+TEST_F(Widgets, TitleSequencesByLanguage)
+{
+    auto *right = as<FETitleObject>("TTL1");
+    auto *left = as<FETitleObject>("TTL0");
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(right->mode, 1);
+    EXPECT_EQ(left->mode, 0) << "font 0 in the layout";
+    EXPECT_EQ(right->common.width, 100) << "mode 1 keeps its laid-out width";
+    EXPECT_EQ(left->common.width, 50) << "mode 0 is as wide as the English pieces";
+    EXPECT_EQ(left->common.height, 16) << "as tall as the tallest shape";
+    EXPECT_EQ(left->sequences[0].count, 2);
+    EXPECT_EQ(left->sequences[3].count, 1);
+    FEOBJ_send(&left->common, FETITLE_MSG_LANGUAGE, 0, 3);
+    EXPECT_EQ(left->common.width, 25) << "the German piece";
+    FEOBJ_send(&left->common, FETITLE_MSG_LANGUAGE, 0, 5);
+    EXPECT_EQ(left->common.width, 50) << "a language without pieces shows English";
+}
+
+TEST_F(Widgets, TextAlignmentAndLineGap)
+{
+    FEOBJ_send(find("TXTL"), FETEXT_MSG_SETTEXT, (intptr_t)u"Hi", 0);
+    FEOBJ_send(find("TXTR"), FETEXT_MSG_SETTEXT, (intptr_t)u"Hi", 0);
+    EXPECT_FLOAT_EQ(minX(draw("TXTL")), 100);
+    EXPECT_FLOAT_EQ(minX(draw("TXTR")), 100 + 200 - (2 * GLYPH + 6.0f)) << "width + 6 ends at the right edge";
+
+    FEOBJ_send(find("TXTW"), FETEXT_MSG_SETTEXT, (intptr_t)u"Hello, world", 0);
+    auto tops = [&] {
+        std::vector<float> ys;
+        for (const NullDraw &d : draw("TXTW")) {
+            float y = 1e9f;
+            for (const ClipVertex &v : d.vertices)
+                y = std::min(y, v.y);
+            if (ys.empty() || ys.back() != y)
+                ys.push_back(y);
+        }
+        return ys;
+    };
+    const std::vector<float> plain = tops();
+    ASSERT_EQ(plain.size(), 2u);
+    setLanguage(11);
+    const std::vector<float> spaced = tops();
+    ASSERT_EQ(spaced.size(), 2u);
+    EXPECT_FLOAT_EQ(spaced[0], plain[0]);
+    EXPECT_FLOAT_EQ(spaced[1] - plain[1], 2.0f);
+
+    FEOBJ_send(find("TXTL"), FETEXT_MSG_SETID, 0, 0);
+    EXPECT_EQ(as<FETextObject>("TXTL")->text, nullptr);
+    EXPECT_TRUE(draw("TXTL").empty());
+}
+
+TEST_F(Widgets, Rectangles)
+{
+    auto fill = draw("FILL");
+    ASSERT_EQ(fill.size(), 1u);
+    ASSERT_EQ(fill[0].vertices.size(), 4u);
+    // Quad corners run top-left, bottom-left, bottom-right, top-right.
+    const uint32_t want[4] = {0xFF102030u, 0xFF102030u, 0xFF405060u, 0xFF102030u};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(fill[0].vertices[i].colour, want[i]) << i;
+    EXPECT_FLOAT_EQ(fill[0].vertices[2].x, 55);
+    EXPECT_FLOAT_EQ(fill[0].vertices[2].y, 46);
+
+    auto edge = draw("EDGE");
+    ASSERT_EQ(edge.size(), 4u);
+    float right = 0, bottom = 0;
+    for (const NullDraw &d : edge)
+        for (const ClipVertex &v : d.vertices) {
+            right = std::max(right, v.x);
+            bottom = std::max(bottom, v.y);
+            EXPECT_EQ(v.colour, 0xFFFFFF00u);
+        }
+    EXPECT_FLOAT_EQ(right, 70) << "the outline's last column is x + w - 1";
+    EXPECT_FLOAT_EQ(bottom, 78);
+
+    auto white = draw("WHIT");
+    ASSERT_EQ(white.size(), 1u);
+    for (const ClipVertex &v : white[0].vertices)
+        EXPECT_EQ(v.colour, 0xFFFFFFFFu);
+    EXPECT_TRUE(draw("NONE").empty());
+    FEOBJ_send(find("FILL"), FEMSG_HIDE, 0, 0);
+    EXPECT_TRUE(draw("FILL").empty());
+}
+
+TEST_F(Widgets, CursorComesByCreateAndTakesThePointerWord)
+{
+    auto *made = reinterpret_cast<FEObject *>(FEOBJ_cursorProc(nullptr, FEMSG_CREATE, (intptr_t)&screen, 0));
+    ASSERT_NE(made, nullptr);
+    FEObject *last = screen.first;
+    while (last->next)
+        last = last->next;
+    EXPECT_EQ(last, made) << "the screen's message 6 appends it";
+    auto *c = reinterpret_cast<FECursorObject *>(made);
+    EXPECT_STREQ(c->file, "fecursor.fsh");
+    EXPECT_EQ(c->shapeId, FEUTIL_strToId("CRSR"));
+    FEOBJ_send(made, FEMSG_INIT, 0, 0);
+    EXPECT_EQ(made->drawMode, 137u);
+    const struct {
+        uint32_t word;
+        float x, y;
+    } words[] = {{200u | (150u << 11), 200, 150}, {0x400u | (5u << 11), -1024, 5}, {0x7FFu | (0x7FFu << 11), -1, -1}};
+    for (const auto &w : words) {
+        FEOBJ_send(made, FEMSG_SETPOS, (intptr_t)&w.word, 0);
+        EXPECT_EQ(made->x, w.x);
+        EXPECT_EQ(made->y, w.y);
+    }
+    FEOBJ_send(made, FEMSG_DESTROY, 0, 0);
+    for (FEObject *o = screen.first; o; o = o->next)
+        EXPECT_NE(o, made);
+}
+
+int hookCalls[8];
+int drawModeInHook = -1;
+intptr_t hostHook0(void *, intptr_t) { return ++hookCalls[0]; }
+intptr_t hostHook3(void *, intptr_t)
+{
+    drawModeInHook = FER_getDrawMode();
+    return ++hookCalls[3];
+}
+intptr_t hostHook4(void *, intptr_t) { return ++hookCalls[4]; }
+intptr_t hostQuery(void *, intptr_t v) { return v * 3; }
+
+TEST_F(Widgets, PlayerHostHooks)
+{
+    auto *p = as<FEPlayerObject>("HOST");
+    ASSERT_NE(p, nullptr);
+    float f;
+    std::memcpy(&f, &p->setup[12], 4);
+    EXPECT_EQ(f, 1000.0f);
+    FEObject *o = &p->common;
+    std::memset(hookCalls, 0, sizeof hookCalls);
+    FEOBJ_send(o, FEPLAYER_MSG_HOOK, (intptr_t)hostHook0, FEPLAYER_INIT);
+    FEOBJ_send(o, FEPLAYER_MSG_HOOK, (intptr_t)hostHook3, FEPLAYER_DRAW);
+    FEOBJ_send(o, FEPLAYER_MSG_HOOK, (intptr_t)hostHook4, FEPLAYER_UNUSED);
+    FEOBJ_send(o, FEPLAYER_MSG_HOOK, (intptr_t)hostQuery, FEPLAYER_QUERYB);
+    EXPECT_EQ(p->hooks[FEPLAYER_UNUSED], nullptr) << "slot 4 is never filled";
+    FEOBJ_send(o, FEMSG_INIT, 0, 0);
+    EXPECT_EQ(hookCalls[0], 1);
+    FER_setDrawMode(0);
+    draw("HOST");
+    EXPECT_EQ(drawModeInHook, 2);
+    EXPECT_EQ(FER_getDrawMode(), 0);
+    EXPECT_EQ(FEOBJ_send(o, FEPLAYER_MSG_QUERYB, 0, 7), 21);
+    EXPECT_EQ(FEOBJ_send(o, FEPLAYER_MSG_QUERYA, 0, 7), 0);
+    uint32_t words[FEPLAYER_SETUP_WORDS];
+    for (int i = 0; i < FEPLAYER_SETUP_WORDS; i++)
+        words[i] = (uint32_t)i * 5;
+    FEOBJ_send(o, FEPLAYER_MSG_SETUP, (intptr_t)words, 0);
+    EXPECT_EQ(std::memcmp(words, p->setup, sizeof words), 0);
+}
+
+} // namespace
