@@ -437,39 +437,44 @@ void FE_enter()
     T(GAME_applyOptions, current);
 }
 
+int FE_runFrame()
+{
+    GAME_pollLauncher();
+    POLL_run(0);
+    SRM_update();
+    POLL_run(0);
+    AUDMUS_update();
+    STEPCLOCK_sample();
+    int ticks = 0;
+    while (ticks < 5 && PADS_service(3, nullptr, 0)) {
+        FE_update();
+        POLL_run(0);
+        ticks++;
+        if (FE_getExitCode() != 0)
+            break;
+    }
+    if (ticks > 0) {
+        DISPLAY_checkFocus();
+        if (!DISPLAY_isInactive()) {
+            bool video = FE_isAttractVideoPlaying() != 0;
+            if (!video)
+                FER_beginFrame();
+            FE_draw(0);
+            POLL_run(0);
+            if (!video)
+                FER_endFrame();
+        }
+    }
+    return ticks;
+}
+
 int FE_run()
 {
     if (CONFIG_getint("SKIP_FE") == 1)
         return 0;
     T(NETPLAY_service, NETPLAY_OP_BARRIER, nullptr, 0);
-    while (FE_getExitCode() == 0) {
-        GAME_pollLauncher();
-        POLL_run(0);
-        SRM_update();
-        POLL_run(0);
-        AUDMUS_update();
-        STEPCLOCK_sample();
-        int ticks = 0;
-        while (ticks < 5 && PADS_service(3, nullptr, 0)) {
-            FE_update();
-            POLL_run(0);
-            ticks++;
-            if (FE_getExitCode() != 0)
-                break;
-        }
-        if (ticks > 0) {
-            DISPLAY_checkFocus();
-            if (!DISPLAY_isInactive()) {
-                bool video = FE_isAttractVideoPlaying() != 0;
-                if (!video)
-                    FER_beginFrame();
-                FE_draw(0);
-                POLL_run(0);
-                if (!video)
-                    FER_endFrame();
-            }
-        }
-    }
+    while (FE_getExitCode() == 0)
+        FE_runFrame();
     return FE_getExitCode() == 1 ? 1 : 0;
 }
 

@@ -32,6 +32,9 @@ void FE_purge();
 void FE_enter();
 // 1 when the user quits the program, 0 when a match is to be played.
 int FE_run();
+// One pass of FE_run's loop: the polled services, the front-end ticks that
+// are due (at most 5) and, after any, one drawn frame. The ticks run.
+int FE_runFrame();
 void FE_leave();
 void BE_enter();
 void BE_leave();
