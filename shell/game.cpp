@@ -459,6 +459,9 @@ int FE_runFrame()
             bool video = FE_isAttractVideoPlaying() != 0;
             if (!video)
                 FER_beginFrame();
+            // The screens draw in order, back to front: whatever depth state
+            // the display set-up left, a later draw covers an earlier one.
+            KARVEN_setstate(KARVEN_STATE_DEPTHMODE, 0);
             FE_draw(0);
             POLL_run(0);
             if (!video)

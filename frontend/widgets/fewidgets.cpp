@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "cmn/clip.h"
 #include "cmn/print.h"
 #include "cmn/shape.h"
 #include "data/text.h"
@@ -319,6 +320,18 @@ void titleWidth(FETitleObject *t)
     t->common.width = w;
 }
 
+// The height grows to the tallest shape of the file, and the width follows
+// the sequence. Run again at every draw: a screen's shapes get their sizes
+// when its art is bound, after its objects are initialised.
+void titleMeasure(FETitleObject *t)
+{
+    const int count = t->rowCount < FEPIC_ROWS ? t->rowCount : FEPIC_ROWS;
+    for (int i = 0; i < count; i++)
+        if (shapeHeight(t->rows[i].shape) > t->common.height)
+            t->common.height = shapeHeight(t->rows[i].shape);
+    titleWidth(t);
+}
+
 void titleInit(FETitleObject *t)
 {
     FEObject *o = &t->common;
@@ -334,14 +347,11 @@ void titleInit(FETitleObject *t)
             t->rows[i].index = i;
         }
         completeRows(t->file, file, t->rows, count);
-        for (int i = 0; i < count; i++)
-            if (shapeHeight(t->rows[i].shape) > o->height)
-                o->height = shapeHeight(t->rows[i].shape);
         titleSequences(t, file);
     }
     o->fade = 1.0f;
     FEOBJ_dispatch(o, FEMSG_INIT, 0, 0);
-    titleWidth(t);
+    titleMeasure(t);
 }
 
 void titleDraw(FETitleObject *t)
@@ -349,6 +359,7 @@ void titleDraw(FETitleObject *t)
     FEObject *o = &t->common;
     if (hiddenOrMarked(o))
         return;
+    titleMeasure(t);
     const FETitleSequence &s = titleSequence(t);
     float pen = t->mode == 1 ? o->x + o->width : o->x;
     for (int i = 0; i < s.count; i++) {
@@ -775,10 +786,17 @@ intptr_t FEOBJ_rectProc(FEObject *o, int message, intptr_t p1, intptr_t p2)
         FER_setFade(o->fade);
         FER_setDepthMode(o->drawMode);
         setObjectClip(o);
-        if (o->type == FEOBJ_TYPE_RECT)
-            FER_fillRect(o->x, o->y, o->width, o->height, r->colours[0], r->colours[1], r->colours[2], r->colours[3]);
-        else if (o->type == FEOBJ_TYPE_RECT2)
-            FER_drawFrame(o->x, o->y, o->x + o->width - 1, o->y + o->height - 1, r->colours[0]);
+        {
+            // Corners cut off by the clip keep the gradient.
+            const int format = CLIP_vertexformat();
+            CLIP_setvertexformat(CLIP_FORMAT_ARGB);
+            if (o->type == FEOBJ_TYPE_RECT)
+                FER_fillRect(o->x, o->y, o->width, o->height, r->colours[0], r->colours[1], r->colours[2],
+                             r->colours[3]);
+            else if (o->type == FEOBJ_TYPE_RECT2)
+                FER_drawFrame(o->x, o->y, o->x + o->width - 1, o->y + o->height - 1, r->colours[0]);
+            CLIP_setvertexformat(format);
+        }
         return 0;
     default:
         return FEOBJ_defaultProc(o, message, p1, p2);

@@ -300,9 +300,11 @@ protected:
         screen.proc = FE_defaultScreenProc;
         FEOBJ_buildScreenObjects("wid1", &screen);
         FEOBJ_buildIndex(&screen);
-        TEXMGR_loadAll();
+        // As a screen is loaded: its objects are initialised, then its art
+        // is bound.
         for (FEObject *o = screen.first; o; o = o->next)
             FEOBJ_send(o, FEMSG_INIT, 0, 0);
+        TEXMGR_loadAll();
         nullRecord();
     }
     void TearDown() override
@@ -392,6 +394,8 @@ TEST_F(Widgets, TitleSequencesByLanguage)
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(right->mode, 1);
     EXPECT_EQ(left->mode, 0) << "font 0 in the layout";
+    draw("TTL1");
+    draw("TTL0");
     EXPECT_EQ(right->common.width, 100) << "mode 1 keeps its laid-out width";
     EXPECT_EQ(left->common.width, 50) << "mode 0 is as wide as the English pieces";
     EXPECT_EQ(left->common.height, 16) << "as tall as the tallest shape";

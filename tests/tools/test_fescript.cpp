@@ -1,0 +1,135 @@
+// fescript: the real front end run from a script, headless: the background
+// screen and the gallery as pictures, the pointer moved by a mouse event,
+// the German texts, the same pictures on every run and from both drivers,
+// and an unmet expectation failing the run.
+#include "toolrun.h"
+#include "../tempdir.h"
+
+#include "tools/pngfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string script = std::string(KAVO_SOURCE_DIR) + "/tests/fixtures/frontend/gallery.fes";
+
+std::vector<uint8_t> readAll(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    bool read(const std::string &path) { return TOOL_readPng(path.c_str(), width, height, rgb); }
+    uint32_t at(int x, int y) const
+    {
+        const uint8_t *p = &rgb[((size_t)y * width + x) * 3];
+        return (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
+    }
+};
+
+// The gallery's pictures into dir. The game's lock file and user folder
+// are the test's own, so that runs beside other tests do not meet.
+ToolRun gallery(const TempDir &dir, const std::string &more = "")
+{
+    static TempDir home;
+    setenv("XDG_RUNTIME_DIR", home.path.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+    return runTool("fescript", script + " --shots " + dir.path + " " + more);
+}
+
+TEST(FeScript, AnswersHelpAndRefusesBadOptions)
+{
+    ToolRun help = runTool("fescript", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: fescript"), std::string::npos);
+    for (const char *bad : {"", "x.fes --driver vga", "--frobnicate x.fes"})
+        EXPECT_EQ(runTool("fescript", bad).status, 2) << bad;
+}
+
+TEST(FeScript, BackgroundAndGalleryPictures)
+{
+    TempDir dir;
+    ToolRun r = gallery(dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("screen backgnd"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("screen gallery"), std::string::npos) << r.out;
+    Picture back, shown;
+    ASSERT_TRUE(back.read(dir / "backgnd.png"));
+    ASSERT_TRUE(shown.read(dir / "gallery.png"));
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(back.height, 480);
+    // The backdrop's gradient: its top colour at the top, its bottom colour
+    // at the foot (in the front end's 16-bit mode, dithered).
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs((int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF)) > 12)
+                return false;
+        return true;
+    };
+    EXPECT_PRED2(near, back.at(4, 2), 0x182A46u);
+    EXPECT_PRED2(near, back.at(4, 477), 0x00497Cu);
+    EXPECT_NE(back.rgb, shown.rgb);
+
+    // The same script gives the same pictures.
+    TempDir again;
+    ASSERT_EQ(gallery(again).status, 0);
+    for (const char *name : {"backgnd.png", "gallery.png", "gallery-pointer.png"})
+        EXPECT_EQ(readAll(dir / name), readAll(again / name)) << name;
+
+    // In German the texts change.
+    TempDir german;
+    ASSERT_EQ(gallery(german, "LANGUAGE_ID=3").status, 0);
+    EXPECT_EQ(readAll(dir / "backgnd.png"), readAll(german / "backgnd.png"));
+    EXPECT_NE(readAll(dir / "gallery.png"), readAll(german / "gallery.png"));
+}
+
+TEST(FeScript, AnUnmetExpectationFailsTheRun)
+{
+    TempDir dir;
+    dir.write("bad.fes", "frames 2\nexpect screen nowhere\nexpect focus ABCD\nwobble\n");
+    setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+    ToolRun r = runTool("fescript", dir / "bad.fes" + " --driver null");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("line 2: expected screen nowhere, the screen is backgnd"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 3: expected the focus on ABCD"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 4: unknown command"), std::string::npos) << r.out;
+}
+
+// The OpenGL driver (Mesa through SDL's offscreen video driver) draws the
+// gallery as the software driver does, by rendershot's measure: at most
+// 0.5% of the pixels differ by more than 8 in a channel.
+TEST(FeScript, TheGlDriverDrawsTheGalleryAsTheSoftwareDriver)
+{
+    TempDir soft, gl;
+    ASSERT_EQ(gallery(soft).status, 0);
+    ToolRun r = gallery(gl, "--driver gl");
+    if (r.status != 0 && !std::getenv("CI"))
+        GTEST_SKIP() << "no OpenGL context here:\n" << r.out;
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *name : {"backgnd.png", "gallery.png", "gallery-pointer.png"}) {
+        Picture a, b;
+        ASSERT_TRUE(a.read(soft / name));
+        ASSERT_TRUE(b.read(gl / name));
+        ASSERT_EQ(a.rgb.size(), b.rgb.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < a.rgb.size(); i += 3) {
+            bool off = false;
+            for (int c = 0; c < 3; c++)
+                off = off || std::abs((int)a.rgb[i + c] - (int)b.rgb[i + c]) > 8;
+            differ += off;
+        }
+        EXPECT_LE(differ * 200, a.rgb.size() / 3) << name << ": " << differ << " pixels differ";
+    }
+}
+
+} // namespace

@@ -1,0 +1,484 @@
+// fescript: runs the real front end without a person. The game starts as
+// kavo2002 does (its settings, its data, its screens from their layout
+// files, its widgets), with the timer driven by hand, and the script's
+// input goes in as window events through the window pump, the device
+// readers and the controls service. Frames run through the same function
+// as the front end's own loop; pictures are read back from the 3D driver.
+#include "cmn/print.h"
+#include "frontend/framework/fe.h"
+#include "frontend/framework/fenav.h"
+#include "frontend/framework/feobj.h"
+#include "frontend/framework/fescreen.h"
+#include "frontend/framework/feutil.h"
+#include "frontend/widgets/fesound.h"
+#include "pc/graph.h"
+#include "pc/inject.h"
+#include "pc/karven.h"
+#include "pc/sys.h"
+#include "pc/timer.h"
+#include "shell/game.h"
+#include "shell/matchrun.h"
+#include "shell/stepclock.h"
+#include "tools/pngfile.h"
+#include "tools/toolfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+void usage(FILE *out)
+{
+    std::fprintf(out,
+                 "usage: fescript SCRIPT [--shots DIR] [--driver soft|gl|null] [--trace] [--window] [KEY=VALUE...]\n"
+                 "\n"
+                 "Starts the game as kavo2002 does, with the given settings (\"RANDOM_SEED\" 1 unless given)\n"
+                 "and the timer driven by the script, and runs its front end: real screens from their layout\n"
+                 "files, real widgets, input as window events. Script lines ('#' starts a comment):\n"
+                 "  key NAME [down|up]        a key by SDL's name (Return, Escape, Down, A, F1 ...); without\n"
+                 "                            down or up a press, released after the next frame\n"
+                 "  text \"...\"                typed text\n"
+                 "  mouse X Y                 the pointer moves to (X, Y) of the front end's page\n"
+                 "  button left|right [down|up]\n"
+                 "  wheel N                   N notches (negative: toward the person)\n"
+                 "  pad BUTTON|up|down|left|right [down|up]   a virtual game controller's button\n"
+                 "                            (a, b, x, y, back, start, leftshoulder ...)\n"
+                 "  frames N                  N frames, each after the timer reaches the next front-end tick\n"
+                 "  goto NAME                 asks for the screen NAME, as a screen's procedure does\n"
+                 "  shot NAME                 the picture on the screen to DIR/NAME.png\n"
+                 "  dump                      the current screen's objects: id, type, flags, place, size, value\n"
+                 "  expect screen NAME        the run fails (exit 1) unless NAME is the current screen\n"
+                 "  expect focus ID           ... unless the object ID has the focus\n"
+                 "\n"
+                 "  --shots DIR     where shot writes (default: the current directory)\n"
+                 "  --game DIR      the game's directory, with data/ (default: the build tree of this tool)\n"
+                 "  --driver NAME   3D driver: soft (default; SDL's dummy video), gl (SDL's offscreen video\n"
+                 "                  driver), null (no pictures)\n"
+                 "  --trace         print screen changes, focus changes and front-end sounds as they happen\n"
+                 "  --window        after the script, the front end goes on in a live window at the\n"
+                 "                  game's own pace until it is closed\n"
+                 "The same script and driver give the same pictures byte for byte.\n");
+}
+
+struct Options {
+    std::string script;
+    std::string shots = ".";
+    std::string driver = "soft";
+    std::string game; // the build or install directory with data/
+    bool trace = false;
+    bool window = false;
+    std::vector<std::string> settings;
+};
+
+Options opt;
+int lineNumber;
+bool failed;
+std::string lastScreen;
+uint32_t lastFocus = 0xFFFFFFFFu;
+int frameCount;
+FEOBJ_SoundHook gamePlayHook;
+
+// Presses released after the next frame.
+struct Release {
+    enum Kind { KEY, BUTTON, PAD } kind;
+    std::string name;
+    int button;
+};
+std::vector<Release> releases;
+
+std::string idText(uint32_t id)
+{
+    if (!id)
+        return "0";
+    char text[5];
+    FEUTIL_idToStr(id, text);
+    return text;
+}
+
+void fail(const std::string &why)
+{
+    std::printf("fescript: line %d: %s\n", lineNumber, why.c_str());
+    failed = true;
+}
+
+void tracedSound(int effect)
+{
+    std::printf("  sound %d\n", effect);
+    if (gamePlayHook)
+        gamePlayHook(effect);
+}
+
+// Puts the trace between the sound object and the sound system's play hook.
+void hookSounds()
+{
+    auto *sound = reinterpret_cast<FESoundObject *>(FEOBJ_soundFind());
+    if (!sound || sound->hooks[FEOBJ_SOUND_HOOK_PLAY] == tracedSound)
+        return;
+    gamePlayHook = sound->hooks[FEOBJ_SOUND_HOOK_PLAY];
+    sound->hooks[FEOBJ_SOUND_HOOK_PLAY] = tracedSound;
+}
+
+void traceChanges()
+{
+    const char *name = FE_getScreenName();
+    const std::string screen = name ? name : "";
+    if (screen != lastScreen) {
+        if (opt.trace)
+            std::printf("  [frame %d] screen %s\n", frameCount, screen.empty() ? "(none)" : screen.c_str());
+        lastScreen = screen;
+    }
+    const FEObject *focus = FE_getFocus();
+    const uint32_t id = focus ? focus->id : 0;
+    if (id != lastFocus) {
+        if (opt.trace)
+            std::printf("  [frame %d] focus %s\n", frameCount, idText(id).c_str());
+        lastFocus = id;
+    }
+}
+
+void pointerAt(int *x, int *y)
+{
+    *x = *y = 0;
+    if (const FEObject *c = FE_getCursorObject()) {
+        *x = (int)c->x;
+        *y = (int)c->y;
+    }
+}
+
+void frame()
+{
+    // The timer goes on until the controls service has sent the next
+    // record: one front-end tick falls due.
+    for (int i = 0; i < 16; i++) {
+        const uint32_t before = STEPCLOCK_getInputCount();
+        TIMER_testAdvance(1);
+        if (STEPCLOCK_getInputCount() != before)
+            break;
+    }
+    FE_runFrame();
+    frameCount++;
+    if (opt.trace)
+        hookSounds();
+    traceChanges();
+    std::vector<Release> due;
+    due.swap(releases);
+    for (const Release &r : due) {
+        int x = 0, y = 0;
+        pointerAt(&x, &y);
+        if (r.kind == Release::KEY)
+            INJECT_key(r.name.c_str(), 0);
+        else if (r.kind == Release::BUTTON)
+            INJECT_mouseButton(r.button, 0, x, y);
+        else
+            INJECT_padButton(r.name.c_str(), 0);
+    }
+}
+
+bool shot(const std::string &name)
+{
+    if (opt.driver == "null") {
+        std::printf("fescript: %s (null driver: no picture)\n", name.c_str());
+        return true;
+    }
+    // The front end's mode is 16-bit (5-6-5); a match's may be 32-bit.
+    const int w = KARVEN_screenwidth(), h = KARVEN_screenheight();
+    const int bytes = KARVEN_screenbits() == 16 ? 2 : 4;
+    std::vector<uint8_t> pixels((size_t)w * h * bytes);
+    KARVEN_flushwindow();
+    KARVEN_window(1);
+    const int ok = KARVEN_readrect(0, 0, w, h, pixels.data(), w * bytes);
+    KARVEN_window(2);
+    if (!ok) {
+        fail("the driver gave no pixels for " + name);
+        return false;
+    }
+    std::vector<uint8_t> rgb((size_t)w * h * 3);
+    for (size_t i = 0; i < (size_t)w * h; i++) {
+        const uint8_t *p = &pixels[i * bytes];
+        if (bytes == 2) {
+            const uint32_t v = p[0] | p[1] << 8;
+            const uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
+            rgb[3 * i] = (uint8_t)(r << 3 | r >> 2);
+            rgb[3 * i + 1] = (uint8_t)(g << 2 | g >> 4);
+            rgb[3 * i + 2] = (uint8_t)(b << 3 | b >> 2);
+        } else {
+            rgb[3 * i] = p[2];
+            rgb[3 * i + 1] = p[1];
+            rgb[3 * i + 2] = p[0];
+        }
+    }
+    const std::string path = opt.shots + "/" + name + ".png";
+    if (!TOOL_writePng(path.c_str(), w, h, rgb.data())) {
+        fail("cannot write " + path);
+        return false;
+    }
+    std::printf("fescript: %s (%dx%d)\n", path.c_str(), w, h);
+    return true;
+}
+
+void dump()
+{
+    FEScreen *s = FE_getCurrentScreen();
+    std::printf("screen %s\n", s ? s->name : "(none)");
+    for (FEObject *o = s ? s->first : nullptr; o; o = o->next)
+        std::printf("  %-4s type %2d flags 0x%05x at %g,%g size %gx%g value %d\n", idText(o->id).c_str(), o->type,
+                    o->flags, o->x, o->y, o->width, o->height, o->value);
+    if (const FEObject *c = FE_getCursorObject())
+        std::printf("  cursor at %g,%g%s\n", c->x, c->y, (c->flags & FEOBJ_HIDDEN) ? " (hidden)" : "");
+}
+
+std::vector<std::string> words(const std::string &line)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            i++;
+        if (i >= line.size() || line[i] == '#')
+            break;
+        if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            out.push_back(line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            i = end == std::string::npos ? line.size() : end + 1;
+            continue;
+        }
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+            j++;
+        out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+// -1 up, 1 down, 0 a press; 2 for a word that is neither.
+int pressKind(const std::vector<std::string> &w, size_t at)
+{
+    if (w.size() <= at)
+        return 0;
+    if (w[at] == "down")
+        return 1;
+    if (w[at] == "up")
+        return -1;
+    return 2;
+}
+
+bool number(const std::string &text, int *out)
+{
+    char *end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end)
+        return false;
+    *out = (int)v;
+    return true;
+}
+
+void run(const std::vector<std::string> &w)
+{
+    const std::string &cmd = w[0];
+    if (cmd == "frames") {
+        int n = 0;
+        if (w.size() != 2 || !number(w[1], &n) || n < 0)
+            return fail("frames takes a count");
+        for (int i = 0; i < n; i++)
+            frame();
+    } else if (cmd == "key") {
+        const int kind = pressKind(w, 2);
+        if (w.size() < 2 || kind == 2)
+            return fail("key NAME [down|up]");
+        if (!INJECT_key(w[1].c_str(), kind >= 0))
+            return fail("no key \"" + w[1] + "\"");
+        if (kind == 0)
+            releases.push_back({Release::KEY, w[1], 0});
+    } else if (cmd == "text") {
+        if (w.size() != 2 || !INJECT_text(w[1].c_str()))
+            return fail("text \"...\"");
+    } else if (cmd == "mouse") {
+        int x = 0, y = 0, fromX = 0, fromY = 0;
+        if (w.size() != 3 || !number(w[1], &x) || !number(w[2], &y))
+            return fail("mouse X Y");
+        pointerAt(&fromX, &fromY);
+        INJECT_mouseMotion(x, y, x - fromX, y - fromY);
+    } else if (cmd == "button") {
+        const int kind = pressKind(w, 2);
+        const int button = w.size() >= 2 && w[1] == "left" ? 1 : w.size() >= 2 && w[1] == "right" ? 3 : 0;
+        if (!button || kind == 2)
+            return fail("button left|right [down|up]");
+        int x = 0, y = 0;
+        pointerAt(&x, &y);
+        INJECT_mouseButton(button, kind >= 0, x, y);
+        if (kind == 0)
+            releases.push_back({Release::BUTTON, "", button});
+    } else if (cmd == "wheel") {
+        int n = 0;
+        if (w.size() != 2 || !number(w[1], &n))
+            return fail("wheel N");
+        INJECT_mouseWheel(n);
+    } else if (cmd == "pad") {
+        const int kind = pressKind(w, 2);
+        if (w.size() < 2 || kind == 2)
+            return fail("pad BUTTON [down|up]");
+        if (!INJECT_padButton(w[1].c_str(), kind >= 0))
+            return fail("no pad button \"" + w[1] + "\"");
+        if (kind == 0)
+            releases.push_back({Release::PAD, w[1], 0});
+    } else if (cmd == "shot") {
+        if (w.size() != 2)
+            return fail("shot NAME");
+        shot(w[1]);
+    } else if (cmd == "goto") {
+        // What a screen's procedure does to change screen.
+        if (w.size() != 2)
+            return fail("goto NAME");
+        FE_gotoScreen(w[1].c_str(), 0);
+    } else if (cmd == "dump") {
+        dump();
+    } else if (cmd == "expect" && w.size() == 3 && w[1] == "screen") {
+        const char *name = FE_getScreenName();
+        if (!name || strcasecmp(name, w[2].c_str()) != 0)
+            return fail("expected screen " + w[2] + ", the screen is " + (name && *name ? name : "(none)"));
+        std::printf("fescript: screen %s\n", w[2].c_str());
+    } else if (cmd == "expect" && w.size() == 3 && w[1] == "focus") {
+        const FEObject *focus = FE_getFocus();
+        const std::string have = idText(focus ? focus->id : 0);
+        if (FEUTIL_strToId(w[2].c_str()) != (focus ? focus->id : 0))
+            return fail("expected the focus on " + w[2] + ", it is on " + have);
+        std::printf("fescript: focus %s\n", w[2].c_str());
+    } else {
+        fail("unknown command \"" + cmd + "\"");
+    }
+}
+
+bool parseArgs(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else if (a == "--shots" && i + 1 < argc) {
+            opt.shots = argv[++i];
+        } else if (a == "--game" && i + 1 < argc) {
+            opt.game = argv[++i];
+        } else if (a == "--driver" && i + 1 < argc) {
+            opt.driver = argv[++i];
+            if (opt.driver != "soft" && opt.driver != "gl" && opt.driver != "null")
+                return false;
+        } else if (a == "--trace") {
+            opt.trace = true;
+        } else if (a == "--window") {
+            opt.window = true;
+        } else if (!a.empty() && a[0] != '-' && a.find('=') != std::string::npos) {
+            opt.settings.push_back(a);
+        } else if (!a.empty() && a[0] != '-' && opt.script.empty()) {
+            opt.script = a;
+        } else {
+            return false;
+        }
+    }
+    return !opt.script.empty();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!parseArgs(argc, argv)) {
+        usage(stderr);
+        return 2;
+    }
+    std::vector<uint8_t> bytes;
+    if (!TOOL_readFile(opt.script, bytes)) {
+        std::fprintf(stderr, "fescript: cannot read %s\n", opt.script.c_str());
+        return 2;
+    }
+    std::vector<std::vector<std::string>> lines;
+    std::vector<int> numbers;
+    bool needsPad = false;
+    {
+        std::string text(bytes.begin(), bytes.end()), line;
+        int n = 0;
+        for (size_t i = 0; i <= text.size(); i++) {
+            if (i < text.size() && text[i] != '\n') {
+                if (text[i] != '\r')
+                    line += text[i];
+                continue;
+            }
+            n++;
+            std::vector<std::string> w = words(line);
+            line.clear();
+            if (w.empty())
+                continue;
+            needsPad = needsPad || w[0] == "pad";
+            lines.push_back(w);
+            numbers.push_back(n);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(opt.shots, ec);
+    opt.shots = std::filesystem::absolute(opt.shots, ec).string();
+    if (opt.game.empty())
+        opt.game = MATCHRUN_defaultGame(argv[0]);
+    std::filesystem::current_path(opt.game, ec);
+    if (ec || !std::filesystem::is_directory("data", ec)) {
+        std::fprintf(stderr, "fescript: no game data in %s (run the build, or give --game)\n", opt.game.c_str());
+        return 2;
+    }
+    const std::string module = std::filesystem::absolute("karven/" + opt.driver + ".so").string();
+    setenv("KARVEN_DRIVERNAME", module.c_str(), 1);
+    if (!opt.window) {
+        setenv("SDL_VIDEODRIVER", opt.driver == "gl" ? "offscreen" : "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    // The settings as kavo2002 takes them from its command line.
+    std::vector<std::string> args = {"fescript", "-3D=" + opt.driver, "-WINDOWED=1",
+                                     "-INSTALL DIR=" + std::filesystem::current_path(ec).string()};
+    bool seeded = false;
+    for (const std::string &s : opt.settings) {
+        args.push_back("-" + s);
+        seeded = seeded || s.rfind("RANDOM_SEED=", 0) == 0;
+    }
+    if (!seeded)
+        args.push_back("-RANDOM_SEED=1");
+    std::vector<char *> argp;
+    for (std::string &a : args)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+
+    if (needsPad && !INJECT_attachPad())
+        std::fprintf(stderr, "fescript: no virtual game controller; pad lines will fail\n");
+    TIMER_testMode(1);
+    GAME_setArguments((int)args.size(), argp.data());
+    GAME_initSystem();
+    FE_startup();
+    GAME_loadAdboards();
+    FE_enter();
+    traceChanges();
+    if (opt.trace)
+        hookSounds();
+
+    for (size_t i = 0; i < lines.size(); i++) {
+        lineNumber = numbers[i];
+        run(lines[i]);
+    }
+
+    if (opt.window) {
+        // A person takes over at the game's own pace.
+        TIMER_testMode(0);
+        TIMER_init(0);
+        while (FE_getExitCode() == 0 && !GRAPH_exitrequested())
+            FE_runFrame();
+    }
+    FE_leave();
+    GAME_purgeAdboards();
+    FE_purge();
+    INJECT_detachPad();
+    std::printf("fescript: %d frames, %s\n", frameCount, failed ? "FAILED" : "ok");
+    std::fflush(stdout);
+    SYS_exit(failed ? 1 : 0);
+}
