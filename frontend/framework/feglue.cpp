@@ -9,7 +9,6 @@
 #include "frontend/feres.h"
 #include "frontend/framework/feobj.h"
 #include "frontend/widgets/fesound.h"
-#include "match/rng.h"
 #include "pc/timer.h"
 #include "sound/audfe.h"
 #include "sound/audmus.h"
@@ -47,7 +46,9 @@ void FE_seedRandom()
         seed = (uint32_t)CONFIG_getint("RANDOM_SEED");
     else
         seed = (TIMER_ticks() & 0x0A2A2A2Au) * 11u;
-    RNG_seed(seed);
+    // The simulation's generator is the match's own: every match start
+    // seeds it through the command stream, and the quick match's set-up
+    // draws from it as it stands before the first match.
     RAND_seed(seed);
 }
 

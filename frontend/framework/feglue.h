@@ -5,8 +5,8 @@
 
 #include "shell/options.h"
 
-// Both random generators from "RANDOM_SEED" when it is set, else from the
-// timer's ticks.
+// The library's random generator from "RANDOM_SEED" when it is set, else
+// from the timer's ticks.
 void FE_seedRandom();
 // The start-up flag that the attract video screen reads and clears.
 void FE_setFirstRun();

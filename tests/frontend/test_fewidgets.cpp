@@ -188,17 +188,17 @@ TEST_F(Prefs, OddFiles)
 TEST_F(FrontEnd, RandomSeedFromTheSetting)
 {
     CONFIG_setint("RANDOM_SEED", 1234);
+    RNG_seed(5);
+    const uint32_t simulation = RNG_next();
+    RNG_seed(5);
     FE_seedRandom();
-    const uint32_t a = RAND_get(), b = RNG_next();
+    const uint32_t a = RAND_get();
+    EXPECT_EQ(RNG_next(), simulation) << "the match's generator is left to the match";
     RAND_seed(99);
-    RNG_seed(99);
     FE_seedRandom();
     EXPECT_EQ(RAND_get(), a);
-    EXPECT_EQ(RNG_next(), b);
     RAND_seed(1234);
-    RNG_seed(1234);
     EXPECT_EQ(RAND_get(), a);
-    EXPECT_EQ(RNG_next(), b);
 }
 
 std::vector<std::pair<int, int>> levels;

@@ -62,6 +62,8 @@ TEST(FeScript, BackgroundAndGalleryPictures)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("screen backgnd"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("screen gallery"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cursor at 200,150"), std::string::npos) << "the pointer's top left follows the mouse\n"
+                                                                   << r.out;
     Picture back, shown;
     ASSERT_TRUE(back.read(dir / "backgnd.png"));
     ASSERT_TRUE(shown.read(dir / "gallery.png"));
