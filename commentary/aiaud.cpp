@@ -373,6 +373,10 @@ void AIAUD_clearState()
     s.prevNamedPlayer = -1;
     s.challenger = -1;
     s.subIncoming = -1;
+    s.tackler = s.tackled = -1;
+    s.wonFromKeeper = s.wonInDefence = -1;
+    s.saveSide = 2;
+    s.missSide = 2;
     for (AiaudSideStats &side : AIAUD_sides) {
         const int32_t keep = side.startPlayers;
         std::memset(&side, 0, sizeof side);
@@ -408,7 +412,7 @@ void AIAUD_startPeriod()
     AIAUD_clearTimers();
     enterPeriodPhase((int)AI_clock.periodIndex);
     AIAUD_resetAnalysis();
-    s.tackleKind = 4;
+    AIAUD_clearTackle();
     s.shotPending = 0;
     s.substitutionNote = 0;
     s.lastKicker = -1;

@@ -209,6 +209,32 @@ struct AiaudState {
     int32_t subIncoming;          // first incoming player of the batch
     int32_t subKind;              // 0 flagged squad player, 1 hurt, 2 goalkeeper, 3 other
     int32_t lastShootoutKicks;
+
+    // Tackles, fouls and cards (the tackle record: tackler and tackled are
+    // players, -1 none; the card kind 1 a foul without a card, 2 a yellow,
+    // 3 a second yellow, 4 a red).
+    int32_t tackler, tackled;
+    int32_t foulClass;            // 0..3, 3 an injuring foul
+    int32_t fromBehind;
+    int32_t tackleResult;         // 3 and 4: the tackler won the ball (4 cleanly)
+    int32_t tackledHadBall, tackledHurt;
+    int32_t cardKind;
+    int32_t cardShown;
+    uint8_t hardFouls, injuringFouls; // the match's fouls of class 2 or more, of class 3 on unhurt players
+    int32_t wonFromKeeper, wonInDefence;
+    int32_t introDone;
+
+    // Shots, saves and misses.
+    uint32_t lastSaveTick;
+    int32_t saveSide;             // side-valued
+    uint32_t woodworkTickA, woodworkTickB;
+    int32_t shootoutDecider;      // 0 not yet, 1 scored, 2 saved, 3 the frame or a miss
+    uint32_t saveRun;
+    uint32_t saveTickC;
+    int32_t nearMissNote;
+    int32_t missSide;             // side-valued
+    int32_t missRun;
+    int32_t moodWord;
 };
 extern AiaudState AIAUD_state;
 // The match-start clear of the state record and the side statistics.

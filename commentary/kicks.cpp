@@ -523,6 +523,10 @@ void AIAUD_resetAnalysis()
     S.saveTickB = 0;
     S.attackTickA = 0;
     S.attackTickB = 0;
+    S.lastSaveTick = 0;
+    S.woodworkTickA = S.woodworkTickB = 0;
+    S.saveTickC = 0;
+    S.saveSide = 2;
 }
 
 void AIAUD_getScoresHighLow(int *high, int *low)

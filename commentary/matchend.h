@@ -2,3 +2,7 @@
 #pragma once
 
 void AIAUD_onShootoutDecided();
+// The play state became the booking with the referee's card decided.
+void AIAUD_onCardState();
+// A side is down to six players: the closing commentary of the forfeit.
+void AIAUD_forfeitAnnouncement();

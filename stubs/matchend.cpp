@@ -2,3 +2,5 @@
 #include "commentary/matchend.h"
 
 void AIAUD_onShootoutDecided() {}
+void AIAUD_onCardState() {}
+void AIAUD_forfeitAnnouncement() {}
