@@ -634,11 +634,11 @@ void AIAUD_onBallPathEvent(int event, const void *payload)
         if (isPlayer(BALL_getHolder()))
             return;
         AIAUD_ballSound(w, 26);
-        AIAUD_pathMark(1);
+        AIAUD_onWoodworkA(w);
         break;
     case EVENT_BALL_PATH_B:
         AIAUD_ballSound(w, 26);
-        AIAUD_pathMark(2);
+        AIAUD_onWoodworkB(w);
         break;
     case EVENT_BALL_HIT_FRAME_SFX: AIAUD_ballSound(w, 22); break;
     default: break;
@@ -706,7 +706,7 @@ void AIAUD_onEvent(int event, const void *payload)
         break;
     case EVENT_BALL_DEFLECTED:
         clearSwitchPlay();
-        AIAUD_onDeflection(0);
+        AIAUD_onDeflection(w0, 0);
         break;
     case EVENT_KICK_KIND_A: s.crossKind = 1; break;
     case EVENT_KICK_KIND_B: s.crossKind = 2; break;
@@ -779,11 +779,11 @@ void AIAUD_onEvent(int event, const void *payload)
         break;
     case EVENT_KEEPER_TOUCHED_BALL:
         clearSwitchPlay();
-        AIAUD_onDeflection(2);
+        AIAUD_onDeflection(w0, 2);
         break;
     case EVENT_BALL_BLOCKED:
         clearSwitchPlay();
-        AIAUD_onDeflection(1);
+        AIAUD_onDeflection(w0, 1);
         break;
     case EVENT_WALL_FORMED: AIAUD_requestLine(35, 0); break;
     case EVENT_AUTO_REPLAY: AIAUD_onAutoReplay(); break;

@@ -93,6 +93,7 @@ struct AiaudSideStats {
     int32_t yellowCards;
     int32_t penaltiesConceded;
     int32_t penaltiesScored;
+    int32_t goalKicks;    // goal kicks given to the side
     int32_t startPlayers; // kept across the match start; set at the first period start
     int32_t counters[AIAUD_SIDE_SLOTS][4]; // A, B, C, D by squad slot
 };
@@ -234,7 +235,6 @@ struct AiaudState {
     int32_t nearMissNote;
     int32_t missSide;             // side-valued
     int32_t missRun;
-    int32_t moodWord;
 };
 extern AiaudState AIAUD_state;
 // The match-start clear of the state record and the side statistics.

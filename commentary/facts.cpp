@@ -1,12 +1,14 @@
 // What the commentary reads of the match (see facts.h).
 #include "commentary/facts.h"
 
+#include "commentary/aiaud.h"
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/ball.h"
 #include "match/ballflight.h"
 #include "match/pitch.h"
 #include "match/records.h"
+#include "match/rules/narr.h"
 #include "shell/options.h"
 
 int AIAUD_isPlayer(int p)
@@ -117,4 +119,50 @@ int AIAUD_modeClass()
 {
     const GameOptions *g = OPTIONS_getCurrent();
     return g ? OPTIONS_getModeClass(g) : 0;
+}
+
+int AIAUD_teamOf(int p)
+{
+    return AIAUD_isPlayer(p) ? AI_players[p].team & 1 : 0;
+}
+
+int AIAUD_isLate()
+{
+    if (AI_clock.periodIndex == 1 &&
+        (AIAUD_state.addedTimeFlag || (AI_clock.periodLength != 0 && AIAUD_scaledTime() >= 2100)))
+        return 1;
+    return NARR_isLatePeriod() ? 1 : 0;
+}
+
+int AIAUD_inShootout()
+{
+    return AI_clock.periodKind == 3 ? 1 : 0;
+}
+
+int32_t AIAUD_goalDistance(int p)
+{
+    const WorldPos goal{0, 0, AIAUD_sideOf(p) == 0 ? PITCH_geometry.halfLength : -PITCH_geometry.halfLength};
+    GeomVector v;
+    return GEOM_vectorApprox(AIAUD_playerPos(p), &goal, &v);
+}
+
+int AIAUD_crossTest(int kicker, int receiver)
+{
+    if (!AIAUD_isPlayer(kicker) || !AIAUD_isPlayer(receiver))
+        return 0;
+    const AiaudState &s = AIAUD_state;
+    const WorldPos start{s.kickStartPos[0], s.kickStartPos[1], s.kickStartPos[2]};
+    GeomVector v;
+    const int32_t d = GEOM_vectorApprox(&start, AIAUD_playerPos(receiver), &v);
+    return NARR_isChanceOnGoal(kicker, d, receiver);
+}
+
+int32_t AIAUD_ballSpeed()
+{
+    return BALL_state.groundSpeed;
+}
+
+void AIAUD_fadeCrowdEvents(int ticks)
+{
+    AIAUD_hooks()->crowdEventFade(ticks);
 }

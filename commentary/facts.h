@@ -36,3 +36,19 @@ int AIAUD_firstBounce(WorldPos *out);
 int32_t AIAUD_scaledTime();
 // The game's mode class, 0 without settings.
 int AIAUD_modeClass();
+// The player's team (0 or 1); 0 for none.
+int AIAUD_teamOf(int p);
+// Late in the match: the second half from 35 scaled minutes or in its
+// added time, or a late period of extra time.
+int AIAUD_isLate();
+// A penalty shoot-out period.
+int AIAUD_inShootout();
+// The distance of a player to the centre of the goal line he attacks.
+int32_t AIAUD_goalDistance(int p);
+// The narrative tracker's test of a chance made for the receiver by the
+// kicker's ball from where the last kick started.
+int AIAUD_crossTest(int kicker, int receiver);
+// The ball's speed measure (16.16).
+int32_t AIAUD_ballSpeed();
+// The crowd events faded out over ticks.
+void AIAUD_fadeCrowdEvents(int ticks);

@@ -85,18 +85,10 @@ int injuriesOn()
     return options() ? OPTIONS_getInjuries(options()) : 1;
 }
 
-bool late()
-{
-    if (AI_clock.periodIndex == 1 &&
-        (S.addedTimeFlag || (AI_clock.periodLength != 0 && AIAUD_scaledTime() >= 2100)))
-        return true;
-    return NARR_isLatePeriod() != 0;
-}
-
 // The scores differ by at most one late in the match.
 bool lateAndClose(int sT, int sV)
 {
-    return std::abs(sT - sV) <= 1 && late();
+    return std::abs(sT - sV) <= 1 && AIAUD_isLate();
 }
 
 bool early()
