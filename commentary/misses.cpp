@@ -68,7 +68,7 @@ int attackerOfEnd(int32_t z)
 bool goalLineEventAhead()
 {
     const BallPath &p = BALL_state.path;
-    if (p.outTick < 0 || p.outTick < BALL_state.flightTick)
+    if (p.outTick < 0 || p.outTick <= BALL_state.flightTick)
         return false;
     return BALL_getPathIndex(&p, p.outTick - BALL_state.flightTick) >= 0;
 }

@@ -6,6 +6,7 @@
 #include "cmn/big.h"
 #include "cmn/filesys.h"
 #include "commentary/aiaud.h"
+#include "commentary/intro.h"
 #include "commentary/lines.h"
 #include "cmn/config.h"
 #include "match/player/actkick.h"
@@ -1156,6 +1157,85 @@ const BuiltinScenario builtins[] = {
      "at 100 post EVENT_CORNER_AWARDED 9\n"
      "at 200 post EVENT_GOAL_KICK_AWARDED 0\n"
      "at 300 post EVENT_RESULT_FINAL\n"},
+    {"booking",
+     "# The commentary of a booking (--trace lines): team 1's defender (player\n"
+     "# 13) slides in from behind on team 0's forward (player 9) in midfield;\n"
+     "# the referee plays advantage, gives the foul and books him (EVENT_CARD,\n"
+     "# a yellow). At the booking's end (EVENT_BOOKING_DONE) the commentator\n"
+     "# says the referee is taking action (748); when the cut-scene shows the\n"
+     "# card (cue 21) the card remark follows, and after it the remarks on the\n"
+     "# side's cards and the time of the match.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 300\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 300 face 0\n"
+     "player 13 at 0 220 face 0\n"
+     "at 0 give 9\n"
+     "at 1 start-tackle 13 sliding\n"
+     "at 150 cue 21\n"},
+    {"penalty-foul",
+     "# A penalty (--trace lines): the same slide from behind, in the area team\n"
+     "# 1 defends. The booking's end gives the penalty line with its card\n"
+     "# (785) and the crowd's reaction; the card shown (cue 21) its remark and\n"
+     "# the follow-ups.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 2300\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 at 0 2300 face 0\n"
+     "player 13 at 0 2220 face 0\n"
+     "at 0 give 9\n"
+     "at 1 start-tackle 13 sliding\n"
+     "at 150 cue 21\n"},
+    {"keeper-save",
+     "# The commentary of a save (--trace lines): team 0's forward (player 9)\n"
+     "# shoots (EVENT_KICK_MADE, kind 3) at team 1's goal; the goalkeeper\n"
+     "# (player 11) holds it (EVENT_KEEPER_SAVE, type 2, word a 1): the save\n"
+     "# line at level 1 and its context at level 2 (the side's first shot,\n"
+     "# a save in the opening seconds, held under pressure). His own save of\n"
+     "# the rebound follows as the match engine reports it.\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 1800\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 0 2700 action KEEPER_GUARD\n"
+     "player 9 at 0 1780 face 0\n"
+     "at 400 post EVENT_KICK_MADE 9 0 3\n"
+     "at 400 ball launch 0 20 1800 0 2 24 by 9\n"
+     "at 430 give 11\n"
+     "at 430 post EVENT_KEEPER_SAVE 11 0 0 2 1 0\n"},
+    {"shot-over",
+     "# A shot over the bar (--trace lines): team 0's forward (player 9) shoots\n"
+     "# from 18 yards and the ball flies high over team 1's crossbar. The\n"
+     "# rules give a goal kick (EVENT_GOAL_KICK_AWARDED): the miss is a shot,\n"
+     "# well over (1344), with the remarks on the shooter at level 2.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 1800\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 0 2700 action KEEPER_GUARD\n"
+     "player 9 at 0 1780 face 0\n"
+     "at 400 post EVENT_KICK_MADE 9 0 3\n"
+     "at 400 ball launch 0 20 1800 1 9 24 by 9\n"},
+    {"throw-in",
+     "# A throw-in (--trace lines): team 0's midfielder (player 7) plays the\n"
+     "# ball out over the touchline deep in the half team 1 defends; team 1's\n"
+     "# throw near its own goal gives 1417.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 1500 0 2000\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 7 at 1470 1990 face 256\n"
+     "at 400 post EVENT_KICK_MADE 7 0 1\n"
+     "at 400 ball launch 1500 0 2000 12 2 0 by 7\n"},
     {"keeper-catch-distribute",
      "# A lofted ball dropping at the edge of team 0's penalty area: the\n"
      "# goalkeeper catches it (EVENT_KEEPER_SAVE, word 3 = 2: held), the touch\n"
@@ -1416,7 +1496,7 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG, TACKLE_REPORT, TAKER
+    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG, TACKLE_REPORT, TAKER, CUE
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -2038,13 +2118,25 @@ struct Parser {
                         return fail("\"post\": \"" + w[i] + "\" is no payload word");
                     t.words.push_back(v);
                 }
+            } else if (c == "cue") {
+                t.cmd = Cmd::CUE;
+                if (w.size() != 4 || !toInt(w[3], 1, 23, &t.value))
+                    return fail("\"cue\" takes a cut-scene's commentary cue 1..23");
             } else if (c == "period") {
                 t.cmd = Cmd::PERIOD;
                 if (w.size() != 4 || !toInt(w[3], 0, AI_PERIODS - 1, &t.value))
                     return fail("\"period\" takes a period index 0.." + std::to_string(AI_PERIODS - 1));
             } else if (c == "ball") {
                 bool launch = false;
-                if (!ballArgs(w, 3, &launch, t.ball))
+                // "... by N": the flight is player N's kick (the ball's last
+                // kicker, as his kick would leave it).
+                std::vector<std::string> args = w;
+                if (args.size() >= 2 && args[args.size() - 2] == "by") {
+                    if (!toInt(args.back(), 0, AI_PLAYERS - 1, &t.player))
+                        return fail("\"by\" takes a player 0.." + std::to_string(AI_PLAYERS - 1));
+                    args.resize(args.size() - 2);
+                }
+                if (!ballArgs(args, 3, &launch, t.ball))
                     return false;
                 t.cmd = launch ? Cmd::BALL_LAUNCH : Cmd::BALL_AT;
             } else {
@@ -3036,12 +3128,20 @@ void runTimed(const Timed &t)
     case Cmd::BALL_AT:
     case Cmd::BALL_LAUNCH:
         setBall(t.ball, t.cmd == Cmd::BALL_LAUNCH);
+        if (t.player >= 0 && t.player < AI_PLAYERS) {
+            BALL_state.lastKicker = t.player;
+            BALL_state.teamLastKicker[AI_players[t.player].team & 1] = t.player;
+            BALL_state.prevHolder = t.player;
+        }
         break;
     case Cmd::POST:
         if (t.words.empty())
             EVENT_post(t.value);
         else
             EVENT_post(t.value, t.words.data(), (int)(4 * t.words.size()));
+        break;
+    case Cmd::CUE:
+        AIAUD_cutSceneCue(t.value);
         break;
     case Cmd::PERIOD:
         // As the match flow starts a period: the period itself (its event
@@ -3758,7 +3858,8 @@ void usage(FILE *to)
                  "  restart-team N                  the team (0 or 1) a restart at the start is for\n"
                  "  trace steps                     the sub-step changes of every action, as --trace steps\n"
                  "  ball at X Y Z                   the ball at rest\n"
-                 "  ball launch X Y Z VX VY VZ [S]  the ball in flight (units a tick, spin S)\n"
+                 "  ball launch X Y Z VX VY VZ [S]  the ball in flight (units a tick, spin S); timed,\n"
+                 "                                  \"by N\" after it makes the flight player N's kick\n"
                  "  all ACTION                      every player's action at the start\n"
                  "  teams H A                       both sides from the database (team ids) through\n"
                  "                                  the team start; else a 4-4-2 of invented players\n"
@@ -3827,6 +3928,8 @@ void usage(FILE *to)
                  "                                  parameter, speed the launch speed a tick\n"
                  "  at T post EVENT [W0 W1 ...]      post a game event (name or number) with its\n"
                  "                                  payload words (players 0..21, -1 none)\n"
+                 "  at T cue N                      a cut-scene's commentary cue N (1..23), as the\n"
+                 "                                  cut-scene player gives it (21 the card shown)\n"
                  "  at T period N                   start period N as the match flow does (its event;\n"
                  "                                  at the first, the crowd and the opening line)\n"
                  "  at T start-tackle N standing|sliding|choose\n"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,37 @@ TEST(AiBenchLines, PeriodsAndEventsAskForLines)
         dir.write("bad.txt", bad);
         ToolRun b = runTool("aibench", "--scenario " + dir.path + "/bad.txt --ticks 5");
         EXPECT_EQ(b.status, 2) << bad << b.out;
+    }
+}
+
+// Fouls, saves, misses and throw-ins heard from the events of play: the
+// booking's line at its end, the card remark when the card is shown and
+// the follow-up after it; the save line with its context; a shot over the
+// bar and a throw-in near the throwing side's goal.
+TEST(AiBenchLines, FoulsSavesMissesAndThrowIns)
+{
+    struct Case {
+        const char *scenario;
+        std::vector<std::string> lines; // in this order
+    } const cases[] = {
+        {"booking",
+         {"   137  line    queue    748 level 1  queued", "   150  line    queue    762 level 1  queued",
+          "   150  line    queue     28 level 1  queued"}},
+        {"penalty-foul", {"  line    queue    785 level 1  queued", "   150  line    queue    753 level 1  queued"}},
+        {"keeper-save", {"   430  line    queue   1614 level 1  queued", "   430  line    queue    542 level 2  queued"}},
+        {"shot-over", {"  line    queue   1344 level 1  queued", "  line    queue    405 level 2  queued"}},
+        {"throw-in", {"  line    queue   1417 level 1  queued"}},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = runTool("aibench", std::string("--scenario ") + c.scenario + " --trace lines --ticks 460");
+        ASSERT_EQ(r.status, 0) << r.out;
+        size_t at = 0;
+        for (const std::string &line : c.lines) {
+            const size_t found = r.out.find(line, at);
+            EXPECT_NE(found, std::string::npos) << c.scenario << ": " << line << "\n" << r.out;
+            if (found != std::string::npos)
+                at = found;
+        }
     }
 }
 
