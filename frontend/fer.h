@@ -162,8 +162,3 @@ int FER_getPrefFontCount(int end);
 float FER_getFade();
 uint32_t FER_getDepthMode();
 
-// ---------------------------------------------------------------- shapes
-struct FEShapeEntry;
-// A row of the FE shape table drawn at origin + (x, y), w x h, under the
-// fade and the depth-mode word.
-void FER_drawShape(FEShapeEntry *entry, float x, float y, float w, float h);
