@@ -2,6 +2,9 @@
 // placed round the pitch by a layout file (render/berobjects.cpp).
 #pragma once
 
+#include "render/ber.h"
+
+#include <cstddef>
 #include <cstdint>
 
 struct MatchSceneRecord;
@@ -30,3 +33,32 @@ RenderModel *BER_getStadiumModel(int which);
 // The crowd animation playing (null before the first reaction).
 TxbAnim *BER_getCrowdAnim();
 void BER_freeStadium();
+
+// ---------------------------------------------------------------- stadium objects
+
+enum { BER_STADIUM_OBJECTS = 340, BER_OBJECT_TYPES = 22, BER_LAYOUT_RECORD = 36 };
+
+struct StadiumObject {
+    float position[3];
+    float angles[3]; // radians
+    int16_t type;
+    int16_t group;
+    int flareLight; // -1 none
+    SequencePlayer sequence;
+    int hasSequence;
+    RenderModel *model;
+    int shown;
+};
+
+// The objects of a layout image (int 4 the record count, int 8 a word
+// count a, 36-byte records from 12 + 4a), at most BER_STADIUM_OBJECTS and
+// as many as the image holds; types 4, 9 and 10 become 3, 7 and 8, also in
+// the image. The count made.
+int BER_loadStadiumObjects(uint8_t *image, std::size_t size);
+int BER_getStadiumObjectCount();
+const StadiumObject *BER_getStadiumObject(int i);
+// Goals (2) and bookings (4) start the benches' reactions.
+void BER_onStadiumEvent(int id, const void *payload);
+void BER_playStadiumReaction(int table);
+// The reaction table of a goal or booking by side (0 none).
+int BER_reactionTable(int id, int side);

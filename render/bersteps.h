@@ -1,6 +1,5 @@
 // The renderer's drawing pieces that the frame calls in its fixed orders
-// (render/ber.cpp). A piece not drawn yet is an empty step in
-// render/bersteps.cpp; building a piece moves its functions to its own file.
+// (render/ber.cpp); each piece lives in its own file.
 #pragma once
 
 // Match HUD.

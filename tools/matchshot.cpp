@@ -42,7 +42,7 @@ void usage(FILE *to)
                  "usage: matchshot [--driver soft|gl|null] [--size WxH] [--ticks T1,T2,...] [--out DIR]\n"
                  "                 [--view V | --eye X,Y,Z --at X,Y,Z] [--replay N] [--records] [--raw]\n"
                  "                 [--trace] [--night] [--rain] [--cutscenes] [--score H-A]\n"
-                 "                 [--popup SLOT] [--game DIR] [-KEY=value ...]\n"
+                 "                 [--popup SLOT] [--transition K] [--game DIR] [-KEY=value ...]\n"
                  "\n"
                  "Plays a match the way the game does when its front end is skipped (-SKIP_FE=1):\n"
                  "the same start-up, data and settings, the match enter, every simulation step and\n"
@@ -73,6 +73,9 @@ void usage(FILE *to)
                  "  --score H-A     the match score shown from the first tick on (0..999 each)\n"
                  "  --popup SLOT    shows in-game popup SLOT (0..34) from 40 ticks before the last\n"
                  "                  tick on, as the director's EVENT_POPUP_SHOW does\n"
+                 "  --transition K  starts screen transition K (1 open, 2 swoop, 3 spin, 4 shatter,\n"
+                 "                  5 slide) of 30 ticks at the first tick asked for, as the\n"
+                 "                  director's EVENT_TRANSITION does\n"
                  "  --game DIR      the game's folder, which holds data/ (default: this build's)\n"
                  "  -KEY=value      a setting, as on the game's command line\n");
 }
@@ -92,6 +95,7 @@ struct Options {
     bool night = false, rain = false, cutscenes = false;
     int score[2] = {-1, -1};
     int popup = -1;
+    int transition = 0;
     std::string game;
     std::vector<std::string> settings;
 };
@@ -225,6 +229,10 @@ void onStep()
         static_cast<PopupRequest *>(CHORE_getPopupRequest())->slot = opt.popup;
         EVENT_post(EVENT_POPUP_SHOW, (int32_t)10);
     }
+    if (opt.transition && (int)steps == *wanted.begin()) {
+        const int32_t words[2] = {opt.transition, 30};
+        EVENT_post(EVENT_TRANSITION, words, (int)sizeof words);
+    }
     if (opt.eyeSet)
         placeCamera();
 }
@@ -332,6 +340,15 @@ int main(int argc, char **argv)
                 return 2;
             }
             opt.popup = (int)n;
+        } else if (a == "--transition") {
+            char *end = nullptr;
+            const char *v = next();
+            const long n = std::strtol(v, &end, 10);
+            if (!*v || *end || n < 1 || n > 5) {
+                std::fprintf(stderr, "matchshot: --transition wants a kind 1..5\n");
+                return 2;
+            }
+            opt.transition = (int)n;
         } else if (a == "--rain") {
             opt.rain = true;
         } else if (a == "--cutscenes") {

@@ -41,7 +41,8 @@ void usage(FILE *to)
                  "  misc16.fsh misc16.tpl              the ball's shadow (\"BSHD\"), the corner flags'\n"
                  "                                     cloths (cfl0..cfl3), the linesmen's flag colours,\n"
                  "                                     the HUD's clock panel (clck), radar (rpit, pldt)\n"
-                 "                                     and replay mark (EDGE)\n"
+                 "                                     and replay mark (EDGE), the transitions' emblem\n"
+                 "                                     (logo) and burst sprites (crcl, ring, flar)\n"
                  "  crnrflag.rav crnrflag.txb          the corner flag and its waving animation\n"
                  "  lineflag.rav                       the linesman's flag (materials red, yel)\n"
                  "  adbd04WT.rav adbord.tpl            the advertising boards round the pitch\n"
@@ -54,6 +55,12 @@ void usage(FILE *to)
                  "                                     beyond the boards, roofs, floodlight towers\n"
                  "  crwd04WT.rav crowd.fsh .tpl .txb   the crowd on the tiers and its animations highx, lowx\n"
                  "  cov04cd.fsh                        the stands' cover shadow on the pitch by day\n"
+                 "  slp04WT.slk                        the stadium objects' layout (stewards, cameramen,\n"
+                 "                                     photographers, benches, bottles, flag holders, lamps)\n"
+                 "  secu.rav came.rav ... fllh.rav     a model for each kind of object\n"
+                 "  sideline.fsh sideline.tpl          the objects' colours (and the flags' slots)\n"
+                 "  flare.fsh flare.tpl                the lens-flare sprites\n"
+                 "  flare.txt fllight.txt flsm.txt     the three lamps' flares\n"
                  "Every model is checked as the scene library checks it before it is written.\n");
 }
 
@@ -293,6 +300,48 @@ void addHudPictures(std::vector<envsrc::Texture> &misc)
     }));
 }
 
+// The transitions' pictures: the game's own emblem ("logo": a shield with
+// a ball and three stars, no one's real mark), and the burst's sprites: a
+// soft dot ("crcl"), a thin ring ("ring") and a four-pointed glint ("flar").
+void addTransitionPictures(std::vector<envsrc::Texture> &misc)
+{
+    misc.push_back(envsrc::texture("logo", 64, 64, [](int x, int y) {
+        const float fx = ((float)x + 0.5f) / 64.0f, fy = ((float)y + 0.5f) / 64.0f;
+        // The shield: straight sides, a rounded point below.
+        const float half = fy < 0.6f ? 0.42f : 0.42f * std::sqrt(std::max(0.0f, 1.0f - (fy - 0.6f) / 0.36f));
+        const float dx = std::fabs(fx - 0.5f);
+        if (fy < 0.06f || fy > 0.96f || dx > half)
+            return 0x00000000u;
+        if (dx > half - 0.05f || fy < 0.1f)
+            return 0xFFF0C830u; // the gold rim
+        const float bx = fx - 0.5f, by = fy - 0.52f, r = std::sqrt(bx * bx + by * by);
+        if (r < 0.2f) {
+            const bool patch = std::fabs(bx) < 0.06f && std::fabs(by) < 0.06f;
+            return patch || (r > 0.17f) ? 0xFF181C24u : 0xFFF4F4F4u;
+        }
+        for (int k = 0; k < 3; k++) {
+            const float sx = fx - (0.3f + 0.2f * (float)k), sy = fy - 0.2f;
+            if (std::fabs(sx) + std::fabs(sy) < 0.045f)
+                return 0xFFF0C830u;
+        }
+        return fy < 0.5f ? 0xFF1C3C9Cu : 0xFFB02424u;
+    }));
+    auto radial = [&](const char *name, float (*alpha)(float, float, float)) {
+        misc.push_back(envsrc::texture(name, 32, 32, [=](int x, int y) {
+            const float dx = ((float)x - 15.5f) / 15.5f, dy = ((float)y - 15.5f) / 15.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            float a = r >= 1.0f ? 0.0f : alpha(dx, dy, r);
+            a = a < 0 ? 0 : a > 1 ? 1 : a;
+            return (uint32_t)(a * 255.0f) << 24 | 0xFFFFFFu;
+        }));
+    };
+    radial("crcl", [](float, float, float r) { return 1.0f - r * r; });
+    radial("ring", [](float, float, float r) { return 1.0f - std::fabs(r - 0.85f) * 10.0f; });
+    radial("flar", [](float dx, float dy, float r) {
+        return std::max(0.0f, std::max(1.0f - std::fabs(dx) * 10.0f, 1.0f - std::fabs(dy) * 10.0f)) * (1.0f - r);
+    });
+}
+
 // The popups' pictures (data\popups\popups.abg, one shape file packed onto
 // 256 x 256 pages by the shapes' positions): the line-up's pitch, the cards,
 // the team logos, the substitution arrow and the shoot-out's marks (a kick
@@ -512,6 +561,7 @@ void writeBall(Writer &w)
     misc.push_back(envsrc::texture("yelf", 8, 8, [](int, int) { return 0xFFF0D020u; }));
     misc.push_back(whiteTexture("pole"));
     addHudPictures(misc);
+    addTransitionPictures(misc);
     w.shapes("misc16.fsh", misc);
     w.text("misc16.tpl", envsrc::pageList("misc16", misc));
     w.model("crnrflag.rav", envsrc::cornerFlagModel());
@@ -628,6 +678,30 @@ void writeStadium(Writer &w, const PitchGeometry &g)
     w.bytes("cov04cd.fsh", image);
 }
 
+// The stadium objects: a model for each kind, the sideline sheet they wear
+// (with room for the two flags in their page list), the layouts for every
+// weather and time, and the flare sprites and texts of the lamps.
+void writeStadiumObjects(Writer &w, const PitchGeometry &g)
+{
+    for (const std::string &name : stadsrc::objectModelNames())
+        w.model(name + ".rav", stadsrc::objectModel(name));
+    const std::vector<envsrc::Texture> sheet = stadsrc::sidelineTextures();
+    w.shapes("sideline.fsh", sheet);
+    std::vector<envsrc::Texture> pages = sheet;
+    for (const char *flag : {"flgl", "flla"})
+        pages.push_back(envsrc::texture(flag, 16, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    w.text("sideline.tpl", envsrc::pageList("sideline", pages));
+    const std::vector<uint8_t> layout = stadsrc::layoutFile(stadsrc::layout(g));
+    for (const char *tag : {"04cd", "04cn", "04rd", "04rn"})
+        w.bytes(std::string("slp") + tag + ".slk", layout);
+    const std::vector<envsrc::Texture> flares = stadsrc::flareTextures();
+    w.shapes("flare.fsh", flares);
+    w.text("flare.tpl", envsrc::pageList("flare", flares));
+    w.text("flare.txt", stadsrc::flareText(0));
+    w.text("fllight.txt", stadsrc::flareText(1));
+    w.text("flsm.txt", stadsrc::flareText(2));
+}
+
 void writeGoals(Writer &w, const PitchGeometry &g)
 {
     w.model("net.rav", envsrc::netModel(g));
@@ -680,6 +754,7 @@ int main(int argc, char **argv)
     writeBoards(w, PITCH_geometry);
     writeHud(w);
     writeStadium(w, PITCH_geometry);
+    writeStadiumObjects(w, PITCH_geometry);
     if (!w.ok)
         return 1;
     std::printf("mkenviro: %d files in %s (pitch %d x %d)\n", w.files, out.c_str(), PITCH_geometry.width,

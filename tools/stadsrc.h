@@ -9,7 +9,11 @@
 #include "tools/envsrc.h"
 #include "tools/ravsrc.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -296,6 +300,272 @@ inline std::vector<uint32_t> coverCells(int w, int h)
             cells[(size_t)y * (size_t)w + (size_t)x] = (uint32_t)(255 - (int)(shade * 150));
         }
     return cells;
+}
+
+} // namespace stadsrc
+
+namespace stadsrc {
+
+// ---------------------------------------------------------------- stadium objects
+
+// A box part of a model: its name, texture, size and centre.
+inline void addBox(ravsrc::Source &src, const std::string &name, const std::string &texture, float sx, float sy,
+                   float sz, float x, float y, float z)
+{
+    ravsrc::Part p;
+    p.name = name;
+    p.mesh = "box";
+    p.args[0] = sx;
+    p.args[1] = sy;
+    p.args[2] = sz;
+    p.at[0] = x;
+    p.at[1] = y;
+    p.at[2] = z;
+    p.nodes = {0};
+    p.materials.clear();
+    ravsrc::Group grp;
+    grp.texture = envsrc::textureIndex(src, texture);
+    grp.attribs.push_back({1, (uint32_t)grp.texture});
+    p.groups.push_back(grp);
+    src.order.push_back({RAV_PART, (int)src.parts.size()});
+    src.parts.push_back(p);
+}
+
+// A standing figure facing +z: legs, body and head (a height of about 90).
+inline void addFigure(ravsrc::Source &src, const std::string &name, const std::string &legs, const std::string &body,
+                      float crouch = 0)
+{
+    const float legH = 44 - crouch;
+    addBox(src, name + "legs", legs, 14, legH, 10, 0, legH / 2, 0);
+    addBox(src, name + "body", body, 20, 34, 12, 0, legH + 17, 0);
+    addBox(src, name + "head", "sdsk", 10, 12, 10, 0, legH + 40, 0);
+}
+
+// Every object model by its object name; the textures are the sideline
+// sheet's (and "poll", "flgl" for the flag holder).
+inline ravsrc::Source objectModel(const std::string &name)
+{
+    const std::vector<std::string> textures = {"sdyl", "sddk", "sdsk", "sdbl", "sdgy", "sdbk", "sdwt", "sdpx",
+                                               "sdbt", "sdsh", "hslw", "camw", "poll", "flgl"};
+    ravsrc::Source src = envsrc::oneObject(name, textures);
+    if (name == "secu") {
+        addFigure(src, name, "sddk", "sdyl");
+    } else if (name == "came") {
+        addFigure(src, name, "sddk", "sdbl");
+        addBox(src, name + "tpod", "sdgy", 4, 60, 4, 0, 30, 18);
+        addBox(src, name + "cams", "sdgy", 12, 14, 30, 0, 68, 22);
+    } else if (name == "foto") {
+        addFigure(src, name, "sddk", "sdbk", 18);
+        addBox(src, name + "cams", "sdgy", 8, 8, 14, 0, 60, 12);
+    } else if (name == "hcch") {
+        addFigure(src, name, "sddk", "sddk");
+    } else if (name == "hpla") {
+        // Sitting: the legs forward, the bib over the jacket.
+        addBox(src, name + "legs", "camw", 14, 10, 30, 0, 28, 10);
+        addBox(src, name + "shin", "camw", 14, 24, 10, 0, 12, 24);
+        addBox(src, name + "body", "hslw", 20, 34, 12, 0, 50, 0);
+        addBox(src, name + "head", "sdsk", 10, 12, 10, 0, 73, 0);
+    } else if (name == "gcan") {
+        // The dugout: a bench, a back wall and a clear roof.
+        addBox(src, name + "bnch", "sdwt", 260, 24, 30, 0, 12, 0);
+        addBox(src, name + "back", "sdwt", 280, 100, 6, 0, 50, -24);
+        addBox(src, name + "roof", "sdpx", 280, 4, 70, 0, 100, 8);
+    } else if (name == "botl") {
+        addBox(src, name + "body", "sdbt", 6, 20, 6, 0, 10, 0);
+    } else if (name == "cshd") {
+        ravsrc::Part &p = envsrc::addPart(src, "cshdflat", "sdsh");
+        p.listVertices = {{-150, 1, -40, 0, 0, 0, 1, 0}, {150, 1, -40, 1, 0, 0, 1, 0}, {150, 1, 60, 1, 1, 0, 1, 0},
+                          {-150, 1, 60, 0, 1, 0, 1, 0}};
+        p.listTriangles = {0, 2, 1, 0, 3, 2};
+    } else if (name == "fllh") {
+        addFigure(src, name, "sddk", "sdbl");
+        addBox(src, name + "pole", "poll", 2, 90, 2, 14, 90, 6);
+        ravsrc::Part &p = envsrc::addPart(src, "fllhflag", "flgl");
+        p.listVertices = {{14, 134, 6, 0, 0, 0, 0, 1}, {62, 134, 6, 1, 0, 0, 0, 1}, {62, 110, 6, 1, 1, 0, 0, 1},
+                          {14, 110, 6, 0, 1, 0, 0, 1}};
+        p.listTriangles = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    }
+    return src;
+}
+
+inline const std::vector<std::string> &objectModelNames()
+{
+    static const std::vector<std::string> names = {"secu", "came", "foto", "gcan", "hcch",
+                                                   "hpla", "botl", "cshd", "fllh"};
+    return names;
+}
+
+// The sideline sheet: plain colours for the figures and their things.
+inline std::vector<envsrc::Texture> sidelineTextures()
+{
+    auto plain = [](const char *name, uint32_t c) { return envsrc::texture(name, 8, 8, [c](int, int) { return c; }); };
+    return {plain("sdyl", 0xFFE8D020u), plain("sddk", 0xFF24262Cu), plain("sdsk", 0xFFD8A880u),
+            plain("sdbl", 0xFF203C78u), plain("sdgy", 0xFF707478u), plain("sdbk", 0xFF101010u),
+            plain("sdwt", 0xFFD8DCE0u), plain("sdpx", 0x80C8E0F0u), plain("sdbt", 0xFF3070E0u),
+            plain("sdsh", 0x60000000u), plain("hslw", 0xFFF08020u), plain("hslx", 0xFF20A0F0u),
+            plain("camw", 0xFF303848u), plain("camx", 0xFF484030u), plain("poll", 0xFFE0E0E0u)};
+}
+
+// A layout record: position, angles, type and group.
+struct Placed {
+    float x, y, z, a1, a2, a3;
+    int type, group;
+};
+
+// Everybody round the pitch: stewards facing the crowd, cameramen and
+// photographers, the two benches (players, coaches, the dugouts and their
+// shadows), bottles by the goals, flag holders on the end stands' front
+// rows and three lamps a floodlight tower.
+inline std::vector<Placed> layout(const PitchGeometry &g)
+{
+    std::vector<Placed> out;
+    const float hw = (float)g.width / 2, hl = (float)g.length / 2, pi = 3.14159265f;
+    for (int k = -3; k <= 3; k++) {
+        out.push_back({hw + 420, 0, (float)k * 760, 0, pi / 2, 0, 0, 0});
+        if (k != 0)
+            out.push_back({-hw - 420, 0, (float)k * 760, 0, -pi / 2, 0, 0, 0});
+    }
+    for (int k = -1; k <= 1; k += 2) {
+        out.push_back({(float)k * 900, 0, hl + 420, 0, 0, 0, 0, 0});
+        out.push_back({(float)k * 900, 0, -hl - 420, 0, pi, 0, 0, 0});
+    }
+    // Cameramen: the angle is added to their turn toward the ball.
+    for (float z : {-1400.0f, 0.0f, 1400.0f})
+        out.push_back({hw + 330, 0, z, 0, 0, 0, 1, 0});
+    out.push_back({500, 0, hl + 330, 0, 0, 0, 1, 0});
+    out.push_back({-500, 0, -hl - 330, 0, 0, 0, 1, 0});
+    for (int k = 0; k < 6; k++) {
+        const float x = -1100.0f + 440.0f * (float)k;
+        out.push_back({x, 0, hl + 170, 0, 0, 0, 2, 0});
+        out.push_back({-x, 0, -hl - 170, 0, 0, 0, 2, 0});
+    }
+    // The benches on the -x touchline: the home one at -z, the away at +z.
+    const float bx = -hw - 330;
+    for (int side = 0; side < 2; side++) {
+        const float z0 = side == 0 ? -700.0f : 700.0f;
+        out.push_back({bx - 10, 0, z0, 0, pi / 2, 0, 6, 0});
+        out.push_back({bx - 10, 0, z0, 0, pi / 2, 0, 12, 0});
+        for (int k = 0; k < 5; k++) {
+            const int type = side == 0 ? (k < 3 ? 3 : 4) : (k < 3 ? 8 : 10);
+            out.push_back({bx, 0, z0 - 100 + 50 * (float)k, 0, pi / 2, 0, type, k});
+        }
+        out.push_back({bx + 90, 0, z0 + (side == 0 ? 170.0f : -170.0f), 0, pi / 2, 0, side == 0 ? 5 : 7, 0});
+        if (side == 1)
+            out.push_back({bx + 90, 0, z0 - 230, 0, pi / 2, 0, 9, 0});
+    }
+    for (int k = -1; k <= 1; k += 2) {
+        out.push_back({(float)k * 260, 0, hl + 60, 0, 0, 0, 11, 0});
+        out.push_back({(float)k * 260, 0, -hl - 60, 0, 0, 0, 11, 0});
+    }
+    // Flag holders on the end stands' second tier.
+    const float ty = FIRST_TIER + TIER_RISE, tz = hl + STAND_GAP + TIER_DEPTH * 1.4f;
+    for (int k = -3; k <= 3; k++) {
+        out.push_back({(float)k * 330, ty, -tz, 0, 0, 0, 16, 0});
+        out.push_back({(float)k * 330 + 160, ty, tz, 0, 0, 0, 17, 0});
+    }
+    // The lamps: the big one in the middle of each panel, a light and a
+    // small one beside it, a little in front of the panel.
+    for (const auto &lamp : lampCentres(g)) {
+        const float d = std::sqrt(lamp[0] * lamp[0] + lamp[2] * lamp[2]);
+        const float fx = -lamp[0] / d, fz = -lamp[2] / d, sx = -fz, sz = fx;
+        const float x = lamp[0] + fx * 40, z = lamp[2] + fz * 40;
+        out.push_back({x, lamp[1], z, 0, 0, 0, 19, 0});
+        out.push_back({x + sx * 130, lamp[1] + 50, z + sz * 130, 0, 0, 0, 20, 0});
+        out.push_back({x - sx * 130, lamp[1] - 50, z - sz * 130, 0, 0, 0, 21, 0});
+    }
+    return out;
+}
+
+// The layout file: a zero word, the record count, a count of reserved
+// words (here 1) and those words, then 36 bytes a record.
+inline std::vector<uint8_t> layoutFile(const std::vector<Placed> &list)
+{
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t v) {
+        for (int k = 0; k < 4; k++)
+            out.push_back((uint8_t)(v >> (8 * k)));
+    };
+    auto real = [&](float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        word(v);
+    };
+    word(0);
+    word((uint32_t)list.size());
+    word(1);
+    word(0);
+    for (const Placed &p : list) {
+        real(p.x);
+        real(p.y);
+        real(p.z);
+        real(p.a1);
+        real(p.a2);
+        real(p.a3);
+        word((uint32_t)p.type);
+        word(0);
+        out.push_back((uint8_t)p.group);
+        out.push_back((uint8_t)(p.group >> 8));
+        out.push_back(0);
+        out.push_back(0);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- flares
+
+// The flare sprites: a soft glow, a ring, a hexagon and a star of streaks,
+// white (each element's colour tints them).
+inline std::vector<envsrc::Texture> flareTextures()
+{
+    std::vector<envsrc::Texture> list;
+    auto radial = [](const char *name, const std::function<float(float, float, float)> &a) {
+        return envsrc::texture(name, 32, 32, [=](int x, int y) {
+            const float dx = ((float)x - 15.5f) / 15.5f, dy = ((float)y - 15.5f) / 15.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            // Clear beyond the disc, so the quad's corners never show.
+            float v = r >= 1.0f ? 0.0f : a(dx, dy, r);
+            v = v < 0 ? 0 : v > 1 ? 1 : v;
+            return (uint32_t)(v * 255.0f) << 24 | 0xFFFFFFu;
+        });
+    };
+    list.push_back(radial("flr0", [](float, float, float r) { return (1 - r) * (1 - r); }));
+    list.push_back(radial("flr1", [](float, float, float r) { return 1 - std::fabs(r - 0.8f) * 8; }));
+    list.push_back(radial("flr2", [](float dx, float dy, float) {
+        const float ax = std::fabs(dx), ay = std::fabs(dy);
+        const float hex = std::max(ax * 0.866f + ay * 0.5f, ay);
+        return hex < 0.85f ? 0.55f : 0.0f;
+    }));
+    list.push_back(radial("flr3", [](float dx, float dy, float r) {
+        const float streak = std::max(0.0f, std::max(1 - std::fabs(dy) * 12, 1 - std::fabs(dx) * 12)) * (1 - r);
+        return std::max(streak, (1 - r) * (1 - r) * (1 - r));
+    }));
+    return list;
+}
+
+// The three flare texts: the towers' big lamps, the lights beside them and
+// the small ones.
+inline std::string flareText(int kind)
+{
+    if (kind == 0)
+        return "7\n0.35 0.45 720\n"
+               "flr3 0.0 1.3 ( 230 255 255 240 )\n"
+               "flr0 0.0 0.9 ( 200 255 250 220 )\n"
+               "flr2 0.3 0.16 ( 110 150 150 255 )\n"
+               "flr1 0.5 0.26 ( 90 200 230 255 )\n"
+               "flr2 0.7 0.1 ( 120 255 210 150 )\n"
+               "flr0 0.85 0.22 ( 90 160 200 255 )\n"
+               "flr1 1.0 0.36 ( 70 255 255 255 )\n";
+    if (kind == 1)
+        return "5\n0.3 0.35 540\n"
+               "flr0 0.0 0.8 ( 190 255 250 230 )\n"
+               "flr3 0.0 0.9 ( 160 255 255 255 )\n"
+               "flr2 0.4 0.12 ( 100 200 220 255 )\n"
+               "flr1 0.75 0.2 ( 80 255 230 180 )\n"
+               "flr0 1.0 0.18 ( 70 180 200 255 )\n";
+    return "3\n0.25 0.25 360\n"
+           "flr0 0.0 0.6 ( 170 255 255 240 )\n"
+           "flr2 0.5 0.08 ( 80 200 220 255 )\n"
+           "flr1 0.9 0.14 ( 60 255 255 255 )\n";
 }
 
 } // namespace stadsrc

@@ -28,6 +28,7 @@ const std::set<std::string> switches = {
     "INSTALL DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
     // Match renderer overrides: absent, the match's own choices stand.
     "ADBOARD_TEXTURES", "ADBOARD_MODEL", "STADIUM_MODEL", "PITCH_MODEL", "HEAD_OVERRIDE", "HAIR_OVERRIDE",
+    "TRANSITION_USE_OPEN",
     "HAIR_COLOUR_OVERRIDE", "PLAYER_SCALE_USE_EXTREMES", "BODY_SCALE",
     // Network: a loopback address counts as a usable network address.
     "NET_LOOPBACK_ADDRESS",

@@ -31,7 +31,8 @@ TEST(MatchShot, AnswersHelpAndRefusesBadOptions)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: matchshot"), std::string::npos);
     for (const char *bad : {"--driver vga", "--ticks 0", "--ticks 3,x", "--eye 1,2", "--view 25", "--size 10x10",
-                            "--eye 0,1,2", "--eye 1e9,0,0 --at 0,0,0", "--ticks 10 --replay 20", "--frobnicate"})
+                            "--eye 0,1,2", "--eye 1e9,0,0 --at 0,0,0", "--ticks 10 --replay 20", "--frobnicate",
+                            "--transition 6", "--transition x"})
         EXPECT_EQ(runTool("matchshot", bad).status, 2) << bad;
 }
 
