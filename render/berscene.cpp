@@ -11,11 +11,15 @@
 #include "match/pitch.h"
 #include "match/posecap.h"
 #include "match/records.h"
+#include "match/player/control.h"
+#include "match/player/setpiece.h"
 #include "match/stats.h"
 #include "match/rules/cutscene.h"
 #include "presentation/camera.h"
+#include "presentation/popup.h"
 #include "presentation/replay.h"
 #include "render/ber.h"
+#include "render/berindic.h"
 #include "shell/event.h"
 #include "shell/options.h"
 #include "shell/session.h"
@@ -700,6 +704,43 @@ void BER_updateSceneObjects()
             motionHook(i);
 }
 
+// The power meter on show (the home side's, else the away side's; none at a
+// throw-in, which is aimed with the cursor), and the aim arrow of a human
+// taker kicking a restart: from where the ball starts (the aim less half the
+// curl), bending by the curl over its joints to where the ball turns to,
+// raised by the elevation. Nothing while a pause menu, a replay or a popup
+// is up.
+static void updatePowerMarker(MatchSceneRecord &s, bool replay)
+{
+    Fixed shown = CONTROL_getPowerMeterDisplay(0);
+    if (!shown)
+        shown = CONTROL_getPowerMeterDisplay(1);
+    s.powerMeter = AI_state.playState == PLAYSTATE_THROW_IN ? 0 : shown;
+
+    s.markerSwitch = 0;
+    std::memset(s.marker, 0, sizeof s.marker);
+    const int taker = AI_state.setPieceKicker;
+    if (replay || SESSION_isPauseMenuOpen() || POPUP_getState() != 0)
+        return;
+    if (AI_state.restartTakerMode != 1 || taker < 0 || taker >= AI_PLAYERS || SETPIECE_restartAim.taker != taker ||
+        AI_players[taker].controller < 0)
+        return;
+    const int team = AI_players[taker].team & 1;
+    if (!CONTROL_isPowering(team) && CONTROL_getPowerMeter(team) <= 0)
+        return;
+    const RestartAim &aim = SETPIECE_restartAim;
+    int start = aim.aimHeading - aim.curl / 2;
+    start = ((start + 511) & 1023) - 511; // -511..512
+    s.markerSwitch = 1;
+    s.marker[0] = s.ball[0], s.marker[1] = s.ball[1], s.marker[2] = s.ball[2];
+    s.marker[BER_MARKER_HEADING] = (float)start;
+    s.marker[BER_MARKER_ELEVATION] = (float)aim.elevation * (2.0f * PI / 1024.0f);
+    const float bend = (float)aim.curl * (2.0f * PI / 1024.0f) / 5.0f;
+    for (int i = 0; i < 6; i++)
+        s.marker[BER_MARKER_BENDS + i] = bend;
+    s.marker[11] = (float)CONTROL_getPowerMeter(team) * (1.0f / 65536.0f);
+}
+
 void BER_updateSwitches()
 {
     MatchSceneRecord &s = BER_scene;
@@ -730,6 +771,7 @@ void BER_updateSwitches()
     s.team[0].score = STATS_match.score[0];
     s.team[1].score = STATS_match.score[1];
     s.radarSwitch = OPTIONS_getFixedClock(options) && hud && !cutScene && SESSION_isPlaying() && !quiet;
+    updatePowerMarker(s, replay || REPLAY_isPlaying());
 }
 
 int BER_setSceneSwitch(int which, int value)

@@ -12,7 +12,10 @@
 #include "frontend/fer.h"
 #include "match/aiattrib.h"
 #include "match/aimatch.h"
+#include "match/player/control.h"
+#include "match/player/setpiece.h"
 #include "match/records.h"
+#include "shell/options.h"
 #include "render/ber.h"
 #include "render/bersteps.h"
 #include "scene3d/rlib.h"
@@ -175,6 +178,78 @@ TEST_F(Indicators, PowerBarSegmentsAndTheOverPowerLine)
     EXPECT_EQ(d[0].vertices[2].y - d[0].vertices[0].y, 4.0f);
     EXPECT_EQ(d[0].vertices[0].x, (640 - 256) / 2);
     EXPECT_EQ(d[0].vertices[0].colour, 0xFFFF4040u);
+}
+
+// The scene update takes the power bar and the aim arrow from the match: the
+// meter on show (the home side's, else the away side's; none at a throw-in)
+// and a human taker's restart aim.
+TEST_F(Indicators, PowerMeterAndAimArrowFromTheMatch)
+{
+    const MatchState state = AI_state;
+    const AIPlayer taker = AI_players[8];
+    const RestartAim aim = SETPIECE_restartAim;
+    OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
+    CONTROL_init();
+    AI_state.playState = PLAYSTATE_CORNER_KICK;
+    AI_state.restartTakerMode = 1;
+    AI_state.setPieceKicker = 8;
+    AI_players[8].team = 0;
+    AI_players[8].controller = 0;
+    SETPIECE_restartAim.taker = 8;
+    SETPIECE_restartAim.aimHeading = 100;
+    SETPIECE_restartAim.curl = 171;
+    SETPIECE_restartAim.elevation = 28;
+    BER_scene.ball[0] = 1779, BER_scene.ball[1] = 10, BER_scene.ball[2] = 2750;
+    const float unit = 2.0f * 3.14159265f / 1024.0f;
+
+    CONTROL_setPowerValue(0, 32768);
+    BER_updateSwitches();
+    EXPECT_EQ(BER_scene.powerMeter, 32768);
+    ASSERT_EQ(BER_scene.markerSwitch, 1);
+    EXPECT_EQ(BER_scene.marker[0], 1779.0f);
+    EXPECT_EQ(BER_scene.marker[2], 2750.0f);
+    // Leaving along the aim less half the curl, bending by the curl.
+    EXPECT_EQ(BER_scene.marker[BER_MARKER_HEADING], 15.0f);
+    EXPECT_NEAR(BER_scene.marker[BER_MARKER_ELEVATION], 28 * unit, 1e-5);
+    EXPECT_NEAR(BER_scene.marker[BER_MARKER_BENDS] * 5, 171 * unit, 1e-5);
+    // Read by the HUD, the value goes with the press.
+    CONTROL_clearPowering();
+    BER_updateSwitches();
+    EXPECT_EQ(BER_scene.powerMeter, 0);
+    EXPECT_EQ(BER_scene.markerSwitch, 0);
+
+    // The away side's meter when the home side shows none.
+    CONTROL_setPowerValue(1, 20000);
+    BER_updateSwitches();
+    EXPECT_EQ(BER_scene.powerMeter, 20000);
+    EXPECT_EQ(BER_scene.markerSwitch, 0) << "the taker's own side is not powering";
+
+    struct Case {
+        const char *what;
+        int playState, takerMode, controller, aimTaker;
+        int meter, marker;
+    } cases[] = {
+        {"a human's corner", PLAYSTATE_CORNER_KICK, 1, 0, 8, 1, 1},
+        {"a throw-in, aimed with the cursor", PLAYSTATE_THROW_IN, 2, 0, 8, 0, 0},
+        {"a computer taker has no arrow", PLAYSTATE_CORNER_KICK, 1, -1, 8, 1, 0},
+        {"nor a taker not yet aiming", PLAYSTATE_CORNER_KICK, 1, 0, -1, 1, 0},
+    };
+    for (const Case &c : cases) {
+        CONTROL_clearPowering();
+        AI_state.playState = c.playState;
+        AI_state.restartTakerMode = c.takerMode;
+        AI_players[8].controller = c.controller;
+        SETPIECE_restartAim.taker = c.aimTaker;
+        CONTROL_setPowerValue(0, 1);
+        BER_updateSwitches();
+        EXPECT_EQ(BER_scene.powerMeter, c.meter) << c.what;
+        EXPECT_EQ(BER_scene.markerSwitch, c.marker) << c.what;
+    }
+
+    CONTROL_init();
+    AI_state = state;
+    AI_players[8] = taker;
+    SETPIECE_restartAim = aim;
 }
 
 TEST_F(Indicators, ScreenMarkersStayInsideAndPointersSkipVisibleFigures)
