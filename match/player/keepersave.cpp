@@ -98,7 +98,8 @@ int smoothStart(int keeper, int anim, const WorldPos &S, const WorldPos &P, int 
     const int actor = actorOf(keeper);
     const int32_t m = CONFIG_getint("SMOOTH_BLIP_MULTIPLIER");
     WorldPos C{};
-    int h = 0;
+    // Met right where he stands, the ball is met facing the way he faces.
+    int h = ACTOR_getFacing(actor);
     const int reached = PLAYER_stepToward(keeper, &S, &P, m * std::max(frames, 0), &C, &h);
     ACTOR_playAnim(actor, anim, ACTOR_normHeading(h - reachHeading), chooser, 0, 0);
     const WorldPos &at = posOf(keeper);
@@ -472,7 +473,7 @@ int32_t KEEPER_actDive(int keeper)
             const int32_t m = CONFIG_getint("SMOOTH_BLIP_MULTIPLIER");
             const int F = std::max<int>(row.keyFrames, 0);
             WorldPos C{};
-            int h = 0;
+            int h = ACTOR_getFacing(actor);
             PLAYER_stepToward(keeper, &S, &P, m * F, &C, &h);
             if (L < 0)
                 ACTOR_setStartTime(actor, -L);
@@ -654,7 +655,7 @@ int32_t KEEPER_actCollect(int keeper)
         if (d >= -2) {
             const int32_t m = CONFIG_getint("SMOOTH_BLIP_MULTIPLIER");
             WorldPos C{};
-            int hh = 0;
+            int hh = ACTOR_getFacing(actor);
             PLAYER_stepToward(keeper, &S, &P, m * std::max<int>(row.keyFrames, 0), &C, &hh);
             if (approx(at, C) > PARRY_START_FAR) {
                 k.parryInvalid = 1;
@@ -891,7 +892,7 @@ int32_t KEEPER_actRush(int keeper)
             if (block) {
                 const int32_t m = CONFIG_getint("SMOOTH_BLIP_MULTIPLIER");
                 WorldPos C{}, E{};
-                int h = 0;
+                int h = ACTOR_getFacing(actor);
                 PLAYER_stepToward(keeper, &S, &M, m * F, &C, &h);
                 PLAYER_animEndPoint(anim, &C, &M, C.x - at.x, C.z - at.z, &E);
                 if (KEEPER_inShrunkBox(keeper, &E, 1)) {

@@ -335,7 +335,10 @@ int PLAYER_stepToward(int player, const WorldPos *from, const WorldPos *to, int3
     out->x = at.x + MATH_fixmul(e, v.dx);
     out->y = 0;
     out->z = at.z + MATH_fixmul(e, v.dz);
-    *outHeading = (out->x == to->x && out->z == to->z) ? 0 : MATH_atan2(to->x - out->x, to->z - out->z);
+    // A step that ends on the target leaves the heading as it was (as when
+    // he already stands on the point): "toward itself" is no direction.
+    if (out->x != to->x || out->z != to->z)
+        *outHeading = MATH_atan2(to->x - out->x, to->z - out->z);
     return e > 64224 ? 1 : 0;
 }
 

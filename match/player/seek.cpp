@@ -730,7 +730,15 @@ int SEEK_oneTouchStep(int player, int step)
     case 14:
         postSpecialTrap(player);
         return SEEK_DONE;
-    case 15: return (ks.flags & KICKFLAG_STARTED) ? SEEK_STAY : SEEK_DONE;
+    case 15:
+        if (!(ks.flags & KICKFLAG_STARTED))
+            return SEEK_DONE;
+        if (ACTOR_inOneShot(p.actor))
+            return SEEK_STAY;
+        // The kick's animation ended without its contact: the kick is off
+        // (else he would wait for it, the ball his, for ever).
+        ks.flags &= ~(KICKFLAG_STARTED | KICKFLAG_PREPARED);
+        return SEEK_DONE;
     case 16: {
         if (ks.flags & KICKFLAG_DONE) {
             AITeam &T = AI_teams[teamOf(player)];

@@ -67,6 +67,18 @@ TEST(AiBenchRestarts, ComputerTakersTakeTheirRestarts)
     }
 }
 
+TEST(AiBenchRestarts, AKeeperWhoCatchesOnHisLineKeepsTheBallInFrontOfIt)
+{
+    // The throw runs along team 1's goal line; the keeper meets it standing
+    // where it comes, and holds it facing it, not his own net.
+    ToolRun r = runTool("aibench", "--scenario throw-in-corner --ticks 320");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    EXPECT_GE(benchtrace::find(v, {"event    95 EVENT_KEEPER_SAVE  11"}), 0) << r.out;
+    EXPECT_LT(benchtrace::find(v, {"EVENT_GOAL "}), 0) << r.out;
+    EXPECT_LT(benchtrace::find(v, {"crossed the goal line"}), 0) << r.out;
+}
+
 TEST(AiBenchRestarts, WallMembersFidgetWhileTheyWait)
 {
     ToolRun r = runTool("aibench", "--scenario free-kick-cpu --ticks 400");

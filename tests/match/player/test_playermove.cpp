@@ -217,6 +217,13 @@ TEST_F(PlayerMove, StepToward)
     EXPECT_EQ(PLAYER_stepToward(8, &from, &from, 30, &out, &heading), 1);
     EXPECT_EQ(heading, 7); // the target is the point: the heading is kept
     EXPECT_EQ(out.z, 100);
+    // A step that ends on the target (a save met where he will stand) keeps
+    // the heading too, not "due +z" (a keeper on the +z line faced his net).
+    put(8, 0, 0);
+    heading = -256;
+    EXPECT_EQ(PLAYER_stepToward(8, &from, &from, 150, &out, &heading), 1);
+    EXPECT_EQ(out.z, 100);
+    EXPECT_EQ(heading, -256);
 }
 
 TEST_F(PlayerMove, SteersRoundAPlayerInTheWayAndKeepsHisTarget)
