@@ -330,7 +330,7 @@ void SETPIECE_updateCursor()
         c.x = std::clamp(c.x, -(g.halfWidth - CURSOR_EDGE), g.halfWidth - CURSOR_EDGE);
         c.z = std::clamp(c.z, -(g.halfLength - CURSOR_EDGE), g.halfLength - CURSOR_EDGE);
         if (ps() == PLAYSTATE_GOAL_KICK && (c.z > 0) == (BALL_state.pos.z > 0)) {
-            auto inArea = [&g](const WorldPos &p) {
+            auto inArea = [&](const WorldPos &p) {
                 return std::abs(p.x) < g.boxHalfWidth && std::abs(p.z) > g.halfLength - g.boxDepth;
             };
             if (inArea(c))
