@@ -161,7 +161,7 @@ int32_t TACKLE_reachDistance(int tackler, int target, int anim)
     WorldPos P, stand;
     TACKLE_predictTarget(target, tackler, key > 0 ? key : 0, &P);
     const WorldPos &t = posOf(tackler);
-    PLAYER_animReachPoint(tackler, anim, &P, P.x - t.x, P.z - t.z, nullptr, &stand);
+    PLAYER_animReachPoint(tackler, anim, &P, t.x - P.x, t.z - P.z, nullptr, &stand);
     return approx(t, stand);
 }
 

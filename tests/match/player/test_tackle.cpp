@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "cmn/config.h"
+#include "match/actor.h"
 #include "match/ai.h"
+#include "match/geom.h"
 #include "match/player/injury.h"
 #include "match/player/tackle.h"
 #include "match/player/tackleact.h"
@@ -103,6 +105,28 @@ TEST_F(Tackle, ComputerTeamsWaitBeforeTacklingAgain)
     AI_teams[0].humanControllers = 1;
     ASSERT_TRUE(TACKLE_start(4, TACKLE_SLIDING));
     EXPECT_EQ(AI_players[4].tackle.retackleFrame, 0);
+}
+
+// The reach of a tackle is measured to the point the animation starts from,
+// which lies between the tackler and where the holder will be: the longer
+// the animation carries him, the nearer that point (so a slide is chosen
+// when it reaches farther than a standing tackle).
+TEST_F(Tackle, TheReachIsToTheStartPointOnTheTacklersSide)
+{
+    place(4, 0, -140);
+    for (int anim : {TACKLE_kinds[0][0], TACKLE_kinds[4][0]}) {
+        int travel = 0, heading = 0;
+        ASSERT_GT(ACTOR_getAnimTravel(anim, 0, ACTOR_getAnimKeyFrame(anim), ACTOR_POINT_ROOT, ACTOR_POINT_ROOT,
+                                      &travel, &heading),
+                  0);
+        WorldPos P;
+        TACKLE_predictTarget(20, 4, ACTOR_getAnimKeyFrame(anim), &P);
+        const WorldPos &at = *ACTOR_getPosition(AI_players[4].actor);
+        const int32_t toP = GEOM_approxLength(P.x - at.x, P.z - at.z);
+        const int32_t reach = TACKLE_reachDistance(4, 20, anim);
+        EXPECT_LT(reach, toP) << anim;
+        EXPECT_NEAR(reach, toP - travel, 12) << anim << " travel " << travel;
+    }
 }
 
 TEST_F(Tackle, TheKindTableAsShipped)
