@@ -74,7 +74,23 @@ void FEMOVIE_draw(int slot, float x, float y)
         return;
     shape->centreX = 0;
     shape->centreY = 0;
-    WINDOW_drawshape(shape, (int)std::lround(x), (int)std::lround(y));
+    const int px = (int)std::lround(x), py = (int)std::lround(y);
+    // On the 3D front end the current window is the driver's target, not
+    // locked: the frame goes into it locked, inside the window's clip, in
+    // its turn among the frame's drawing.
+    WindowRec *current = WINDOW_current();
+    if (!current->driverWindow || current->pixels) {
+        WINDOW_drawshape(shape, px, py);
+        return;
+    }
+    WindowState saved;
+    WINDOW_savestate(&saved);
+    WindowRec target = *current;
+    if (WINDOW_set(&target)) {
+        WINDOW_setclip(saved.current.x0, saved.current.y0, saved.current.x1, saved.current.y1);
+        WINDOW_drawshape(shape, px, py);
+    }
+    WINDOW_restorestate(&saved);
 }
 
 void FEMOVIE_remove(int slot)

@@ -15,8 +15,9 @@ int FEMOVIE_add(void *shapeFile, int frameCount);
 // Slot numbers are 16-bit; a slot outside 0..7 changes and draws nothing.
 void FEMOVIE_setFrame(int slot, int frame);
 // The current frame with its hot spot cleared, drawn with WINDOW_drawshape
-// at (round(x), round(y)); nothing for an empty slot or a frame below 0 or
-// not below the count.
+// at (round(x), round(y)) into the current window (a driver window is
+// locked for it); nothing for an empty slot or a frame below 0 or not below
+// the count.
 void FEMOVIE_draw(int slot, float x, float y);
 // Frees the slot's shape file and the slot.
 void FEMOVIE_remove(int slot);

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "cmn/clip.h"
+#include "cmn/mem.h"
 #include "cmn/print.h"
 #include "cmn/shape.h"
 #include "data/text.h"
@@ -168,6 +169,25 @@ void pictureInit(FEPictureObject *p)
     FEOBJ_dispatch(o, FEMSG_INIT, 0, 0);
 }
 
+// With flag 0x80 the palette of the first row's shape is copied into the
+// row's block, which the picture owns (made, or grown, to fit).
+void refreshPalette(FEPictureObject *p)
+{
+    FEPictureRow &row = p->rows[0];
+    if (p->rowCount < 1 || !row.shape || !row.shape->shape || !SHAPE_typebits(row.shape->shape->type & 0x7F))
+        return;
+    const ShapePalette *palette = SHAPE_clut(row.shape->shape);
+    if (!palette)
+        return;
+    const int bytes = (int)sizeof(ShapePalette) + (palette->count & 0xFFF) * SHAPE_clutentrybytes(palette->type);
+    if (row.aux && MEM_size(row.aux) < bytes)
+        row.aux = FERES_free(row.aux);
+    if (!row.aux)
+        row.aux = FERES_alloc(bytes, "palette");
+    if (row.aux)
+        FER_copyPaletteAttachment(palette, row.aux, MEM_size(row.aux));
+}
+
 void pictureDraw(FEPictureObject *p)
 {
     FEObject *o = &p->common;
@@ -185,6 +205,8 @@ void pictureDraw(FEPictureObject *p)
         o->depth = p->pendingDepth;
         p->picFlags &= ~FEPIC_PENDINGPOS;
     }
+    if (p->picFlags & FEPIC_PALETTE)
+        refreshPalette(p);
     if (p->current < 0 || p->current >= p->rowCount || p->current >= FEPIC_ROWS)
         return;
     FEShapeEntry *shape = p->rows[p->current].shape;
@@ -211,7 +233,7 @@ void pictureLeave(FEPictureObject *p)
     if (p->picFlags & FEPIC_LOCALTEX)
         freeLocalRow(p);
     else
-        forgetRows(p->rows, p->rowCount, (p->picFlags & FEPIC_PALETTE) != 0);
+        forgetRows(p->rows, p->rowCount < (int)FEPIC_ROWS ? p->rowCount : (int)FEPIC_ROWS, false);
     p->extra = FERES_free(p->extra);
 }
 
@@ -453,7 +475,9 @@ FEObject *FEOBJ_picture(FEScreen *screen, const LayoutObject *r)
     if (r->flags & 0x10)
         p->common.drawMode |= 0x200;
     if (r->packedE & 0x80000000u)
-        p->picFlags |= FEPIC_BYLANGUAGE;
+        p->picFlags |= FEPIC_PALETTE;
+    if (LAYMAN_has(r, 50))
+        p->linkId = r->value392;
     return &p->common;
 }
 
@@ -648,6 +672,11 @@ intptr_t FEOBJ_pictureProc(FEObject *o, int message, intptr_t p1, intptr_t p2)
     case FEMSG_DRAWAT:
         pictureDraw(p);
         return 0;
+    case FEMSG_OBJTICK:
+        if (p->linkId)
+            if (FEObject *linked = o->screen ? FEOBJ_find(o->screen, p->linkId) : nullptr)
+                FEOBJ_send(linked, FEOBJ_MSG_LINKED, (intptr_t)o, 0);
+        return FEOBJ_defaultProc(o, message, p1, p2);
     case FEMSG_SETPOS:
         if (p1) {
             const auto *v = reinterpret_cast<const float *>(p1);
@@ -700,6 +729,7 @@ intptr_t FEOBJ_pictureProc(FEObject *o, int message, intptr_t p1, intptr_t p2)
         if (n < 0 || n >= FEPIC_ROWS)
             return 0;
         auto *shape = reinterpret_cast<FEShapeEntry *>(p1);
+        FERES_free(p->rows[n].aux);
         p->rows[n] = {shape ? shape->id : 0, n, shape, nullptr};
         return 0;
     }

@@ -31,7 +31,7 @@ enum : uint32_t {
     FEPIC_BYLANGUAGE = 0x08,
     FEPIC_PENDINGPOS = 0x10,
     FEPIC_LOCALTEX = 0x20,  // row 0 is an owned local texture row
-    FEPIC_PALETTE = 0x80,   // the first row's palette is refreshed before a draw
+    FEPIC_PALETTE = 0x80,   // the first row's palette is copied into its block before a draw
 };
 
 // Picture messages.
@@ -87,6 +87,7 @@ struct FEPictureObject {
     uint32_t picFlags;
     void *extra;
     float pendingX, pendingY, pendingDepth;
+    uint32_t linkId; // the object told of the picture at every tick (0 none)
 };
 
 // Hooks of a player host: init (setup, argument), leave, tick (elapsed),

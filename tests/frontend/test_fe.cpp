@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cmn/abort.h"
+#include "frontend/prim.h"
 
 using namespace harness;
 
@@ -58,6 +59,20 @@ TEST_F(Core, GotoThenPopTrace)
     EXPECT_EQ(got, expected);
     EXPECT_EQ(FE_getScreenDepth(), 2);
     EXPECT_STREQ(FE_getCurrentScreen()->name, "menu");
+}
+
+TEST_F(Core, StartFillsTheRoundBoxesCircleTable)
+{
+    // Before any match (each test runs in a process of its own), the front
+    // end's start gives its arcs their curve.
+    start(0, menus());
+    PrimPoint points[2 * PRIM_FAN_POINTS];
+    int starts[2], counts[2];
+    ASSERT_EQ(PRIM_roundBoxFans(15, 10, 400, 40, 30, points, starts, counts), 2);
+    int offAxis = 0;
+    for (int i = 0; i < counts[0] + counts[1]; i++)
+        offAxis += points[i].x != 30 && points[i].y != 415;
+    EXPECT_GT(offAxis, 8);
 }
 
 TEST_F(Core, QueuedGotosAndNames)

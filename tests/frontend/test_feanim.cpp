@@ -6,10 +6,15 @@
 #include "frontend/widgets/feanim.h"
 
 #include "../cmn/shapefixture.h"
+#include "../nulldriver.h"
+#include "cmn/window.h"
+#include "frontend/prim.h"
 #include "widgetfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -191,6 +196,42 @@ TEST_F(MovieSprites, FramesAndSlotsOutOfRangeDrawAndChangeNothing)
     FEMOVIE_setFrame(wide, 3);
     FEMOVIE_draw(wide, 4, 4);
     EXPECT_EQ(target.count(0), 32 * 24);
+}
+
+// On the 3D front end the current window is the driver's target: the
+// frame goes into it in its turn among the quads, inside the window's clip,
+// and the target is left as it was for the drawing that follows.
+TEST_F(MovieSprites, DrawIntoTheDriversTargetInTurn)
+{
+    setenv("KARVEN_SOFT_MODES", "320x240x32", 1);
+    ASSERT_EQ(KARVEN_setdriver(("!" + std::string(KAVO_BUILD_DIR) + "/karven/soft.so").c_str()), 1);
+    ASSERT_EQ(KARVEN_openmode(320, 240, 32, 2, 1), 1);
+    CLIP_setviewport(0, 0, 320, 240, 1.0f, 1.0f / 65535);
+    PRIM_init();
+    KARVEN_window(2);
+    ASSERT_EQ(WINDOW_current()->driverWindow, 2);
+    const uint32_t grey[4] = {0xFF404040u, 0xFF404040u, 0xFF404040u, 0xFF404040u};
+    const uint32_t blue[4] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+    PRIM_drawQuad(nullptr, 0, 0, 320, 240, grey, 1, 0);
+    const int slot = FEMOVIE_add(film(1), 1); // 4 x 3 of 0x100000
+    WINDOW_setclip(0, 0, 13, 240);
+    FEMOVIE_draw(slot, 10, 6);
+    EXPECT_EQ(WINDOW_current()->driverWindow, 2);
+    EXPECT_EQ(WINDOW_current()->pixels, nullptr) << "not left locked";
+    EXPECT_EQ(WINDOW_current()->x1, 13) << "the clip is kept";
+    PRIM_drawQuad(nullptr, 0, 8, 320, 4, blue, 1, 0);
+    KARVEN_flushwindow();
+    std::vector<uint32_t> pixels(320 * 240);
+    ASSERT_EQ(KARVEN_readrect(0, 0, 320, 240, pixels.data(), 320 * 4), 1);
+    auto rgb = [&](int x, int y) { return pixels[(size_t)y * 320 + x] & 0xFFFFFFu; };
+    EXPECT_EQ(rgb(10, 6), 0x100000u);
+    EXPECT_EQ(rgb(12, 7), 0x100000u);
+    EXPECT_EQ(rgb(13, 6), 0x404040u) << "outside the clip";
+    EXPECT_EQ(rgb(9, 6), 0x404040u);
+    EXPECT_EQ(rgb(10, 8), 0x0000FFu) << "a later quad lies over the frame";
+    FEMOVIE_remove(slot);
+    closeTestDriver();
+    unsetenv("KARVEN_SOFT_MODES");
 }
 
 } // namespace

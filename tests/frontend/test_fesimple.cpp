@@ -23,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,6 +62,7 @@ protected:
         ASSERT_EQ(KARVEN_setdriver(("!" + nullDriverPath()).c_str()), 1);
         KARVEN_setscreensize(640, 480, 32);
         CLIP_setviewport(0, 0, 640, 480, 1.0f, 1.0f / 65535);
+        TEXPAGE_init(16, 64); // the screen's art pages, which the shapes draw from
         PRIM_init();
         FILESYS_getdirectory(cwd);
         ASSERT_EQ(FILESYS_init(0, 0, 0), 1);
@@ -104,12 +108,29 @@ protected:
         ASYNCFILE_shutdown();
         FILESYS_shutdown();
         FILESYS_setdirectory(cwd);
+        TEXPAGE_purge();
         KARVEN_setdriver(nullptr);
         CONFIG_shutdown();
     }
     FEObject *find(const char *id) { return FEOBJ_find(&screen, FEUTIL_strToId(id)); }
     template <typename T> T *as(const char *id) { return reinterpret_cast<T *>(find(id)); }
     static uint32_t id(const char *text) { return FEUTIL_strToId(text); }
+    // What an object draws, on the null driver's record.
+    std::vector<NullDraw> draw(const char *id)
+    {
+        nullRecord();
+        FEOBJ_send(find(id), FEMSG_OBJDRAW, 0, 0);
+        return nullDraws(nullRecord());
+    }
+    // Left edges and widths of drawn quads.
+    static std::vector<std::pair<float, float>> quads(const std::vector<NullDraw> &draws)
+    {
+        std::vector<std::pair<float, float>> out;
+        for (const NullDraw &d : draws)
+            if (d.vertices.size() == 4)
+                out.emplace_back(d.vertices[0].x, d.vertices[2].x - d.vertices[0].x);
+        return out;
+    }
 };
 Simple *Simple::current;
 
@@ -238,6 +259,107 @@ TEST_F(Simple, BarValues)
     ASSERT_NE(t->shapes[0], nullptr);
     EXPECT_EQ(t->shapes[0]->width, 10);
     EXPECT_EQ(as<FEBarObject>("BARL")->direction, 1);
+}
+
+TEST_F(Simple, BarsDrawTheirPieces)
+{
+    // The first piece (4 wide), middle pieces (10), the last (6), each at
+    // the next middle piece's step; a value of v draws v x 4 / 100 pieces
+    // (1 to 4) and the two ends.
+    FEObject *o = find("BARR");
+    const struct {
+        int value, pieces;
+    } values[] = {{0, 2}, {30, 2}, {49, 2}, {50, 3}, {74, 3}, {75, 4}, {99, 4}, {100, 5}, {140, 5}, {-5, 2}};
+    for (const auto &v : values) {
+        FEOBJ_send(o, FEBAR_MSG_SETVALUE, 0, v.value);
+        const auto q = quads(draw("BARR"));
+        ASSERT_EQ((int)q.size(), v.pieces) << "value " << v.value;
+        for (int k = 0; k < v.pieces; k++) {
+            EXPECT_FLOAT_EQ(q[k].first, 100.0f + 10.0f * (float)k) << v.value << " piece " << k;
+            EXPECT_FLOAT_EQ(q[k].second, k == 0 ? 4.0f : k == v.pieces - 1 ? 6.0f : 10.0f) << v.value << " piece " << k;
+        }
+    }
+
+    // Direction 1 starts six middle pieces on and steps left.
+    FEOBJ_send(find("BARL"), FEBAR_MSG_SETVALUE, 0, 50);
+    const auto left = quads(draw("BARL"));
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_FLOAT_EQ(left[0].first, 160);
+    EXPECT_FLOAT_EQ(left[1].first, 150);
+    EXPECT_FLOAT_EQ(left[2].first, 140);
+
+    // The stretched form: one shape as long as the value's share.
+    FEOBJ_send(find("BART"), FEBAR_MSG_SETVALUE, 0, 30);
+    const auto stretched = quads(draw("BART"));
+    ASSERT_EQ(stretched.size(), 1u);
+    EXPECT_FLOAT_EQ(stretched[0].first, 100);
+    EXPECT_FLOAT_EQ(stretched[0].second, 60);
+
+    FEOBJ_send(o, FEMSG_HIDE, 0, 0);
+    EXPECT_TRUE(draw("BARR").empty());
+}
+
+TEST_F(Simple, ButtonShowsTheShapeOfItsState)
+{
+    // State 0's shapes are 40 (normal), 42 (focused), 44 (pressed) and 46
+    // (disabled) wide.
+    FEObject *o = find("BUT1");
+    const struct {
+        uint32_t flags;
+        uint8_t value;
+        float width;
+    } cases[] = {
+        {0, 0, 40},
+        {FEOBJ_FOCUSED, 0, 42},
+        {FEOBJ_FOCUSED | FEOBJ_PRESSED, 0, 44},
+        {FEOBJ_DISABLED | FEOBJ_FOCUSED | FEOBJ_PRESSED, 0, 46},
+        {0, 1, 44}, // value 1: pressed, focused or not
+        {FEOBJ_DISABLED, 1, 44},
+        {FEOBJ_MARKED, 0, 40}, // a marked button still draws
+    };
+    const uint32_t states = FEOBJ_FOCUSED | FEOBJ_PRESSED | FEOBJ_DISABLED | FEOBJ_MARKED;
+    for (const auto &c : cases) {
+        o->flags = (o->flags & ~states) | c.flags;
+        o->value = c.value;
+        const auto q = quads(draw("BUT1"));
+        ASSERT_EQ(q.size(), 1u) << std::hex << c.flags << " value " << (int)c.value;
+        EXPECT_FLOAT_EQ(q[0].first, 100);
+        EXPECT_FLOAT_EQ(q[0].second, c.width) << std::hex << c.flags << " value " << (int)c.value;
+    }
+    o->flags &= ~states;
+    o->value = 0;
+    FEOBJ_send(o, FEBUTTON_MSG_SETSTATE, 0, 2);
+    const auto q = quads(draw("BUT1"));
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_FLOAT_EQ(q[0].second, 52) << "state 2's normal shape";
+}
+
+TEST_F(Simple, ArcIsAFilledEllipse)
+{
+    // Mask 15 in a 40 x 30 box at (10, 400): fans from the centre whose
+    // outer points lie on the ellipse of radii 20 and 15.
+    const std::vector<NullDraw> draws = draw("ARC1");
+    ASSERT_FALSE(draws.empty());
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    int offAxis = 0;
+    for (const NullDraw &d : draws)
+        for (const ClipVertex &v : d.vertices) {
+            EXPECT_EQ(v.colour, 0xFF00FF00u);
+            const float dx = (v.x - 30.0f) / 20.0f, dy = (v.y - 415.0f) / 15.0f;
+            if (dx == 0 && dy == 0)
+                continue; // the hub
+            EXPECT_NEAR(dx * dx + dy * dy, 1.0f, 0.2f) << v.x << "," << v.y;
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
+            offAxis += std::fabs(dx) > 0.3f && std::fabs(dy) > 0.3f;
+        }
+    EXPECT_NEAR(left, 10, 1);
+    EXPECT_NEAR(right, 50, 1);
+    EXPECT_NEAR(top, 400, 1);
+    EXPECT_NEAR(bottom, 430, 1);
+    EXPECT_GT(offAxis, 8) << "round, not a diamond or a point";
 }
 
 TEST_F(Simple, ToggleActsOnlyOnTheSelectKeys)

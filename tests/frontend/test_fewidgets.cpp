@@ -21,6 +21,7 @@
 #include "cmn/fm.h"
 #include "cmn/font.h"
 #include "cmn/rand.h"
+#include "cmn/shape.h"
 #include "match/rng.h"
 #include "pc/file.h"
 #include "shell/datapath.h"
@@ -77,6 +78,7 @@ protected:
         ASSERT_EQ(KARVEN_setdriver(("!" + nullDriverPath()).c_str()), 1);
         KARVEN_setscreensize(640, 480, 32);
         CLIP_setviewport(0, 0, 640, 480, 1.0f, 1.0f / 65535);
+        TEXPAGE_init(16, 64); // the screens' art pages, which the shapes draw from
         PRIM_init();
         FILESYS_getdirectory(cwd);
         ASSERT_EQ(FILESYS_init(0, 0, 0), 1);
@@ -121,6 +123,7 @@ protected:
         ASYNCFILE_shutdown();
         FILESYS_shutdown();
         FILESYS_setdirectory(cwd);
+        TEXPAGE_purge();
         KARVEN_setdriver(nullptr);
         CONFIG_shutdown();
     }
@@ -405,6 +408,114 @@ TEST_F(Widgets, TitleSequencesByLanguage)
     EXPECT_EQ(left->common.width, 25) << "the German piece";
     FEOBJ_send(&left->common, FETITLE_MSG_LANGUAGE, 0, 5);
     EXPECT_EQ(left->common.width, 50) << "a language without pieces shows English";
+}
+
+TEST_F(Widgets, TitlesDrawTheirPiecesFromTheirEdge)
+{
+    // English pieces 20 and 30 wide, the German one 25. Mode 1 ends at the
+    // right edge of its 100 units (x 300) and goes leftwards.
+    const struct {
+        const char *id;
+        int language;
+        std::vector<std::pair<float, float>> pieces; // left, right of each draw
+    } cases[] = {
+        {"TTL1", 0, {{380, 400}, {350, 380}}},
+        {"TTL1", 3, {{375, 400}}},
+        {"TTL0", 0, {{300, 320}, {320, 350}}},
+        {"TTL0", 3, {{300, 325}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " language " << c.language);
+        FEOBJ_send(find(c.id), FETITLE_MSG_LANGUAGE, 0, c.language);
+        const std::vector<NullDraw> draws = draw(c.id);
+        ASSERT_EQ(draws.size(), c.pieces.size());
+        for (size_t i = 0; i < draws.size(); i++) {
+            ASSERT_EQ(draws[i].vertices.size(), 4u);
+            EXPECT_FLOAT_EQ(draws[i].vertices[0].x, c.pieces[i].first) << i;
+            EXPECT_FLOAT_EQ(draws[i].vertices[2].x, c.pieces[i].second) << i;
+            EXPECT_FLOAT_EQ(draws[i].vertices[0].y, 50 * (c.id[3] == '1' ? 1 : 2)) << i;
+        }
+    }
+}
+
+// A linked object's record of what it was told.
+std::vector<std::pair<int, intptr_t>> linkedCalls;
+intptr_t linkedProc(FEObject *, int message, intptr_t p1, intptr_t)
+{
+    linkedCalls.emplace_back(message, p1);
+    return 0;
+}
+
+TEST_F(Widgets, PictureTellsItsLinkedObjectAtEveryTick)
+{
+    auto *p = as<FEPictureObject>("PICA");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->linkId, FEUTIL_strToId("TXTL")) << "the link comes from the layout";
+    find("TXTL")->proc = linkedProc;
+    linkedCalls.clear();
+    FEOBJ_send(&p->common, FEMSG_OBJTICK, 0, 1);
+    FEOBJ_send(&p->common, FEMSG_OBJTICK, 0, 1);
+    const std::vector<std::pair<int, intptr_t>> want(2, {FEOBJ_MSG_LINKED, (intptr_t)p});
+    EXPECT_EQ(linkedCalls, want);
+    // A link to no object of the screen, or none, tells nobody.
+    linkedCalls.clear();
+    p->linkId = FEUTIL_strToId("GONE");
+    FEOBJ_send(&p->common, FEMSG_OBJTICK, 0, 1);
+    p->linkId = 0;
+    FEOBJ_send(&p->common, FEMSG_OBJTICK, 0, 1);
+    EXPECT_TRUE(linkedCalls.empty());
+    find("TXTL")->proc = FEOBJ_textProc;
+}
+
+TEST_F(Widgets, PicturePaletteIsCopiedBeforeEveryDraw)
+{
+    auto *p = as<FEPictureObject>("PICA");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->picFlags & FEPIC_PALETTE) << "the layout's picture option";
+    EXPECT_EQ(p->rows[0].aux, nullptr) << "a shape without a palette copies nothing";
+    draw("PICA");
+    EXPECT_EQ(p->rows[0].aux, nullptr);
+
+    // An 8-bit shape of 4 x 2 whose chain holds a name, then a palette of
+    // three 32-bit entries.
+    std::vector<uint8_t> image(16 + 8 + 16 + 16 + 12, 0);
+    image[0] = 0x7B;
+    image[1] = 24; // to the name
+    image[4] = 4;
+    image[6] = 2;
+    uint8_t *name = &image[24];
+    name[0] = SHAPE_ATTACH_NAME;
+    name[1] = 16; // to the palette
+    std::memcpy(name + 4, "PALS", 5);
+    uint8_t *palette = &image[40];
+    palette[0] = 0x2A;
+    palette[4] = 3;
+    palette[6] = 1;
+    for (int i = 0; i < 12; i++)
+        palette[16 + i] = (uint8_t)(i + 1);
+    FEShapeEntry row{};
+    std::strcpy(row.name, "pals.fsh");
+    row.id = FEUTIL_strToId("PALS");
+    row.shape = reinterpret_cast<ShapeHeader *>(image.data());
+    row.width = 4;
+    row.height = 2;
+    row.flags = TEXMGR_INUSE;
+    FEOBJ_send(&p->common, FEPIC_MSG_SETROW, (intptr_t)&row, 0);
+    p->current = 0;
+
+    draw("PICA");
+    ASSERT_NE(p->rows[0].aux, nullptr);
+    EXPECT_EQ(std::memcmp(p->rows[0].aux, palette, 28), 0);
+    palette[16] = 0xEE; // the palette changes between draws
+    draw("PICA");
+    EXPECT_EQ(static_cast<uint8_t *>(p->rows[0].aux)[16], 0xEE);
+    p->picFlags &= ~FEPIC_PALETTE;
+    palette[16] = 0x11;
+    draw("PICA");
+    EXPECT_EQ(static_cast<uint8_t *>(p->rows[0].aux)[16], 0xEE) << "without the flag the copy stays";
+
+    FEOBJ_send(&p->common, FEMSG_OBJLEAVE, 0, 0);
+    EXPECT_EQ(p->rows[0].aux, nullptr) << "the picture's copy goes with it";
 }
 
 TEST_F(Widgets, TextAlignmentAndLineGap)
