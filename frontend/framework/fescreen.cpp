@@ -119,6 +119,23 @@ void forEach(FEScreen *s, int message, intptr_t p1, intptr_t p2)
     }
 }
 
+// Destroys every object of the screen, first to last, each taken off the
+// list before it hears the message: an object that unlinks itself then
+// touches no neighbour already gone. The list is left empty.
+void destroyAll(FEScreen *s, bool release)
+{
+    while (FEObject *o = s->first) {
+        s->first = o->next;
+        if (o->next)
+            o->next->prev = nullptr;
+        o->next = o->prev = nullptr;
+        FEOBJ_send(o, FEMSG_DESTROY, 0, 0);
+        if (release)
+            FEOBJ_release(o);
+    }
+    s->count = 0;
+}
+
 void drawObjects(FEScreen *s)
 {
     for (FEObject *o = s->first; o; o = o->next)
@@ -232,9 +249,7 @@ void FE_purgeScreens()
     std::memset(static_cast<void *>(stack), 0, sizeof stack);
     depth = 0;
     FEOBJ_freeIndex(&global);
-    forEach(&global, FEMSG_DESTROY, 0, 0);
-    global.first = nullptr;
-    global.count = 0;
+    destroyAll(&global, false);
     FERES_popScreen();
     FE_purgeNav();
     FE_storeFocus(nullptr);
@@ -398,15 +413,7 @@ intptr_t FE_defaultScreenProc(FEScreen *s, int message, intptr_t p1, intptr_t p2
         send(s, FEMSG_ENTER);
         break;
     case FEMSG_FREE:
-        for (FEObject *o = s->first; o;) {
-            FEObject *next = o->next;
-            FEOBJ_send(o, FEMSG_DESTROY, 0, 0);
-            if (s->ownsObjects)
-                FEOBJ_release(o);
-            o = next;
-        }
-        s->first = nullptr;
-        s->count = 0;
+        destroyAll(s, s->ownsObjects);
         break;
     case FEMSG_ENTER:
         FEHELP_showScreenTitle(s);
