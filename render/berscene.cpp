@@ -37,6 +37,10 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
+// The field of view last drawn, in 1/65536 turns (the standing camera's
+// until a match draws one).
+int lastFov = 2793;
+
 // Texts the objects refer to by index: 0 "XXX", 1 the officials' team
 // name, 2 the referee's name.
 const uint16_t textXXX[] = {'X', 'X', 'X', 0};
@@ -609,6 +613,16 @@ void BER_updateSceneObjects()
         position[0] = eye.x, position[1] = eye.y, position[2] = eye.z;
         heading = h, pitch = p, fov = f, roll = r;
     }
+    // A step captured before the camera was placed holds no field of view:
+    // the live camera's stands in, and the last one drawn if it has none
+    // either (a zero angle cannot be projected).
+    if (fov <= 0) {
+        Fixed livePosition[3];
+        int h, p, f = 0, r = 0;
+        CAMERA_getView(livePosition, &h, &p, &f, &r);
+        fov = f > 0 ? f : lastFov;
+    }
+    lastFov = fov;
     const float toRad = 2.0f * PI / 65536.0f;
     for (int i = 0; i < 3; i++)
         s.camera[i] = (float)position[i] * (1.0f / 65536.0f);
