@@ -2197,6 +2197,10 @@ int predictRun(int actor, Fixed aim, int heading, int ticks, int sprintCap, int 
     AIActor *a = get(actor);
     if (!a || ticks <= 0)
         return 0;
+    // A run of more than half a minute already crosses the whole pitch;
+    // longer ones (a side that will never arrive) are held there so that
+    // the time and the distance still fit in 16.16.
+    ticks = ticks < 2048 ? ticks : 2048;
     aim = fmin(aim, ACTOR_speedCap(ignoreState ? 0 : a->locoState));
     aim = fmin(aim, sprintCap ? a->sprintSpeed : a->runSpeed);
     Fixed T = ticks * FIXED_ONE;
