@@ -14,6 +14,11 @@
 // meaning escaped, since names come from the database. Several texts are
 // spoken in one run with long breaks between them, and the recording is cut
 // at the breaks.
+//
+// Every voiced and encoded text is kept in OUTDIR/mkspeech.cache under a key
+// of the text, the voice and a fingerprint of the encoder (its output for a
+// fixed signal), so a build that only relinked the tool voices nothing again;
+// a changed codec or voice misses the cache by itself.
 #include "cmn/bytes.h"
 #include "data/db.h"
 #include "data/dbimage.h"
@@ -30,11 +35,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,7 +70,9 @@ void usage(FILE *to)
                  "        its 'voice-teams' lines list and of their players, read from the\n"
                  "        game's database (DIR, default the build's data folder); writes\n"
                  "        speech.inf, speech.str, teams.str, players.str, teams.off and\n"
-                 "        players.off into OUTDIR and prints what it voiced\n"
+                 "        players.off into OUTDIR and prints what it voiced; what it voices\n"
+                 "        is kept in OUTDIR/mkspeech.cache, so a second run voices only the\n"
+                 "        texts that are new or changed\n"
                  "shouts  voices the player shouts of SHOUTS.txt ('N text') into wave files\n"
                  "        and writes the bank descriptions plrseng00.txt and plrseng01.txt\n"
                  "Speech is made by espeak-ng, which must be installed.\n");
@@ -246,6 +255,100 @@ std::vector<std::vector<uint8_t>> encodeAll(const std::vector<std::vector<int16_
     return items;
 }
 
+// The encoder's fingerprint: a hash of what it makes of a fixed signal.
+uint64_t fnv(uint64_t h, const void *data, size_t n)
+{
+    const auto *b = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ b[i]) * 0x100000001b3ull;
+    return h;
+}
+
+uint64_t encoderFingerprint()
+{
+    std::vector<int16_t> signal(4096);
+    uint32_t r = 12345;
+    for (size_t i = 0; i < signal.size(); i++) {
+        r = r * 1103515245u + 12345u;
+        signal[i] = (int16_t)((int)(8000 * std::sin((double)i * 0.07)) + (int)((r >> 16) & 0x3FF) - 512);
+    }
+    SND_lpcinit();
+    const std::vector<uint8_t> item = SNDSTR_encode(signal, 1, RATE, 4, 2048);
+    return fnv(0xcbf29ce484222325ull, item.data(), item.size());
+}
+
+// Encoded recordings kept between runs, one file a text and voice.
+class ItemCache {
+public:
+    explicit ItemCache(std::string dir) : dir(std::move(dir)), print(encoderFingerprint())
+    {
+        std::error_code ec;
+        fs::create_directories(this->dir, ec);
+    }
+
+    std::string key(const Voice &voice, const std::string &text) const
+    {
+        uint64_t h = fnv(0xcbf29ce484222325ull, &print, sizeof print);
+        for (const std::string &a : voice.args)
+            h = fnv(h, a.c_str(), a.size() + 1);
+        h = fnv(h, text.data(), text.size());
+        char name[20];
+        std::snprintf(name, sizeof name, "%016llx", (unsigned long long)h);
+        return name;
+    }
+
+    bool get(const std::string &k, std::vector<uint8_t> &item) const
+    {
+        std::ifstream f(dir + "/" + k, std::ios::binary);
+        if (!f)
+            return false;
+        item.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        return !item.empty();
+    }
+
+    // Written aside and renamed: a run cut short leaves no half item.
+    void put(const std::string &k, const std::vector<uint8_t> &item) const
+    {
+        const std::string tmp = dir + "/" + k + ".tmp";
+        {
+            std::ofstream f(tmp, std::ios::binary);
+            f.write(reinterpret_cast<const char *>(item.data()), (std::streamsize)item.size());
+            if (!f)
+                return;
+        }
+        std::error_code ec;
+        fs::rename(tmp, dir + "/" + k, ec);
+    }
+
+private:
+    std::string dir;
+    uint64_t print;
+};
+
+// The encoded recordings of texts in a voice: from the cache, the rest
+// voiced and encoded now and kept.
+std::vector<std::vector<uint8_t>> voiceItems(Speaker &speaker, const ItemCache &cache, const Voice &voice,
+                                             const std::vector<std::string> &texts, int jobs, size_t &voicedNow)
+{
+    std::vector<std::vector<uint8_t>> items(texts.size());
+    std::vector<std::string> missing;
+    std::vector<size_t> missingAt;
+    for (size_t i = 0; i < texts.size(); i++)
+        if (!cache.get(cache.key(voice, texts[i]), items[i])) {
+            missing.push_back(texts[i]);
+            missingAt.push_back(i);
+        }
+    if (missing.empty())
+        return items;
+    std::vector<std::vector<uint8_t>> made = encodeAll(speaker.speak(voice, missing), jobs);
+    for (size_t j = 0; j < made.size(); j++) {
+        cache.put(cache.key(voice, missing[j]), made[j]);
+        items[missingAt[j]] = std::move(made[j]);
+    }
+    voicedNow += missing.size();
+    return items;
+}
+
 // Appends items to a stream file, each at a multiple of 32 bytes; returns
 // their byte offsets.
 std::vector<uint32_t> appendItems(std::vector<uint8_t> &file, const std::vector<std::vector<uint8_t>> &items)
@@ -373,26 +476,35 @@ int cmdLines(const std::string &scriptPath, const std::string &outDir, int jobs)
     const std::string work = outDir + "/mkspeech.tmp";
     fs::create_directories(work);
     Speaker speaker(work);
+    const ItemCache cache(outDir + "/mkspeech.cache");
+    size_t voicedNow = 0;
 
     // The lines' takes, in line order.
     std::sort(script.lines.begin(), script.lines.end(), [](const Line &a, const Line &b) { return a.number < b.number; });
     std::vector<std::string> spoken;
     std::vector<size_t> spokenAt; // take index of each spoken text
-    std::vector<std::vector<int16_t>> takes;
+    std::vector<std::vector<int16_t>> silences;
+    std::vector<size_t> silenceAt;
+    size_t takeCount = 0;
     for (const Line &l : script.lines)
         for (const std::string &t : l.takes) {
             double seconds = 0;
             if (silence(t, seconds)) {
-                takes.emplace_back((size_t)(seconds * RATE), 0);
+                silenceAt.push_back(takeCount);
+                silences.emplace_back((size_t)(seconds * RATE), 0);
             } else {
-                spokenAt.push_back(takes.size());
+                spokenAt.push_back(takeCount);
                 spoken.push_back(t);
-                takes.emplace_back();
             }
+            takeCount++;
         }
-    std::vector<std::vector<int16_t>> voiced = speaker.speak(plainVoice, spoken);
+    std::vector<std::vector<uint8_t>> takes(takeCount);
+    std::vector<std::vector<uint8_t>> voiced = voiceItems(speaker, cache, plainVoice, spoken, jobs, voicedNow);
     for (size_t i = 0; i < voiced.size(); i++)
         takes[spokenAt[i]] = std::move(voiced[i]);
+    std::vector<std::vector<uint8_t>> quiet = encodeAll(silences, jobs);
+    for (size_t i = 0; i < quiet.size(); i++)
+        takes[silenceAt[i]] = std::move(quiet[i]);
 
     // The teams: value 0 the plain name, 1 "and NAME" (the second of two
     // teams), 2 the name called out.
@@ -439,16 +551,17 @@ int cmdLines(const std::string &scriptPath, const std::string &outDir, int jobs)
     for (const std::string &n : names)
         excitedNames.push_back(n + "!");
 
-    std::vector<std::vector<int16_t>> teamRec[3];
-    teamRec[0] = speaker.speak(plainVoice, teamTexts[0]);
-    teamRec[1] = speaker.speak(plainVoice, teamTexts[1]);
-    teamRec[2] = speaker.speak(excitedVoice, teamTexts[2]);
-    std::vector<std::vector<int16_t>> nameRec = speaker.speak(plainVoice, names);
-    std::vector<std::vector<int16_t>> excitedRec = speaker.speak(excitedVoice, excitedNames);
+    std::vector<std::vector<uint8_t>> teamRec[3];
+    teamRec[0] = voiceItems(speaker, cache, plainVoice, teamTexts[0], jobs, voicedNow);
+    teamRec[1] = voiceItems(speaker, cache, plainVoice, teamTexts[1], jobs, voicedNow);
+    teamRec[2] = voiceItems(speaker, cache, excitedVoice, teamTexts[2], jobs, voicedNow);
+    std::vector<std::vector<uint8_t>> nameRec = voiceItems(speaker, cache, plainVoice, names, jobs, voicedNow);
+    std::vector<std::vector<uint8_t>> excitedRec =
+        voiceItems(speaker, cache, excitedVoice, excitedNames, jobs, voicedNow);
 
     // speech.str and speech.inf.
     std::vector<uint8_t> speechStr, teamsStr, playersStr;
-    const std::vector<uint32_t> takeAt = appendItems(speechStr, encodeAll(takes, jobs));
+    const std::vector<uint32_t> takeAt = appendItems(speechStr, takes);
     std::vector<uint8_t> inf(24 + 4 * (LINES + 1) + 3 * takeAt.size());
     std::memcpy(inf.data(), "KAVOSPCH", 8);
     bytes::putLE32(inf.data() + 16, 0);
@@ -478,12 +591,12 @@ int cmdLines(const std::string &scriptPath, const std::string &outDir, int jobs)
     // teams.str, players.str and their offset tables.
     std::vector<std::vector<uint32_t>> teamValues(teamIds.size(), std::vector<uint32_t>(3));
     for (int k = 0; k < 3; k++) {
-        const std::vector<uint32_t> at = appendItems(teamsStr, encodeAll(teamRec[k], jobs));
+        const std::vector<uint32_t> at = appendItems(teamsStr, teamRec[k]);
         for (size_t i = 0; i < at.size(); i++)
             teamValues[i][k] = at[i];
     }
-    const std::vector<uint32_t> plainAt = appendItems(playersStr, encodeAll(nameRec, jobs));
-    const std::vector<uint32_t> excitedAt = appendItems(playersStr, encodeAll(excitedRec, jobs));
+    const std::vector<uint32_t> plainAt = appendItems(playersStr, nameRec);
+    const std::vector<uint32_t> excitedAt = appendItems(playersStr, excitedRec);
     std::sort(players.begin(), players.end());
     std::vector<uint32_t> playerIds;
     std::vector<std::vector<uint32_t>> playerValues;
@@ -499,8 +612,10 @@ int cmdLines(const std::string &scriptPath, const std::string &outDir, int jobs)
     writeOrDie(outDir + "/teams.off", offsetTable(teamIds, teamValues, 3));
     writeOrDie(outDir + "/players.off", offsetTable(playerIds, playerValues, 2));
     fs::remove_all(work);
-    std::printf("mkspeech: %zu lines with %zu takes (%zu bytes), %zu teams, %zu players with %zu names\n",
-                script.lines.size(), takes.size(), speechStr.size(), teamIds.size(), playerIds.size(), names.size());
+    std::printf("mkspeech: %zu lines with %zu takes (%zu bytes), %zu teams, %zu players with %zu names; "
+                "%zu texts voiced now, the rest from the cache\n",
+                script.lines.size(), takes.size(), speechStr.size(), teamIds.size(), playerIds.size(), names.size(),
+                voicedNow);
     return 0;
 }
 
