@@ -7,6 +7,7 @@
 #include "commentary/ambience.h"
 #include "commentary/carrier.h"
 #include "commentary/effects.h"
+#include "commentary/facts.h"
 #include "commentary/fouls.h"
 #include "commentary/goals.h"
 #include "commentary/kicks.h"
@@ -135,16 +136,6 @@ bool inAttackingThird(int p)
 bool inDefendingThird(int p)
 {
     return isPlayer(p) && forwardZ(p) < -(PITCH_geometry.halfLength / 3);
-}
-
-// A player's four counters, by his team and squad slot.
-int32_t *playerCounters(int p)
-{
-    if (!isPlayer(p))
-        return nullptr;
-    const AIPlayer &pl = AI_players[p];
-    int slot = pl.squadRow >= 0 && pl.squadRow < AIAUD_SIDE_SLOTS ? pl.squadRow : p % AI_TEAM_PLAYERS;
-    return AIAUD_sides[pl.team & 1].counters[slot];
 }
 
 void clearSwitchPlay()
@@ -592,25 +583,25 @@ void AIAUD_countA(int player)
 {
     if (AI_state.ownGoalPlayer >= 0)
         return;
-    if (int32_t *c = playerCounters(player))
+    if (int32_t *c = AIAUD_playerCounters(player))
         c[0]++;
 }
 
 void AIAUD_countB(int player)
 {
-    if (int32_t *c = playerCounters(player))
+    if (int32_t *c = AIAUD_playerCounters(player))
         c[1]++;
 }
 
 void AIAUD_countC(int player)
 {
-    if (int32_t *c = playerCounters(player))
+    if (int32_t *c = AIAUD_playerCounters(player))
         c[2]++;
 }
 
 int AIAUD_playerShots(int player)
 {
-    const int32_t *c = playerCounters(player);
+    const int32_t *c = AIAUD_playerCounters(player);
     return c ? c[0] + c[1] + c[2] : 0;
 }
 
@@ -661,7 +652,7 @@ void AIAUD_onEvent(int event, const void *payload)
     switch (event) {
     case EVENT_PERIOD_WHISTLE: AIAUD_onPeriodWhistle(event, payload); break;
     case EVENT_SUBSTITUTION:
-        if (int32_t *c = playerCounters(RULES_getSubstitutionPlayer()))
+        if (int32_t *c = AIAUD_playerCounters(RULES_getSubstitutionPlayer()))
             c[3] = 1;
         break;
     case EVENT_SUBS_DONE: AIAUD_addTimer(AIAUD_substitutionLine, 120); break;

@@ -16,6 +16,22 @@ int AIAUD_isPlayer(int p)
     return p >= 0 && p < AI_PLAYERS ? 1 : 0;
 }
 
+int32_t *AIAUD_playerCounters(int p)
+{
+    if (!AIAUD_isPlayer(p))
+        return nullptr;
+    const AIPlayer &pl = AI_players[p];
+    const int slot = pl.squadRow >= 0 && pl.squadRow < AIAUD_SIDE_SLOTS ? pl.squadRow : p % AI_TEAM_PLAYERS;
+    return AIAUD_sides[pl.team & 1].counters[slot];
+}
+
+const int32_t *AIAUD_readCounters(int p)
+{
+    static const int32_t none[4] = {0, 0, 0, 0};
+    const int32_t *c = AIAUD_playerCounters(p);
+    return c ? c : none;
+}
+
 const WorldPos *AIAUD_playerPos(int p)
 {
     static const WorldPos nowhere{0, 0, 0};

@@ -8,6 +8,10 @@
 #include <cstdint>
 
 int AIAUD_isPlayer(int p);
+// A player's counters A (goals), B, C (shots saved) and D (substituted), by
+// his team and squad slot: nullptr for none, or four zeros to read.
+int32_t *AIAUD_playerCounters(int p);
+const int32_t *AIAUD_readCounters(int p);
 // The player's position (the centre spot for none).
 const WorldPos *AIAUD_playerPos(int p);
 // The direction of attack: 0 toward positive z, 1 toward negative z.

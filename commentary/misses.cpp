@@ -46,17 +46,6 @@ int32_t halfLength()
     return PITCH_geometry.halfLength;
 }
 
-// A player's counters A, B and C.
-const int32_t *counters(int p)
-{
-    static const int32_t none[4] = {0, 0, 0, 0};
-    if (!AIAUD_isPlayer(p))
-        return none;
-    const AIPlayer &pl = AI_players[p];
-    const int slot = pl.squadRow >= 0 && pl.squadRow < AIAUD_SIDE_SLOTS ? pl.squadRow : p % AI_TEAM_PLAYERS;
-    return AIAUD_sides[pl.team & 1].counters[slot];
-}
-
 // The team whose side attacks the end at z of that sign.
 int attackerOfEnd(int32_t z)
 {
@@ -351,7 +340,7 @@ void AIAUD_missRemarks(int k)
     // 7. Remarks at level 2.
     const bool oneOnOne = now - S.attackTickB < 240;
     const bool f = oneOnOne || m > 1;
-    const int32_t *c = counters(k);
+    const int32_t *c = AIAUD_readCounters(k);
     const int total = c[0] + c[1] + c[2];
     const int32_t sz = std::abs(S.kickStartPos[2]), sx = std::abs(S.kickStartPos[0]);
     if (m == 3)
@@ -447,7 +436,7 @@ void AIAUD_nearMissRemarks(int k)
         return;
     const uint32_t now = AI_getFrameCount();
     const int side = AIAUD_teamOf(k), other = side ^ 1;
-    const int32_t *c = counters(k);
+    const int32_t *c = AIAUD_readCounters(k);
     const int total = c[0] + c[1] + c[2];
     if (AI_players[k].flags & PLAYERFLAG_INJURED)
         queue(393, 2);

@@ -50,17 +50,6 @@ bool inPlay()
     return AI_state.playState == PLAYSTATE_IN_PLAY || AI_state.playState == PLAYSTATE_SHOOTOUT_TAKEN;
 }
 
-// A player's counters A (goals), B, C (shots saved) and D (substituted).
-const int32_t *counters(int p)
-{
-    static const int32_t none[4] = {0, 0, 0, 0};
-    if (!AIAUD_isPlayer(p))
-        return none;
-    const AIPlayer &pl = AI_players[p];
-    const int slot = pl.squadRow >= 0 && pl.squadRow < AIAUD_SIDE_SLOTS ? pl.squadRow : p % AI_TEAM_PLAYERS;
-    return AIAUD_sides[pl.team & 1].counters[slot];
-}
-
 void saveSoundByType(int type)
 {
     const WorldPos *ball = &BALL_state.pos;
@@ -223,7 +212,7 @@ void context(const Save &v)
 {
     const uint32_t now = AI_getFrameCount();
     const int gTeam = AIAUD_teamOf(v.G), sTeam = gTeam ^ 1;
-    const int32_t *c = counters(v.S);
+    const int32_t *c = AIAUD_readCounters(v.S);
     const uint32_t period = AI_clock.periodIndex;
     const bool early = AIAUD_isEarlyFirstHalf() != 0;
     if (S.saveRun == 2)
@@ -263,7 +252,7 @@ void context(const Save &v)
     if (v.S == S.lastKicker && std::abs(S.kickStartPos[2]) >= PITCH_geometry.halfLength - 288 &&
         std::abs(S.kickStartPos[0]) >= 480 + 80)
         queue(584, 2);
-    if (counters(v.G)[3] == 0) {
+    if (AIAUD_readCounters(v.G)[3] == 0) {
         if (s > v.f && s >= 4)
             queue(582, 2);
         else if (s > score(gTeam) && v.f > saves(sTeam) && v.f >= 5)

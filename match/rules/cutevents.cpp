@@ -3,10 +3,7 @@
 // cards, render effects, time ramps) and the camera events that write the
 // scripted camera's commands.
 #include "cmn/math.h"
-#include "commentary/effects.h"
-#include "commentary/fouls.h"
-#include "commentary/lines.h"
-#include "commentary/phaselines.h"
+#include "commentary/intro.h"
 #include "match/actor.h"
 #include "match/ball.h"
 #include "match/ballkick.h"
@@ -66,32 +63,6 @@ int signedDegrees10(int degrees)
     const int mag = CUTSCENE_degrees10(degrees < 0 ? -degrees : degrees);
     return degrees < 0 ? -mag : mag;
 }
-
-// ---- cues ----
-
-void line(int n) { AIAUD_requestLine(n, 0); }
-void cueLine973() { line(973); }
-void cueLine974() { line(974); }
-void cueLine976() { line(976); }
-void cueLine977() { line(977); }
-void cueLine975() { line(975); }
-void cueLine798() { line(798); }
-void cueLine799() { line(799); }
-void cueLine800() { line(800); }
-void cueLine804() { line(804); }
-void cueLine802() { line(802); }
-void cueLine803() { line(803); }
-void cueLine801() { line(801); }
-void cueCrowd() { AIAUD_crowdReaction(7); }
-void cueCard() { AIAUD_sayCardDecision(); }
-void cueOpening() { AIAUD_sayMatchOpening(); }
-void cueSendingOff() { AIAUD_saySendingOff(); }
-
-void (*const kCues[24])() = {
-    nullptr,    nullptr,    nullptr,    cueLine973, cueLine974, nullptr,    nullptr,    cueLine976,
-    cueLine977, cueLine975, nullptr,    cueLine798, cueLine799, nullptr,    nullptr,    cueLine800,
-    cueLine804, cueLine802, cueLine803, cueLine801, cueCrowd,   cueCard,    cueOpening, cueSendingOff,
-};
 
 // ---- camera ----
 
@@ -480,8 +451,8 @@ void CS_controlEvent(int code, CutReader &r)
     switch (code) {
     case 200: {
         const int cue = r.u16();
-        if (!r.bad && cue < 24 && kCues[cue])
-            kCues[cue]();
+        if (!r.bad)
+            AIAUD_cutSceneCue(cue);
         return;
     }
     case 201: {
