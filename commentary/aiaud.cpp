@@ -368,6 +368,9 @@ void AIAUD_clearState()
     s.wonFromKeeper = s.wonInDefence = -1;
     s.saveSide = 2;
     s.missSide = 2;
+    s.lastScoringSide = 2;
+    s.earlyOpenerSide = s.lateLeadSide = s.shortHandedLeadSide = s.extraManLeadSide = 2;
+    s.penaltyLeadSide = s.ownGoalLeadSide = s.bigDeficitSide = 2;
     for (AiaudSideStats &side : AIAUD_sides) {
         const int32_t keep = side.startPlayers;
         std::memset(&side, 0, sizeof side);

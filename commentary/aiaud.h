@@ -154,6 +154,21 @@ struct AiaudState {
     int32_t substitutionNote;
     int32_t addedTimeFlag;
 
+    // The match story: the goals, the half-time score and the end. Side
+    // notes are side-valued (2 none).
+    int32_t lastScoringSide;      // the side the last goal counted for
+    uint32_t lastGoalTick;
+    int32_t ownGoalNote;          // the last goal was an own goal
+    int32_t largestLead;          // the largest margin of the match so far
+    int32_t earlyOpenerSide;      // went 1-0 up early in the first half
+    int32_t lateLeadSide;         // went one up late in the second half
+    int32_t shortHandedLeadSide;  // went one up with fewer players on the pitch
+    int32_t extraManLeadSide;     // went one up with more players on the pitch
+    int32_t penaltyLeadSide;      // went one up from the penalty spot
+    int32_t ownGoalLeadSide;      // went one up through an own goal
+    int32_t bigDeficitSide;       // trailed by a big margin at half time
+    int32_t finalWordSaid;        // a line that closes the match was said
+
     // Crowd.
     int32_t crowdTarget;          // 16.16
     int32_t crowdLevel;           // 16.16

@@ -527,6 +527,7 @@ void AIAUD_resetAnalysis()
     S.woodworkTickA = S.woodworkTickB = 0;
     S.saveTickC = 0;
     S.saveSide = 2;
+    S.lastGoalTick = 0;
 }
 
 void AIAUD_getScoresHighLow(int *high, int *low)

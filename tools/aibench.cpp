@@ -61,6 +61,7 @@
 #include "match/rules/refstate.h"
 #include "match/rules/restart.h"
 #include "match/rules/rules.h"
+#include "match/rules/shootout.h"
 #include "match/rules/tactics.h"
 #include "match/rules/team.h"
 #include "tools/tooldata.h"
@@ -1236,6 +1237,51 @@ const BuiltinScenario builtins[] = {
      "player 7 at 1470 1990 face 256\n"
      "at 400 post EVENT_KICK_MADE 7 0 1\n"
      "at 400 ball launch 1500 0 2000 12 2 0 by 7\n"},
+    {"goal",
+     "# The commentary of a goal (--trace lines): team 0's forward (player 9)\n"
+     "# shoots past team 1's keeper, who stands aside. At the goal\n"
+     "# (EVENT_GOAL_SCORER) the commentator exclaims (1130) and keeps the rest:\n"
+     "# the context remarks queued behind the pause line and the replay line,\n"
+     "# which the automatic replay (EVENT_AUTO_REPLAY) speaks with them. Once\n"
+     "# team 1 has kicked off, 240 to 360 ticks after the goal, the score recap.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 1800\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1500 2500 action KEEPER_GUARD\n"
+     "player 9 at 0 1770 face 0\n"
+     "at 0 give 9\n"
+     "at 1 kick 9 to 0 2900 shot ticks 20\n"
+     "at 160 post EVENT_AUTO_REPLAY\n"},
+    {"whistles",
+     "# Half time at 2-1 and full time at 3-1 (--trace lines): at the half-time\n"
+     "# whistle the score (1215) and one remark on the half, 1209 before it; at\n"
+     "# the final whistle of a friendly the final score or a remark on it, the\n"
+     "# summary line of the match and the sign-off (1910, 1022).\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "at 0 period 0\n"
+     "at 100 score 2 1\n"
+     "at 120 play STOPPED\n"
+     "at 120 post EVENT_PERIOD_WHISTLE\n"
+     "at 400 period 1\n"
+     "at 400 play IN_PLAY\n"
+     "at 500 score 3 1\n"
+     "at 520 play STOPPED\n"
+     "at 520 post EVENT_PERIOD_WHISTLE\n"},
+    {"shootout-end",
+     "# A shoot-out decided by a goal (--trace lines): at 4-3 team 0's kick goes\n"
+     "# in and the rules mark the shoot-out decided. The goal hands over to the\n"
+     "# shoot-out's end: the crowd, the final line (969), the closing remark\n"
+     "# (101) and the sign-off.\n"
+     "play SHOOTOUT_TAKEN\n"
+     "ball at 0 0 2760\n"
+     "all FORMATION\n"
+     "at 0 period 6\n"
+     "at 10 shootout 4 3 decided\n"
+     "at 10 post EVENT_GOAL_SCORER 11 9\n"},
     {"keeper-catch-distribute",
      "# A lofted ball dropping at the edge of team 0's penalty area: the\n"
      "# goalkeeper catches it (EVENT_KEEPER_SAVE, word 3 = 2: held), the touch\n"
@@ -1496,7 +1542,8 @@ struct PlayerSetup {
 
 enum class Cmd {
     PLAY, ACTION, END, HOLD, SUSPEND, RESUME, BALL_AT, BALL_LAUNCH, GIVE, KICK, MARK, PAD, AIM, ONETWO, PLACE,
-    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG, TACKLE_REPORT, TAKER, CUE
+    ROLE, OPTIONS, DISTRIBUTE, RESTART, THROWER, POST, PERIOD, TACKLE_START, FLAG, TACKLE_REPORT, TAKER, CUE,
+    SCORE, SHOOTOUT
 };
 
 // A pad of a controller slot: "pad SLOT [analog|digital] [stick X Y]
@@ -2122,6 +2169,18 @@ struct Parser {
                 t.cmd = Cmd::CUE;
                 if (w.size() != 4 || !toInt(w[3], 1, 23, &t.value))
                     return fail("\"cue\" takes a cut-scene's commentary cue 1..23");
+            } else if (c == "score") {
+                t.cmd = Cmd::SCORE;
+                if (w.size() != 5 || !toInt(w[3], 0, 99, &t.x) || !toInt(w[4], 0, 99, &t.z))
+                    return fail("\"score\" takes the two sides' goals, each 0..99");
+            } else if (c == "shootout") {
+                // "shootout A B [decided]": the shoot-out's goals so far, and
+                // whether the rules have marked it decided.
+                t.cmd = Cmd::SHOOTOUT;
+                if ((w.size() != 5 && w.size() != 6) || !toInt(w[3], 0, 30, &t.x) || !toInt(w[4], 0, 30, &t.z) ||
+                    (w.size() == 6 && w[5] != "decided"))
+                    return fail("\"shootout\" takes the two sides' goals, each 0..30, and \"decided\" or nothing");
+                t.force = w.size() == 6;
             } else if (c == "period") {
                 t.cmd = Cmd::PERIOD;
                 if (w.size() != 4 || !toInt(w[3], 0, AI_PERIODS - 1, &t.value))
@@ -3143,6 +3202,29 @@ void runTimed(const Timed &t)
     case Cmd::CUE:
         AIAUD_cutSceneCue(t.value);
         break;
+    case Cmd::SCORE:
+        STATS_match.score[0] = t.x;
+        STATS_match.score[1] = t.z;
+        std::printf("%6u  score   %d-%d\n", AI_getFrameCount(), t.x, t.z);
+        break;
+    case Cmd::SHOOTOUT: {
+        // The shoot-out's goals in the goal log (the goals of play kept).
+        MatchStats &m = STATS_match;
+        int n = 0;
+        for (int i = 0; i < m.goalLogCount && i < STATS_GOAL_LOG; i++)
+            if (!(m.goalLog[i].flags & GOALFLAG_SHOOTOUT))
+                m.goalLog[n++] = m.goalLog[i];
+        for (int team = 0; team < 2; team++)
+            for (int g = 0; g < (team ? t.z : t.x) && n < STATS_GOAL_LOG; g++)
+                m.goalLog[n++] = GoalLogEntry{(uint8_t)(GOALFLAG_SHOOTOUT | team), 0, 0};
+        m.goalLogCount = n;
+        SHOOTOUT_state.goals[0] = t.x;
+        SHOOTOUT_state.goals[1] = t.z;
+        if (t.force)
+            SHOOTOUT_state.flags |= 0x20;
+        std::printf("%6u  shootout %d-%d%s\n", AI_getFrameCount(), t.x, t.z, t.force ? " decided" : "");
+        break;
+    }
     case Cmd::PERIOD:
         // As the match flow starts a period: the period itself (its event
         // included), and at the first the crowd and the opening pause line.
@@ -3932,6 +4014,9 @@ void usage(FILE *to)
                  "                                  cut-scene player gives it (21 the card shown)\n"
                  "  at T period N                   start period N as the match flow does (its event;\n"
                  "                                  at the first, the crowd and the opening line)\n"
+                 "  at T score A B                  the match score: A for side 0, B for side 1\n"
+                 "  at T shootout A B [decided]     the shoot-out's goals so far (logged as the rules\n"
+                 "                                  log them) and, with decided, its end marked\n"
                  "  at T start-tackle N standing|sliding|choose\n"
                  "                                  player N starts a tackle as the buttons (standing,\n"
                  "                                  sliding) or the computer (choose) do\n"

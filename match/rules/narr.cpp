@@ -390,6 +390,30 @@ void NARR_scoreShot(int kind, int shooter, int other, int outcome)
         add(shooter, NARR_COUNTER_B, 7);
 }
 
+void NARR_creditGoal(int keeper, int scorer, int32_t distance)
+{
+    if (!validPlayer(scorer))
+        return;
+    if (validPlayer(keeper) && teamOf(keeper) == teamOf(scorer)) {
+        add(scorer, NARR_COUNTER_A, -30);
+        return;
+    }
+    // A headed or set-piece goal, a goal off the frame or a rebound, and
+    // one from open play; a long-range strike earns more.
+    int32_t points = 20;
+    if (N.story >= 1 && N.story <= 3)
+        points = 15;
+    else if (N.situation == SITUATION_PATH_A || N.situation == SITUATION_PATH_B)
+        points = 18;
+    else if (N.situation == SITUATION_SAVE || N.situation == SITUATION_BLOCK)
+        points = 12;
+    if (distance > LONG_SHOT)
+        points += 5;
+    add(scorer, NARR_COUNTER_A, points);
+    if (lateBonus(teamOf(scorer)))
+        add(scorer, NARR_COUNTER_A, 7);
+}
+
 void NARR_getTopPlayer(int *team, int *slot)
 {
     best(team, slot, [](int t, int s, int32_t *v) {

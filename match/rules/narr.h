@@ -50,6 +50,10 @@ void NARR_scoreShot(int kind, int shooter, int other, int outcome);
 int NARR_isChanceOnGoal(int attacker, int32_t distance, int other);
 int NARR_isInWall(int player);
 void NARR_setShotFlag(int player);
+// The goal credit: an own goal (keeper and scorer team-mates) takes 30
+// from the scorer's counter A; another goal adds to it by the story, the
+// ball's situation and the scorer's distance from goal.
+void NARR_creditGoal(int keeper, int scorer, int32_t distance);
 // A word of a squad member's merit entry (team 0..1, squad slot 0..21).
 int32_t NARR_getPoints(int team, int slot, int word);
 // The squad member who played with the most of counter A, of counter B

@@ -194,15 +194,26 @@ TEST_F(Fouls, RedCardLeavingSixPlayersHandsOver)
         hookCalls.clear();
         AIAUD_onCardShown();
         // The crowd reacts either way; with six left the forfeit
-        // announcement speaks instead of the card remark.
-        ASSERT_EQ(callsOf("reaction").size(), 1u);
+        // announcement speaks instead of the card remark (the other side
+        // wins: the crowd's closing reaction, the result and the sign-off).
+        const bool six = sentBefore == 4;
+        const std::vector<int> forfeit = {967, 100, AIAUD_PAUSE_LINE, 1022};
+        ASSERT_EQ(callsOf("reaction").size(), six ? 2u : 1u);
         EXPECT_EQ(callsOf("reaction")[0].a, 14);
-        EXPECT_EQ(AIAUD_isDownToSix(0) != 0, sentBefore == 4);
-        EXPECT_EQ(asked().empty(), sentBefore == 4);
+        EXPECT_EQ(AIAUD_isDownToSix(0) != 0, six);
+        if (six) {
+            EXPECT_EQ(asked(), forfeit);
+        } else {
+            EXPECT_FALSE(asked().empty());
+        }
         lineTrace.clear();
         AIAUD_state.cardShown = 0;
+        AIAUD_state.finalWordSaid = 0;
         AIAUD_onSendingOff();
-        EXPECT_EQ(asked().empty(), sentBefore == 4);
+        EXPECT_EQ(wasAsked(756), !six);
+        if (six) {
+            EXPECT_EQ(asked(), forfeit);
+        }
     }
 }
 
