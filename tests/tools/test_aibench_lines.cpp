@@ -93,3 +93,41 @@ TEST(AiBenchLines, FoulsSavesMissesAndThrowIns)
 }
 
 } // namespace
+
+// A goal: the exclamation at once, the replay line and what waited behind
+// the pause line at the replay, and the recap once team 1 has kicked off
+// (240 to 360 ticks after the goal). The whistles: the half-time score and
+// the final score; a shoot-out's deciding goal hands over to its end.
+TEST(AiBenchLines, GoalRecapWhistlesAndShootout)
+{
+    ToolRun goal = runTool("aibench", "--scenario goal --trace lines,events --ticks 700");
+    ASSERT_EQ(goal.status, 0) << goal.out;
+    for (const char *line : {"    46  event   132 EVENT_GOAL_SCORER  11 9", "    46  line    queue   1910 level 1  queued",
+                             "    46  line    request 1130 level 1", "   160  line    request 1559 level 1",
+                             "   160  line    flush   1910 level 1"})
+        EXPECT_TRUE(has(goal.out, line)) << line << "\n" << goal.out;
+    const size_t recap = goal.out.find("line    request 1646 level 1");
+    const size_t resumed = goal.out.find("EVENT_PLAY_RESUMED");
+    ASSERT_NE(recap, std::string::npos) << goal.out;
+    ASSERT_NE(resumed, std::string::npos) << goal.out;
+    EXPECT_GT(recap, resumed);
+    const int tick = std::stoi(goal.out.substr(goal.out.rfind('\n', recap) + 1, 6));
+    EXPECT_GE(tick, 46 + 240);
+    EXPECT_LE(tick, 46 + 360);
+
+    ToolRun whistles = runTool("aibench", "--scenario whistles --trace lines --ticks 600");
+    ASSERT_EQ(whistles.status, 0) << whistles.out;
+    for (const char *line : {"   120  line    request 1215 level 1", "   520  line    queue    927 level 1  queued"})
+        EXPECT_TRUE(has(whistles.out, line)) << line << "\n" << whistles.out;
+
+    ToolRun shootout = runTool("aibench", "--scenario shootout-end --trace lines --ticks 20");
+    ASSERT_EQ(shootout.status, 0) << shootout.out;
+    EXPECT_TRUE(has(shootout.out, "    10  line    request  969 level 1")) << shootout.out;
+
+    TempDir dir;
+    for (const char *bad : {"at 1 score 1\n", "at 1 score 1 100\n", "at 1 shootout 4 3 won\n"}) {
+        dir.write("bad.txt", bad);
+        ToolRun b = runTool("aibench", "--scenario " + dir.path + "/bad.txt --ticks 5");
+        EXPECT_EQ(b.status, 2) << bad << b.out;
+    }
+}
