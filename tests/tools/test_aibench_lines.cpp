@@ -72,9 +72,9 @@ TEST(AiBenchLines, FoulsSavesMissesAndThrowIns)
         std::vector<std::string> lines; // in this order
     } const cases[] = {
         {"booking",
-         {"   137  line    queue    748 level 1  queued", "   150  line    queue    762 level 1  queued",
-          "   150  line    queue     28 level 1  queued"}},
-        {"penalty-foul", {"  line    queue    785 level 1  queued", "   150  line    queue    753 level 1  queued"}},
+         {"   137  line    queue    748 level 1  queued", "   138  line    queue    762 level 1  queued",
+          "   138  line    queue     28 level 1  queued"}},
+        {"penalty-foul", {"  line    queue    785 level 1  queued", "    72  line    queue    753 level 1  queued"}},
         {"keeper-save", {"   430  line    queue   1614 level 1  queued", "   430  line    queue    542 level 2  queued"}},
         {"shot-over", {"  line    queue   1344 level 1  queued", "  line    queue    405 level 2  queued"}},
         {"throw-in", {"  line    queue   1417 level 1  queued"}},
@@ -91,8 +91,6 @@ TEST(AiBenchLines, FoulsSavesMissesAndThrowIns)
         }
     }
 }
-
-} // namespace
 
 // A goal: the exclamation at once, the replay line and what waited behind
 // the pause line at the replay, and the recap once team 1 has kicked off
@@ -131,3 +129,5 @@ TEST(AiBenchLines, GoalRecapWhistlesAndShootout)
         EXPECT_EQ(b.status, 2) << bad << b.out;
     }
 }
+
+} // namespace
