@@ -78,12 +78,7 @@ bool shootout()
 // A player's counters A, B, C and D.
 const int32_t *counters(int p)
 {
-    static const int32_t none[4] = {0, 0, 0, 0};
-    if (!AIAUD_isPlayer(p))
-        return none;
-    const AIPlayer &pl = AI_players[p];
-    const int slot = pl.squadRow >= 0 && pl.squadRow < AIAUD_SIDE_SLOTS ? pl.squadRow : p % AI_TEAM_PLAYERS;
-    return AIAUD_sides[pl.team & 1].counters[slot];
+    return AIAUD_readCounters(p);
 }
 
 const SquadMatchRec *record(int p)
