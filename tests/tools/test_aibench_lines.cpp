@@ -104,7 +104,10 @@ TEST(AiBenchLines, GoalRecapWhistlesAndShootout)
                              "    46  line    request 1130 level 1", "   160  line    request 1559 level 1",
                              "   160  line    flush   1910 level 1"})
         EXPECT_TRUE(has(goal.out, line)) << line << "\n" << goal.out;
-    const size_t recap = goal.out.find("line    request 1646 level 1");
+    // The score (1646) or the line the goal analysis prepared (1172).
+    size_t recap = goal.out.find("line    request 1646 level 1");
+    if (recap == std::string::npos)
+        recap = goal.out.find("line    request 1172 level 1");
     const size_t resumed = goal.out.find("EVENT_PLAY_RESUMED");
     ASSERT_NE(recap, std::string::npos) << goal.out;
     ASSERT_NE(resumed, std::string::npos) << goal.out;
