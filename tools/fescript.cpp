@@ -10,6 +10,8 @@
 #include "frontend/framework/feobj.h"
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
+#include "frontend/widgets/feedit.h"
+#include "frontend/widgets/felist.h"
 #include "frontend/widgets/fesound.h"
 #include "pc/graph.h"
 #include "pc/inject.h"
@@ -221,13 +223,70 @@ bool shot(const std::string &name)
     return true;
 }
 
+// The typing and tables page (gallery4) under fescript's own procedure: its
+// lists are filled when it is entered, the typed page keys page the focused
+// list (the team list when no list has the focus), and with --trace the
+// lists' notes to the screen are printed.
+const char *const tableTeams[] = {"Kavo Rovers;12",  "{c3}Riverton;9", "Ashby Town;7",     "{c3}Millbrook;15",
+                                  "Stanmere;4",      "Oakvale United;11", "{c3}Port Ellis;3", "Harwick;8",
+                                  "Dunmore City;6", "Fenwick Athletic;2"};
+const char *const tableGrid[] = {"1", "2", "3", "4", "5", "6", "7"};
+
+void fill(FEObject *list, const char *const *sources, int n)
+{
+    for (int i = 0; i < n; i++) {
+        const std::string s = sources[i];
+        const std::u16string wide(s.begin(), s.end());
+        FEOBJ_send(list, FELIST_MSG_ADD, (intptr_t)wide.c_str(), 0);
+    }
+}
+
+intptr_t tablesProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
+{
+    if (message == FEMSG_ENTER) {
+        fill(FEOBJ_find(s, FEUTIL_strToId("LST1")), tableTeams, 10);
+        fill(FEOBJ_find(s, FEUTIL_strToId("LST2")), tableGrid, 7);
+    } else if (message == FEMSG_KEYUP) {
+        const uint32_t typed = (uint32_t)p2 & 0xFFFFu;
+        if (typed == 0x4900 || typed == 0x5100) {
+            FEObject *list = FE_getFocus();
+            if (!list || list->type != FEOBJ_TYPE_LIST)
+                list = FEOBJ_find(s, FEUTIL_strToId("LST1"));
+            FEOBJ_send(list, typed == 0x4900 ? FELIST_MSG_PAGEUP : FELIST_MSG_PAGEDOWN, 0, 0);
+        }
+    } else if ((message == FELIST_MSG_CHANGED || message == FELIST_SCREEN_SCROLLED) && opt.trace && p1) {
+        const auto *l = reinterpret_cast<const FEListObject *>(p1);
+        std::printf("  list %s message %d%s: selection %d, scroll %g,%g\n", idText(l->common.id).c_str(), message,
+                    message == FELIST_SCREEN_SCROLLED ? (" " + std::to_string(p2)).c_str() : "", l->selection,
+                    l->scrollX, l->scrollY);
+        return 0;
+    }
+    return FE_defaultScreenProc(s, message, p1, p2);
+}
+
+std::string narrow(const char16_t *text)
+{
+    std::string out;
+    for (; text && *text; text++)
+        out += *text < 128 ? (char)*text : '?';
+    return out;
+}
+
 void dump()
 {
     FEScreen *s = FE_getCurrentScreen();
     std::printf("screen %s\n", s ? s->name : "(none)");
-    for (FEObject *o = s ? s->first : nullptr; o; o = o->next)
-        std::printf("  %-4s type %2d flags 0x%05x at %g,%g size %gx%g value %d\n", idText(o->id).c_str(), o->type,
+    for (FEObject *o = s ? s->first : nullptr; o; o = o->next) {
+        std::printf("  %-4s type %2d flags 0x%05x at %g,%g size %gx%g value %d", idText(o->id).c_str(), o->type,
                     o->flags, o->x, o->y, o->width, o->height, o->value);
+        if (o->type == FEOBJ_TYPE_EDIT)
+            std::printf(" text \"%s\"", narrow(reinterpret_cast<FEEditObject *>(o)->entry.text).c_str());
+        if (o->type == FEOBJ_TYPE_LIST) {
+            const auto *l = reinterpret_cast<const FEListObject *>(o);
+            std::printf(" items %d selection %d scroll %g,%g", l->count, l->selection, l->scrollX, l->scrollY);
+        }
+        std::printf("\n");
+    }
     if (const FEObject *c = FE_getCursorObject())
         std::printf("  cursor at %g,%g%s\n", c->x, c->y, (c->flags & FEOBJ_HIDDEN) ? " (hidden)" : "");
 }
@@ -458,6 +517,7 @@ int main(int argc, char **argv)
     FE_startup();
     GAME_loadAdboards();
     FE_enter();
+    FE_registerScreen("gallery4", tablesProc, 24);
     traceChanges();
     if (opt.trace)
         hookSounds();

@@ -96,7 +96,8 @@ protected:
         FERES_initTemp(2 << 20);
         harness::Fixture::SetUp();
         FEOBJ_setRegistrars(registrars.data(), (int)registrars.size());
-        start(0, {{"menu", {}}});
+        // A screen counts as current only while it has an object.
+        start(0, {{"menu", {{"DUMY", 0, 0, 1, 1}}}});
         harness::played.clear();
         quiet();
         nullRecord();
@@ -138,6 +139,7 @@ protected:
         if (!o)
             return nullptr;
         FEOBJ_setCommon(o, &r);
+        o->screen = FE_getCurrentScreen();
         FEOBJ_send(o, FEMSG_INIT, 0, 0);
         made.push_back(o);
         return o;
