@@ -764,7 +764,10 @@ void CHORE_buildCaption(int kind, int object)
         CHORE_possessionPercent(&a.possession, &b.possession);
         break;
     case 21:
-        a.team = STATS_match.score[1] >= STATS_match.score[0] ? 1 : 0;
+        // The winner (a shoot-out's on a level score), else the leader.
+        a.team = shootout() && (AI_state.winner == 0 || AI_state.winner == 1)
+                     ? AI_state.winner
+                     : STATS_match.score[1] >= STATS_match.score[0] ? 1 : 0;
         b.team = a.team ^ 1;
         break;
     case 22:

@@ -16,6 +16,7 @@
 #include "match/rules/refstate.h"
 #include "match/rules/rules.h"
 #include "match/rules/setplay.h"
+#include "match/rules/shootout.h"
 #include "match/stats.h"
 #include "shell/event.h"
 #include "shell/options.h"
@@ -249,6 +250,15 @@ void RULES_decideAfterPeriod()
         setResult(DECISION_NEXT_PERIOD, PHASE_NEXT_PERIOD, 2);
         return;
     }
+    // A shoot-out decides by its own goals; the match score is left as play
+    // ended.
+    if (kind == PERIOD_SHOOTOUT && (SHOOTOUT_state.flags & SHOOTOUTFLAG_DECIDED)) {
+        if ((index == 4 && !needsWinner()) || index == 6)
+            OPTIONS_setDecisionFlag(OPTIONS_getCurrent(), 1);
+        setResult(DECISION_DECIDED, PHASE_WINNER, SHOOTOUT_state.goals[1] > SHOOTOUT_state.goals[0] ? 1 : 0);
+        resultStored();
+        return;
+    }
     int c = 2;
     bool level = false;
     if (tieBreak() == TIE_BREAK_SECOND_LEG) {
@@ -352,6 +362,17 @@ void RULES_decideAfterGoal()
         setResult(DECISION_NONE, PHASE_UNDECIDED, score(1) >= score(0) ? 1 : 0);
     else
         setResult(DECISION_DECIDED, PHASE_WINNER, r);
+    resultStored();
+}
+
+void RULES_decideByShootout(int winner)
+{
+    if (winner != 0 && winner != 1)
+        return;
+    const uint32_t index = AI_clock.periodIndex;
+    if (index >= 4 && index <= 6)
+        OPTIONS_setDecisionFlag(OPTIONS_getCurrent(), 1);
+    setResult(DECISION_DECIDED, PHASE_WINNER, winner);
     resultStored();
 }
 

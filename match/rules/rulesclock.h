@@ -18,6 +18,9 @@ void RULES_processEndHalf();
 // restart team and winner).
 void RULES_decideAfterPeriod();
 void RULES_decideAfterGoal();
+// A decided shoot-out whose match the score left undecided: its winner is
+// the match's, and the match is over.
+void RULES_decideByShootout(int winner);
 void RULES_decideNeedsWinner();
 // At the period-end whistle: the keepers let go, the referee walks off for
 // the follow-up phase and play takes that phase.

@@ -96,11 +96,10 @@ void decided(int winner)
     AI_clock.clockFlags |= CLOCKFLAG_PLAY_ENDED;
     AI_state.pendingRestart = PLAYSTATE_STOPPED;
     RULES_decideAfterGoal();
-    if (AI_state.decision != DECISION_DECIDED) {
-        AI_state.decision = DECISION_DECIDED;
-        AI_state.followUpPhase = 17;
-        AI_state.winner = AI_state.restartTeam = winner;
-    }
+    // The match score is level (the shoot-out's goals are its own): the
+    // shoot-out's winner wins the match.
+    if (AI_state.decision != DECISION_DECIDED)
+        RULES_decideByShootout(winner);
 }
 
 } // namespace
@@ -206,13 +205,9 @@ int SHOOTOUT_recordKick(int scored)
         return 2;
     }
     const int winner = oCanReach ? o : t;
+    // The match score stays the goals of play: the shoot-out's winner is the
+    // match's (the decision after the kick), its goals are its own.
     S.flags |= SHOOTOUTFLAG_DECIDED;
-    if (OPTIONS_getNeedsWinner(OPTIONS_getCurrent()) && OPTIONS_getSecondLeg(OPTIONS_getCurrent())) {
-        STATS_match.score[winner] = 1;
-        STATS_match.score[winner ^ 1] = 0;
-    } else {
-        STATS_match.score[winner]++;
-    }
     S.flags &= ~(SHOOTOUTFLAG_NEXT_WINS | SHOOTOUTFLAG_MUST_SCORE);
     setTaker(t);
     return winner;

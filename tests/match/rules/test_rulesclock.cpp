@@ -291,6 +291,31 @@ TEST_F(Shootout, OrdersListEveryPlayerOnceAndTheKeeperLast)
     EXPECT_EQ(SHOOTOUT_state.order[0][5], 1);
 }
 
+TEST_F(Shootout, ItsWinnerWinsTheMatchTheScoreStaysLevel)
+{
+    for (int needsWinner : {0, 1}) {
+        start();
+        OPTIONS_setNeedsWinner(OPTIONS_getCurrent(), needsWinner);
+        AI_clock.clockFlags &= ~CLOCKFLAG_MATCH_OVER;
+        AI_state.decision = DECISION_NONE;
+        STATS_match.score[0] = STATS_match.score[1] = 1;
+        ASSERT_EQ(kicks("x-x-x-"), 1) << needsWinner;
+        RULES_decideAfterPeriod();
+        EXPECT_EQ(AI_state.decision, DECISION_DECIDED) << needsWinner;
+        EXPECT_EQ(AI_state.winner, 1) << needsWinner;
+        EXPECT_TRUE(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER) << needsWinner;
+        EXPECT_EQ(STATS_match.score[0], 1) << needsWinner;
+        EXPECT_EQ(STATS_match.score[1], 1) << needsWinner;
+    }
+    // The deciding kick's own decision, when the level score decides nothing.
+    AI_clock.clockFlags &= ~CLOCKFLAG_MATCH_OVER;
+    AI_state.decision = DECISION_NONE;
+    RULES_decideByShootout(0);
+    EXPECT_EQ(AI_state.decision, DECISION_DECIDED);
+    EXPECT_EQ(AI_state.winner, 0);
+    EXPECT_TRUE(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER);
+}
+
 TEST_F(Shootout, FiveAllGoesToSuddenDeathAndFourTwoStopsEarly)
 {
     // 4-2 after four kicks each: team 1 cannot be caught.
@@ -298,7 +323,8 @@ TEST_F(Shootout, FiveAllGoesToSuddenDeathAndFourTwoStopsEarly)
     EXPECT_TRUE(SHOOTOUT_state.flags & SHOOTOUTFLAG_DECIDED);
     EXPECT_EQ(SHOOTOUT_state.goals[1], 4);
     EXPECT_EQ(SHOOTOUT_state.goals[0], 2);
-    EXPECT_EQ(STATS_match.score[1], 1) << "the winner's extra goal";
+    EXPECT_EQ(STATS_match.score[0], 0) << "the match score is the goals of play";
+    EXPECT_EQ(STATS_match.score[1], 0) << "the match score is the goals of play";
 
     start();
     EXPECT_EQ(kicks("xxxxxxxxxx"), 2);
@@ -314,16 +340,16 @@ TEST_F(Shootout, FiveAllGoesToSuddenDeathAndFourTwoStopsEarly)
     EXPECT_EQ(kicks("x"), 2);
     EXPECT_TRUE(SHOOTOUT_state.flags & SHOOTOUTFLAG_MUST_SCORE);
     EXPECT_EQ(kicks("-"), 1);
-    EXPECT_EQ(STATS_match.score[1], 1);
+    EXPECT_EQ(STATS_match.score[1], 0);
 
-    // In a second leg that needs a winner the shoot-out's winner wins 1-0.
+    // Nor is a second leg's score rewritten.
     start();
     OPTIONS_setNeedsWinner(OPTIONS_getCurrent(), 1);
     OPTIONS_setSecondLeg(OPTIONS_getCurrent(), 1);
     STATS_match.score[0] = STATS_match.score[1] = 2;
     EXPECT_EQ(kicks("-x-x-x"), 0);
-    EXPECT_EQ(STATS_match.score[0], 1);
-    EXPECT_EQ(STATS_match.score[1], 0);
+    EXPECT_EQ(STATS_match.score[0], 2);
+    EXPECT_EQ(STATS_match.score[1], 2);
 }
 
 } // namespace
