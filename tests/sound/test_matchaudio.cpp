@@ -119,15 +119,28 @@ TEST(StadiumMatch, TheCommentatorSpeaksAndTheCrowdAnswers)
     // crowd's roar (reaction 9) beside it, and heard in the sound file.
     const long second = timeOf(log, R"(AIAUD - period 1 starts @(\d+) ms)");
     ASSERT_GE(second, 0) << log;
-    const std::string after = log.substr(log.find("AIAUD - period 1 starts"));
+    const size_t startsAt = log.find("AIAUD - period 1 starts");
+    const std::string after = log.substr(startsAt);
     const long line = timeOf(after, R"(AUDSPC - line 1109 take \d+ mode \d+ @(\d+) ms)");
     const long roar = timeOf(after, R"(AUDCRD - reaction 9 at \d+% @(\d+) ms)");
-    ASSERT_GE(line, second) << log;
     ASSERT_GE(roar, second) << log;
     // Sixty steps in; the output's clock runs a little ahead of the steps.
-    EXPECT_LE(line - second, 3000) << log;
-    EXPECT_LE(std::labs(roar - line), 250) << log;
-    EXPECT_GT(rmsOf(played.raw, line, line + 500), 32768 * std::pow(10.0, -50.0 / 20)) << log;
+    EXPECT_LE(roar - second, 3000) << log;
+    if (line >= 0) {
+        EXPECT_LE(line - second, 3000) << log;
+        EXPECT_LE(std::labs(roar - line), 250) << log;
+        EXPECT_GT(rmsOf(played.raw, line, line + 500), 32768 * std::pow(10.0, -50.0 / 20)) << log;
+    } else {
+        // The opener waits for nobody: while the half-time summary is still
+        // being spoken it is refused, as any line that would interrupt.
+        long lastBefore = -1;
+        const std::regex started(R"(AUDSPC - line \d+ take \d+ mode \d+ @(\d+) ms)");
+        const std::string before = log.substr(0, startsAt);
+        for (auto it = std::sregex_iterator(before.begin(), before.end(), started); it != std::sregex_iterator(); ++it)
+            lastBefore = std::stol((*it)[1].str());
+        ASSERT_GE(lastBefore, 0) << log;
+        EXPECT_LE(second - lastBefore, 6000) << log;
+    }
     // Lines of play and players' names are spoken during the match.
     int lines = 0, names = 0;
     const std::regex spoken(R"(AUDSPC - (line|name) )");
