@@ -5,6 +5,7 @@
 // readers and the controls service. Frames run through the same function
 // as the front end's own loop; pictures are read back from the 3D driver.
 #include "cmn/print.h"
+#include "data/text.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/fenav.h"
 #include "frontend/framework/feobj.h"
@@ -12,6 +13,7 @@
 #include "frontend/framework/feutil.h"
 #include "frontend/widgets/feedit.h"
 #include "frontend/widgets/felist.h"
+#include "frontend/widgets/fesimple.h"
 #include "frontend/widgets/fesound.h"
 #include "pc/graph.h"
 #include "pc/inject.h"
@@ -64,7 +66,8 @@ void usage(FILE *out)
                  "  --trace         print screen changes, focus changes and front-end sounds as they happen\n"
                  "  --window        after the script, the front end goes on in a live window at the\n"
                  "                  game's own pace until it is closed\n"
-                 "The same script and driver give the same pictures byte for byte.\n");
+                 "The gallery's pages (gallery, gallery2, gallery3) walk forward and back by their\n"
+                 "navbars. The same script and driver give the same pictures byte for byte.\n");
 }
 
 struct Options {
@@ -110,9 +113,72 @@ void fail(const std::string &why)
 
 void tracedSound(int effect)
 {
-    std::printf("  sound %d\n", effect);
+    // Played while frame frameCount + 1 runs: numbered as the changes it
+    // brings, which are printed once that frame is done.
+    std::printf("  [frame %d] sound %d\n", frameCount + 1, effect);
     if (gamePlayHook)
         gamePlayHook(effect);
+}
+
+// ------------------------------------------------------------ gallery pages
+
+// The gallery's pages in their order; forward and back walk them, round
+// from the last to the first.
+const char *const galleryPages[] = {"gallery", "gallery2", "gallery3"};
+constexpr int GALLERY_PAGES = 3;
+constexpr int GALLERY_DIR = 24; // the empty directory: data/feart/NAME.bly
+// The lines the fading text of gallery3 fades in.
+constexpr int galleryFadeLines[] = {9126, 9127, 9128};
+
+int galleryPage(const FEScreen *s)
+{
+    for (int i = 0; i < GALLERY_PAGES; i++)
+        if (s && strcasecmp(s->name, galleryPages[i]) == 0)
+            return i;
+    return -1;
+}
+
+bool galleryEntered; // a page was entered and has not ticked yet
+
+intptr_t galleryProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
+{
+    const intptr_t result = FE_defaultScreenProc(s, message, p1, p2);
+    const int page = galleryPage(s);
+    if (page < 0)
+        return result;
+    if (message == FEMSG_TICK && galleryEntered) {
+        // Entering leaves the focus to whatever lies under the pointer; with
+        // nothing there the page's own first button takes it, quietly, so
+        // that the keys and the pad have somewhere to start.
+        galleryEntered = false;
+        FEObject *first = FEOBJ_find(s, s->defaultFocusId);
+        if (!FE_getFocus() && first && FEOBJ_isSelectable(first) && !FEOBJ_isHidden(first) &&
+            !FEOBJ_isDisabled(first)) {
+            FEOBJ_send(first, FEMSG_SELECT, (intptr_t)s, 0);
+            FEOBJ_soundClear();
+        }
+    } else if (message == FEMSG_FORWARD || message == FEMSG_BACK) {
+        const int step = message == FEMSG_FORWARD ? 1 : GALLERY_PAGES - 1;
+        FE_gotoScreen(galleryPages[(page + step) % GALLERY_PAGES], 0);
+    } else if (message == FEMSG_ENTER) {
+        galleryEntered = true;
+        FEObject *fade = page == 2 ? FEOBJ_find(s, FEUTIL_strToId("FADE")) : nullptr;
+        if (fade) {
+            for (int id : galleryFadeLines)
+                if (const char16_t *line = TEXT_get(id))
+                    FEOBJ_send(fade, FEFADE_MSG_ADD, (intptr_t)line, 0);
+            FEOBJ_send(fade, FEFADE_MSG_IN, 0, 0);
+        }
+    }
+    return result;
+}
+
+// The pages are found by the game without a procedure; these give them
+// their walk. They go in after the front end's own screens.
+void registerGallery()
+{
+    for (const char *name : galleryPages)
+        FE_registerScreen(name, galleryProc, GALLERY_DIR);
 }
 
 // Puts the trace between the sound object and the sound system's play hook.
@@ -491,7 +557,11 @@ int main(int argc, char **argv)
     const std::string module = std::filesystem::absolute("karven/" + opt.driver + ".so").string();
     setenv("KARVEN_DRIVERNAME", module.c_str(), 1);
     if (!opt.window) {
-        setenv("SDL_VIDEODRIVER", opt.driver == "gl" ? "offscreen" : "dummy", 0);
+        // SDL's dummy video has no OpenGL: the gl driver draws through the
+        // offscreen one (EGL) unless a video driver that has it was chosen.
+        const char *video = std::getenv("SDL_VIDEODRIVER");
+        const bool dummy = !video || !*video || strcasecmp(video, "dummy") == 0;
+        setenv("SDL_VIDEODRIVER", opt.driver == "gl" ? "offscreen" : "dummy", opt.driver == "gl" && dummy);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     // The settings as kavo2002 takes them from its command line.
@@ -517,6 +587,7 @@ int main(int argc, char **argv)
     FE_startup();
     GAME_loadAdboards();
     FE_enter();
+    registerGallery();
     FE_registerScreen("gallery4", tablesProc, 24);
     traceChanges();
     if (opt.trace)

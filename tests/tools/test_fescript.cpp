@@ -1,7 +1,8 @@
 // fescript: the real front end run from a script, headless: the background
 // screen and the gallery as pictures, the pointer moved by a mouse event,
 // the German texts, the same pictures on every run and from both drivers,
-// and an unmet expectation failing the run.
+// the button page walked by keys and mouse, and an unmet expectation
+// failing the run.
 #include "toolrun.h"
 #include "../tempdir.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,6 +109,71 @@ TEST(FeScript, AnUnmetExpectationFailsTheRun)
     EXPECT_NE(r.out.find("line 4: unknown command"), std::string::npos) << r.out;
 }
 
+// The trace lines "[frame N] WHAT ..." of a run, as (N, the rest).
+std::vector<std::pair<int, std::string>> traced(const std::string &out)
+{
+    std::vector<std::pair<int, std::string>> lines;
+    size_t at = 0;
+    while ((at = out.find("  [frame ", at)) != std::string::npos) {
+        const size_t close = out.find("] ", at);
+        const size_t end = out.find('\n', at);
+        if (close == std::string::npos || end == std::string::npos)
+            break;
+        lines.emplace_back(std::atoi(out.c_str() + at + 9), out.substr(close + 2, end - close - 2));
+        at = end;
+    }
+    return lines;
+}
+
+// The button page walked by the keys and by the mouse to the same button,
+// each step of the focus with the move sound; the select sound once for
+// each release; the navbar's forward button turning the page a tick after
+// its sound; the pressed button drawn pressed.
+TEST(FeScript, TheButtonPageWalk)
+{
+    TempDir dir;
+    static TempDir home;
+    setenv("XDG_RUNTIME_DIR", home.path.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+    const std::string walk = std::string(KAVO_SOURCE_DIR) + "/tests/fixtures/frontend/buttons.fes";
+    ToolRun r = runTool("fescript", walk + " --trace --shots " + dir.path);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto lines = traced(r.out);
+    std::vector<std::string> focus;
+    int moves = 0, selects = 0, forwards = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const auto &[frame, what] = lines[i];
+        if (what.rfind("focus ", 0) == 0 && what != "focus 0")
+            focus.push_back(what.substr(6));
+        moves += what == "sound 4";
+        selects += what == "sound 1";
+        if (what == "sound 3") {
+            forwards++;
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_EQ(lines[i + 1].first, frame + 1) << "the page turns on the next tick";
+            EXPECT_EQ(lines[i + 1].second.rfind("screen ", 0), 0u) << lines[i + 1].second;
+        }
+    }
+    const std::vector<std::string> want = {"BTC1", "BTC2", "BTC3", "BTR1", "BTC1", "BTC2",
+                                           "BTC3", "BTR1", "FRWD", "LESS", "FRWD"};
+    EXPECT_EQ(focus, want) << r.out;
+    EXPECT_EQ(moves, 9) << "every move but the pages' first focus sounds\n" << r.out;
+    EXPECT_EQ(selects, 2) << "Return's release and the click\n" << r.out;
+    EXPECT_EQ(forwards, 2) << r.out;
+
+    Picture focused, pressed;
+    ASSERT_TRUE(focused.read(dir / "buttons-focused.png"));
+    ASSERT_TRUE(pressed.read(dir / "buttons-pressed.png"));
+    int changed = 0;
+    for (int y = 188; y < 220; y++)
+        for (int x = 240; x < 400; x++)
+            changed += focused.at(x, y) != pressed.at(x, y);
+    EXPECT_GT(changed, 1000) << "Kick-off drawn pressed";
+    for (int y = 100; y < 132; y++)
+        for (int x = 40; x < 200; x++)
+            ASSERT_EQ(focused.at(x, y), pressed.at(x, y)) << "Play is as it was at " << x << "," << y;
+}
+
 // The OpenGL driver (Mesa through SDL's offscreen video driver) draws the
 // gallery as the software driver does, by rendershot's measure: at most
 // 0.5% of the pixels differ by more than 8 in a channel.
@@ -115,8 +182,13 @@ TEST(FeScript, TheGlDriverDrawsTheGalleryAsTheSoftwareDriver)
     TempDir soft, gl;
     ASSERT_EQ(gallery(soft).status, 0);
     ToolRun r = gallery(gl, "--driver gl");
-    if (r.status != 0 && !std::getenv("CI"))
-        GTEST_SKIP() << "no OpenGL context here:\n" << r.out;
+    if (r.status != 0 && !std::getenv("CI")) {
+        // The reason is the run's last words.
+        const size_t end = r.out.find_last_not_of('\n');
+        const size_t from = end == std::string::npos ? 0 : r.out.rfind('\n', end);
+        GTEST_SKIP() << "no OpenGL context here (SDL's offscreen video on EGL): "
+                     << r.out.substr(from == std::string::npos ? 0 : from + 1);
+    }
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char *name : {"backgnd.png", "gallery.png", "gallery-pointer.png"}) {
         Picture a, b;
