@@ -424,8 +424,12 @@ void FE_enter()
         }
         if (CONFIG_exists("FE_SCREEN")) {
             const char *screen = CONFIG_getstring("FE_SCREEN");
-            if (screen)
+            if (screen) {
                 T(FE_gotoScreen, screen, 0);
+                // A screen asked for by name is something to show even
+                // where no screens are registered.
+                T(FE_setExitCode, 0);
+            }
         }
         (void)CONFIG_getint("SKIP_FEDEBUGGER"); // read, and has no effect
     } else if (!configFlag("SKIP_FE")) {

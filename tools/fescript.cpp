@@ -174,11 +174,13 @@ intptr_t galleryProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 }
 
 // The pages are found by the game without a procedure; these give them
-// their walk. They go in after the front end's own screens.
+// their walk. They go in after the front end's own screens, and the front
+// end, which ends when it has none, has these.
 void registerGallery()
 {
     for (const char *name : galleryPages)
         FE_registerScreen(name, galleryProc, GALLERY_DIR);
+    FE_setExitCode(0);
 }
 
 // Puts the trace between the sound object and the sound system's play hook.

@@ -1,7 +1,8 @@
 // The window on a real X display: an Xvfb server of the test's own, the
 // window opened the way the display code opens it (and by the game itself),
 // and a screenshot of it taken with the X tools (xwd), whose size must be
-// the window's; the GL driver's flip read back from the X server's window.
+// the window's; the GL driver's flip read back from the X server's window;
+// the front end's gallery on the window, ended by the desktop's close.
 #include "pc/graph.h"
 #include "pc/sys.h"
 
@@ -350,4 +351,84 @@ TEST(XWindow, TheGlDriverFlipsTheClearColourOntoTheWindow)
     std::remove(dump.c_str());
     std::remove(picture.c_str());
     std::remove(log.c_str());
+}
+
+// The front end on a shown window through the OpenGL driver: the gallery
+// (a screen known only by its layout file) over the background screen,
+// whose backdrop colour the X server holds in the window's top rows (the
+// front end's 16-bit mode rounds and dithers it); asked to end (SIGTERM, as
+// the desktop's close does: the window's exit path), the game ends with
+// status 0.
+TEST(XWindow, TheFrontEndDrawsItsBackdropOnTheWindow)
+{
+    if (const char *why = missingtools())
+        GTEST_SKIP() << why;
+    Xserver x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    std::string display = ":" + std::to_string(x.display);
+    std::string runtime = testing::TempDir() + "gallery-rt-" + std::to_string(getpid());
+    mkdir(runtime.c_str(), 0700);
+    std::string log = testing::TempDir() + "gallery-" + std::to_string(getpid()) + ".log";
+    std::fflush(nullptr);
+    pid_t game = fork();
+    if (game == 0) {
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        setenv("LSAN_OPTIONS", "suppressions=" KAVO_SOURCE_DIR "/tests/pc/lsan-desktop.supp:print_suppressions=0", 1);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("XDG_DATA_HOME", runtime.c_str(), 1);
+        if (chdir(testing::TempDir().c_str()) != 0)
+            _exit(126);
+        execl(KAVO_BUILD_DIR "/kavo2002", "kavo2002", "-WINDOWED=1", "-FE_SCREEN=gallery", "-3D=gl",
+              (char *)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(game, 0);
+    // Screenshots until the backdrop is up (the first frames may still be
+    // the cleared window).
+    std::string shot = testing::TempDir() + "gallery-" + std::to_string(getpid()) + ".xwd";
+    auto isBackdrop = [](long rgb) {
+        if (rgb < 0)
+            return false;
+        for (int shift : {0, 8, 16})
+            if (std::abs((int)(rgb >> shift & 0xFF) - (int)(0x182A46 >> shift & 0xFF)) > 12)
+                return false;
+        return true;
+    };
+    long backdrop = -1;
+    for (int tries = 0; tries < 300 && !isBackdrop(backdrop); tries++) {
+        if (waitpid(game, nullptr, WNOHANG) != 0)
+            break;
+        if (screenshot(display, "KAVO 2002", shot, game) == 0)
+            backdrop = dumppixel(shot, 4, 2);
+        if (!isBackdrop(backdrop))
+            usleep(50000);
+    }
+    kill(game, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int tries = 0; !ended && tries < 1500; tries++) {
+        ended = waitpid(game, &status, WNOHANG) == game;
+        if (!ended)
+            usleep(20000);
+    }
+    if (!ended) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    std::ifstream in(log);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!isBackdrop(backdrop) && said.find("cannot") != std::string::npos && !std::getenv("CI") &&
+        said.find("GL") != std::string::npos)
+        GTEST_SKIP() << "no OpenGL on this X server:\n" << said;
+    EXPECT_TRUE(isBackdrop(backdrop)) << std::hex << backdrop << " read; the game said:\n" << said;
+    EXPECT_TRUE(ended) << "the game did not end when asked";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    std::remove(shot.c_str());
+    std::remove(log.c_str());
+    rmdir(runtime.c_str());
 }
