@@ -11,6 +11,7 @@
 #include "frontend/framework/texmgr.h"
 #include "frontend/prim.h"
 #include "frontend/feres.h"
+#include "frontend/widgets/fesimple.h"
 #include "frontend/widgets/fewidgets.h"
 
 #include "../nulldriver.h"
@@ -548,6 +549,43 @@ TEST_F(Widgets, TextAlignmentAndLineGap)
     FEOBJ_send(find("TXTL"), FETEXT_MSG_SETID, 0, 0);
     EXPECT_EQ(as<FETextObject>("TXTL")->text, nullptr);
     EXPECT_TRUE(draw("TXTL").empty());
+}
+
+TEST_F(Widgets, ButtonLabelCentredInItsStateColour)
+{
+    uint32_t kept[4];
+    for (int i = 5; i <= 8; i++) {
+        kept[i - 5] = *FER_getColourEntry(i);
+        FER_setColourEntry(i, 255, i * 16, 0, 0);
+    }
+    FEObject *o = find("BTNL");
+    ASSERT_NE(o, nullptr);
+    FEOBJ_send(o, FEBUTTON_MSG_SETTEXT, (intptr_t)u"Hi", 0);
+    const struct {
+        uint32_t flags;
+        uint8_t value;
+        int colour;
+    } cases[] = {
+        {0, 0, 5},
+        {FEOBJ_FOCUSED, 0, 6},
+        {FEOBJ_FOCUSED | FEOBJ_PRESSED, 0, 7},
+        {FEOBJ_DISABLED | FEOBJ_FOCUSED, 0, 8},
+        {0, 1, 7}, // value 1: the pressed colour, focused or not
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " value " << (int)c.value);
+        o->flags = (o->flags & ~(FEOBJ_FOCUSED | FEOBJ_PRESSED | FEOBJ_DISABLED)) | c.flags;
+        o->value = c.value;
+        const std::vector<NullDraw> draws = draw("BTNL");
+        ASSERT_FALSE(draws.empty());
+        // "Hi" is 16 wide; measured + 6.0 centred in 200 from x 100.
+        EXPECT_FLOAT_EQ(minX(draws), 100 + (200 - 22) / 2.0f);
+        for (const NullDraw &d : draws)
+            for (const ClipVertex &v : d.vertices)
+                EXPECT_EQ(v.colour & 0xFFFFFF, (uint32_t)c.colour * 16 << 16);
+    }
+    for (int i = 5; i <= 8; i++)
+        FER_setColourEntry(i, kept[i - 5] >> 24, kept[i - 5] >> 16 & 0xFF, kept[i - 5] >> 8 & 0xFF, kept[i - 5] & 0xFF);
 }
 
 TEST_F(Widgets, Rectangles)
