@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 namespace {
@@ -25,7 +26,8 @@ TEST(FeScriptEdit, TypingAndTables)
     const std::string script = std::string(KAVO_SOURCE_DIR) + "/tests/fixtures/frontend/edit.fes";
     ToolRun r = runTool("fescript", script + " --driver null --trace");
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string &out = r.out;
+    // The trace numbers its sounds by frame; the checks read them without.
+    const std::string out = std::regex_replace(r.out, std::regex(R"(\[frame \d+\] sound)"), "sound");
 
     // Editing starts and ends with sound 2; the arrows type nothing and the
     // semicolon is a colon; the trailing blanks go when editing ends.
