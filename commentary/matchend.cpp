@@ -20,24 +20,14 @@ namespace {
 
 AiaudState &S = AIAUD_state;
 
-int option(int (*get)(const GameOptions *))
-{
-    const GameOptions *g = OPTIONS_getCurrent();
-    return g ? get(g) : 0;
-}
+int option(int (*get)(const GameOptions *)) { return AIAUD_gameOption(get); }
 
 uint32_t u(int v)
 {
     return (uint32_t)v;
 }
 
-// Requests a line; a closing line (star) says the last word.
-int say(int line, bool star = false)
-{
-    if (star)
-        S.finalWordSaid = 1;
-    return AIAUD_requestLine(line, 0);
-}
+int say(int line, bool star = false) { return AIAUD_sayClosing(line, star); }
 
 bool ownGoal()
 {

@@ -18,11 +18,7 @@ namespace {
 
 AiaudState &S = AIAUD_state;
 
-int option(int (*get)(const GameOptions *))
-{
-    const GameOptions *g = OPTIONS_getCurrent();
-    return g ? get(g) : 0;
-}
+int option(int (*get)(const GameOptions *)) { return AIAUD_gameOption(get); }
 
 // Counts and positions compare unsigned.
 uint32_t u(int v)
@@ -30,13 +26,7 @@ uint32_t u(int v)
     return (uint32_t)v;
 }
 
-// Requests a line; a closing line (star) says the last word.
-int say(int line, bool star = false)
-{
-    if (star)
-        S.finalWordSaid = 1;
-    return AIAUD_requestLine(line, 0);
-}
+int say(int line, bool star = false) { return AIAUD_sayClosing(line, star); }
 
 void queue(int line)
 {
@@ -452,4 +442,17 @@ int AIAUD_matchSummary()
     const int held = AIAUD_getLevelCount(1) > 0 ? 1 : 0;
     AIAUD_flushQueues(0);
     return held;
+}
+
+int AIAUD_gameOption(int (*get)(const GameOptions *))
+{
+    const GameOptions *g = OPTIONS_getCurrent();
+    return g ? get(g) : 0;
+}
+
+int AIAUD_sayClosing(int line, bool star)
+{
+    if (star)
+        AIAUD_state.finalWordSaid = 1;
+    return AIAUD_requestLine(line, 0);
 }

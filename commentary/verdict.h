@@ -8,6 +8,13 @@
 #include <cstdint>
 
 struct MatchTeam;
+struct GameOptions;
+
+// What the verdicts and the match endings speak through: an option of the
+// current game (0 without one), and a line request where a closing line
+// (star) also says the last word.
+int AIAUD_gameOption(int (*get)(const GameOptions *));
+int AIAUD_sayClosing(int line, bool star);
 
 // What the verdicts read, at the moment of the call.
 struct AiaudVerdictTerms {
