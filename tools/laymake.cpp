@@ -171,6 +171,7 @@ struct Token {
 
 struct SourceError {
     std::string message;
+    bool located = false; // the message starts with where it happened
 };
 
 [[noreturn]] void fail(const char *format, ...)
@@ -508,14 +509,347 @@ void checkCommand(const Opcode &o, const std::vector<Operand> &words, RecordStat
         fail("more than %d navbar ids", LAYMAN_NAVBAR);
 }
 
-Layout parse(const std::string &source)
+// ------------------------------------------------------------------ macros
+
+// The macro layer runs before the commands are read: it turns a source with
+// templates, uses, for-loops and includes into plain command lines, each
+// keeping where it came from for the messages.
+//   template NAME(a, b=default) ... end    a block of lines with {a}, {b}
+//   use NAME(x, y)                          the block with its parameters bound
+//   for i in A..B ... end                   the block once per i from A to B
+//   include "FILE"                          the lines of FILE (once a file)
+// Inside a template or a loop, {EXPR} or {EXPR:0N} is replaced by the value
+// of EXPR: integers, names bound by the template or the loops, + - * / %
+// and brackets (a lone name stands for its text, whatever it is); {{ is "{".
+
+struct SrcLine {
+    std::string text;
+    std::string where;
+};
+
+struct Template {
+    std::vector<std::string> params, defaults;
+    std::vector<SrcLine> body;
+};
+
+using Env = std::map<std::string, std::string>;
+
+struct Macros {
+    std::map<std::string, Template> templates;
+    std::vector<std::string> included;
+    std::vector<SrcLine> out;
+    int depth = 0;
+};
+
+constexpr int MACRO_DEPTH = 32;
+constexpr int64_t LOOP_LIMIT = 4096;
+
+std::string firstWord(const std::string &line)
 {
-    Layout layout;
-    RecordState record;
-    int navbarIds = 0;
-    bool artSeen = false;
-    int lineNo = 0;
+    size_t a = 0;
+    while (a < line.size() && std::isspace((unsigned char)line[a]))
+        a++;
+    size_t b = a;
+    while (b < line.size() && (std::isalnum((unsigned char)line[b]) || line[b] == '_'))
+        b++;
+    if (b < line.size() && !std::isspace((unsigned char)line[b]) && line[b] != '(' && line[b] != '#')
+        return "";
+    return line.substr(a, b - a);
+}
+
+bool isName(const std::string &s)
+{
+    if (s.empty() || !(std::isalpha((unsigned char)s[0]) || s[0] == '_'))
+        return false;
+    for (char c : s)
+        if (!std::isalnum((unsigned char)c) && c != '_')
+            return false;
+    return true;
+}
+
+std::string trim(const std::string &s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace((unsigned char)s[a]))
+        a++;
+    while (b > a && std::isspace((unsigned char)s[b - 1]))
+        b--;
+    return s.substr(a, b - a);
+}
+
+bool integerText(const std::string &s, int64_t &v)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+    int base = 10;
+    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size())
+        return false;
+    v = 0;
+    for (; i < s.size(); i++) {
+        const char c = (char)std::tolower((unsigned char)s[i]);
+        const int d = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0)
+            return false;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFll)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    return true;
+}
+
+// Integer expressions over the bound names.
+class Expr {
+  public:
+    Expr(const std::string &text, const Env &env) : s(text), env(env) {}
+
+    int64_t value()
+    {
+        const int64_t v = sum();
+        skip();
+        if (at != s.size())
+            fail("\"%s\": unexpected \"%s\"", s.c_str(), s.substr(at).c_str());
+        return v;
+    }
+
+  private:
+    void skip()
+    {
+        while (at < s.size() && std::isspace((unsigned char)s[at]))
+            at++;
+    }
+
+    static int64_t checked(int64_t v)
+    {
+        if (v < -0x80000000ll || v > 0xFFFFFFFFll)
+            fail("a value out of 32 bits");
+        return v;
+    }
+
+    int64_t sum()
+    {
+        int64_t v = product();
+        for (;;) {
+            skip();
+            if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
+                const char op = s[at++];
+                const int64_t r = product();
+                v = checked(op == '+' ? v + r : v - r);
+            } else
+                return v;
+        }
+    }
+
+    int64_t product()
+    {
+        int64_t v = unary();
+        for (;;) {
+            skip();
+            if (at < s.size() && (s[at] == '*' || s[at] == '/' || s[at] == '%')) {
+                const char op = s[at++];
+                const int64_t r = unary();
+                if (op != '*' && r == 0)
+                    fail("\"%s\": a division by zero", s.c_str());
+                v = checked(op == '*' ? v * r : op == '/' ? v / r : v % r);
+            } else
+                return v;
+        }
+    }
+
+    int64_t unary()
+    {
+        skip();
+        if (at < s.size() && s[at] == '-') {
+            at++;
+            return checked(-unary());
+        }
+        if (at < s.size() && s[at] == '(') {
+            at++;
+            const int64_t v = sum();
+            skip();
+            if (at >= s.size() || s[at] != ')')
+                fail("\"%s\": a \"(\" without its \")\"", s.c_str());
+            at++;
+            return v;
+        }
+        const size_t start = at;
+        while (at < s.size() && (std::isalnum((unsigned char)s[at]) || s[at] == '_'))
+            at++;
+        const std::string word = s.substr(start, at - start);
+        if (word.empty())
+            fail("\"%s\": a number or a name is expected", s.c_str());
+        int64_t v = 0;
+        if (std::isdigit((unsigned char)word[0])) {
+            if (!integerText(word, v))
+                fail("\"%s\" is not a number", word.c_str());
+            return v;
+        }
+        const auto found = env.find(word);
+        if (found == env.end())
+            fail("\"%s\" is not bound here", word.c_str());
+        if (!integerText(trim(found->second), v))
+            fail("%s is \"%s\", not a number", word.c_str(), found->second.c_str());
+        return v;
+    }
+
+    const std::string &s;
+    const Env &env;
+    size_t at = 0;
+};
+
+std::string substitute(const std::string &line, const Env &env)
+{
+    std::string out;
+    for (size_t i = 0; i < line.size(); i++) {
+        const char c = line[i];
+        if (c != '{') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < line.size() && line[i + 1] == '{') {
+            out += '{';
+            i++;
+            continue;
+        }
+        const size_t close = line.find('}', i);
+        if (close == std::string::npos)
+            fail("a \"{\" without its \"}\"");
+        std::string inner = line.substr(i + 1, close - i - 1), format;
+        const size_t colon = inner.find(':');
+        if (colon != std::string::npos) {
+            format = trim(inner.substr(colon + 1));
+            inner = inner.substr(0, colon);
+        }
+        inner = trim(inner);
+        i = close;
+        const auto found = env.find(inner);
+        if (found != env.end() && format.empty()) {
+            // An argument that is a sum (as "130 + 2*19") gives its value.
+            const std::string &text = found->second;
+            std::string value = text;
+            if (text.find_first_of("+-*/%") != std::string::npos && text.find_first_of("\"'") == std::string::npos) {
+                try {
+                    value = std::to_string(Expr(text, Env{}).value());
+                } catch (const SourceError &) {
+                }
+            }
+            out += value;
+            continue;
+        }
+        const int64_t v = Expr(inner, env).value();
+        if (format.empty()) {
+            out += std::to_string(v);
+            continue;
+        }
+        const bool zeros = format[0] == '0';
+        int64_t width = 0;
+        if (!integerText(format, width) || width < 1 || width > 16)
+            fail("\"%s\": a format is a width, as :2 or :02", format.c_str());
+        char text[40];
+        std::snprintf(text, sizeof text, zeros ? "%0*lld" : "%*lld", (int)width, (long long)v);
+        out += text;
+    }
+    return out;
+}
+
+// Splits "a, "x, y", b" at its top-level commas.
+std::vector<std::string> splitArgs(const std::string &s)
+{
+    std::vector<std::string> args;
+    std::string cur;
+    int nest = 0;
+    char quote = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        const char c = s[i];
+        if (quote) {
+            cur += c;
+            if (c == '\\' && i + 1 < s.size())
+                cur += s[++i];
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '(' || c == '[')
+            nest++;
+        else if (c == ')' || c == ']')
+            nest--;
+        else if (c == ',' && nest == 0) {
+            args.push_back(trim(cur));
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (quote)
+        fail("a text without its closing %c", quote);
+    if (!trim(cur).empty() || !args.empty())
+        args.push_back(trim(cur));
+    return args;
+}
+
+// "NAME(args)" after a keyword: the name and the text between the brackets.
+void callForm(const std::string &rest, const char *what, std::string &name, std::string &inside)
+{
+    const size_t open = rest.find('(');
+    const size_t close = rest.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        fail("%s is written %s NAME(...)", what, what);
+    name = trim(rest.substr(0, open));
+    inside = rest.substr(open + 1, close - open - 1);
+    std::string after = trim(rest.substr(close + 1));
+    if (!after.empty() && after[0] != '#')
+        fail("%s: \"%s\" after the \")\"", what, after.c_str());
+    if (!isName(name))
+        fail("%s: \"%s\" is not a name", what, name.c_str());
+}
+
+// The rest of a line after its first word, without a trailing comment.
+std::string afterWord(const std::string &line, const std::string &word)
+{
+    const size_t at = line.find(word);
+    return trim(line.substr(at + word.size()));
+}
+
+std::string directoryOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void expandLines(Macros &m, const std::vector<SrcLine> &lines, const Env &env, const std::string &file);
+
+// The lines of a block from lines[i] (its header) to its "end"; i is left
+// on the "end".
+std::vector<SrcLine> blockBody(const std::vector<SrcLine> &lines, size_t &i)
+{
+    std::vector<SrcLine> body;
+    int nest = 1;
+    const std::string where = lines[i].where;
+    for (i++; i < lines.size(); i++) {
+        const std::string w = firstWord(lines[i].text);
+        if (w == "template" || w == "for")
+            nest++;
+        else if (w == "end" && --nest == 0)
+            return body;
+        body.push_back(lines[i]);
+    }
+    throw SourceError{where + ": a block without its \"end\"", true};
+}
+
+std::vector<SrcLine> splitLines(const std::string &source, const std::string &prefix)
+{
+    std::vector<SrcLine> lines;
     size_t pos = 0;
+    int lineNo = 0;
     while (pos <= source.size()) {
         size_t end = source.find('\n', pos);
         if (end == std::string::npos)
@@ -524,7 +858,176 @@ Layout parse(const std::string &source)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         pos = end + 1;
-        lineNo++;
+        lines.push_back({line, prefix + "line " + std::to_string(++lineNo)});
+    }
+    return lines;
+}
+
+void includeFile(Macros &m, const std::string &from, const std::string &operand)
+{
+    if (operand.size() < 2 || operand.front() != '"' || operand.back() != '"')
+        fail("include takes a \"file\"");
+    const std::string name = operand.substr(1, operand.size() - 2);
+    const std::string path = name.starts_with("/") ? name : directoryOf(from) + name;
+    std::vector<uint8_t> text;
+    if (!TOOL_readFile(path, text))
+        fail("cannot read the include \"%s\"", name.c_str());
+    char real[4096];
+    const std::string key = realpath(path.c_str(), real) ? real : path;
+    for (const std::string &done : m.included)
+        if (done == key)
+            return;
+    m.included.push_back(key);
+    if (++m.depth > MACRO_DEPTH)
+        fail("includes nested deeper than %d", MACRO_DEPTH);
+    expandLines(m, splitLines(std::string(text.begin(), text.end()), name + " "), Env{}, path);
+    m.depth--;
+}
+
+void defineTemplate(Macros &m, const std::string &header, std::vector<SrcLine> body)
+{
+    std::string name, inside;
+    callForm(afterWord(header, "template"), "template", name, inside);
+    if (m.templates.count(name))
+        fail("the template %s is defined twice", name.c_str());
+    Template t;
+    for (const std::string &p : splitArgs(inside)) {
+        const size_t eq = p.find('=');
+        const std::string pname = trim(p.substr(0, eq));
+        if (!isName(pname))
+            fail("template %s: \"%s\" is not a parameter name", name.c_str(), pname.c_str());
+        for (const std::string &q : t.params)
+            if (q == pname)
+                fail("template %s: the parameter %s is named twice", name.c_str(), pname.c_str());
+        if (eq == std::string::npos && !t.defaults.empty() && t.defaults.back() != "\x01")
+            fail("template %s: %s, without a default, follows one with a default", name.c_str(), pname.c_str());
+        t.params.push_back(pname);
+        t.defaults.push_back(eq == std::string::npos ? "\x01" : trim(p.substr(eq + 1)));
+    }
+    t.body = std::move(body);
+    m.templates[name] = std::move(t);
+}
+
+void useTemplate(Macros &m, const std::string &line, const std::string &where)
+{
+    std::string name, inside;
+    callForm(afterWord(line, "use"), "use", name, inside);
+    const auto found = m.templates.find(name);
+    if (found == m.templates.end())
+        fail("no template %s (define it or include its file first)", name.c_str());
+    const Template &t = found->second;
+    const std::vector<std::string> args = splitArgs(inside);
+    if (args.size() > t.params.size())
+        fail("%s takes at most %zu arguments, not %zu", name.c_str(), t.params.size(), args.size());
+    Env env;
+    for (size_t i = 0; i < t.params.size(); i++) {
+        if (i < args.size())
+            env[t.params[i]] = args[i];
+        else if (t.defaults[i] != "\x01")
+            env[t.params[i]] = t.defaults[i];
+        else
+            fail("%s: no value for %s", name.c_str(), t.params[i].c_str());
+    }
+    if (++m.depth > MACRO_DEPTH)
+        fail("templates used %d deep: one uses itself?", MACRO_DEPTH);
+    std::vector<SrcLine> body = t.body;
+    for (SrcLine &l : body)
+        l.where += ", in " + name + " used at " + where;
+    expandLines(m, body, env, "");
+    m.depth--;
+}
+
+void loop(Macros &m, const std::string &header, const std::vector<SrcLine> &body, const Env &env)
+{
+    // for NAME in A..B
+    const std::string rest = afterWord(header, "for");
+    const size_t in = rest.find(" in ");
+    const size_t dots = rest.find("..");
+    if (in == std::string::npos || dots == std::string::npos || dots < in)
+        fail("a loop is written for NAME in A..B");
+    const std::string var = trim(rest.substr(0, in));
+    if (!isName(var))
+        fail("for: \"%s\" is not a name", var.c_str());
+    const int64_t a = Expr(trim(rest.substr(in + 4, dots - in - 4)), env).value();
+    std::string upper = rest.substr(dots + 2);
+    const size_t hash = upper.find('#');
+    if (hash != std::string::npos)
+        upper = upper.substr(0, hash);
+    const int64_t b = Expr(trim(upper), env).value();
+    if (b - a >= LOOP_LIMIT)
+        fail("a loop of %lld turns; the limit is %lld", (long long)(b - a + 1), (long long)LOOP_LIMIT);
+    for (int64_t i = a; i <= b; i++) {
+        Env inner = env;
+        inner[var] = std::to_string(i);
+        expandLines(m, body, inner, "");
+    }
+}
+
+void expandLines(Macros &m, const std::vector<SrcLine> &lines, const Env &env, const std::string &file)
+{
+    const bool bound = file.empty(); // inside a template or a loop
+    for (size_t i = 0; i < lines.size(); i++) {
+        const SrcLine &l = lines[i];
+        try {
+            const std::string word = firstWord(l.text);
+            if (word == "template") {
+                if (bound)
+                    fail("a template is defined at the top of a file");
+                const std::string header = l.text;
+                std::vector<SrcLine> body = blockBody(lines, i);
+                defineTemplate(m, header, std::move(body));
+                continue;
+            }
+            if (word == "for") {
+                const std::string header = bound ? substitute(l.text, env) : l.text;
+                const std::vector<SrcLine> body = blockBody(lines, i);
+                loop(m, header, body, env);
+                continue;
+            }
+            if (word == "end")
+                fail("an \"end\" without its block");
+            const std::string text = bound ? substitute(l.text, env) : l.text;
+            if (word == "use") {
+                useTemplate(m, text, l.where);
+                continue;
+            }
+            if (word == "include") {
+                if (file.empty())
+                    fail("include belongs at the top of a file");
+                std::string operand = afterWord(text, "include");
+                const size_t close = operand.find('"', 1);
+                if (close != std::string::npos && trim(operand.substr(close + 1)).starts_with("#"))
+                    operand = operand.substr(0, close + 1);
+                includeFile(m, file, operand);
+                continue;
+            }
+            m.out.push_back({text, l.where});
+        } catch (const SourceError &e) {
+            if (e.located)
+                throw;
+            throw SourceError{l.where + ": " + e.message, true};
+        }
+    }
+}
+
+std::vector<SrcLine> expandSource(const std::string &source, const std::string &path)
+{
+    Macros m;
+    char real[4096];
+    if (!path.empty() && realpath(path.c_str(), real))
+        m.included.push_back(real);
+    expandLines(m, splitLines(source, ""), Env{}, path.empty() ? std::string("./") : path);
+    return m.out;
+}
+
+Layout parse(const std::vector<SrcLine> &lines)
+{
+    Layout layout;
+    RecordState record;
+    int navbarIds = 0;
+    bool artSeen = false;
+    for (const SrcLine &src : lines) {
+        const std::string &line = src.text;
         try {
             Lexer lex(line);
             std::vector<Token> tokens;
@@ -578,7 +1081,7 @@ Layout parse(const std::string &source)
             checkCommand(*o, item.words, record, navbarIds);
             layout.items.push_back(item);
         } catch (const SourceError &e) {
-            throw SourceError{"line " + std::to_string(lineNo) + ": " + e.message};
+            throw SourceError{src.where + ": " + e.message, true};
         }
     }
     // The loader copies every string operand into a 4096-byte area.
@@ -1001,7 +1504,8 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: laymake SOURCE.bly.txt -o OUT      (OUT: .bly, or .lbp for the pause archive)\n"
-                 "       laymake --dump FILE                print a layout file in the source form\n"
+                 "       laymake --dump FILE                print a layout file (or a source, its macros\n"
+                 "                                          expanded) as plain commands\n"
                  "       laymake --records FILE             load it with the game's loader, print its records\n"
                  "       laymake --list                     print the table of commands\n"
                  "\n"
@@ -1015,7 +1519,17 @@ void usage(FILE *to)
                  "  raw B B ...  a block of raw bytes the loader skips (no 253)\n"
                  "'object TYPE' starts an object (TYPE a number or picture, text, button, list, ...,\n"
                  "include); the commands after it set its attributes. focus, screencount,\n"
-                 "screentime1, screentime2 and navbar belong before the first object.\n");
+                 "screentime1, screentime2 and navbar belong before the first object.\n"
+                 "\n"
+                 "Macros, expanded before the commands are read:\n"
+                 "  template NAME(a, b=default) ... end   lines with {a} and {b} in them\n"
+                 "  use NAME(x, y)                         those lines, a = x and b = y\n"
+                 "  for i in A..B ... end                  the lines once for each i from A to B\n"
+                 "  include \"FILE\"                         the lines of FILE (beside this source; once)\n"
+                 "In a template or a loop {EXPR} is the value of EXPR (numbers, bound names,\n"
+                 "+ - * / %% and brackets; a lone name gives its text as it was passed, or the value\n"
+                 "of the sum it was passed), {EXPR:02} pads it with zeros to two digits, and {{\n"
+                 "is a plain \"{\".\n");
 }
 
 } // namespace
@@ -1043,6 +1557,12 @@ int main(int argc, char **argv)
             return 1;
         }
         try {
+            // A source is compiled first: what prints is what its macros make.
+            if (args[1].ends_with(".txt") && (image.size() < 4 || std::memcmp(image.data(), "BLYF", 4) != 0)) {
+                Layout layout = parse(expandSource(std::string(image.begin(), image.end()), args[1]));
+                packed = layout.pack;
+                image = build(layout);
+            }
             std::fputs(dump(Image{image.data(), image.size()}, packed).c_str(), stdout);
         } catch (const SourceError &e) {
             std::fprintf(stderr, "laymake: %s: %s\n", args[1].c_str(), e.message.c_str());
@@ -1061,7 +1581,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> image;
     try {
-        Layout layout = parse(std::string(text.begin(), text.end()));
+        Layout layout = parse(expandSource(std::string(text.begin(), text.end()), args[0]));
         image = build(layout);
     } catch (const SourceError &e) {
         std::fprintf(stderr, "laymake: %s: %s\n", args[0].c_str(), e.message.c_str());

@@ -98,6 +98,82 @@ TEST(LayMake, SourceErrors)
     EXPECT_EQ(runTool("laymake", "").status, 2);
 }
 
+// Templates, uses, loops and includes make the same bytes as the commands
+// written out by hand; --dump of the source prints those commands.
+TEST(LayMake, MacrosExpandToThePlainCommands)
+{
+    TempDir dir;
+    const fs::path d(dir.path);
+    fs::create_directories(d / "kit");
+    write(d / "kit" / "col.kit", "# a column of buttons\n"
+                                 "template button(id, label, x, y, w=100)\n"
+                                 "object button\nid '{id}'\ntext {label}\nx {x}\ny {y}\nwidth {w}\nheight 19\n"
+                                 "end\n"
+                                 "template column(n, top)\n"
+                                 "for i in 0..{n}-1\n"
+                                 "use button(BN{i:02}, \"row {i}\", 252, {top + i*19})\n"
+                                 "end\n"
+                                 "end\n");
+    write(d / "macro.bly.txt", "include \"kit/col.kit\"\ninclude \"kit/col.kit\"   # once only\n"
+                               "use column(3, 130)\n"
+                               "for k in 1..2\nobject picture\nid 'P{k}{{'\nx {(k + 1) * -2 % 5}\nend\n"
+                               "use button(LAST, \"x, y\", 10 + 2*3, 0, 50)\n"
+                               "for k in 2..1\nobject picture\nend\n");
+    std::string plain;
+    for (int i = 0; i < 3; i++)
+        plain += "object button\nid 'BN0" + std::to_string(i) + "'\ntext \"row " + std::to_string(i) +
+                 "\"\nx 252\ny " + std::to_string(130 + 19 * i) + "\nwidth 100\nheight 19\n";
+    plain += "object picture\nid 'P1{'\nx -4\nobject picture\nid 'P2{'\nx -1\n"
+             "object button\nid 'LAST'\ntext \"x, y\"\nx 16\ny 0\nwidth 50\nheight 19\n";
+    write(d / "plain.bly.txt", plain);
+    for (const char *name : {"macro", "plain"}) {
+        const ToolRun r = runTool("laymake", (d / (std::string(name) + ".bly.txt")).string() + " -o " +
+                                                 (d / (std::string(name) + ".bly")).string());
+        ASSERT_EQ(r.status, 0) << name << r.out;
+    }
+    EXPECT_EQ(readAll(d / "macro.bly"), readAll(d / "plain.bly"));
+    const ToolRun dump = runTool("laymake", "--dump " + (d / "macro.bly.txt").string());
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    EXPECT_NE(dump.out.find("id 'BN02'\ntext \"row 2\"\nx 252\ny 168\n"), std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out, runTool("laymake", "--dump " + (d / "plain.bly").string()).out);
+}
+
+TEST(LayMake, MacroErrorsSayWhere)
+{
+    TempDir dir;
+    const fs::path src = fs::path(dir.path) / "bad.bly.txt", out = fs::path(dir.path) / "bad.bly";
+    write(fs::path(dir.path) / "loop.kit", "template a()\nuse b()\nend\ntemplate b()\nuse a()\nend\n");
+    const std::string t = "template t(a, b=2)\nobject button\nx {a}\nend\n";
+    const struct {
+        std::string source, message;
+    } cases[] = {
+        {"use t(1)\n", "line 1: no template t"},
+        {t + "use t(1, 2, 3)\n", "t takes at most 2 arguments"},
+        {t + "use t()\n", "t: no value for a"},
+        {t + "use t(q)\n", "line 3, in t used at line 5: \"q\" is not a number"},
+        {t + t, "the template t is defined twice"},
+        {"template u(a, b=1, c)\nend\n", "c, without a default, follows one with a default"},
+        {"end\n", "an \"end\" without its block"},
+        {"for i in 1..3\nobject button\n", "line 1: a block without its \"end\""},
+        {"for i in 1..3\nobject button\nx {j}\nend\n", "\"j\" is not bound here"},
+        {"for i in 1..3\nobject button\nx {6 / (i - 2)}\nend\n", "a division by zero"},
+        {"for i in 1..3\nobject button\nx {i:abc}\nend\n", "a format is a width"},
+        {"for i in 1..3\nobject button\nx {i\nend\n", "a \"{\" without its \"}\""},
+        {"for i from 1 to 3\nend\n", "a loop is written for NAME in A..B"},
+        {"for i in 0..99999\nend\n", "the limit is 4096"},
+        {"for i in 1..2\ntemplate v()\nend\nend\n", "a template is defined at the top of a file"},
+        {"include \"nowhere.kit\"\n", "cannot read the include \"nowhere.kit\""},
+        {"include \"loop.kit\"\nuse a()\n", "one uses itself?"},
+        {t + "use t(1)\nfrobnicate\n", "line 6: unknown command"},
+    };
+    for (const auto &c : cases) {
+        write(src, c.source);
+        const ToolRun r = runTool("laymake", src.string() + " -o " + out.string());
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.message << "\n" << r.out;
+    }
+}
+
 TEST(LayMake, RecordsThroughTheGamesLoader)
 {
     const std::string lay1 = std::string(KAVO_BUILD_DIR) + "/fixtures/frontend/feart/common/lay1.bly";
