@@ -1,0 +1,76 @@
+// femanifest: a layout with each fault the check is for is caught, by
+// screen and object; the project's own layouts pass (ctest
+// fe_layout_manifest runs that check on the built data).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../tempdir.h"
+#include "toolrun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path &p, const std::string &text) { std::ofstream(p) << text; }
+
+const std::string command(const std::string &id, int x, int y, bool both = true)
+{
+    std::string s = "object button\nid '" + id + "'\nx " + std::to_string(x) + "\ny " + std::to_string(y) +
+                    "\nwidth 100\nheight 30\nnav 0x3C000000\naction 265 0 0x40000 0 31 0 0\n";
+    if (both)
+        s += "action 265 0 0x40000000 0 31 0 0\n";
+    return s;
+}
+
+TEST(FeManifest, CatchesEachFault)
+{
+    TempDir dir;
+    const fs::path d(dir.path);
+    fs::create_directories(d / "feart" / "matchsel");
+    write(d / "bad.bly.txt", command("GOOD", 10, 10) + command("HALF", 10, 50, false) + command("OVER", 60, 20) +
+                                 command("WIDE", 580, 100) +
+                                 "object button\nid 'NONV'\nx 10\ny 200\nwidth 50\nheight 20\n"
+                                 "object button\nid 'HELP'\nx 200\ny 200\nwidth 50\nheight 20\nnav 0x3C000000\n"
+                                 "object button\nid 'ARRW'\nx 300\ny 300\nwidth 20\nheight 20\n"
+                                 "action 265 0 0x40000 'GOOD' 1015 0 0\n"
+                                 "object text\nid 'TEXT'\nx 0\ny 470\nwidth 10\nheight 20\n");
+    const ToolRun made = runTool("laymake", (d / "bad.bly.txt").string() + " -o " + (d / "feart/matchsel/bad.bly").string());
+    ASSERT_EQ(made.status, 0) << made.out;
+    write(d / "manifest.txt", "screen bad 12\n"
+                              "object GOOD command\nobject HALF command\nobject GONE text\n"
+                              "object TEXT picture\nobject HELP button help\nobject ARRW arrow\n"
+                              "screen absent 12\n");
+    const ToolRun r =
+        runTool("femanifest", "--layouts " + (d / "manifest.txt").string() + " " + (d / "feart").string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char *expected : {
+             "bad: object GONE (text) is missing",
+             "bad: object TEXT is of type 1, not a picture",
+             "bad: command HALF lacks a release row",
+             "bad: command HALF has one release row",
+             "bad: HELP has help but does not send 19",
+             "bad: arrow ARRW does not tell the screen (message 18)",
+             "bad: NONV can take the focus but has no navigation flags",
+             "bad: GOOD and OVER overlap",
+             "bad: WIDE (580, 100, 100x30) is not inside 640 x 480",
+             "bad: TEXT (0, 470, 10x20) is not inside 640 x 480",
+             "absent: no layout",
+             "2 screens, 11 problems",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_EQ(r.out.find("GOOD lacks"), std::string::npos) << r.out;
+
+    // The manifest's own faults are told by line.
+    write(d / "manifest.txt", "object GOOD command\nscreen bad 99\nscreen bad 12\nobject GOOD widget\ntext 12 sx\n");
+    const ToolRun m = runTool("femanifest", "--list " + (d / "manifest.txt").string());
+    EXPECT_EQ(m.status, 1);
+    for (const char *expected : {":1: a line before the first screen", ":2: screen NAME GROUP", ":4: object ID KIND",
+                                 ":5: text: the argument kinds are s and d"})
+        EXPECT_NE(m.out.find(expected), std::string::npos) << expected << "\n" << m.out;
+    EXPECT_EQ(runTool("femanifest", "--help").status, 0);
+}
+
+} // namespace

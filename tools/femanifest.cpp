@@ -1,0 +1,353 @@
+// femanifest: checks the front end's layouts against the manifest of what
+// the screens' code finds in them (datasrc/feart/manifest.txt): each
+// layout, loaded by the game's own loader, must hold the objects listed,
+// of their kinds, with the action rows their kinds need; focusable objects
+// need navigation flags, must not overlap and, like every object, must lie
+// on the 640 x 480 page.
+#include "cmn/filesys.h"
+#include "cmn/mem.h"
+#include "frontend/feres.h"
+#include "frontend/framework/fe.h"
+#include "frontend/framework/fescreen.h"
+#include "frontend/framework/layman.h"
+#include "tools/toolfile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ------------------------------------------------------------------ manifest
+
+struct ObjectLine {
+    std::string id, kind;
+    bool help = false;
+    int line = 0;
+};
+
+struct TextLine {
+    int id = 0;
+    std::string kinds; // "" none; else one of s and d an argument
+    int line = 0;
+};
+
+struct Screen {
+    std::string name;
+    int group = -1;
+    int line = 0;
+    std::vector<ObjectLine> objects;
+    std::vector<TextLine> texts;
+};
+
+// Kinds and the object types they take.
+const struct {
+    const char *name;
+    std::vector<int> types;
+} kinds[] = {
+    {"command", {2, 8}}, {"button", {2, 8}}, {"entry", {2, 8}}, {"arrow", {2, 8}}, {"list", {4}},
+    {"text", {1, 22}},   {"picture", {0, 7}}, {"rect", {12, 13, 28}}, {"bar", {5, 6}}, {"slider", {9}},
+    {"video", {18}},     {"title", {29}},    {"tree", {17}},          {"edit", {14}}, {"any", {}},
+};
+
+const std::vector<int> *kindTypes(const std::string &k)
+{
+    for (const auto &e : kinds)
+        if (k == e.name)
+            return &e.types;
+    return nullptr;
+}
+
+uint32_t idWord(const std::string &s)
+{
+    uint32_t id = 0;
+    for (int i = 0; i < 4; i++)
+        id = id << 8 | (uint8_t)(i < (int)s.size() ? s[i] : ' ');
+    return id;
+}
+
+std::string idText(uint32_t id)
+{
+    std::string s;
+    for (int i = 0; i < 4; i++) {
+        const char c = (char)(id >> (24 - 8 * i));
+        s += c >= 32 && c < 127 ? c : '?';
+    }
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+bool readManifest(const std::string &path, std::vector<Screen> &screens)
+{
+    std::vector<uint8_t> bytes;
+    if (!TOOL_readFile(path, bytes)) {
+        std::fprintf(stderr, "femanifest: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    int n = 0;
+    bool ok = true;
+    auto bad = [&](const char *what) {
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), n, what);
+        ok = false;
+    };
+    while (std::getline(in, line)) {
+        n++;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string head;
+        if (!(words >> head))
+            continue;
+        if (head == "screen") {
+            Screen s;
+            s.line = n;
+            if (!(words >> s.name >> s.group) || s.group < 0 || s.group >= FE_SCREEN_DIRS || s.name.size() > 8) {
+                bad("screen NAME GROUP (a name of 1-8 characters, a group 0-30)");
+                continue;
+            }
+            screens.push_back(s);
+            continue;
+        }
+        if (screens.empty()) {
+            bad("a line before the first screen");
+            continue;
+        }
+        if (head == "object") {
+            ObjectLine o;
+            o.line = n;
+            std::string flag;
+            if (!(words >> o.id >> o.kind) || o.id.empty() || o.id.size() > 4 || !kindTypes(o.kind)) {
+                bad("object ID KIND [help] (an id of 1-4 characters; a kind of the list in --help)");
+                continue;
+            }
+            while (words >> flag) {
+                if (flag == "help")
+                    o.help = true;
+                else
+                    bad("object: only \"help\" may follow the kind");
+            }
+            screens.back().objects.push_back(o);
+        } else if (head == "text") {
+            TextLine t;
+            t.line = n;
+            if (!(words >> t.id) || t.id <= 0) {
+                bad("text ID [KINDS] (KINDS: s and d, one an argument)");
+                continue;
+            }
+            std::string k;
+            if (words >> k && k != "-") {
+                if (k.find_first_not_of("sd") != std::string::npos)
+                    bad("text: the argument kinds are s and d");
+                t.kinds = k;
+            }
+            screens.back().texts.push_back(t);
+        } else {
+            bad("unknown line (screen, object, text)");
+        }
+    }
+    return ok;
+}
+
+// ------------------------------------------------------------------ layouts
+
+constexpr uint32_t KEY_SELECT = 0x40000, KEY_POINTER = 0x40000000;
+constexpr int RELEASE = 265, SELECT = 268, DESELECT = 269;
+
+bool isNavType(int type) { return type == 2 || type == 4 || type == 8 || type == 9 || type == 14; }
+
+struct Record {
+    LayoutObject r;
+    int actions;
+};
+
+int problems = 0;
+
+void problem(const Screen &s, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void problem(const Screen &s, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::printf("%s: %s\n", s.name.c_str(), text);
+    problems++;
+}
+
+bool hasRow(const Record &o, int event, uint32_t key, int message, bool anyKey = false)
+{
+    for (int i = 0; i < o.actions; i++) {
+        const LayoutAction &a = o.r.actions[i];
+        if ((int)a.event == event && (anyKey || a.key == key) && a.targetId == 0 && (int)a.message == message)
+            return true;
+    }
+    return false;
+}
+
+// Loads the screen's layout with the game's loader: the records it keeps
+// (navbar buttons the screen does not list are left out).
+bool loadRecords(const Screen &s, std::vector<Record> &out)
+{
+    FE_registerScreen(s.name.c_str(), nullptr, s.group);
+    FERES_pushScreen(s.name.c_str());
+    FERES_loadScreen(s.name.c_str());
+    const int count = LAYMAN_count(s.name.c_str());
+    bool ok = count > 0;
+    if (ok) {
+        LAYMAN_alloc(count, 1);
+        int placed = 0;
+        for (LayoutObject *r = LAYMAN_load(s.name.c_str(), nullptr); r; r = r->next) {
+            int isNav = 0;
+            if ((r->type == 2 || r->type == 8) && LAYMAN_dropNavButton(r, &isNav))
+                continue;
+            Record rec{*r, LAYMAN_actionCount(r)};
+            // The buttons of the bar line up from x 556 leftwards, as the
+            // screen builds them.
+            if (isNav)
+                rec.r.x = (int16_t)(556 - 50 * placed++);
+            out.push_back(rec);
+        }
+        LAYMAN_free();
+    }
+    FERES_popScreen();
+    FE_unregisterLastScreen();
+    return ok;
+}
+
+void checkScreen(const Screen &s)
+{
+    std::vector<Record> records;
+    if (!loadRecords(s, records)) {
+        problem(s, "no layout (the game's loader found no records for it in group %d)", s.group);
+        return;
+    }
+    std::map<uint32_t, const ObjectLine *> listed;
+    for (const ObjectLine &o : s.objects) {
+        listed[idWord(o.id)] = &o;
+        const Record *found = nullptr;
+        for (const Record &r : records)
+            if (r.r.id == idWord(o.id))
+                found = &r;
+        if (!found) {
+            problem(s, "object %s (%s) is missing", o.id.c_str(), o.kind.c_str());
+            continue;
+        }
+        const std::vector<int> &types = *kindTypes(o.kind);
+        bool typeOk = types.empty();
+        for (int t : types)
+            typeOk = typeOk || t == found->r.type;
+        if (!typeOk)
+            problem(s, "object %s is of type %d, not a %s", o.id.c_str(), found->r.type, o.kind.c_str());
+        if (o.kind == "command") {
+            // The forward and back buttons of the bar act as the keys.
+            const bool key = o.id == "FRWD" || o.id == "IBAC";
+            bool both = false;
+            for (int m : key ? std::vector<int>{31, 15, 16} : std::vector<int>{31})
+                both = both || (hasRow(*found, RELEASE, KEY_SELECT, m) && hasRow(*found, RELEASE, KEY_POINTER, m));
+            if (!both)
+                problem(s, "command %s lacks a release row (key 0x40000 and key 0x40000000, message 31, no target)",
+                        o.id.c_str());
+        }
+        if ((o.kind == "arrow" || o.kind == "entry") && !hasRow(*found, RELEASE, 0, 18, true))
+            problem(s, "%s %s does not tell the screen (message 18) when released", o.kind.c_str(), o.id.c_str());
+        if (o.help && !(hasRow(*found, SELECT, 0, 19) && hasRow(*found, DESELECT, 0, 30)))
+            problem(s, "%s has help but does not send 19 on focus and 30 on leaving it", o.id.c_str());
+    }
+    std::vector<const Record *> focusable;
+    for (const Record &r : records) {
+        const LayoutObject &o = r.r;
+        const auto it = listed.find(o.id);
+        const std::string kind = it == listed.end() ? "" : it->second->kind;
+        const std::string id = idText(o.id);
+        // A release row by one key that sends the screen a command needs
+        // its twin for the other.
+        if (hasRow(r, RELEASE, KEY_SELECT, 31) != hasRow(r, RELEASE, KEY_POINTER, 31))
+            problem(s, "command %s has one release row; it needs key 0x40000 and key 0x40000000", id.c_str());
+        if (kind == "entry")
+            continue; // placed by the screen's scrolling panel
+        if (o.type != LAYMAN_TYPE_INCLUDE && (o.x < 0 || o.y < 0 || o.x + o.width > 640 || o.y + o.height > 480))
+            problem(s, "%s (%d, %d, %dx%d) is not inside 640 x 480", id.c_str(), o.x, o.y, o.width, o.height);
+        if (!isNavType(o.type) || kind == "arrow")
+            continue;
+        if (!o.navFlags) {
+            problem(s, "%s can take the focus but has no navigation flags", id.c_str());
+            continue;
+        }
+        if (o.width > 0 && o.height > 0)
+            focusable.push_back(&r);
+    }
+    for (size_t i = 0; i < focusable.size(); i++)
+        for (size_t j = i + 1; j < focusable.size(); j++) {
+            const LayoutObject &a = focusable[i]->r, &b = focusable[j]->r;
+            if (a.groupId != b.groupId)
+                continue;
+            if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+                problem(s, "%s and %s overlap: both take the focus", idText(a.id).c_str(), idText(b.id).c_str());
+        }
+}
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: femanifest --layouts MANIFEST FEART   check each screen's layout in FEART (the built\n"
+                 "                                              data/feart) against the manifest\n"
+                 "       femanifest --list MANIFEST            print the screens and what they hold\n"
+                 "\n"
+                 "The manifest holds, a line each ('#' starts a comment):\n"
+                 "  screen NAME GROUP      a screen and its resource directory group (0-30)\n"
+                 "  object ID KIND [help]  an object the screen's code finds; KIND one of command,\n"
+                 "                         button, entry, arrow, list, text, picture, rect, bar,\n"
+                 "                         slider, video, title, tree, edit, any; help: it tells the\n"
+                 "                         screen when it takes (19) and loses (30) the focus\n"
+                 "  text ID [KINDS]        a text the screen shows, with its arguments (s a text,\n"
+                 "                         d a number, in order; - or nothing for none)\n"
+                 "A command needs release rows for the select key (0x40000) and the pointer\n"
+                 "(0x40000000) sending 31 to the screen; arrows and entries send 18. Every\n"
+                 "object must lie inside 640 x 480 (entries are placed by their panel), and\n"
+                 "objects that take the focus need navigation flags and must not overlap.\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        usage(args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    std::vector<Screen> screens;
+    if (args[0] == "--list" && args.size() == 2) {
+        if (!readManifest(args[1], screens))
+            return 1;
+        for (const Screen &s : screens) {
+            std::printf("%-8s group %2d: %zu objects, %zu texts\n", s.name.c_str(), s.group, s.objects.size(),
+                        s.texts.size());
+        }
+        return 0;
+    }
+    if (args[0] != "--layouts" || args.size() != 3) {
+        usage(stderr);
+        return 2;
+    }
+    if (!readManifest(args[1], screens))
+        return 1;
+    FILESYS_init(0, 0, 0);
+    const std::string base = "!" + args[2] + "\\";
+    FERES_init(0, "", base.c_str(), "");
+    FERES_initTemp(4 << 20);
+    for (const Screen &s : screens)
+        checkScreen(s);
+    FERES_purge();
+    std::printf("femanifest: %zu screens, %d problems\n", screens.size(), problems);
+    return problems ? 1 : 0;
+}
