@@ -98,6 +98,10 @@ int INJECT_attachPad()
 {
     if (pad)
         return 1;
+    // SDL drops a pad's presses while no window of ours has the keyboard
+    // focus, and a headless run's window never gets it: the script's pad
+    // is not tied to a window.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
         return 0;
     SDL_VirtualJoystickDesc desc;

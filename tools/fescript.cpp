@@ -138,30 +138,16 @@ int galleryPage(const FEScreen *s)
     return -1;
 }
 
-bool galleryEntered; // a page was entered and has not ticked yet
-
 intptr_t galleryProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 {
     const intptr_t result = FE_defaultScreenProc(s, message, p1, p2);
     const int page = galleryPage(s);
     if (page < 0)
         return result;
-    if (message == FEMSG_TICK && galleryEntered) {
-        // Entering leaves the focus to whatever lies under the pointer; with
-        // nothing there the page's own first button takes it, quietly, so
-        // that the keys and the pad have somewhere to start.
-        galleryEntered = false;
-        FEObject *first = FEOBJ_find(s, s->defaultFocusId);
-        if (!FE_getFocus() && first && FEOBJ_isSelectable(first) && !FEOBJ_isHidden(first) &&
-            !FEOBJ_isDisabled(first)) {
-            FEOBJ_send(first, FEMSG_SELECT, (intptr_t)s, 0);
-            FEOBJ_soundClear();
-        }
-    } else if (message == FEMSG_FORWARD || message == FEMSG_BACK) {
+    if (message == FEMSG_FORWARD || message == FEMSG_BACK) {
         const int step = message == FEMSG_FORWARD ? 1 : GALLERY_PAGES - 1;
         FE_gotoScreen(galleryPages[(page + step) % GALLERY_PAGES], 0);
     } else if (message == FEMSG_ENTER) {
-        galleryEntered = true;
         FEObject *fade = page == 2 ? FEOBJ_find(s, FEUTIL_strToId("FADE")) : nullptr;
         if (fade) {
             for (int id : galleryFadeLines)

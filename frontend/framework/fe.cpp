@@ -169,11 +169,16 @@ void reportPointer(FEScreen *s)
     const int third = FEUTIL_signed11(core.buttonWord);
     if (x == core.pointerMemory[0] && y == core.pointerMemory[1] && third == core.pointerMemory[2])
         return;
+    // The first report after a page change finds the pointer where it was:
+    // over nothing, the page keeps its first focus.
+    const bool unseen = core.pointerMemory[0] == POINTER_UNSEEN;
     core.pointerMemory[0] = x;
     core.pointerMemory[1] = y;
     core.pointerMemory[2] = third;
     core.pointerInput = 1;
     sendTo(s, FEMSG_POINTER, (intptr_t)&core.pointerWord, (intptr_t)core.keyWord);
+    if (unseen && !FE_getFocus() && !FE_isKeyDown())
+        FE_focusDefaultOrFirst(s);
     core.lastInputTick = core.ticks;
 }
 

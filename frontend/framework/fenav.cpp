@@ -237,18 +237,29 @@ void FE_pointerFocus(FEScreen *screen, const uint32_t *word)
     FEOBJ_send(f, FEMSG_HOVERCHANGE, 0, 0);
 }
 
+// The topmost selectable, shown, enabled object under the pointer.
+static FEObject *underPointer(FEScreen *screen)
+{
+    FEObject *last = screen ? screen->first : nullptr;
+    while (last && last->next)
+        last = last->next;
+    for (FEObject *o = last; o; o = o->prev)
+        if ((o->flags & FEOBJ_SELECTABLE) && !(o->flags & (FEOBJ_HIDDEN | FEOBJ_DISABLED)) &&
+            contains(o, pointerX, pointerY))
+            return o;
+    return nullptr;
+}
+
+static bool canFocus(const FEObject *o)
+{
+    return o && (o->flags & FEOBJ_SELECTABLE) && !(o->flags & (FEOBJ_HIDDEN | FEOBJ_DISABLED));
+}
+
 void FE_focusDefault(FEScreen *screen)
 {
     if (focusLock)
         return;
-    FEObject *last = screen ? screen->first : nullptr;
-    while (last && last->next)
-        last = last->next;
-    for (FEObject *o = last; o; o = o->prev) {
-        if (!(o->flags & FEOBJ_SELECTABLE) || (o->flags & (FEOBJ_HIDDEN | FEOBJ_DISABLED)))
-            continue;
-        if (!contains(o, pointerX, pointerY))
-            continue;
+    if (FEObject *o = underPointer(screen)) {
         if (o != focus)
             FEOBJ_send(o, FEMSG_SELECT, (intptr_t)screen, 0);
         focusRepeat = FEOBJ_isAutoRepeat(o);
@@ -257,6 +268,25 @@ void FE_focusDefault(FEScreen *screen)
     if (focus)
         FEOBJ_send(focus, FEMSG_DESELECT, 0, 0);
     focus = nullptr;
+}
+
+void FE_focusDefaultOrFirst(FEScreen *screen)
+{
+    if (focusLock || !screen)
+        return;
+    if (underPointer(screen)) {
+        FE_focusDefault(screen);
+        return;
+    }
+    if (canFocus(focus))
+        return; // the screen's own choice, as the one remembered on a pop
+    FEObject *first = FEOBJ_find(screen, screen->defaultFocusId);
+    if (!canFocus(first)) {
+        FE_focusDefault(screen);
+        return;
+    }
+    FEOBJ_send(first, FEMSG_SELECT, (intptr_t)screen, 0);
+    FEOBJ_soundClear();
 }
 
 int FE_pointerOverFocus(FEObject *o) { return o && contains(o, pointerX, pointerY) ? 1 : 0; }

@@ -40,6 +40,10 @@ NavTab *FE_resetNavTab();
 int FE_navigate(FEScreen *screen, uint32_t key);
 void FE_pointerFocus(FEScreen *screen, const uint32_t *word);
 void FE_focusDefault(FEScreen *screen);
+// As FE_focusDefault, but with nothing under the pointer the focus stays,
+// or, with none, the screen's first focus from its layout takes it quietly:
+// a screen just entered keeps somewhere for the keys and pads to move from.
+void FE_focusDefaultOrFirst(FEScreen *screen);
 int FE_pointerOverFocus(FEObject *object);
 void FE_setFocus(FEScreen *screen, FEObject *object);
 void FE_clearFocus();

@@ -320,7 +320,7 @@ FEScreen *FE_loadScreen(const char *name, int overlay)
         FEOBJ_send(title, FEMSG_SETLANGUAGE, 0, OPTIONS_getLanguage(OPTIONS_getCurrent()));
     if (FEObject *chat = FEOBJ_find(s, ID_CHAT))
         FEOBJ_send(chat, FEMSG_HIDE, 0, 0);
-    FE_focusDefault(s);
+    FE_focusDefaultOrFirst(s);
     keyDown = 0;
     pressed = nullptr;
     FEOBJ_soundEnable(nullptr);

@@ -189,6 +189,41 @@ TEST_F(Core, FocusReturnsAfterAPop)
     }
 }
 
+// A page entered with the pointer over nothing keeps the focus it gave, or
+// takes its layout's first one, so that keys and pads have somewhere to
+// move from; an object under the pointer wins as ever.
+TEST_F(Core, EnteringOverNothingKeepsAFocus)
+{
+    start(0, menus());
+    FEScreen *menu = FE_getCurrentScreen();
+    menu->defaultFocusId = FEUTIL_strToId("BTN1");
+    const struct {
+        const char *focused; // before, "" for none
+        int x, y;
+        bool disableFirst;
+        const char *after;
+    } cases[] = {
+        {"", -1000, -1000, false, "BTN1"},     // nothing: the layout's first
+        {"BTN2", -1000, -1000, false, "BTN2"}, // the screen's own choice stays
+        {"BTN1", 120, 205, false, "BTN2"},     // the pointer's object wins
+        {"", -1000, -1000, true, "none"},      // a disabled first is passed over
+    };
+    for (const auto &c : cases) {
+        FE_setPointer(-1000, -1000);
+        FE_focusDefault(menu);
+        FEOBJ_send(object("BTN1"), c.disableFirst ? FEMSG_DISABLE : FEMSG_ENABLE, 0, 0);
+        if (*c.focused)
+            FEOBJ_send(object(c.focused), FEMSG_SELECT, (intptr_t)menu, 0);
+        FE_setPointer(c.x, c.y);
+        FEOBJ_soundClear();
+        FE_focusDefaultOrFirst(menu);
+        EXPECT_EQ(focusId(), c.after) << c.focused << " at " << c.x << "," << c.y;
+        if (!*c.focused && !c.disableFirst) {
+            EXPECT_EQ(pendingEffect(), -1) << "taken quietly";
+        }
+    }
+}
+
 TEST_F(Core, DrawOrderWithAnOverlay)
 {
     start(0, menus());

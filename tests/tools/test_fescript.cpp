@@ -125,10 +125,11 @@ std::vector<std::pair<int, std::string>> traced(const std::string &out)
     return lines;
 }
 
-// The button page walked by the keys and by the mouse to the same button,
-// each step of the focus with the move sound; the select sound once for
-// each release; the navbar's forward button turning the page a tick after
-// its sound; the pressed button drawn pressed.
+// The button page walked by the keys, the mouse and the pad to the same
+// button, each step of the focus with the move sound; the select sound once
+// for each release; the navbar's forward button turning the page a tick
+// after its sound, by Return, a click and the pad; the pressed button drawn
+// pressed.
 TEST(FeScript, TheButtonPageWalk)
 {
     TempDir dir;
@@ -154,12 +155,16 @@ TEST(FeScript, TheButtonPageWalk)
             EXPECT_EQ(lines[i + 1].second.rfind("screen ", 0), 0u) << lines[i + 1].second;
         }
     }
-    const std::vector<std::string> want = {"BTC1", "BTC2", "BTC3", "BTR1", "BTC1", "BTC2",
-                                           "BTC3", "BTR1", "FRWD", "LESS", "FRWD"};
+    // Keys, mouse, Return forward, click forward (the first page's FRWD is
+    // under the pointer, as is the buttons' page's after the pad's forward),
+    // then the pad.
+    const std::vector<std::string> want = {"BTC1", "BTC2", "BTC3", "BTR1", "BTC1", "BTC2", "BTC3",
+                                           "BTR1", "FRWD", "LESS", "FRWD", "BTC3", "BTC2", "BTC1",
+                                           "BTC2", "BTC3", "BTR1"};
     EXPECT_EQ(focus, want) << r.out;
-    EXPECT_EQ(moves, 9) << "every move but the pages' first focus sounds\n" << r.out;
-    EXPECT_EQ(selects, 2) << "Return's release and the click\n" << r.out;
-    EXPECT_EQ(forwards, 2) << r.out;
+    EXPECT_EQ(moves, 15) << "every move but the pages' first focus sounds\n" << r.out;
+    EXPECT_EQ(selects, 3) << "Return's release, the click and the pad's A\n" << r.out;
+    EXPECT_EQ(forwards, 3) << r.out;
 
     Picture focused, pressed;
     ASSERT_TRUE(focused.read(dir / "buttons-focused.png"));
