@@ -321,11 +321,16 @@ void onCutsceneStart()
         return;
     }
     EVENT_post(EVENT_CUTSCENE_SKIPPED);
-    if (has(CHOREFLAG_SPECIAL | CHOREFLAG_SPECIAL_END | CHOREFLAG_SUB_SCENE)) {
+    // The sequence ends before the flow goes on: the flow may set the next
+    // restart up at once, and its restart sequence clears the wait that
+    // the end of this one sets (the other way round the wait outlives the
+    // restart, and the next stoppage's sequence never hands the flow on).
+    const bool goOn = has(CHOREFLAG_SPECIAL | CHOREFLAG_SPECIAL_END | CHOREFLAG_SUB_SCENE);
+    endSequence();
+    if (goOn) {
         periodEnd();
         REFEREE_continueFlow(0);
     }
-    endSequence();
 }
 
 void onCutsceneTrack()

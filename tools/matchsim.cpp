@@ -67,6 +67,11 @@ void usage(FILE *to)
                  "                   follow the last\n"
                  "  --half MINUTES   length of a half in minutes, 1 to 127, as the game's\n"
                  "                   OPTIONS/HALF_MINUTES (default: the quick match's, 2)\n"
+                 "  --rules KIND     league (default): offsides, bookings and injuries on, as\n"
+                 "                   the game's own options start; quick: the quick match's\n"
+                 "                   rules, where all three are off\n"
+                 "  --difficulty D   the computer's difficulty, 0 to 2, as the game's\n"
+                 "                   OPTIONS/DIFFICULTY (default 0)\n"
                  "  --controllers L  controllers as the game's SIDE_SELECT letters: one h for each\n"
                  "                   human on the home side, one a for each on the away side\n"
                  "                   (default: none, computer against computer)\n"
@@ -123,6 +128,8 @@ struct Options {
     uint32_t seed = 1;
     int matches = 1;
     int half = 0;
+    bool quickRules = false;
+    int difficulty = 0;
     std::string controllers;
     bool scripted = false;
     int hashEvery = 0;
@@ -1120,6 +1127,15 @@ int main(int argc, char **argv)
             o.matches = (int)number(1, 1000000);
         } else if (a == "--half") {
             o.half = (int)number(1, OPTIONS_MAX_HALF_MINUTES);
+        } else if (a == "--rules" && more) {
+            const std::string kind = argv[++i];
+            if (kind != "league" && kind != "quick") {
+                std::fprintf(stderr, "matchsim: --rules takes league or quick\n");
+                return 2;
+            }
+            o.quickRules = kind == "quick";
+        } else if (a == "--difficulty") {
+            o.difficulty = (int)number(0, 2);
         } else if (a == "--controllers" && more) {
             o.controllers = argv[++i];
             for (char c : o.controllers)
@@ -1170,6 +1186,16 @@ int main(int argc, char **argv)
     setup.tool = "matchsim";
     if (!MATCHRUN_start(setup))
         return 1;
+    // The simulated match starts from the quick match's options; a league
+    // match referees offsides, books players and lets them be hurt.
+    GameOptions *rules = OPTIONS_getCurrent();
+    if (!o.quickRules) {
+        OPTIONS_setOffsides(rules, 1);
+        OPTIONS_setBookings(rules, 1);
+        OPTIONS_setInjuries(rules, 1);
+    }
+    OPTIONS_setDifficulty(rules, o.difficulty);
+    MATCHRUN_keepSetup();
     BE_setUnpaced(1);
 
     std::vector<MatchFigures> all;

@@ -349,3 +349,31 @@ TEST_F(Chore, TheSubstitutionUndoRestoresEverySwapWord)
 }
 
 } // namespace
+
+namespace {
+// The referee answers the flow's go-on by setting the free kick up at once.
+void setsTheRestartUp(int, const void *)
+{
+    AI_state.playState = PLAYSTATE_FREE_KICK;
+    EVENT_post(EVENT_RESTART_SET);
+}
+} // namespace
+
+// A substitution's scene that cannot play: the sequence ends and the flow
+// goes on, and the referee sets the restart up within that go-on. The
+// restart's sequence is the last word: nothing is left waiting, so the next
+// stoppage's sequence hands the flow on again (a match with an injury
+// substitution used to stand still at its next throw-in).
+TEST_F(Chore, ASkippedSubstitutionSceneLeavesNoWaitBehindTheRestart)
+{
+    start(ReplayFile{{kStop}, {kStop, kStop}, {}});
+    CHORE_subscribe();
+    EVENT_subscribe(EVENT_FLOW_CONTINUE, 0, setsTheRestartUp);
+    ChoreState *s = CHORE_getState();
+    AI_state.playState = PLAYSTATE_BOOKING;
+    s->flags |= CHOREFLAG_SUB_SCENE;
+    s->flags &= ~(uint32_t)CHOREFLAG_CUT_CHOSEN;
+    EVENT_post(EVENT_CUTSCENE_START);
+    EXPECT_EQ(AI_state.playState, PLAYSTATE_FREE_KICK);
+    EXPECT_EQ(s->flags & (CHOREFLAG_WAIT | CHOREFLAG_FOLLOW_UP | CHOREFLAG_SUB_SCENE), 0u);
+}

@@ -28,7 +28,8 @@ TEST(MatchSim, AnswersHelpAndRefusesBadOptions)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: matchsim"), std::string::npos);
     for (const char *bad :
-         {"--half 0", "--half 128", "--home 0", "--seed x", "--controllers hx", "--matches 0", "--nonsense"})
+         {"--half 0", "--half 128", "--home 0", "--seed x", "--controllers hx", "--matches 0", "--rules cup",
+          "--difficulty 3", "--nonsense"})
         EXPECT_EQ(runTool("matchsim", bad).status, 2) << bad;
     ToolRun missing = runTool("matchsim", "--home 65000");
     EXPECT_EQ(missing.status, 1);
