@@ -22,3 +22,5 @@ uint8_t *FESCR_load_getSlotInfoArea();
 int FESCR_fevideo_isPlaying();
 // 1 while a match-loading screen is up.
 int FESCR_fload_isActive();
+// 1 while the multiplayer entry screen is busy (joining or starting a game).
+int FESCR_multmain_isBusy();

@@ -16,3 +16,4 @@ uint8_t *FESCR_cccreat_getData() { return g_customCups; }
 uint8_t *FESCR_load_getSlotInfoArea() { return g_slotInfo; }
 int FESCR_fevideo_isPlaying() { return 0; }
 int FESCR_fload_isActive() { return 0; }
+int FESCR_multmain_isBusy() { return 0; }

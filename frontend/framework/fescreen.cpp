@@ -13,6 +13,7 @@
 #include "frontend/framework/feutil.h"
 #include "frontend/framework/texmgr.h"
 #include "frontend/msgbox.h"
+#include "frontend/widgets/fechat.h"
 #include "frontend/widgets/fehelp.h"
 #include "netplay/netplay.h"
 #include "shell/options.h"
@@ -220,6 +221,7 @@ void FE_initScreens()
             chatBox->x = chatBox->homeX = 0;
             chatBox->y = chatBox->homeY = FE_SCREEN_HEIGHT - 90;
             chatBox->depth = chatBox->homeDepth = 0;
+            FECHAT_setupGlobal(chatBox);
         }
     }
     cursor = createGlobal(FEOBJ_TYPE_CURSOR, 0);
