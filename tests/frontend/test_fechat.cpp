@@ -502,3 +502,35 @@ TEST_F(Chat, DrawStartsAtTheScrolledLine)
 }
 
 } // namespace
+
+namespace {
+
+// A release reaches the actions with its typed key cleared; a key the entry
+// refuses runs the actions for that key.
+TEST_F(Chat, ReleasesAndRefusedKeysRunTheActions)
+{
+    LayoutObject r{};
+    r.width = 300;
+    r.height = 100;
+    FEObject *o = build(FEOBJ_chat, r, "CHT4");
+    ASSERT_NE(o, nullptr);
+    FEOBJ_send(o, FEMSG_SETUP, (intptr_t) "NUMCOLUMNS", (intptr_t) "2");
+    FEOBJ_send(o, FEMSG_INIT, 0, 0);
+    o->actions = static_cast<FEAction *>(FERES_alloc((int)sizeof(FEAction) * 2, "MESSAGES"));
+    ASSERT_NE(o->actions, nullptr);
+    o->actions[0] = FEAction{-1, -1, FEMSG_RELEASE, 0x40000, 0, 600, 0, 0};
+    o->actions[1] = FEAction{-1, -1, FEMSG_RELEASE, 'z', 0, 601, 0, 0};
+    o->actionCount = o->actionCount2 = 2;
+    harness::log.clear();
+    FEOBJ_send(o, FEMSG_RELEASE, 0, 0x40000 | 'q');
+    EXPECT_EQ(logOf("menu:600").size(), 1u) << "the select key without its character";
+    EXPECT_EQ(narrow(chat(o)->entry.text), "") << "a release types nothing";
+    for (int k : {'x', 'y', 'z'}) {
+        g_net.key = k;
+        FEOBJ_send(o, FEMSG_OBJTICK, 0, 1);
+    }
+    EXPECT_EQ(narrow(chat(o)->entry.text), "xy");
+    EXPECT_EQ(logOf("menu:601").size(), 1u) << "the refused key";
+}
+
+} // namespace
