@@ -20,6 +20,13 @@ void FETM_reinitCup(int mode, int resumeArgument);
 void FETM_purgeCup();
 void FETM_resume(int playedToEnd);
 
+enum { FETM_TITLE_CHARS = 64 }; // characters of a title line, its end included
+// Up to three title lines of the running competition (each pointer may be
+// null; each given line is emptied first).
+void FETM_getTitles(char16_t *line1, char16_t *line2, char16_t *line3, int alternate);
+// The title of competition n of a season becomes the screen title.
+void FETM_setCompTitle(int n);
+
 // The running competition's context, null when none runs.
 ZDTM_CUP *FETM_getContext();
 // The format word of the running competition (a custom cup's format as the

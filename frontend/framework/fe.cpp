@@ -404,6 +404,8 @@ void FE_update()
         processScreenQueue();
     processInput();
     STORAGE_step();
+    FEHELP_updateTweens();
+    FEHELP_updateTimers();
     for (int i = FE_getScreenDepth() - 1; i >= 0; i--) {
         FEScreen *s = FE_getStackedScreen(i);
         if (s->busy & FE_SCREEN_LEAVING)

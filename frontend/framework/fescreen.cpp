@@ -125,6 +125,7 @@ void forEach(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 // touches no neighbour already gone. The list is left empty.
 void destroyAll(FEScreen *s, bool release)
 {
+    FEHELP_forgetScreen(s); // tweens, timers and the ticker let go of them
     while (FEObject *o = s->first) {
         s->first = o->next;
         if (o->next)
