@@ -1,5 +1,6 @@
 // The tick timer, tick callbacks and polled services.
 #include "pc/timer.h"
+#include "pc/tickcount.h"
 
 #include <atomic>
 #include <cerrno>
@@ -87,6 +88,8 @@ int64_t monotonicNs()
 }
 
 int64_t monotonicMs() { return monotonicNs() / 1000000; }
+
+std::atomic<int64_t> testMs{0}; // GetTickCount in test mode
 
 bool current(unsigned gen) { return generation.load() == gen && runningFrequency.load() != 0; }
 
@@ -356,6 +359,8 @@ unsigned TIMER_ticks() { return userCounter.load(); }
 
 unsigned TIMER_servicecount() { return serviceCounter.load(); }
 
+int64_t GetTickCount() { return testing.load() ? testMs.load() : monotonicMs(); }
+
 int TIMER_frequency() { return frequency.load(); }
 
 int TIMER_rate()
@@ -508,7 +513,9 @@ void TIMER_testAdvance(int ticks)
 {
     if (!testing.load())
         return;
+    const int rate = frequency.load() > 0 ? frequency.load() : TIMER_DEFAULTRATE;
     for (int i = 0; i < ticks; i++) {
+        testMs.fetch_add(1000 / rate);
         tick();
         LOWTIMER_signal();
     }

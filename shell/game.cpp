@@ -23,7 +23,7 @@
 #include "frontend/fer.h"
 #include "frontend/feres.h"
 #include "frontend/fescr.h"
-#include "frontend/fevid.h"
+#include "frontend/render/fevid.h"
 #include "frontend/flag.h"
 #include "frontend/prim.h"
 #include "match/actor.h"

@@ -1,6 +1,7 @@
 // The tick timer, tick callbacks, polled services and the secondary timer.
 // Everything but the last tests runs in test mode: ticks pass by hand.
 #include "pc/lowtimer.h"
+#include "pc/tickcount.h"
 #include "pc/timer.h"
 
 #include "cmn/abort.h"
@@ -87,9 +88,14 @@ TEST_F(Timer, TestModeRunsAtOneHundredTicksFromZero)
     EXPECT_EQ(TIMER_rate(), 100);
     EXPECT_EQ(TIMER_ticks(), 0u);
     unsigned service = TIMER_servicecount();
+    const int64_t ms = GetTickCount();
     TIMER_testAdvance(7);
     EXPECT_EQ(TIMER_ticks(), 7u);
     EXPECT_EQ(TIMER_servicecount(), service + 7);
+    // The millisecond clock moves only with the ticks, 10 ms each.
+    EXPECT_EQ(GetTickCount(), ms + 70);
+    TIMER_wait(3);
+    EXPECT_EQ(GetTickCount(), ms + 100);
 }
 
 TEST_F(Timer, FrequenciesAcceptedRefusedAndReplaced)

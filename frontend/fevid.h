@@ -1,4 +1,0 @@
-// Front-end video playback.
-#pragma once
-
-void FEVID_close();
