@@ -19,21 +19,12 @@
 
 namespace {
 
-// Network session operations the list needs.
-enum {
-    NET_IS_HOST = 11,
-    NET_IS_RUNNING = 13,
-    NET_BARRIER = 23,
-    NET_SEND = 33,
-    NET_RECEIVE = 35,
-};
-
 constexpr int MISSING = FEIO_REPLAY_HEADER_BYTES; // the missing flag's offset in a slot
 constexpr int HEADER_MAGIC = 112;
 
-bool networkGame() { return NETPLAY_service(NET_IS_RUNNING, nullptr, 0) != 0; }
+bool networkGame() { return NETPLAY_service(NETPLAY_OP_IS_RUNNING, nullptr, 0) != 0; }
 // Outside a network game this machine holds the files.
-bool isHost() { return !networkGame() || NETPLAY_service(NET_IS_HOST, nullptr, 0) != 0; }
+bool isHost() { return !networkGame() || NETPLAY_service(NETPLAY_OP_IS_HOST, nullptr, 0) != 0; }
 
 uint8_t *replaySlot(int n)
 {
@@ -64,9 +55,9 @@ void FEIO_loadReplayList()
             bytes::putLE32(slot + MISSING, present ? 0 : 1);
         }
         if (networkGame())
-            NETPLAY_service(NET_SEND, g_feio.replays, FEIO_REPLAYS * FEIO_REPLAY_SLOT_BYTES);
+            NETPLAY_service(NETPLAY_OP_BROADCAST, g_feio.replays, FEIO_REPLAYS * FEIO_REPLAY_SLOT_BYTES);
     } else {
-        NETPLAY_service(NET_RECEIVE, g_feio.replays, FEIO_REPLAYS * FEIO_REPLAY_SLOT_BYTES);
+        NETPLAY_service(NETPLAY_OP_WAIT_BROADCAST, g_feio.replays, FEIO_REPLAYS * FEIO_REPLAY_SLOT_BYTES);
         // The host's word is taken only as present or missing.
         for (int n = 0; n < FEIO_REPLAYS; n++) {
             uint8_t *slot = replaySlot(n);
@@ -74,7 +65,7 @@ void FEIO_loadReplayList()
             bytes::putLE32(slot + MISSING, present ? 0 : 1);
         }
     }
-    NETPLAY_service(NET_BARRIER, nullptr, 0);
+    NETPLAY_service(NETPLAY_OP_BARRIER, nullptr, 0);
 }
 
 void FEIO_freeReplayList()
@@ -128,11 +119,11 @@ int FEIO_saveReplay(int n, uint8_t *header)
         if (networkGame()) {
             uint8_t word[4];
             bytes::putLE32(word, (uint32_t)result);
-            NETPLAY_service(NET_SEND, word, 4);
+            NETPLAY_service(NETPLAY_OP_BROADCAST, word, 4);
         }
     } else {
         uint8_t word[4] = {};
-        NETPLAY_service(NET_RECEIVE, word, 4);
+        NETPLAY_service(NETPLAY_OP_WAIT_BROADCAST, word, 4);
         result = (int32_t)bytes::getLE32(word);
     }
     if (result == FEIO_OK)
@@ -140,7 +131,7 @@ int FEIO_saveReplay(int n, uint8_t *header)
             std::memcpy(slot, header, FEIO_REPLAY_HEADER_BYTES);
             bytes::putLE32(slot + MISSING, 0);
         }
-    NETPLAY_service(NET_BARRIER, nullptr, 0);
+    NETPLAY_service(NETPLAY_OP_BARRIER, nullptr, 0);
     return result;
 }
 

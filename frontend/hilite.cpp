@@ -19,15 +19,6 @@
 
 namespace {
 
-// The network play operations used here.
-enum {
-    NET_IS_HOST = 11,
-    NET_IS_RUNNING = 13,
-    NET_BARRIER = 23,
-    NET_SEND = 33,
-    NET_RECEIVE = 35,
-};
-
 constexpr int REPLAY_HEAP = 1; // the alternate heap
 constexpr int SIZE_BYTES = 4;
 
@@ -76,10 +67,10 @@ void sendFile(const uint8_t *image, int size)
 {
     uint8_t word[SIZE_BYTES];
     bytes::putLE32(word, (uint32_t)size);
-    net(NET_SEND, word, SIZE_BYTES);
-    net(NET_BARRIER, nullptr, 0);
+    net(NETPLAY_OP_BROADCAST, word, SIZE_BYTES);
+    net(NETPLAY_OP_BARRIER, nullptr, 0);
     if (image && size == HILITE_FILE_BYTES)
-        net(NET_SEND, const_cast<uint8_t *>(image), HILITE_FILE_BYTES);
+        net(NETPLAY_OP_BROADCAST, const_cast<uint8_t *>(image), HILITE_FILE_BYTES);
 }
 
 // The other machines take the size, meet the holder and take the file when
@@ -89,16 +80,16 @@ void sendFile(const uint8_t *image, int size)
 uint8_t *receiveFile()
 {
     uint8_t word[SIZE_BYTES] = {};
-    const int size = net(NET_RECEIVE, word, SIZE_BYTES) ? (int32_t)bytes::getLE32(word) : 0;
-    net(NET_BARRIER, nullptr, 0);
+    const int size = net(NETPLAY_OP_WAIT_BROADCAST, word, SIZE_BYTES) ? (int32_t)bytes::getLE32(word) : 0;
+    net(NETPLAY_OP_BARRIER, nullptr, 0);
     if (size != HILITE_FILE_BYTES)
         return nullptr;
     auto *image = static_cast<uint8_t *>(MEM_alloc("xfer", HILITE_FILE_BYTES, MEM_FLAG_HIGH));
     if (!image) {
-        net(NET_RECEIVE, nullptr, 0);
+        net(NETPLAY_OP_WAIT_BROADCAST, nullptr, 0);
         return nullptr;
     }
-    if (net(NET_RECEIVE, image, HILITE_FILE_BYTES))
+    if (net(NETPLAY_OP_WAIT_BROADCAST, image, HILITE_FILE_BYTES))
         return image;
     MEM_free(image);
     return nullptr;
@@ -167,8 +158,8 @@ int HILITE_load(int slot)
 {
     if (slot < 0 || slot >= HILITE_SLOTS)
         return -1;
-    const bool network = net(NET_IS_RUNNING, nullptr, 0) != 0;
-    const bool holder = !network || net(NET_IS_HOST, nullptr, 0) != 0;
+    const bool network = net(NETPLAY_OP_IS_RUNNING, nullptr, 0) != 0;
+    const bool holder = !network || net(NETPLAY_OP_IS_HOST, nullptr, 0) != 0;
     uint8_t *image;
     if (holder) {
         int size;
@@ -181,14 +172,14 @@ int HILITE_load(int slot)
     const int result = image ? useImage(image) : -1;
     MEM_free(image);
     if (network)
-        net(NET_BARRIER, nullptr, 0);
+        net(NETPLAY_OP_BARRIER, nullptr, 0);
     return result;
 }
 
 int HILITE_delete(int slot)
 {
-    const bool network = net(NET_IS_RUNNING, nullptr, 0) != 0;
-    if (network && !net(NET_IS_HOST, nullptr, 0))
+    const bool network = net(NETPLAY_OP_IS_RUNNING, nullptr, 0) != 0;
+    if (network && !net(NETPLAY_OP_IS_HOST, nullptr, 0))
         return 1;
     char name[64];
     HILITE_fileName(name, sizeof name, slot);
