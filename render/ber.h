@@ -524,6 +524,21 @@ int BER_getBandColour(const KitRecord *kit);
 // sources or is shorter than its rows.
 int BER_remapKitPalette(const uint8_t *mix, size_t mixSize, const uint8_t *own, int ownEntries, uint8_t *palette,
                         int paletteEntries);
+// Colour word i (0..7) of a kit record: its colour index, then colours 0..6.
+int BER_kitColourWord(const KitRecord *kit, int i);
+// The kit colour file: a shape file of no shapes whose word at byte 16
+// counts the colour blocks and whose 8-byte entries from byte 20 start
+// with a block's offset; a block is a '*' palette head and at least 32
+// entries. The block of a colour, or null (no such colour, a damaged file).
+const uint8_t *BER_kitColourBlock(const void *file, size_t size, int colour);
+// Fills entries row x 32 .. row x 32 + 31 of a '*' palette from a colour
+// block; 0 (nothing copied) unless both carry the marker.
+int BER_fillKitPaletteRow(uint8_t *palette, int row, const uint8_t *block);
+// The figures' kit palettes (a 16-byte '*' head, then 256 entries b, g, r,
+// a): kit kind 0..4, garment 0 shirt, 1 shorts, 2 socks; the flags' by
+// side (0 home, 1 away). Null outside.
+const uint8_t *BER_getKitPalette(int kitKind, int garment);
+const uint8_t *BER_getFlagPalette(int side);
 // A bone record's rotation rows and translation row (16.16 in, floats out).
 void BER_quatRows(const int32_t q[4], const int32_t t[3], float m[16]);
 // The 26 bone matrices of a pose, and with withFace the 17 face bones
@@ -553,8 +568,13 @@ const TrophyDef *BER_getTrophy(int trophy);
 // The trophy a competition tier plays for.
 int BER_trophyForTier(int tier);
 RenderModel *BER_getTrophyModel();
-// Viewer mode (before the build): one figure, the high texture set only.
+// Viewer mode (before the build): one figure, the high texture set only;
+// the build sets up the scene library for it (one scene, light 3).
 void BER_setViewerMode(int on);
+// A pose source in place of the match's (null restores it): the figure's
+// pose and its pose flags (hand commands in bits 3..8).
+typedef uint32_t (*BER_poseSource)(int figure, MotionPose *out);
+void BER_setPoseSource(BER_poseSource source);
 // Figure f's slot of a texture kind in texture set s (null for none).
 TexSlot *BER_getPlayerTexture(int figure, int set, int kind);
 // Figure f's model (null when it has none).

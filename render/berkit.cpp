@@ -4,6 +4,7 @@
 // hand commands of the pose flags and which popup items the options show.
 #include "match/motion.h"
 #include "render/ber.h"
+#include "cmn/bytes.h"
 #include "shell/befile.h"
 
 #include <cstdio>
@@ -237,6 +238,40 @@ int BER_remapKitPalette(const uint8_t *mix, size_t mixSize, const uint8_t *own, 
         }
         std::memcpy(palette + 16 + 4 * (a + i), sum, 3);
     }
+    return 1;
+}
+
+// ---------------------------------------------------------------- kit colours
+
+int BER_kitColourWord(const KitRecord *kit, int i)
+{
+    if (!kit || i < 0 || i > 7)
+        return 0;
+    return i == 0 ? kit->colourIndex : kit->colours[i - 1];
+}
+
+const uint8_t *BER_kitColourBlock(const void *file, size_t size, int colour)
+{
+    const uint8_t *b = static_cast<const uint8_t *>(file);
+    if (!b || size < 20 || colour < 0)
+        return nullptr;
+    const uint32_t count = bytes::getLE32(b + 16);
+    if ((uint32_t)colour >= count || 20 + 8 * (size_t)colour + 8 > size)
+        return nullptr;
+    const uint32_t at = bytes::getLE32(b + 20 + 8 * (size_t)colour);
+    if (at > size || size - at < 16 + 4 * 32)
+        return nullptr;
+    const uint8_t *block = b + at;
+    if (block[0] != '*' || (int16_t)bytes::getLE16(block + 4) < 32)
+        return nullptr;
+    return block;
+}
+
+int BER_fillKitPaletteRow(uint8_t *palette, int row, const uint8_t *block)
+{
+    if (!palette || !block || palette[0] != '*' || block[0] != '*' || row < 0 || row > 7)
+        return 0;
+    std::memcpy(palette + 16 + 4 * 32 * row, block + 16, 4 * 32);
     return 1;
 }
 

@@ -18,10 +18,13 @@
 #include "render/ber.h"
 #include "render/bersteps.h"
 #include "scene3d/rlib.h"
+#include "pc/karven.h"
 #include "shell/befile.h"
+#include "shell/display.h"
 #include "shell/session.h"
 
 #include <cfloat>
+#include <initializer_list>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,9 +44,13 @@ enum {
     ROW_HAIR = 76,
     ROW_NUMBERS = 77,
     ROW_KITS = 79,
+    ROW_KIT_COLOURS = 88,
+    ROW_FLAG_HOME = 90,
     ROW_TROPHY_SHAPES = 93,
     ROW_TROPHY_PAGES = 94,
 };
+
+constexpr int PALETTE_BYTES = 16 + 4 * 256;
 
 constexpr char SET_LETTERS[BER_TEXTURE_SETS] = {'l', 'l', 'm', 'h', 'h'};
 constexpr const char *SIZE_LETTERS = "lmh";
@@ -83,8 +90,11 @@ struct Players {
     int alternate;
     int bake;
     RenderModel *trophy;
+    uint8_t kitPalettes[BER_KITS][3][PALETTE_BYTES];
+    uint8_t flagPalettes[2][PALETTE_BYTES];
 };
 Players pl;
+BER_poseSource poseSource_;
 
 // ---------------------------------------------------------------- files
 
@@ -129,10 +139,153 @@ ShapeHeader *rowShape(int row, const char *name)
     return file ? SHAPE_find(file, name) : nullptr;
 }
 
-void putImage(TexSlot *slot, int image, ShapeHeader *shape)
+bool indexed(const ShapeHeader *shape)
+{
+    return shape && ((shape->type & 0x7F) == 0x7B || (shape->type & 0x7F) == 0x7A);
+}
+
+// An indexed shape draws through the palette given (a kit's); the others
+// keep their own colours.
+void putImage(TexSlot *slot, int image, ShapeHeader *shape, const uint8_t *palette = nullptr)
 {
     if (slot && shape && shape->width > 0 && shape->height > 0)
-        TEXPAGE_setSlotImage(slot, image, shape, nullptr, 0, 0, shape->width, shape->height);
+        TEXPAGE_setSlotImage(slot, image, shape, indexed(shape) ? palette : nullptr, 0, 0, shape->width,
+                             shape->height);
+}
+
+// ---------------------------------------------------------------- kit palettes
+
+void createKitPalettes()
+{
+    auto make = [](uint8_t *p) {
+        std::memset(p, 0, PALETTE_BYTES);
+        p[0] = '*';
+        p[4] = 0x00;
+        p[5] = 0x01; // 256 entries
+        p[6] = 1;
+    };
+    for (auto &kit : pl.kitPalettes)
+        for (auto &garment : kit)
+            make(garment);
+    for (auto &flag : pl.flagPalettes)
+        make(flag);
+}
+
+// The shape's own '*' palette and its entry count (at most 256), or null.
+const uint8_t *ownPalette(const ShapeHeader *shape, int *entries)
+{
+    if (!indexed(shape))
+        return nullptr;
+    const ShapePalette *p = SHAPE_clut(shape);
+    if (!p || p->type != '*' || p->count <= 0)
+        return nullptr;
+    *entries = p->count < 256 ? p->count : 256;
+    return reinterpret_cast<const uint8_t *>(p);
+}
+
+// Copies a shape's own palette whole when both carry the marker.
+void copyOwnPalette(uint8_t *palette, const ShapeHeader *shape)
+{
+    int entries = 0;
+    const uint8_t *own = ownPalette(shape, &entries);
+    if (own && palette[0] == '*')
+        std::memcpy(palette + 16, own + 16, 4 * (size_t)entries);
+}
+
+// The end of a row's bytes (null for an empty row).
+const uint8_t *rowEnd(int row)
+{
+    const BEFILE_entry *e = BEFILE_getEntry(row);
+    return e && e->image && e->imageSize > 0 ? e->image + e->imageSize : nullptr;
+}
+
+// The shape's 0xAA mix table and its bytes (to the next record of the
+// chain, or to the end of the shape's file), or null.
+const uint8_t *mixTable(const ShapeHeader *shape, const uint8_t *end, size_t *size)
+{
+    if (!shape || !end)
+        return nullptr;
+    const uint8_t *r = reinterpret_cast<const uint8_t *>(shape);
+    for (int steps = 0; steps < SHAPE_MAXCHAIN; steps++) {
+        const int next = SHAPE_nextoffset(r);
+        if (next == 0)
+            return nullptr;
+        r += next;
+        if (r + 4 > end)
+            return nullptr;
+        if (r[0] == 0xAA) {
+            const int after = SHAPE_nextoffset(r);
+            const size_t left = (size_t)(end - r);
+            *size = after > 0 && (size_t)after < left ? (size_t)after : left;
+            return r;
+        }
+    }
+    return nullptr;
+}
+
+// The shirt, shorts and socks palettes of each kit kind: the garments' own
+// palettes; a plain kit's colour rows from the kit colour file, then its
+// mix rows rebuilt from them.
+void loadKitPalettes()
+{
+    static const int garmentKind[3] = {0, 9, 11}, firstWord[3] = {0, 3, 6}, rows[3] = {3, 3, 2};
+    const BEFILE_entry *colours = BEFILE_getEntry(ROW_KIT_COLOURS);
+    const int kits = pl.viewer ? 1 : BER_KITS;
+    for (int kk = 0; kk < kits; kk++) {
+        const KitRecord &kit = BER_scene.kits[kk];
+        for (int g = 0; g < 3; g++) {
+            uint8_t *palette = pl.kitPalettes[kk][g];
+            const int row = BER_getKindFileEntry(garmentKind[g], kk, 0, kit.plainKit);
+            char name[8];
+            BER_slotName(garmentKind[g], 'h', name);
+            const ShapeHeader *shape = rowShape(row, name);
+            copyOwnPalette(palette, shape);
+            if (!kit.plainKit)
+                continue;
+            for (int r = 0; r < rows[g]; r++) {
+                const uint8_t *block = colours && colours->image
+                                           ? BER_kitColourBlock(colours->image, (size_t)colours->imageSize,
+                                                                BER_kitColourWord(&kit, firstWord[g] + r))
+                                           : nullptr;
+                BER_fillKitPaletteRow(palette, r, block);
+            }
+            int entries = 0;
+            const uint8_t *own = ownPalette(shape, &entries);
+            size_t mixSize = 0;
+            const uint8_t *mix = mixTable(shape, rowEnd(row), &mixSize);
+            if (own && mix)
+                BER_remapKitPalette(mix, mixSize, own, entries, palette, 256);
+        }
+    }
+}
+
+// The flags' palettes (the match only): the flag file's own; a plain
+// kit's entries 32..63 from its first colour word and 0..31 from its
+// second.
+void loadFlagPalettes()
+{
+    const BEFILE_entry *colours = BEFILE_getEntry(ROW_KIT_COLOURS);
+    for (int side = 0; side < 2; side++) {
+        uint8_t *palette = pl.flagPalettes[side];
+        const void *file = BEFILE_getData(ROW_FLAG_HOME + side);
+        copyOwnPalette(palette, file && SHAPE_count(file) > 0 ? SHAPE_get(file, 0) : nullptr);
+        const KitRecord &kit = BER_scene.kits[side ? BER_KIT_AWAY : BER_KIT_HOME];
+        if (!kit.plainKit || !colours || !colours->image)
+            continue;
+        for (int w = 0; w < 2; w++)
+            BER_fillKitPaletteRow(palette, 1 - w,
+                                  BER_kitColourBlock(colours->image, (size_t)colours->imageSize,
+                                                     BER_kitColourWord(&kit, w)));
+    }
+}
+
+// The palette a texture kind's instance draws with (null: its own).
+const uint8_t *kindPalette(const TextureKind *kind, int instance)
+{
+    if (kind->palette == TKPAL_NONE)
+        return nullptr;
+    const int kk = kind->selector == TKSEL_KIT ? instance : kind->selector == TKSEL_GROUP ? 2 * instance : -1;
+    return kk >= 0 && kk < BER_KITS ? pl.kitPalettes[kk][kind->palette - TKPAL_SHIRT] : nullptr;
 }
 
 void parsePages(int row)
@@ -177,7 +330,7 @@ void reserveSlots()
                 std::memcpy(shape, name, sizeof shape);
                 if (k == 19)
                     std::snprintf(shape, sizeof shape, "%cf%02d", letter, 1);
-                putImage(slot, 0, rowShape(row, shape));
+                putImage(slot, 0, rowShape(row, shape), kindPalette(kind, i));
             }
     }
 }
@@ -261,7 +414,7 @@ void updateTextures(PlayerRender &p)
         return;
     const SceneObject &o = *p.obj;
     for (int s = pl.firstSet; s < BER_TEXTURE_SETS; s++) {
-        if (s == 1 || s == 4)
+        if ((s == 1 || s == 4) && s > pl.firstSet)
             continue; // the same slots as the set before
         const char letter = SET_LETTERS[s];
         char name[32];
@@ -273,7 +426,7 @@ void updateTextures(PlayerRender &p)
             BER_slotName(band == 4 ? 2 : 3, letter, sleeve);
             const int row = BER_getKindFileEntry(band == 4 ? 2 : 3, o.kind, 0, BER_scene.kits[o.kind].plainKit);
             ShapeHeader *base = rowShape(row, sleeve);
-            putImage(slot, 0, base);
+            putImage(slot, 0, base, o.kind >= 0 && o.kind < BER_KITS ? pl.kitPalettes[o.kind][0] : nullptr);
             std::snprintf(name, sizeof name, band == 4 ? "sc%02d" : "lc%02d",
                           BER_getBandColour(&BER_scene.kits[o.kind]) % 100);
             putImage(slot, 1, rowShape(ROW_SHARED, name));
@@ -694,6 +847,36 @@ void buildFigure(PlayerRender &p, int shadows)
     rebuildPlayer(p);
 }
 
+// The viewer's scene library: one scene, its default attributes, and light 3.
+void setupViewerLibrary()
+{
+    BER_setDetailLevel(100);
+    for (int option : {7, 6, 0, 1})
+        RLIB_setoption(option, 1);
+    RLIB_setoption(4, 1);
+    const HardwareInfo *hw = GAME_getHardwareInfo();
+    RLIB_setoption(8, hw && hw->driverKind == 1 ? 1 : 0);
+    RLIB_setoption(12, 1);
+    RLIB_setup();
+    KARVEN_setstate(KARVEN_STATE_DEPTHMODE, 1);
+    KARVEN_setstate(KARVEN_STATE_DEPTHCOMPARE, 3);
+    static const int ints[][2] = {{1004, 1}, {1040, 3}, {2002, 0}, {1009, 0}, {2009, 1}, {2008, 3},
+                                  {2003, 0}, {1002, 2}, {2000, 1}, {1011, 0}, {1013, 0}, {1008, 0},
+                                  {1006, 1}, {2006, 1}, {2012, 0}, {2016, 0}};
+    for (const auto &a : ints)
+        RLIB_attrib(nullptr, a[0], a[1]);
+    RLIB_attribf(nullptr, 2010, 50.0f);
+    RLIB_attribf(nullptr, 2011, 400.0f);
+    RenderLight *light = RLIB_newlight();
+    if (light) {
+        const float l = std::sqrt(0.25f + 1.0f + 1.0f);
+        RLIB_setlightdir(light, -0.5f / l, 1.0f / l, 1.0f / l);
+        RLIB_setlightcolour(light, 0.8f, 0.8f, 0.8f);
+        RLIB_setlightambient(light, 60, 60, 60);
+    }
+    BER_setLight(light, 3);
+}
+
 void setStaticLight()
 {
     pl.staticLight = RLIB_newlight();
@@ -729,6 +912,8 @@ void BER_buildPlayers()
     pl.count = viewer ? 1 : BER_OBJECTS;
     pl.firstSet = viewer ? 4 : 0;
     pl.detail = -1;
+    if (viewer)
+        setupViewerLibrary();
     setStaticLight();
     for (int f = 0; f < pl.count; f++) {
         pl.figures[f].figure = f;
@@ -741,6 +926,10 @@ void BER_buildPlayers()
         parsePages(ROW_PAGES_MED);
         parsePages(ROW_PAGES_LOW);
     }
+    createKitPalettes();
+    loadKitPalettes();
+    if (!viewer)
+        loadFlagPalettes();
     reserveSlots();
     reserveNumberSlots();
     pl.bake = BER_getDetail(5) == 0;
@@ -816,7 +1005,10 @@ uint32_t BER_updateObjectPose(int figure, float bones[43][16], int *count)
     MotionPose captured, adjusted;
     const MotionPose *pose = nullptr;
     uint32_t flags = 0;
-    if (REPLAY_isPlaying() || SESSION_isInstantReplay()) {
+    if (poseSource_) {
+        flags = poseSource_(figure, &captured);
+        pose = &captured;
+    } else if (REPLAY_isPlaying() || SESSION_isInstantReplay()) {
         MotionPose *replayed = nullptr;
         flags = REPLAY_getPose(source, nullptr, &replayed);
         pose = replayed;
@@ -871,6 +1063,17 @@ uint32_t BER_updateObjectPose(int figure, float bones[43][16], int *count)
     return result;
 }
 
+const uint8_t *BER_getKitPalette(int kitKind, int garment)
+{
+    return kitKind >= 0 && kitKind < BER_KITS && garment >= 0 && garment < 3 ? pl.kitPalettes[kitKind][garment]
+                                                                            : nullptr;
+}
+
+const uint8_t *BER_getFlagPalette(int side)
+{
+    return side == 0 || side == 1 ? pl.flagPalettes[side] : nullptr;
+}
+
 RenderModel *BER_getPlayerModel(int figure)
 {
     return figure >= 0 && figure < pl.count ? pl.figures[figure].model : nullptr;
@@ -881,6 +1084,11 @@ TexSlot *BER_getPlayerTexture(int figure, int set, int kind)
     if (figure < 0 || figure >= pl.count || set < 0 || set >= BER_TEXTURE_SETS || kind < 0 || kind >= BER_KIND_SLOTS)
         return nullptr;
     return pl.figures[figure].sets[set][kind];
+}
+
+void BER_setPoseSource(BER_poseSource source)
+{
+    poseSource_ = source;
 }
 
 void BER_setViewerMode(int on)

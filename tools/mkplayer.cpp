@@ -7,6 +7,8 @@
 //   mkplayer OUTDIR --db DIR [--trophies DIR]
 #include "data/dbteam.h"
 #include "data/kit.h"
+#include "cmn/bytes.h"
+#include "cmn/shape.h"
 #include "data/kittables.h"
 #include "render/ber.h"
 #include "scene3d/rlib.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -47,8 +50,12 @@ void usage(FILE *to)
                  "  face.big      a face for every head, skin, hair class and build in use\n"
                  "  hair.big      the hair styles in every hair colour\n"
                  "  jnum.big      shirt-number digits in colours 15, 19 and 22\n"
-                 "  kits.big      every team's home and away kit, 12 keeper and 4 referee kits\n"
-                 "  flags.big     every team's home and away flag\n"
+                 "  kits.big      every team's home and away kit, 12 keeper and 4 referee kits,\n"
+                 "                the plain kits' 8-bit garments (pk001..pk041 shirts by design,\n"
+                 "                sh000..sh012 shorts, sk000..sk003 socks) with their mix tables,\n"
+                 "                and the kit colour file paljer.fsh (a 32-colour ramp a colour)\n"
+                 "  flags.big     every team's home and away flag, and the generic flags\n"
+                 "                flhgen.fsh and flagen.fsh\n"
                  "With --trophies, the four trophies' models, shapes and page lists go to DIR.\n"
                  "Every model is checked as the scene library checks it before it is written.\n");
 }
@@ -778,6 +785,253 @@ std::vector<uint8_t> kitFile(Out &o, const std::string &name, int design, int sh
     return o.shapes(name, list);
 }
 
+// ---------------------------------------------------------------- plain kits
+
+// The plain kits are 8-bit pictures drawn through palettes the renderer
+// fills from the kit's colour words: entries 0..31, 32..63 and 64..95 are a
+// 32-step ramp each (the garment's first, second and third colour),
+// PLAIN_MIX_BASE.. the entries its mix table rebuilds from those ramps
+// (edges where two colours meet). Index 16 of a ramp is the colour itself.
+constexpr int RAMP = 32, RAMP_MID = 16, PLAIN_MIX_BASE = 96, PLAIN_MIX_ROWS = 8;
+
+// Ramp entry i of a colour: darker below the middle, lighter above it.
+uint32_t rampColour(uint32_t c, int i)
+{
+    if (i <= RAMP_MID)
+        return shade(c, 0.55f + 0.45f * (float)i / RAMP_MID);
+    const float t = 0.6f * (float)(i - RAMP_MID) / (RAMP - RAMP_MID);
+    auto up = [&](int shift) {
+        const int v = (int)((c >> shift) & 0xFF);
+        return v + (int)((float)(255 - v) * t);
+    };
+    return rgb(up(16), up(8), up(0));
+}
+
+// An indexed picture with its own 32-bit palette and, when mixRows is not
+// empty, the mix table of its shaded edges.
+struct IndexedShape {
+    std::string name;
+    int width, height;
+    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> palette; // 256 entries
+    std::vector<uint8_t> mixRows;  // PLAIN_MIX_ROWS rows of 2 source indices
+};
+
+// The plain garments' own palette: grey ramps (what shows without the kit
+// colour file) and the weights of the mix rows in bytes 0 and 1 of their
+// entries (alpha stays opaque).
+std::vector<uint32_t> plainPalette(std::vector<uint8_t> &mixRows)
+{
+    std::vector<uint32_t> pal(256, 0xFF000000u);
+    for (int row = 0; row < 3; row++)
+        for (int i = 0; i < RAMP; i++)
+            pal[(size_t)(row * RAMP + i)] = rampColour(row == 0 ? 0xFFC0C0C0u : row == 1 ? 0xFF606060u : 0xFFF0F0F0u, i);
+    mixRows.clear();
+    for (int r = 0; r < PLAIN_MIX_ROWS; r++) {
+        // Rows 0..3 between the first and the second colour, 4..7 between
+        // the first and the third, a fifth further each time.
+        const int other = r < 4 ? RAMP + RAMP_MID : 2 * RAMP + RAMP_MID;
+        const int w1 = 255 * (r % 4 + 1) / 5, w0 = 255 - w1;
+        mixRows.push_back(RAMP_MID);
+        mixRows.push_back((uint8_t)other);
+        pal[(size_t)(PLAIN_MIX_BASE + r)] = 0xFF000000u | (uint32_t)w1 << 8 | (uint32_t)w0;
+    }
+    return pal;
+}
+
+// A shape file of indexed shapes: header, pixels, the '*' palette, then the
+// 0xAA mix table (base index, row count, source count, a pad byte, rows).
+std::vector<uint8_t> indexedFile(const std::vector<IndexedShape> &list)
+{
+    std::vector<uint8_t> out(16 + 8 * list.size(), 0);
+    std::memcpy(out.data(), "SHPI", 4);
+    bytes::putLE32(&out[8], (uint32_t)list.size());
+    std::memcpy(&out[12], "GIMX", 4);
+    for (size_t i = 0; i < list.size(); i++) {
+        const IndexedShape &s = list[i];
+        while (out.size() % 16)
+            out.push_back(0);
+        const size_t at = out.size();
+        char name[4] = {0, 0, 0, 0};
+        std::memcpy(name, s.name.data(), std::min<size_t>(4, s.name.size()));
+        std::memcpy(&out[16 + 8 * i], name, 4);
+        bytes::putLE32(&out[16 + 8 * i + 4], (uint32_t)at);
+        out.resize(at + 16, 0);
+        out[at] = 0x7B;
+        bytes::putLE16(&out[at + 4], (uint16_t)s.width);
+        bytes::putLE16(&out[at + 6], (uint16_t)s.height);
+        out.insert(out.end(), s.pixels.begin(), s.pixels.end());
+        while (out.size() % 4)
+            out.push_back(0);
+        const size_t pal = out.size();
+        bytes::putLE24(&out[at + 1], (uint32_t)(pal - at));
+        out.resize(pal + 16, 0);
+        out[pal] = 0x2A; // '*'
+        bytes::putLE16(&out[pal + 4], 256);
+        bytes::putLE16(&out[pal + 6], 1);
+        for (uint32_t c : s.palette) {
+            uint8_t e[4];
+            bytes::putLE32(e, c);
+            out.insert(out.end(), e, e + 4);
+        }
+        if (!s.mixRows.empty()) {
+            const size_t mix = out.size();
+            bytes::putLE24(&out[pal + 1], (uint32_t)(mix - pal));
+            out.resize(mix + 8, 0);
+            out[mix] = 0xAA;
+            out[mix + 4] = PLAIN_MIX_BASE;
+            out[mix + 5] = (uint8_t)(s.mixRows.size() / 2);
+            out[mix + 6] = 2;
+            out.insert(out.end(), s.mixRows.begin(), s.mixRows.end());
+            while (out.size() % 4)
+                out.push_back(0);
+        }
+    }
+    bytes::putLE32(&out[4], (uint32_t)out.size());
+    return out;
+}
+
+// A garment's picture by its pixel function: ramp index 16 of a ramp row
+// (0, 1, 2) shaded a little, or a mix entry (-1 - r for mix row r).
+IndexedShape garment(const std::string &name, int size, const std::function<int(int, int)> &row)
+{
+    IndexedShape s{name, size, size, std::vector<uint8_t>((size_t)size * size), {}, {}};
+    s.palette = plainPalette(s.mixRows);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const int r = row(x, y);
+            s.pixels[(size_t)(y * size + x)] =
+                (uint8_t)(r < 0 ? PLAIN_MIX_BASE + (-1 - r) : r * RAMP + RAMP_MID - 1 + (x * 7 + y * 3) % 3);
+        }
+    return s;
+}
+
+std::vector<uint8_t> checkedShapes(Out &o, const std::string &name, const std::vector<IndexedShape> &list)
+{
+    std::vector<uint8_t> image = indexedFile(list);
+    if (!SHAPE_check(image.data(), image.size())) {
+        std::fprintf(stderr, "mkplayer: %s fails the shape check\n", name.c_str());
+        o.ok = false;
+    }
+    return image;
+}
+
+// Generic shirts pk001..pk041 by design (plain, stripes, hoops, halves),
+// shorts sh000..sh012, socks sk000..sk003 and the two generic flags.
+void plainKits(Out &o, std::vector<Member> *kitMembers, std::vector<Member> *flagMembers)
+{
+    for (int id = 1; kitMembers && id <= 41; id++) {
+        const int design = (id - 1) % 4;
+        std::vector<IndexedShape> list;
+        for (char c : {'h', 'm', 'l'}) {
+            const int s = sizeOf(c), band = std::max(1, s / 8);
+            auto shirtRow = [=](int x, int y) {
+                if (y < band)
+                    return 2;
+                switch (design) {
+                case 1:
+                    return x % (2 * band) == 0 && x > 0 ? -3 : (x / (2 * band)) % 2;
+                case 2:
+                    return y % (2 * band) == 0 && y > band ? -3 : (y / (2 * band)) % 2;
+                case 3:
+                    return x == s / 2 ? -3 : x < s / 2 ? 0 : 1;
+                default:
+                    return 0;
+                }
+            };
+            list.push_back(garment(mat(c, "jfr"), s, shirtRow));
+            list.push_back(garment(mat(c, "jbx"), s, shirtRow));
+            list.push_back(garment(mat(c, "slv"), s, [=](int, int y) { return y >= s - band ? 2 : y == s - band - 1 ? -7 : 0; }));
+            list.push_back(garment(mat(c, "lsv"), s, [=](int, int y) { return y >= s - band ? 2 : 0; }));
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "pk%03d.fsh", id);
+        kitMembers->push_back({name, checkedShapes(o, name, list)});
+    }
+    for (int style = 0; kitMembers && style <= 12; style++) {
+        std::vector<IndexedShape> list;
+        for (char c : {'h', 'm', 'l'}) {
+            const int s = sizeOf(c), band = std::max(1, s / 8);
+            list.push_back(garment(mat(c, "sht"), s, [=](int x, int y) {
+                if (style % 3 == 1 && x < band)
+                    return 1;
+                if (style % 3 == 2 && y >= s - band)
+                    return 2;
+                return 0;
+            }));
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "sh%03d.fsh", style);
+        kitMembers->push_back({name, checkedShapes(o, name, list)});
+    }
+    for (int socks = 0; kitMembers && socks <= 3; socks++) {
+        std::vector<IndexedShape> list;
+        for (char c : {'h', 'm', 'l'}) {
+            const int s = sizeOf(c);
+            list.push_back(garment(mat(c, "sck"), s, [=](int, int y) {
+                switch (socks) {
+                case 1:
+                    return y < s / 4 ? 1 : 0;
+                case 2:
+                    return (y / std::max(1, s / 8)) % 2;
+                case 3:
+                    return y < s / 8 || (y >= s / 4 && y < s / 4 + std::max(1, s / 16)) ? 1 : 0;
+                default:
+                    return 0;
+                }
+            }));
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "sk%03d.fsh", socks);
+        kitMembers->push_back({name, checkedShapes(o, name, list)});
+    }
+    // The generic flags: entries 32..63 the kit's first colour, 0..31 its
+    // second.
+    for (char side : {'h', 'a'}) {
+        if (!flagMembers)
+            break;
+        IndexedShape flag{"flag", 16, 8, std::vector<uint8_t>(16 * 8), std::vector<uint32_t>(256, 0xFF000000u), {}};
+        for (int i = 0; i < RAMP; i++) {
+            flag.palette[(size_t)i] = rampColour(0xFF606060u, i);
+            flag.palette[(size_t)(RAMP + i)] = rampColour(0xFFC0C0C0u, i);
+        }
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 16; x++)
+                flag.pixels[(size_t)(y * 16 + x)] = (uint8_t)(x < 8 ? RAMP + RAMP_MID : RAMP_MID);
+        char name[32];
+        std::snprintf(name, sizeof name, "fl%cgen.fsh", side);
+        flagMembers->push_back({name, checkedShapes(o, name, {flag})});
+    }
+}
+
+// The kit colour file: a shape file with no shapes (count 0 at byte 8),
+// the number of colour blocks at byte 16, then from byte 20 8-byte entries
+// (the block's offset, a reserved word); each block is a '*' palette of a
+// 32-colour ramp around a kit colour index's colour.
+std::vector<uint8_t> kitColourFile()
+{
+    const int count = BER_KIT_COLOURS;
+    std::vector<uint8_t> out(20 + 8 * (size_t)count, 0);
+    std::memcpy(out.data(), "SHPI", 4);
+    std::memcpy(&out[12], "GIMX", 4);
+    bytes::putLE32(&out[16], (uint32_t)count);
+    for (int i = 0; i < count; i++) {
+        const size_t at = out.size();
+        bytes::putLE32(&out[20 + 8 * (size_t)i], (uint32_t)at);
+        out.resize(at + 16, 0);
+        out[at] = 0x2A;
+        bytes::putLE16(&out[at + 4], RAMP);
+        bytes::putLE16(&out[at + 6], 1);
+        for (int k = 0; k < RAMP; k++) {
+            uint8_t e[4];
+            bytes::putLE32(e, rampColour(kitColour(i), k));
+            out.insert(out.end(), e, e + 4);
+        }
+    }
+    bytes::putLE32(&out[4], (uint32_t)out.size());
+    return out;
+}
+
 std::vector<Member> kits(Out &o, const std::vector<TeamRow> &teams)
 {
     std::vector<Member> m;
@@ -811,6 +1065,8 @@ std::vector<Member> kits(Out &o, const std::vector<TeamRow> &teams)
         std::snprintf(name, sizeof name, "jr%05d.fsh", r);
         m.push_back({name, kitFile(o, name, 0, row[2], row[3], 22, 22, 22)});
     }
+    plainKits(o, &m, nullptr);
+    m.push_back({"paljer.fsh", kitColourFile()});
     return m;
 }
 
@@ -827,6 +1083,7 @@ std::vector<Member> flags(Out &o, const std::vector<TeamRow> &teams)
                                                    return x < 8 ? a : b;
                                                })})});
         }
+    plainKits(o, nullptr, &m);
     return m;
 }
 

@@ -228,6 +228,68 @@ TEST(BerPlayers, RemapKitPalette)
     EXPECT_EQ(pal[16], 255);
 }
 
+// A kit colour file of n blocks, block c holding colours c * 1000 + i.
+std::vector<uint8_t> colourFile(int n)
+{
+    std::vector<uint8_t> f(20 + 8 * (size_t)n, 0);
+    std::memcpy(f.data(), "SHPI", 4);
+    f[16] = (uint8_t)n;
+    for (int c = 0; c < n; c++) {
+        const size_t at = f.size();
+        f[20 + 8 * (size_t)c] = (uint8_t)at;
+        f[21 + 8 * (size_t)c] = (uint8_t)(at >> 8);
+        f.resize(at + 16 + 128, 0);
+        f[at] = '*';
+        f[at + 4] = 32;
+        for (int i = 0; i < 32; i++) {
+            const uint32_t v = (uint32_t)(c * 1000 + i);
+            std::memcpy(&f[at + 16 + 4 * (size_t)i], &v, 4);
+        }
+    }
+    return f;
+}
+
+TEST(BerPlayers, KitColourFileBlocksAndRows)
+{
+    const std::vector<uint8_t> f = colourFile(3);
+    std::vector<uint8_t> pal = palette(256);
+    pal[0] = '*';
+    const uint8_t *block = BER_kitColourBlock(f.data(), f.size(), 2);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(BER_fillKitPaletteRow(pal.data(), 1, block), 1);
+    uint32_t first, last, before;
+    std::memcpy(&first, &pal[16 + 4 * 32], 4);
+    std::memcpy(&last, &pal[16 + 4 * 63], 4);
+    std::memcpy(&before, &pal[16 + 4 * 31], 4);
+    EXPECT_EQ(first, 2000u);
+    EXPECT_EQ(last, 2031u);
+    EXPECT_EQ(before, 0u);
+    // Colours the file lacks, cut files and blocks without the marker.
+    std::vector<uint8_t> unmarked = f;
+    unmarked[f.size() - 144] = 0;
+    const struct {
+        const std::vector<uint8_t> *file;
+        size_t size;
+        int colour;
+    } refused[] = {{&f, f.size(), 3}, {&f, f.size(), -1}, {&f, f.size() - 1, 2}, {&f, 30, 0}, {&f, 12, 0},
+                   {&unmarked, f.size(), 2}};
+    for (const auto &r : refused)
+        EXPECT_EQ(BER_kitColourBlock(r.file->data(), r.size, r.colour), nullptr) << r.colour << " " << r.size;
+    // Either side without the marker copies nothing.
+    std::vector<uint8_t> plain = palette(256);
+    plain[0] = 0x24;
+    EXPECT_EQ(BER_fillKitPaletteRow(plain.data(), 0, block), 0);
+    EXPECT_EQ(BER_fillKitPaletteRow(pal.data(), 0, f.data() + 16), 0);
+    // The eight colour words: the colour index, then colours 0..6.
+    KitRecord k{};
+    k.colourIndex = 9;
+    for (int i = 0; i < 7; i++)
+        k.colours[i] = 10 + i;
+    EXPECT_EQ(BER_kitColourWord(&k, 0), 9);
+    EXPECT_EQ(BER_kitColourWord(&k, 7), 16);
+    EXPECT_EQ(BER_kitColourWord(&k, 8), 0);
+}
+
 TEST(BerPlayers, BoneMatricesFromQuaternions)
 {
     MotionPose pose;
@@ -573,6 +635,74 @@ TEST_F(PlayerBuild, ModelsSlotsHandsAndShadowsByDay)
     EXPECT_EQ(shownParts(BER_getPlayerModel(1), 0, "tdn"), 0);
     EXPECT_EQ(shownParts(BER_getPlayerModel(10), 0, "tdn"), 2);
     EXPECT_EQ(shownParts(BER_getPlayerModel(22), 0, "odn") + shownParts(BER_getPlayerModel(22), 0, "tdn"), 0);
+}
+
+// A plain home kit: its garments draw through palettes filled from the kit
+// colour file, their edge entries rebuilt by the garments' mix tables; the
+// other kits keep their own pictures.
+TEST_F(PlayerBuild, PlainKitDrawsThroughItsColourPalettes)
+{
+    KitRecord &kit = BER_scene.kits[BER_KIT_HOME];
+    kit.plainKit = 1;
+    kit.kitId = 6; // stripes
+    kit.shorts = 1;
+    kit.socks = 2;
+    kit.colourIndex = 3;
+    const int words[7] = {19, 22, 5, 19, 22, 7, 19};
+    std::copy(words, words + 7, kit.colours);
+    char name[32];
+    for (int r : {79, 84, 86}) {
+        BER_kitFileName(r, BER_scene.kits, name);
+        member(r, 78, name);
+    }
+    member(88, 78, "paljer.fsh");
+    EXPECT_STREQ(name, "sk002.fsh");
+    BER_buildPlayers();
+    const uint8_t *colours = entries[88].image;
+    auto entry = [](const uint8_t *pal, int e) {
+        uint32_t v;
+        std::memcpy(&v, pal + 16 + 4 * e, 4);
+        return v;
+    };
+    auto block = [&](int word) {
+        return BER_kitColourBlock(colours, (size_t)entries[88].imageSize, BER_kitColourWord(&kit, word));
+    };
+    static const int firstWord[3] = {0, 3, 6}, rows[3] = {3, 3, 2};
+    for (int g = 0; g < 3; g++) {
+        const uint8_t *pal = BER_getKitPalette(0, g);
+        ASSERT_NE(pal, nullptr);
+        for (int r = 0; r < rows[g]; r++) {
+            const uint8_t *b = block(firstWord[g] + r);
+            ASSERT_NE(b, nullptr) << g << " " << r;
+            for (int i = 0; i < 32; i += 5)
+                EXPECT_EQ(entry(pal, 32 * r + i), entry(b, i)) << g << " " << r << " " << i;
+        }
+    }
+    // The shirt's ramps hold the kit colours at their middle; a mix entry
+    // (between the first and the second colour) lies between the two and
+    // is opaque.
+    const uint8_t *shirt = BER_getKitPalette(0, 0);
+    EXPECT_EQ(entry(shirt, 16) & 0xFFFFFFu, BER_getKitColour(3) & 0xFFFFFFu);
+    EXPECT_EQ(entry(shirt, 48) & 0xFFFFFFu, BER_getKitColour(19) & 0xFFFFFFu);
+    for (int e = 96; e < 100; e++) {
+        const uint32_t m = entry(shirt, e), a = entry(shirt, 16), b = entry(shirt, 48);
+        EXPECT_EQ(m >> 24, 0xFFu) << e;
+        for (int shift : {0, 8, 16}) {
+            const int c = (int)(m >> shift & 0xFF), lo = (int)std::min(a >> shift & 0xFF, b >> shift & 0xFF),
+                      hi = (int)std::max(a >> shift & 0xFF, b >> shift & 0xFF);
+            EXPECT_GE(c, lo - 2) << e << " " << shift;
+            EXPECT_LE(c, hi) << e << " " << shift;
+        }
+    }
+    // The home figures' shirt, shorts and socks slots draw through them.
+    const int home = 1;
+    for (int k : {0, 1, 2, 3})
+        EXPECT_EQ(BER_getPlayerTexture(home, 3, k)->image[0].palette, shirt) << k;
+    EXPECT_EQ(BER_getPlayerTexture(home, 3, 9)->image[0].palette, BER_getKitPalette(0, 1));
+    EXPECT_EQ(BER_getPlayerTexture(home, 0, 11)->image[0].palette, BER_getKitPalette(0, 2));
+    // The away kit is a team's own: pictures in their colours, no palette.
+    EXPECT_EQ(BER_getPlayerTexture(12, 3, 0)->image[0].palette, nullptr);
+    EXPECT_EQ(entry(BER_getKitPalette(2, 0), 16), 0u);
 }
 
 TEST_F(PlayerBuild, FourShadowsAtNight)
