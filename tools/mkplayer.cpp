@@ -388,17 +388,36 @@ void addBody(ravsrc::Source &src, int level, const std::string &body, const std:
     }
 }
 
+// A digit's quad on the back (the spine's -y side): x from x0 (low) to x1
+// along the spine, across z around zc. Seen from behind, the picture's
+// left edge lies at +z and its top at x1.
+void addDigit(ravsrc::Part &p, float x0, float x1, float back, float zc, float half)
+{
+    const int first = (int)p.listVertices.size();
+    for (int j = 0; j < 2; j++)
+        for (int i = 0; i < 2; i++) {
+            const float x = j ? x0 : x1, z = i ? zc - half : zc + half;
+            p.listVertices.push_back({x, back, z, (float)i, (float)j, 0.0f, -1.0f, 0.0f});
+        }
+    const int a = first, b = first + 1, c = first + 2, d = first + 3;
+    // Outward (-y) winding: (p1 - p0) x (p2 - p0) along the normal.
+    const auto &A = p.listVertices[(size_t)a], &B = p.listVertices[(size_t)b], &C = p.listVertices[(size_t)c];
+    const float e1[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]}, e2[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    const float ny = e1[2] * e2[0] - e1[0] * e2[2];
+    if (-ny >= 0)
+        p.listTriangles.insert(p.listTriangles.end(), {a, c, b, b, c, d});
+    else
+        p.listTriangles.insert(p.listTriangles.end(), {a, b, c, b, d, c});
+}
+
 // The number on the back: one digit in the middle, or two side by side.
 void addNumbers(ravsrc::Source &src, int level)
 {
     const Level &lv = levels[level];
-    const float x0 = 2.5f, x1 = 12.5f, back = -5.6f;
-    ravsrc::Part *p = &part(src, "odn", lv.numberCentre, 2);
-    addBox(*p, x0, x1, 0.05f, 3.0f, back, 0, 8);
-    p = &part(src, "tdn_f", lv.numberFirst, 2);
-    addBox(*p, x0, x1, 0.05f, 2.8f, back, 3.0f, 8);
-    p = &part(src, "tdn_s", lv.numberSecond, 2);
-    addBox(*p, x0, x1, 0.05f, 2.8f, back, -3.0f, 8);
+    const float x0 = 2.5f, x1 = 12.5f, back = -5.65f;
+    addDigit(part(src, "odn", lv.numberCentre, 2), x0, x1, back, 0.0f, 3.0f);
+    addDigit(part(src, "tdn_f", lv.numberFirst, 2), x0, x1, back, 3.0f, 2.8f);
+    addDigit(part(src, "tdn_s", lv.numberSecond, 2), x0, x1, back, -3.0f, 2.8f);
 }
 
 // Sleeves (the arm's skin below them), in the four kinds of the sleeves
