@@ -801,6 +801,11 @@ struct WorldSrc {
     std::vector<NamedGroup> groups;
     std::vector<int> others;
     int newClubs = 0, playerBase = 0;
+    struct Clubs {
+        int group, country, count;
+        std::string name, where;
+    };
+    std::vector<Clubs> clubs; // leagues of new clubs only, for the friendlies
 };
 
 struct TmIdsSrc {
@@ -935,6 +940,12 @@ WorldSrc loadWorld(const std::string &path)
             if (g.name.empty() || widen(g.name, where).size() > 31)
                 fail("%s: a group name has 1 to 31 characters", where.c_str());
             w.groups.push_back(g);
+        } else if (key.size() == 2 && key[0] == "clubs" && f.size() == 4) {
+            WorldSrc::Clubs c{(int)toInt(key[1], where, 1, DB_GROUP_ID_BASE - 1), (int)toInt(f[1], where, 1, 255),
+                              (int)toInt(f[2], where, 1, 64), f[3], where};
+            if (c.name.empty() || widen(c.name, where).size() > 31)
+                fail("%s: a group name has 1 to 31 characters", where.c_str());
+            w.clubs.push_back(c);
         } else if (f.size() == 1 && l.text.rfind("others:", 0) == 0) {
             w.others = intWords(l.text.substr(7), where);
         } else if (f.size() == 1 && l.text.rfind("new-clubs:", 0) == 0) {
@@ -1090,6 +1101,20 @@ void buildWorld(const std::string &src, Database &db)
         addGroup(info->cup, 0, lg.cup, cup);
     }
 
+    // Leagues of new clubs only (the friendlies offer them).
+    for (const WorldSrc::Clubs &c : w.clubs) {
+        if (!w.countries.count(c.country))
+            fail("%s: no country %d", c.where.c_str(), c.country);
+        std::vector<int> teams;
+        while ((int)teams.size() < c.count) {
+            while (taken.count(nextNew) || nextNew == 1998)
+                nextNew++;
+            wantClub(nextNew, c.country, 3);
+            teams.push_back(nextNew);
+        }
+        addGroup(c.group, 1, c.name, teams);
+    }
+
     // Clubs the continental tables name that no league holds.
     std::vector<int> unleagued;
     auto note = [&](int t) {
@@ -1167,7 +1192,7 @@ void buildWorld(const std::string &src, Database &db)
     const std::vector<int> listB = ids.lists.count("list-b") ? ids.lists.at("list-b") : std::vector<int>();
     for (const NamedGroup &g : w.groups) {
         const int id = g.id;
-        const std::vector<int> teams = id == 65 ? listA : id == 69 || id == 70 ? listB
+        const std::vector<int> teams = id == 65 || id == 64 ? listA : id == 69 || id == 70 ? listB
                                      : id == ids.directGroup ? seeds : id == 75 ? nationOrder
                                      : id == kRankingGroup ? rankedNations : unleagued;
         addGroup(id, named(id).flag, named(id).name, teams);

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -264,4 +267,116 @@ TEST(DbTool, PlayersMarksTheTeamSheetAndAPlayerResetsToTheImage)
     EXPECT_EQ(run("dbtool", "player 1101 --set age=99").status, 2);
     EXPECT_EQ(run("dbtool", "player 1101 --set colour=red").status, 2);
     EXPECT_EQ(run("dbtool", "player 1101 --frob").status, 2);
+}
+
+namespace {
+
+struct GroupRow {
+    std::string name;
+    bool ofGroups = false;
+    std::vector<int> children;
+};
+
+// The groups as dbtool lists them: id, flag, name, then "teams:" or
+// "groups:" and the children.
+std::map<int, GroupRow> listedGroups()
+{
+    const ToolRun r = run("dbtool", "groups");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::map<int, GroupRow> groups;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t kind = line.find(" teams:");
+        const bool ofGroups = kind == std::string::npos;
+        if (ofGroups)
+            kind = line.find(" groups:");
+        if (kind == std::string::npos)
+            continue;
+        std::istringstream head(line.substr(0, kind));
+        int id = 0, flag = 0;
+        if (!(head >> id >> flag))
+            continue;
+        GroupRow g;
+        std::getline(head >> std::ws, g.name);
+        while (!g.name.empty() && g.name.back() == ' ')
+            g.name.pop_back();
+        g.ofGroups = ofGroups;
+        std::istringstream kids(line.substr(line.find(':', kind) + 1));
+        for (int c; kids >> c;)
+            g.children.push_back(c);
+        groups[id] = g;
+    }
+    return groups;
+}
+
+bool holds(const GroupRow &g, int team)
+{
+    return std::find(g.children.begin(), g.children.end(), team) != g.children.end();
+}
+
+} // namespace
+
+// Every group and team the menus name by id is in the demo database: the
+// friendly leagues (none empty but the user's own teams), the zones of the
+// roads to the final, the unlockable tournaments, the display and season
+// names, and the default and attract teams in the groups their rows name.
+TEST(DemoDatabase, HoldsTheGroupsAndTeamsTheMenusName)
+{
+    const std::map<int, GroupRow> groups = listedGroups();
+    ASSERT_FALSE(groups.empty());
+    auto group = [&](int id) -> const GroupRow * {
+        const auto it = groups.find(id);
+        EXPECT_NE(it, groups.end()) << "group " << id << " is missing";
+        return it == groups.end() ? nullptr : &it->second;
+    };
+    for (int id : {80, 4, 7, 10, 13, 16, 19, 28, 31, 83, 39, 41, 50, 53, 56, 189, 76, 204, 86, 90, 200, 84})
+        if (const GroupRow *g = group(id)) {
+            EXPECT_FALSE(g->ofGroups) << id;
+            EXPECT_FALSE(g->children.empty()) << "the friendly league " << id << " is empty";
+        }
+    if (const GroupRow *g = group(193))
+        EXPECT_TRUE(g->children.empty()) << "the user's own teams are not in the image";
+    for (int id : {7, 39, 76, 83})
+        if (const GroupRow *g = group(id))
+            EXPECT_GE(g->children.size(), 8u) << id;
+    const struct {
+        int zone;
+        std::vector<int> nations;
+    } zones[] = {{84, {1318, 1335, 1337}}, {86, {1411, 974}}, {89, {}}, {90, {1370}}, {200, {1387}}};
+    const GroupRow *nations = group(75);
+    for (const auto &z : zones)
+        if (const GroupRow *g = group(z.zone)) {
+            for (int n : z.nations)
+                EXPECT_TRUE(holds(*g, n)) << "zone " << z.zone << " lacks " << n;
+            for (int n : g->children)
+                EXPECT_TRUE(nations && holds(*nations, n)) << "zone " << z.zone << ": " << n << " is no nation";
+        }
+    for (int id : {159, 163, 168, 171, 175, 180, 185})
+        if (const GroupRow *g = group(id))
+            EXPECT_GE(g->children.size(), 8u) << id;
+    if (const GroupRow *cup = group(64); cup && group(65))
+        EXPECT_EQ(cup->children, groups.at(65).children);
+    for (int id : {40, 198})
+        if (const GroupRow *g = group(id))
+            EXPECT_FALSE(g->name.empty());
+    for (const auto &[id, g] : groups)
+        EXPECT_LE(g.name.size(), 31u) << id;
+
+    // The default teams of languages 0, 3 and 13 (friendly home and away,
+    // campaign) and the zones' defaults, in their groups; the attract teams.
+    const struct {
+        int group, team;
+    } defaults[] = {{13, 11}, {13, 1}, {19, 21}, {19, 34}, {84, 1318}, {84, 1337}, {86, 1411},
+                    {90, 1370}, {200, 1387}, {84, 1335}, {65, 9}, {69, 8}, {69, 166}};
+    for (const auto &d : defaults)
+        if (const GroupRow *g = group(d.group))
+            EXPECT_TRUE(holds(*g, d.team)) << "group " << d.group << " lacks team " << d.team;
+    for (int team : {11, 21, 45, 73, 243}) {
+        bool found = false;
+        for (const auto &[id, g] : groups)
+            found = found || (!g.ofGroups && holds(g, team));
+        EXPECT_TRUE(found) << "attract team " << team;
+    }
+    EXPECT_EQ(run("dbtool", "check").status, 0);
 }
