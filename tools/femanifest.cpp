@@ -3,15 +3,20 @@
 // layout, loaded by the game's own loader, must hold the objects listed,
 // of their kinds, with the action rows their kinds need; focusable objects
 // need navigation flags, must not overlap and, like every object, must lie
-// on the 640 x 480 page.
+// on the 640 x 480 page. With --texts: every text a screen shows is in
+// each language, with the placeholders of its arguments, and fits the object
+// that shows it in the demo font.
 #include "cmn/filesys.h"
+#include "cmn/font.h"
 #include "cmn/mem.h"
+#include "data/text.h"
 #include "frontend/feres.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/layman.h"
 #include "tools/toolfile.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +39,7 @@ struct ObjectLine {
 struct TextLine {
     int id = 0;
     std::string kinds; // "" none; else one of s and d an argument
+    std::string in;    // the object that shows it, when the layout does not say
     int line = 0;
 };
 
@@ -140,14 +146,18 @@ bool readManifest(const std::string &path, std::vector<Screen> &screens)
             TextLine t;
             t.line = n;
             if (!(words >> t.id) || t.id <= 0) {
-                bad("text ID [KINDS] (KINDS: s and d, one an argument)");
+                bad("text ID [KINDS] [in OBJECT] (KINDS: s and d, one an argument)");
                 continue;
             }
-            std::string k;
-            if (words >> k && k != "-") {
+            std::string k, in;
+            if (words >> k && k != "-" && k != "in") {
                 if (k.find_first_not_of("sd") != std::string::npos)
                     bad("text: the argument kinds are s and d");
                 t.kinds = k;
+            }
+            if (k == "in" || (words >> in && in == "in")) {
+                if (!(words >> t.in) || t.in.size() > 4)
+                    bad("text: \"in\" names the object that shows it");
             }
             screens.back().texts.push_back(t);
         } else {
@@ -295,11 +305,103 @@ void checkScreen(const Screen &s)
         }
 }
 
+// ------------------------------------------------------------------ texts
+
+struct Language {
+    const char *name, *file;
+    std::vector<uint8_t> loc;
+};
+
+// The argument kinds a text's placeholders take, in order ('%%' is none).
+std::string placeholders(const char16_t *t)
+{
+    std::string kinds;
+    for (; *t; t++) {
+        if (*t != u'%')
+            continue;
+        const char16_t *p = t + 1;
+        while (*p && (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'0' || (*p >= u'1' && *p <= u'9')))
+            p++;
+        if (*p == u'%' && p == t + 1) {
+            t = p;
+            continue;
+        }
+        if (*p == u'd' || *p == u'i' || *p == u'u')
+            kinds += 'd';
+        else if (*p == u's' || *p == u'S')
+            kinds += 's';
+        else
+            kinds += '?';
+        if (*p)
+            t = p;
+    }
+    return kinds;
+}
+
+std::string narrow(const char16_t *t)
+{
+    std::string out;
+    for (; *t; t++)
+        out += *t < 128 ? (char)*t : '?';
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> fontData(3);
+FontRec *fonts[3];
+
+// The width of a text in the font of a layout slot (the demo fonts: slot 2
+// the large one, every other slot the small one).
+float textWidth(const char16_t *text, int slot)
+{
+    FontRec *font = fonts[slot == 2 ? 2 : 0];
+    float width = 0;
+    if (font)
+        FONT_measuretext16(font, text, nullptr, nullptr, &width, nullptr);
+    return width;
+}
+
+void checkTexts(const Screen &s, const std::vector<Language> &languages)
+{
+    std::vector<Record> records;
+    loadRecords(s, records);
+    for (const TextLine &t : s.texts)
+        for (const Language &lang : languages) {
+            const char16_t *text = TEXT_findString(lang.loc.data(), lang.loc.size(), t.id);
+            if (!text || !*text) {
+                problem(s, "text %d is not in %s", t.id, lang.name);
+                continue;
+            }
+            const std::string kinds = placeholders(text);
+            if (kinds != t.kinds)
+                problem(s, "text %d in %s takes \"%s\", the screen gives \"%s\": %s", t.id, lang.name,
+                        kinds.c_str(), t.kinds.c_str(), narrow(text).c_str());
+            // Where it shows: the objects that name it, or the one the
+            // manifest names.
+            for (const Record &r : records) {
+                const bool shows = t.in.empty() ? r.r.textId == t.id : r.r.id == idWord(t.in);
+                if (!shows || r.r.width <= 0 || !t.kinds.empty())
+                    continue;
+                // A wrapping text (packed bit 27) has as many lines as its
+                // height holds.
+                const bool wraps = (r.r.packedE >> 27) & 1;
+                const int lines = wraps ? std::max(1, r.r.height / (r.r.font == 2 ? 28 : 20)) : 1;
+                const float room =
+                    ((float)r.r.width - 2.0f * (float)(r.r.textOffsetX > 0 ? r.r.textOffsetX : 0)) * (float)lines;
+                const float w = textWidth(text, r.r.font);
+                if (w > room)
+                    problem(s, "text %d in %s is %.0f wide; %s holds %.0f: %s", t.id, lang.name, w,
+                            idText(r.r.id).c_str(), room, narrow(text).c_str());
+            }
+        }
+}
+
 void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: femanifest --layouts MANIFEST FEART   check each screen's layout in FEART (the built\n"
                  "                                              data/feart) against the manifest\n"
+                 "       femanifest --texts MANIFEST DATA      check the screens' texts in each language of\n"
+                 "                                              DATA (the built data folder)\n"
                  "       femanifest --list MANIFEST            print the screens and what they hold\n"
                  "\n"
                  "The manifest holds, a line each ('#' starts a comment):\n"
@@ -308,12 +410,16 @@ void usage(FILE *to)
                  "                         button, entry, arrow, list, text, picture, rect, bar,\n"
                  "                         slider, video, title, tree, edit, any; help: it tells the\n"
                  "                         screen when it takes (19) and loses (30) the focus\n"
-                 "  text ID [KINDS]        a text the screen shows, with its arguments (s a text,\n"
-                 "                         d a number, in order; - or nothing for none)\n"
+                 "  text ID [KINDS] [in OBJECT]\n"
+                 "                         a text the screen shows, with its arguments (s a text,\n"
+                 "                         d a number, in order; - or nothing for none), in the\n"
+                 "                         object named (else in the objects whose layout names it)\n"
                  "A command needs release rows for the select key (0x40000) and the pointer\n"
                  "(0x40000000) sending 31 to the screen; arrows and entries send 18. Every\n"
                  "object must lie inside 640 x 480 (entries are placed by their panel), and\n"
-                 "objects that take the focus need navigation flags and must not overlap.\n");
+                 "objects that take the focus need navigation flags and must not overlap.\n"
+                 "A text must be in English and German, take the arguments listed (%%d, %%s) and\n"
+                 "fit its object in the demo font (texts with arguments are not measured).\n");
 }
 
 } // namespace
@@ -335,19 +441,46 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    if (args[0] != "--layouts" || args.size() != 3) {
+    const bool texts = args[0] == "--texts";
+    if ((args[0] != "--layouts" && !texts) || args.size() != 3) {
         usage(stderr);
         return 2;
     }
     if (!readManifest(args[1], screens))
         return 1;
+    std::vector<Language> languages = {{"English", "cmn/fe/english.loc", {}}, {"German", "cmn/fe/german.loc", {}}};
+    if (texts) {
+        for (Language &l : languages) {
+            const char *why = nullptr;
+            if (!TOOL_readFile(args[2] + "/" + l.file, l.loc) || !TEXT_validateLoc(l.loc.data(), l.loc.size(), &why)) {
+                std::fprintf(stderr, "femanifest: %s/%s: %s\n", args[2].c_str(), l.file, why ? why : "cannot read");
+                return 1;
+            }
+        }
+        for (int slot : {0, 2}) {
+            const std::string font = args[2] + "/feart/engfont" + std::to_string(slot) + ".ffn";
+            if (!TOOL_readFile(font, fontData[slot]) || !(fonts[slot] = FONT_create(fontData[slot].data(), fontData[slot].size()))) {
+                std::fprintf(stderr, "femanifest: cannot read the font %s\n", font.c_str());
+                return 1;
+            }
+        }
+    }
     FILESYS_init(0, 0, 0);
-    const std::string base = "!" + args[2] + "\\";
+    const std::string base = "!" + (texts ? args[2] + "/feart" : args[2]) + "\\";
     FERES_init(0, "", base.c_str(), "");
     FERES_initTemp(4 << 20);
-    for (const Screen &s : screens)
-        checkScreen(s);
+    for (const Screen &s : screens) {
+        if (texts)
+            checkTexts(s, languages);
+        else
+            checkScreen(s);
+    }
     FERES_purge();
+    for (FontRec *&f : fonts)
+        if (f) {
+            FONT_free(f);
+            f = nullptr;
+        }
     std::printf("femanifest: %zu screens, %d problems\n", screens.size(), problems);
     return problems ? 1 : 0;
 }

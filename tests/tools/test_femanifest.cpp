@@ -73,4 +73,41 @@ TEST(FeManifest, CatchesEachFault)
     EXPECT_EQ(runTool("femanifest", "--help").status, 0);
 }
 
+// The texts: missing in a language, placeholders other than the screen
+// gives, too wide for the object that shows them in the demo font.
+TEST(FeManifest, CatchesTextFaults)
+{
+    TempDir dir;
+    const fs::path d(dir.path), data = fs::path(KAVO_BUILD_DIR) / "data";
+    fs::create_directories(d / "cmn" / "fe");
+    fs::create_directories(d / "feart" / "matchsel");
+    for (const char *f : {"cmn/fe/english.loc", "cmn/fe/german.loc", "feart/engfont0.ffn", "feart/engfont2.ffn"})
+        fs::copy_file(data / f, d / f);
+    write(d / "texts.bly.txt", "object text\nid 'NARR'\nx 10\ny 10\nwidth 30\nheight 20\n"
+                               "object text\nid 'WIDE'\nx 10\ny 40\nwidth 600\nheight 20\n"
+                               "object button\nid 'LABL'\ntextid 3107\nx 10\ny 70\nwidth 40\nheight 20\nnav 1\n");
+    const ToolRun made =
+        runTool("laymake", (d / "texts.bly.txt").string() + " -o " + (d / "feart/matchsel/texts.bly").string());
+    ASSERT_EQ(made.status, 0) << made.out;
+    write(d / "manifest.txt", "screen texts 12\n"
+                              "text 1120 in WIDE\ntext 3107\ntext 3111 in NARR\ntext 7198\ntext 7198 ss in NARR\n"
+                              "text 7198 sd\ntext 31999\n");
+    const ToolRun r = runTool("femanifest", "--texts " + (d / "manifest.txt").string() + " " + d.string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char *expected : {
+             "texts: text 3107 in English is ",
+             "; LABL holds 40: Do you really want to quit?",
+             "texts: text 3111 in German is ",
+             "; NARR holds 30: Zur",
+             "texts: text 7198 in English takes \"ss\", the screen gives \"\"",
+             "texts: text 7198 in German takes \"ss\", the screen gives \"sd\"",
+             "texts: text 31999 is not in English",
+             "texts: text 31999 is not in German",
+             "1 screens, 10 problems",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_EQ(r.out.find("text 1120"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("7198 ss"), std::string::npos) << "a text with arguments is not measured\n" << r.out;
+}
+
 } // namespace
