@@ -169,6 +169,46 @@ void registerGallery()
     FE_setExitCode(0);
 }
 
+// Screens whose layouts the data holds but whose procedures the game has
+// not registered: each layout under a directory of the screen groups is
+// registered there with the default procedure, so that FE_SCREEN and goto
+// show it. The game's own registrations come first and win.
+std::vector<std::pair<std::string, int>> layoutScreens;
+
+void findLayoutScreens()
+{
+    std::error_code ec;
+    for (int group = 0; group < FE_SCREEN_DIRS; group++) {
+        FE_registerScreen("fescript?", nullptr, group);
+        const char *dir = FE_getScreenDir("fescript?");
+        const std::string name = dir ? dir : "";
+        FE_unregisterLastScreen();
+        if (name.empty())
+            continue;
+        for (const auto &e : std::filesystem::directory_iterator("data/feart/" + name, ec)) {
+            const std::string file = e.path().filename().string();
+            const size_t dot = file.size() >= 4 ? file.size() - 4 : std::string::npos;
+            if (dot == std::string::npos || dot == 0 || dot > FE_SCREEN_NAME || strcasecmp(file.c_str() + dot, ".bly"))
+                continue;
+            const std::string screen = file.substr(0, dot);
+            bool seen = false;
+            for (const auto &[n, g] : layoutScreens)
+                seen = seen || strcasecmp(n.c_str(), screen.c_str()) == 0;
+            if (!seen && screen != "navb" && screen != "backgnd")
+                layoutScreens.push_back({screen, group});
+        }
+    }
+}
+
+void registerLayoutScreens()
+{
+    for (const auto &[name, group] : layoutScreens)
+        if (!FE_getScreenDir(name.c_str()))
+            FE_registerScreen(name.c_str(), nullptr, group);
+}
+
+const FE_Registrar layoutRegistrars[] = {registerLayoutScreens};
+
 // Puts the trace between the sound object and the sound system's play hook.
 void hookSounds()
 {
@@ -570,6 +610,8 @@ int main(int argc, char **argv)
     if (needsPad && !INJECT_attachPad())
         std::fprintf(stderr, "fescript: no virtual game controller; pad lines will fail\n");
     TIMER_testMode(1);
+    findLayoutScreens();
+    FE_setRegistrars(layoutRegistrars, 1);
     GAME_setArguments((int)args.size(), argp.data());
     GAME_initSystem();
     FE_startup();
