@@ -11,6 +11,7 @@
 #include "pc/timer.h"
 #include "render/ber.h"
 #include "render/bersteps.h"
+#include "render/matchscene.h"
 #include "scene3d/rlib.h"
 #include "scene3d/rlibint.h"
 #include "shell/befile.h"
@@ -288,6 +289,27 @@ TEST(BerPlayers, KitColourFileBlocksAndRows)
     EXPECT_EQ(BER_kitColourWord(&k, 0), 9);
     EXPECT_EQ(BER_kitColourWord(&k, 7), 16);
     EXPECT_EQ(BER_kitColourWord(&k, 8), 0);
+}
+
+TEST(BerPlayers, PreviewKitVariantAndColourPairs)
+{
+    // Dark digits on the light kit colours, light ones elsewhere.
+    for (int kind = -1; kind <= 23; kind++) {
+        const bool light = kind == 3 || kind == 6 || kind == 7 || kind == 8 || kind == 12 || kind == 19 || kind == 20;
+        EXPECT_EQ(MATCHSCENE_kitVariant(kind, 0), light ? 22 : 19) << kind;
+    }
+    // Pairs of kit colours, each pair two different colours; outside the
+    // table pair 0, outside the pair its first value.
+    for (int i = 0; i < 40; i++) {
+        const int a = MATCHSCENE_colourPair(i, 0), b = MATCHSCENE_colourPair(i, 1);
+        EXPECT_TRUE(a >= 0 && a < BER_KIT_COLOURS && b >= 0 && b < BER_KIT_COLOURS && a != b) << i;
+        EXPECT_EQ(MATCHSCENE_colourPair(i, 2), a);
+        EXPECT_EQ(MATCHSCENE_colourPair(i, -1), a);
+    }
+    for (int i : {40, -1, 1000})
+        for (int which : {0, 1})
+            EXPECT_EQ(MATCHSCENE_colourPair(i, which), MATCHSCENE_colourPair(0, which));
+    EXPECT_EQ(MATCHSCENE_size(), 8372);
 }
 
 TEST(BerPlayers, BoneMatricesFromQuaternions)
