@@ -385,16 +385,91 @@ struct MadEncoder {
 
 // ---------------------------------------------------------------- procedural clips
 
+// Capital letters, digits and a few signs in 5 x 7 cells, a row a byte
+// (bit 4 the left column).
+inline const uint8_t *MADENC_glyph(char c)
+{
+    static const struct {
+        char c;
+        uint8_t rows[7];
+    } glyphs[] = {
+        {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}}, {'C', {14, 17, 16, 16, 16, 17, 14}},
+        {'D', {30, 17, 17, 17, 17, 17, 30}}, {'E', {31, 16, 16, 30, 16, 16, 31}}, {'F', {31, 16, 16, 30, 16, 16, 16}},
+        {'G', {14, 17, 16, 23, 17, 17, 15}}, {'H', {17, 17, 17, 31, 17, 17, 17}}, {'I', {14, 4, 4, 4, 4, 4, 14}},
+        {'J', {7, 2, 2, 2, 2, 18, 12}},      {'K', {17, 18, 20, 24, 20, 18, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}},
+        {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 17, 25, 21, 19, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}},
+        {'P', {30, 17, 17, 30, 16, 16, 16}}, {'Q', {14, 17, 17, 17, 21, 18, 13}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
+        {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},       {'U', {17, 17, 17, 17, 17, 17, 14}},
+        {'V', {17, 17, 17, 17, 17, 10, 4}},  {'W', {17, 17, 17, 21, 21, 21, 10}}, {'X', {17, 17, 10, 4, 10, 17, 17}},
+        {'Y', {17, 17, 10, 4, 4, 4, 4}},     {'Z', {31, 1, 2, 4, 8, 16, 31}},     {'0', {14, 17, 19, 21, 25, 17, 14}},
+        {'1', {4, 12, 4, 4, 4, 4, 14}},      {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {31, 2, 4, 2, 1, 17, 14}},
+        {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},   {'6', {6, 8, 16, 30, 17, 17, 14}},
+        {'7', {31, 1, 2, 4, 8, 8, 8}},       {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
+        {'-', {0, 0, 0, 31, 0, 0, 0}},       {'.', {0, 0, 0, 0, 0, 12, 12}},      {'!', {4, 4, 4, 4, 4, 0, 4}},
+        {'&', {12, 18, 20, 8, 21, 18, 13}},  {'\'', {4, 4, 8, 0, 0, 0, 0}},
+    };
+    if (c >= 'a' && c <= 'z')
+        c = (char)(c - 'a' + 'A');
+    for (const auto &g : glyphs)
+        if (g.c == c)
+            return g.rows;
+    return nullptr; // a space
+}
+
 // A clip described in a text source: a gradient between two corner
-// colours and a ball crossing it, one "key value..." line each:
+// colours, a ball crossing it, lines of text that may scroll up, and a
+// sound track of notes, one "key value..." line each:
 //   size W H / frames N / fps N / quantiser Q / keyevery N
-//   gradient 0xRRGGBB 0xRRGGBB / ball RADIUS 0xRRGGBB X0 Y0 X1 Y1
+//   gradient 0xRRGGBB 0xRRGGBB / ball RADIUS 0xRRGGBB X0 Y0 X1 Y1 / noball
+//   text Y SCALE 0xRRGGBB WORDS... (centred; Y of the line's top at frame 0)
+//   scroll PIXELS (the text moves up by that much a frame)
+//   sound RATE (samples a second of the track) / note HZ START_MS LENGTH_MS LEVEL
 struct MadClip {
     int width = 256, height = 192, frames = 48, fps = 25, q = 2, keyEvery = 12;
     uint32_t top = 0x204080, bottom = 0x80C040;
     int radius = 20;
     uint32_t ball = 0xF0F0F0;
     double x0 = 20, y0 = 96, x1 = 236, y1 = 96;
+    bool hasBall = true;
+    struct Line {
+        double y;
+        int scale;
+        uint32_t colour;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    double scroll = 0;
+    struct Note {
+        double hz;
+        int start, length; // ms
+        double level;      // 0..1
+    };
+    int soundRate = 0;
+    std::vector<Note> notes;
+
+    // The sound track: mono 16-bit samples as long as the clip (none without
+    // notes). Each note a sine with its octave, rising and dying away.
+    std::vector<int16_t> track() const
+    {
+        if (notes.empty() || soundRate <= 0)
+            return {};
+        const size_t total = (size_t)((int64_t)frames * soundRate / fps);
+        std::vector<double> mix(total, 0.0);
+        for (const Note &n : notes) {
+            const size_t from = (size_t)((int64_t)n.start * soundRate / 1000);
+            const size_t count = (size_t)((int64_t)n.length * soundRate / 1000);
+            for (size_t i = 0; i < count && from + i < total; i++) {
+                const double t = (double)i / soundRate, left = (double)(count - i) / soundRate;
+                const double envelope = std::min({1.0, t / 0.02, left / 0.08}) * std::exp(-2.0 * t);
+                const double w = 2 * M_PI * n.hz * t;
+                mix[from + i] += n.level * envelope * (0.8 * std::sin(w) + 0.2 * std::sin(2 * w));
+            }
+        }
+        std::vector<int16_t> out(total);
+        for (size_t i = 0; i < total; i++)
+            out[i] = (int16_t)std::lround(std::clamp(mix[i], -1.0, 1.0) * 32000);
+        return out;
+    }
 
     // Empty when the source reads; else the line that does not.
     std::string read(std::istream &in)
@@ -434,6 +509,26 @@ struct MadClip {
                     ok = (bool)(s >> radius);
                     colour(ball);
                     ok = ok && (bool)(s >> x0 >> y0 >> x1 >> y1);
+                } else if (key == "noball") {
+                    hasBall = false;
+                } else if (key == "text") {
+                    Line l;
+                    ok = (bool)(s >> l.y >> l.scale);
+                    colour(l.colour);
+                    std::string word;
+                    while (ok && s >> word)
+                        l.text += (l.text.empty() ? "" : " ") + word;
+                    ok = ok && l.scale >= 1 && l.scale <= 16;
+                    lines.push_back(l);
+                } else if (key == "scroll") {
+                    ok = (bool)(s >> scroll);
+                } else if (key == "sound") {
+                    ok = (bool)(s >> soundRate) && soundRate >= 8000 && soundRate <= 48000;
+                } else if (key == "note") {
+                    Note n;
+                    ok = (bool)(s >> n.hz >> n.start >> n.length >> n.level) && n.hz > 0 && n.start >= 0 &&
+                         n.length > 0 && n.level >= 0 && n.level <= 1;
+                    notes.push_back(n);
                 } else
                     ok = false;
             } catch (...) {
@@ -464,7 +559,7 @@ struct MadClip {
                 }
                 // The ball, its edge smoothed over a pixel, a little shading.
                 double d = std::hypot(x + 0.5 - bx, y + 0.5 - by);
-                double cover = std::clamp(radius + 0.5 - d, 0.0, 1.0);
+                double cover = hasBall ? std::clamp(radius + 0.5 - d, 0.0, 1.0) : 0.0;
                 if (cover > 0) {
                     double light = 1.0 - 0.35 * std::clamp((x - bx + y - by) / (2.0 * radius) + 0.5, 0.0, 1.0);
                     for (int c = 0; c < 3; c++) {
@@ -473,6 +568,72 @@ struct MadClip {
                     }
                 }
             }
+        for (const Line &l : lines)
+            drawText(f, l, l.y - scroll * index);
         return f;
     }
+
+  private:
+    void drawText(MadRgbFrame &f, const Line &l, double top) const
+    {
+        const int cell = 6 * l.scale;
+        const int length = (int)l.text.size();
+        const int left = (width - length * cell + l.scale) / 2;
+        const int y0 = (int)std::lround(top);
+        for (int i = 0; i < length; i++) {
+            const uint8_t *g = MADENC_glyph(l.text[(size_t)i]);
+            if (!g)
+                continue;
+            for (int row = 0; row < 7 * l.scale; row++)
+                for (int col = 0; col < 5 * l.scale; col++) {
+                    const int x = left + i * cell + col, y = y0 + row;
+                    if (x < 0 || y < 0 || x >= width || y >= height || !(g[row / l.scale] >> (4 - col / l.scale) & 1))
+                        continue;
+                    uint8_t *p = &f.rgb[3 * ((size_t)y * width + x)];
+                    p[0] = (uint8_t)(l.colour >> 16), p[1] = (uint8_t)(l.colour >> 8), p[2] = (uint8_t)l.colour;
+                }
+        }
+    }
 };
+
+// Interleaves the chunks of an audio stream with the pictures of a movie in
+// time order, the audio lead milliseconds ahead: every audio chunk goes
+// before the first picture shown at or after its start time minus the
+// lead. Chunks before the first data chunk (header, count) go first.
+// frameMs gives each picture chunk's time; rate is the audio's sample rate.
+inline std::vector<uint8_t> MADENC_interleave(const std::vector<std::vector<uint8_t>> &pictures,
+                                              const std::vector<double> &frameMs, const std::vector<uint8_t> &audio,
+                                              int rate, double lead)
+{
+    struct Piece {
+        double ms;
+        size_t at, size;
+    };
+    std::vector<Piece> pieces;
+    int64_t samples = 0;
+    for (size_t at = 0; at + 8 <= audio.size();) {
+        const uint32_t size = bytes::getLE32(&audio[at + 4]);
+        if (size < 8 || size > audio.size() - at)
+            break;
+        const bool data = std::memcmp(&audio[at], "SCDl", 4) == 0;
+        pieces.push_back({samples * 1000.0 / rate - lead, at, size});
+        if (data && size >= 12)
+            samples += bytes::getLE32(&audio[at + 8]) & 0x7FFFFFFF;
+        at += size;
+    }
+    std::vector<uint8_t> out;
+    size_t next = 0;
+    for (size_t i = 0; i < pictures.size(); i++) {
+        const double t = i < frameMs.size() ? frameMs[i] : 1e300;
+        while (next < pieces.size() && pieces[next].ms <= t) {
+            out.insert(out.end(), audio.begin() + (std::ptrdiff_t)pieces[next].at,
+                       audio.begin() + (std::ptrdiff_t)(pieces[next].at + pieces[next].size));
+            next++;
+        }
+        out.insert(out.end(), pictures[i].begin(), pictures[i].end());
+    }
+    for (; next < pieces.size(); next++)
+        out.insert(out.end(), audio.begin() + (std::ptrdiff_t)pieces[next].at,
+                   audio.begin() + (std::ptrdiff_t)(pieces[next].at + pieces[next].size));
+    return out;
+}

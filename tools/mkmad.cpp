@@ -1,9 +1,12 @@
 // mkmad: encodes a procedural clip (a text source of datasrc/video/) or a
-// series of PNG frames into a MAD movie, and reports the quality of every
-// frame as the game's decoder gives it back.
+// series of PNG frames into a MAD movie, with a sound track interleaved
+// when one is given, and reports the quality of every frame as the game's
+// decoder gives it back.
 #include "madenc.h"
 #include "pngfile.h"
+#include "sndstrfile.h"
 #include "toolfile.h"
+#include "wavfile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +25,13 @@ void usage(FILE *out)
                  "Encodes a movie of MAD chunks: key frames of DC and run/level codes, predicted frames\n"
                  "of block copies with a small motion search, and \"MADe\" last. Prints each frame's\n"
                  "kind, bytes and PSNR (dB, RGB) as decoded, then the lowest and the mean.\n"
-                 "  --clip SOURCE   a clip source (size, frames, fps, quantiser, keyevery, gradient, ball)\n"
+                 "A sound track (--audio, or the clip's notes) is encoded as an audio stream (\"SCHl\",\n"
+                 "\"SCCl\", \"SCDl\" blocks of a tenth of a second, \"SCEl\") whose chunks are put\n"
+                 "between the pictures in time order, the sound half a second ahead.\n"
+                 "  --clip SOURCE   a clip source (size, frames, fps, quantiser, keyevery, gradient, ball,\n"
+                 "                  noball, text, scroll, sound, note)\n"
+                 "  --audio WAV     a 16-bit PCM wave file as the sound track (cut or padded to the movie)\n"
+                 "  --pcm           store the sound as 16-bit PCM (default: 4-bit ADPCM)\n"
                  "  --fps N         frame rate of PNG frames (default 25); every PNG has the same size,\n"
                  "                  multiples of 16 up to 1024\n"
                  "  --quantiser Q   1..127, coarser with larger values (default: the clip's, else 2)\n"
@@ -35,7 +44,8 @@ void usage(FILE *out)
 
 int main(int argc, char **argv)
 {
-    std::string clipPath, out;
+    std::string clipPath, out, audioPath;
+    bool pcm = false;
     std::vector<std::string> pngs;
     int fps = 25, q = 0, keyEvery = 0;
     double minPsnr = 0;
@@ -62,6 +72,10 @@ int main(int argc, char **argv)
             keyEvery = std::atoi(value("--keyevery"));
         } else if (a == "--min-psnr") {
             minPsnr = std::atof(value("--min-psnr"));
+        } else if (a == "--audio") {
+            audioPath = value("--audio");
+        } else if (a == "--pcm") {
+            pcm = true;
         } else if (a == "--quiet") {
             quiet = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -134,7 +148,8 @@ int main(int argc, char **argv)
     }
     uint32_t frameTime = (uint32_t)((1000ull << 16) / (unsigned)fps);
     MadEncoder enc(first.width, first.height, q, frameTime);
-    std::vector<uint8_t> movie;
+    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<double> times;
     double lowest = 99, sum = 0;
     for (int i = 0; i < frames; i++) {
         MadRgbFrame f;
@@ -149,21 +164,55 @@ int main(int argc, char **argv)
         }
         bool key = i % keyEvery == 0;
         std::vector<uint8_t> chunk = enc.frame(f, key);
-        movie.insert(movie.end(), chunk.begin(), chunk.end());
+        pictures.push_back(chunk);
+        times.push_back(i * 1000.0 / fps);
         double psnr = MADENC_psnr(f, MADENC_torgb(enc.reference, f.width, f.height));
         lowest = std::min(lowest, psnr);
         sum += psnr;
         if (!quiet)
             std::printf("frame %3d %s %7zu bytes  %5.2f dB\n", i, key ? "key      " : "predicted", chunk.size(), psnr);
     }
-    std::vector<uint8_t> end = enc.end();
-    movie.insert(movie.end(), end.begin(), end.end());
+    pictures.push_back(enc.end());
+    times.push_back(frames * 1000.0 / fps);
+
+    // The sound track: a wave file, or the clip's notes.
+    std::vector<int16_t> samples;
+    int rate = 0, channels = 1;
+    if (!audioPath.empty()) {
+        WavData wav;
+        std::string why;
+        if (!WAV_read(audioPath, wav, why)) {
+            std::fprintf(stderr, "mkmad: %s\n", why.c_str());
+            return 1;
+        }
+        samples = std::move(wav.samples);
+        rate = wav.rate;
+        channels = wav.channels;
+    } else if (!clipPath.empty()) {
+        samples = clip.track();
+        rate = clip.soundRate;
+    }
+    std::vector<uint8_t> movie;
+    int64_t soundFrames = 0;
+    if (!samples.empty() && rate > 0) {
+        // As long as the pictures.
+        soundFrames = (int64_t)frames * rate / fps;
+        samples.resize((size_t)(soundFrames * channels), 0);
+        std::vector<uint8_t> audio = SNDSTR_encode(samples, channels, rate, pcm ? 0 : 10, rate / 10);
+        movie = MADENC_interleave(pictures, times, audio, rate, 500.0);
+    } else {
+        for (const std::vector<uint8_t> &p : pictures)
+            movie.insert(movie.end(), p.begin(), p.end());
+    }
     if (!TOOL_writeFile(out, movie)) {
         std::fprintf(stderr, "mkmad: cannot write %s\n", out.c_str());
         return 1;
     }
     std::printf("%s: %d frames of %dx%d at %d fps, quantiser %d, %zu bytes; PSNR lowest %.2f dB, mean %.2f dB\n",
                 out.c_str(), frames, first.width, first.height, fps, q, movie.size(), lowest, sum / frames);
+    if (soundFrames)
+        std::printf("%s: sound %.2f s at %d Hz, %d channel%s, %s\n", out.c_str(), (double)soundFrames / rate, rate,
+                    channels, channels == 1 ? "" : "s", pcm ? "16-bit PCM" : "ADPCM");
     if (minPsnr > 0 && lowest < minPsnr) {
         std::fprintf(stderr, "mkmad: a frame came back at %.2f dB, below %.2f\n", lowest, minPsnr);
         return 1;

@@ -710,6 +710,12 @@ void FEVID_getstatus(FEVID_status *out)
     s.buffered = P.count;
     s.sound = P.sound;
     s.item = P.item;
+    s.itemStatus = s.itemMs = -1;
+    int32_t st[4];
+    if (P.item >= 0 && SND_getitemstatus(P.item, st) == 0) {
+        s.itemStatus = st[0];
+        s.itemMs = st[1];
+    }
     s.now = P.now;
     s.lead = P.total - P.now;
     s.drift = P.clock.drift;

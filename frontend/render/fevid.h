@@ -86,6 +86,7 @@ struct FEVID_status {
     int decoded, shown, dropped, skipped; // counted since the movie started
     int buffered;                         // frames waiting in the buffers
     int sound, item;                      // sound stream and item, -1 none
+    int itemStatus, itemMs;               // the item's status and play position (-1 without one)
     int64_t now, lead;                    // ms of movie time; the decoded lead
     int32_t drift;
     int lastShown;                        // movie frame number of the last frame shown, -1 none
