@@ -12,8 +12,10 @@
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
 #include "frontend/widgets/feedit.h"
+#include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/felist.h"
 #include "frontend/widgets/fesimple.h"
+#include "frontend/widgets/feslider.h"
 #include "frontend/widgets/fesound.h"
 #include "pc/graph.h"
 #include "pc/inject.h"
@@ -67,7 +69,9 @@ void usage(FILE *out)
                  "  --window        after the script, the front end goes on in a live window at the\n"
                  "                  game's own pace until it is closed\n"
                  "The gallery's pages (gallery, gallery2, gallery3) walk forward and back by their\n"
-                 "navbars. The same script and driver give the same pictures byte for byte.\n");
+                 "navbars; gallery4 (typing and tables) and galhelp (scroll bars, sliders, a scrolling\n"
+                 "panel, boxes and a ticker) are pages of their own, and with --trace galhelp prints\n"
+                 "its sliders' values. The same script and driver give the same pictures byte for byte.\n");
 }
 
 struct Options {
@@ -237,10 +241,17 @@ void traceChanges()
     }
 }
 
+// Where the script last put the pointer: the cursor object follows it only
+// a tick later, and a button pressed before then belongs where it was put.
+int scriptX = -1, scriptY = -1;
+
 void pointerAt(int *x, int *y)
 {
     *x = *y = 0;
-    if (const FEObject *c = FE_getCursorObject()) {
+    if (scriptX >= 0) {
+        *x = scriptX;
+        *y = scriptY;
+    } else if (const FEObject *c = FE_getCursorObject()) {
         *x = (int)c->x;
         *y = (int)c->y;
     }
@@ -358,6 +369,100 @@ intptr_t tablesProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
     return FE_defaultScreenProc(s, message, p1, p2);
 }
 
+// The screen helpers' page (galhelp) under fescript's own procedure: its
+// lists are filled and its slider, scroll bar, panel, boxes and ticker set
+// up when it is entered; the sliders' changes scroll the list and the panel,
+// their arrows ask for a row or the panel's next stop, and the indicator
+// follows the focused panel button.
+constexpr int HELP_ROWS = 40, HELP_VISIBLE = 10, HELP_PANEL = 12;
+
+uint32_t helpId(const char *text) { return FEUTIL_strToId(text); }
+
+void helpEnter(FEScreen *s)
+{
+    for (const char *list : {"HLST", "HLS2"})
+        for (int i = 0; i < HELP_ROWS; i++) {
+            const std::string row = std::string(list[3] == 'T' ? "Row " : "Entry ") + std::to_string(i + 1);
+            const std::u16string wide(row.begin(), row.end());
+            FEOBJ_send(FEOBJ_find(s, helpId(list)), FELIST_MSG_ADD, (intptr_t)wide.c_str(), 0);
+        }
+    FEHELP_setListCount(s, helpId("SBR1"), HELP_ROWS - HELP_VISIBLE, helpId("SUA1"), helpId("SDA1"), helpId("SBB1"),
+                        helpId("HLST"));
+    const uint32_t linked[1] = {helpId("HLS2")};
+    FEObject *bar = FEOBJ_find(s, helpId("SCRB"));
+    FEOBJ_sbarSetLinks(bar, linked, 1);
+    FEOBJ_sbarSetProportional(bar, 1);
+    FEHELP_panelBegin(s, 40, 270, 180, 130, helpId("SBR2"), helpId("PB00"));
+    for (int i = 0; i < HELP_PANEL; i++) {
+        const uint32_t id = FEHELP_makeNumberedId("PB", i);
+        const std::string label = "Button " + std::to_string(i + 1);
+        const std::u16string wide(label.begin(), label.end());
+        FEOBJ_send(FEOBJ_find(s, id), FEBUTTON_MSG_SETTEXT, (intptr_t)wide.c_str(), 0);
+        FEHELP_panelAdd(s, id, 0, 4, 20, i);
+    }
+    FEHELP_panelEnd(s);
+    FEHELP_hideHelpBar(s);
+    FEHELP_setBoxCount(s, 3, 0);
+    FEHELP_showBoxes(s, 0, 0, 0, 0.0f, 0);
+    FEHELP_startTicker(s, helpId("NOTE"), u"Kavo Rovers v Riverton, Saturday 3 pm: tickets on sale now");
+}
+
+intptr_t helpProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
+{
+    switch (message) {
+    case FEMSG_ENTER: {
+        const intptr_t r = FE_defaultScreenProc(s, message, p1, p2);
+        helpEnter(s);
+        return r;
+    }
+    case FEMSG_TICK:
+        FEHELP_updateTicker();
+        FEHELP_updateBoxes(s, 0);
+        break;
+    case FESLIDER_SCREEN_CHANGED: {
+        auto *o = reinterpret_cast<FEObject *>(p1);
+        if (o && o->type == FEOBJ_TYPE_SLIDER) {
+            if (o->id == helpId("SBR1"))
+                FEHELP_syncListToScrollBar(s, o, helpId("HLST"));
+            else
+                FEHELP_panelOnScroll(s, o);
+            if (opt.trace)
+                std::printf("  slider %s value %d\n", idText(o->id).c_str(), (int)FEOBJ_send(o, FESLIDER_MSG_GET, 0, 0));
+            return 0;
+        }
+        break;
+    }
+    case FESLIDER_MSG_STEPUP:
+    case FESLIDER_MSG_STEPDOWN: {
+        auto *step = reinterpret_cast<int32_t *>(p1);
+        if (!step)
+            return 0;
+        if ((uint32_t)p2 == helpId("SBR1"))
+            *step = 1;
+        else
+            *step = message == FESLIDER_MSG_STEPUP ? FEHELP_panelStepDown() : FEHELP_panelStepUp();
+        return 0;
+    }
+    case FEMSG_FOCUS: {
+        auto *o = reinterpret_cast<FEObject *>(p1);
+        if (FEHELP_panelItemIndex(o) != 0xFFFF)
+            FEHELP_showHelpBar(s, o);
+        else
+            FEHELP_hideHelpBar(s);
+        break;
+    }
+    case FEMSG_FORWARD:
+    case FEMSG_BACK: {
+        const intptr_t r = FE_defaultScreenProc(s, message, p1, p2);
+        FE_gotoScreen(message == FEMSG_FORWARD ? "gallery" : "gallery3", 0);
+        return r;
+    }
+    default:
+        break;
+    }
+    return FE_defaultScreenProc(s, message, p1, p2);
+}
+
 std::string narrow(const char16_t *text)
 {
     std::string out;
@@ -457,6 +562,8 @@ void run(const std::vector<std::string> &w)
             return fail("mouse X Y");
         pointerAt(&fromX, &fromY);
         INJECT_mouseMotion(x, y, x - fromX, y - fromY);
+        scriptX = x;
+        scriptY = y;
     } else if (cmd == "button") {
         const int kind = pressKind(w, 2);
         const int button = w.size() >= 2 && w[1] == "left" ? 1 : w.size() >= 2 && w[1] == "right" ? 3 : 0;
@@ -619,6 +726,7 @@ int main(int argc, char **argv)
     FE_enter();
     registerGallery();
     FE_registerScreen("gallery4", tablesProc, 24);
+    FE_registerScreen("galhelp", helpProc, 24);
     traceChanges();
     if (opt.trace)
         hookSounds();

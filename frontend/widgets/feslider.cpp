@@ -397,12 +397,16 @@ int32_t valueFromThumb(const FESliderObject *s)
 }
 
 // After every change of the value the wheel is put on it, so that the next
-// notch moves on from here.
+// notch moves on from here. The wheel word of the ticks shows the new place
+// only once the controls have read the mouse again: until it does, the
+// slider is out of step and takes no wheel movement (the tick puts it back
+// in step when the word shows the value).
 void wheelInStep(FESliderObject *s)
 {
     MOUSE_setstate(5, (int)std::clamp<int64_t>((int64_t)s->value * WHEEL_UNITS, -(1 << 30), 1 << 30));
     s->wheelCopy = (float)s->value;
     s->wheel = s->lastWheel = s->wheelCopy;
+    s->sliderFlags &= (uint16_t)~FESLIDER_WHEELSTEP;
 }
 
 void setValue(FESliderObject *s, int64_t v)
@@ -696,8 +700,10 @@ intptr_t FEOBJ_sbarProc(FEObject *o, int message, intptr_t p1, intptr_t p2)
         barRelease(b, p1, (uint32_t)p2);
         return 0;
     case FEMSG_DESELECT:
+        // A bar let go of outside itself is no longer pressed: its thumb
+        // follows the list again.
         b->hits &= (uint16_t)~FESBAR_HITS;
-        o->flags &= ~FEOBJ_FOCUSED;
+        o->flags &= ~(FEOBJ_FOCUSED | FEOBJ_PRESSED);
         FE_clearFocus();
         FEOBJ_dispatch(o, FEMSG_DESELECT, p1, (uint32_t)p2);
         return 0;
@@ -740,7 +746,7 @@ intptr_t FEOBJ_slideProc(FEObject *o, int message, intptr_t p1, intptr_t p2)
         return 0;
     case FEMSG_DESELECT:
         s->sliderFlags &= (uint16_t)~(FESLIDER_OVERTHUMB | FESLIDER_OVERBAR | FESLIDER_WHEELSTEP);
-        o->flags &= ~FEOBJ_FOCUSED;
+        o->flags &= ~(FEOBJ_FOCUSED | FEOBJ_PRESSED);
         FE_clearFocus();
         FEOBJ_dispatch(o, FEMSG_DESELECT, p1, (uint32_t)p2);
         return 0;

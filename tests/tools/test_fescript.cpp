@@ -212,3 +212,53 @@ TEST(FeScript, TheGlDriverDrawsTheGalleryAsTheSoftwareDriver)
 }
 
 } // namespace
+
+// The screen helpers' page: the slider dragged past its end shows the
+// list's last rows with one bump, the wheel steps it back three rows, the
+// panel's arrow steps to its next button, and the ticker 50 ticks later
+// stands 100 units further left.
+TEST(FeScript, TheHelpersPage)
+{
+    TempDir dir;
+    static TempDir home;
+    setenv("XDG_RUNTIME_DIR", home.path.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+    const std::string page = std::string(KAVO_SOURCE_DIR) + "/tests/fixtures/frontend/helpers.fes";
+    ToolRun r = runTool("fescript", page + " --trace --shots " + dir.path + " FE_SCREEN=galhelp");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> values;
+    int bumps = 0;
+    for (const auto &[frame, what] : traced(r.out))
+        bumps += what == "sound 6";
+    size_t at = 0;
+    while ((at = r.out.find("slider ", at)) != std::string::npos) {
+        const size_t end = r.out.find('\n', at);
+        values.push_back(r.out.substr(at, end - at));
+        at = end;
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"slider SBR1 value 15", "slider SBR1 value 30", "slider SBR1 value 30",
+                                                "slider SBR1 value 27", "slider SBR2 value 24"}))
+        << r.out;
+    EXPECT_EQ(bumps, 1) << "past the end the bump plays once\n" << r.out;
+
+    Picture first, dragged, before, after;
+    ASSERT_TRUE(first.read(dir / "galhelp.png"));
+    ASSERT_TRUE(dragged.read(dir / "galhelp-dragged.png"));
+    ASSERT_TRUE(before.read(dir / "galhelp-panel.png"));
+    ASSERT_TRUE(after.read(dir / "galhelp-ticker.png"));
+    int changed = 0;
+    for (int y = 80; y < 240; y++)
+        for (int x = 40; x < 220; x++)
+            changed += first.at(x, y) != dragged.at(x, y);
+    EXPECT_GT(changed, 200) << "the list shows other rows";
+    // The ticker's letters are dark on the lighter backdrop.
+    auto dark = [](uint32_t c) { return (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) < 90; };
+    int ink = 0, moved = 0;
+    for (int y = 440; y < 456; y++)
+        for (int x = 0; x < 440; x++) {
+            ink += dark(before.at(x + 100, y));
+            moved += dark(after.at(x, y)) != dark(before.at(x + 100, y));
+        }
+    EXPECT_GT(ink, 100) << "the ticker's text is there";
+    EXPECT_EQ(moved, 0) << "50 ticks later the text stands 100 units to the left";
+}
