@@ -267,6 +267,8 @@ TEST(Referee, InPlayHeStandsOffTheBallOnTheDiagonal)
 {
     ASSERT_EQ(REFEREE_init(), 1);
     OPTIONS_init();
+    // A match's mode class (a practice test before may have left its own).
+    OPTIONS_derive(OPTIONS_getCurrent());
     PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
     struct Case {
         int32_t bx, bz, x, z;
