@@ -335,11 +335,13 @@ TEST(DemoDatabase, HoldsTheGroupsAndTeamsTheMenusName)
             EXPECT_FALSE(g->ofGroups) << id;
             EXPECT_FALSE(g->children.empty()) << "the friendly league " << id << " is empty";
         }
-    if (const GroupRow *g = group(193))
+    if (const GroupRow *g = group(193)) {
         EXPECT_TRUE(g->children.empty()) << "the user's own teams are not in the image";
+    }
     for (int id : {7, 39, 76, 83})
-        if (const GroupRow *g = group(id))
+        if (const GroupRow *g = group(id)) {
             EXPECT_GE(g->children.size(), 8u) << id;
+        }
     const struct {
         int zone;
         std::vector<int> nations;
@@ -353,13 +355,16 @@ TEST(DemoDatabase, HoldsTheGroupsAndTeamsTheMenusName)
                 EXPECT_TRUE(nations && holds(*nations, n)) << "zone " << z.zone << ": " << n << " is no nation";
         }
     for (int id : {159, 163, 168, 171, 175, 180, 185})
-        if (const GroupRow *g = group(id))
+        if (const GroupRow *g = group(id)) {
             EXPECT_GE(g->children.size(), 8u) << id;
-    if (const GroupRow *cup = group(64); cup && group(65))
+        }
+    if (const GroupRow *cup = group(64); cup && group(65)) {
         EXPECT_EQ(cup->children, groups.at(65).children);
+    }
     for (int id : {40, 198})
-        if (const GroupRow *g = group(id))
+        if (const GroupRow *g = group(id)) {
             EXPECT_FALSE(g->name.empty());
+        }
     for (const auto &[id, g] : groups)
         EXPECT_LE(g.name.size(), 31u) << id;
 
@@ -370,8 +375,9 @@ TEST(DemoDatabase, HoldsTheGroupsAndTeamsTheMenusName)
     } defaults[] = {{13, 11}, {13, 1}, {19, 21}, {19, 34}, {84, 1318}, {84, 1337}, {86, 1411},
                     {90, 1370}, {200, 1387}, {84, 1335}, {65, 9}, {69, 8}, {69, 166}};
     for (const auto &d : defaults)
-        if (const GroupRow *g = group(d.group))
+        if (const GroupRow *g = group(d.group)) {
             EXPECT_TRUE(holds(*g, d.team)) << "group " << d.group << " lacks team " << d.team;
+        }
     for (int team : {11, 21, 45, 73, 243}) {
         bool found = false;
         for (const auto &[id, g] : groups)
