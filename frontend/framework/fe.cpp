@@ -338,6 +338,12 @@ void quitAnswer(int answer)
 
 } // namespace
 
+void FE_processScreenQueue()
+{
+    if (core.queueCount)
+        processScreenQueue();
+}
+
 void FE_setRegistrars(const FE_Registrar *list, int count)
 {
     registrars = list;
@@ -403,6 +409,7 @@ void FE_update()
     if (core.queueCount)
         processScreenQueue();
     processInput();
+    MSGBOX_update();
     STORAGE_step();
     FEHELP_updateTweens();
     FEHELP_updateTimers();

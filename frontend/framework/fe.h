@@ -43,6 +43,8 @@ void FE_registerScreens();
 typedef void (*FE_Registrar)();
 void FE_setRegistrars(const FE_Registrar *registrars, int count);
 void FE_update();
+// Applies the queued screen changes at once (a box answering a callback).
+void FE_processScreenQueue();
 void FE_draw(int arg);
 // how 0: goto remembering the current screen; 2: goto that leaves the
 // previous name at "matchsel"; other values: overlay push. A null name pops.
