@@ -18,6 +18,7 @@
 #include "frontend/msgbox.h"
 #include "frontend/prim.h"
 #include "frontend/render/femovie.h"
+#include "frontend/screens/fecat.h"
 #include "frontend/storage.h"
 #include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/ltplist.h"
@@ -376,12 +377,17 @@ void FE_initCore(int mode)
 
 void FE_registerScreens()
 {
-    for (int i = 0; i < registrarCount; i++)
-        registrars[i]();
-    // A front end without screens has nothing to show: the program ends
-    // rather than wait in an empty menu.
-    if (core.mode == 0 && registrarCount == 0) {
-        PRINT_print(PRINT_GENERAL, "FE_registerScreens: no front-end screens; leaving\n");
+    bool nothingToShow = registrarCount == 0;
+    if (registrars) {
+        for (int i = 0; i < registrarCount; i++)
+            registrars[i]();
+    } else if (core.mode == 0) {
+        nothingToShow = !FESCR_registerCatalogue();
+    }
+    // A front end whose opening screens are not built has nothing to show:
+    // the program ends rather than wait in an empty menu.
+    if (core.mode == 0 && nothingToShow) {
+        PRINT_print(PRINT_GENERAL, "FE_registerScreens: no front-end screens to open with; leaving\n");
         core.exitCode = 1;
     }
 }

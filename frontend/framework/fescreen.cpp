@@ -168,6 +168,14 @@ void FE_unregisterLastScreen()
 
 int FE_getScreenCount() { return defCount; }
 
+const FEScreenDef *FE_getScreenDef(int row) { return row >= 0 && row < defCount ? &defs[row] : nullptr; }
+
+FE_ScreenProc FE_findScreenProc(const char *name)
+{
+    const FEScreenDef *d = name ? findDef(name) : nullptr;
+    return d ? d->proc : nullptr;
+}
+
 const char *FE_getScreenDir(const char *name)
 {
     const FEScreenDef *d = name ? findDef(name) : nullptr;

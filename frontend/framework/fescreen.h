@@ -99,6 +99,10 @@ void FE_purgeScreens();
 void FE_registerScreen(const char *name, FE_ScreenProc proc, int dir);
 void FE_unregisterLastScreen();
 int FE_getScreenCount();
+// A row of the screen table in registration order (null past the end), and
+// the procedure a name finds (its last registration; null when none).
+const FEScreenDef *FE_getScreenDef(int row);
+FE_ScreenProc FE_findScreenProc(const char *name);
 const char *FE_getScreenDir(const char *name);
 FEScreen *FE_loadScreen(const char *name, int overlay);
 FEScreen *FE_getCurrentScreen();

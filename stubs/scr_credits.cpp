@@ -1,0 +1,11 @@
+// Placeholder: the registrar of "credits". Not built yet: its screens
+// have the placeholder procedure (the default procedure, a back step and
+// the common commands).
+#include "frontend/framework/fescreen.h"
+#include "frontend/screens/fecat.h"
+#include "frontend/screens/scrnames.h"
+
+void FESCR_credits_register()
+{
+    FE_registerScreen(SCR_CREDITS, FESCR_placeholderProc, 19);
+}

@@ -1,0 +1,11 @@
+// Placeholder: the registrar of "seadebug". Not built yet: its screens
+// have the placeholder procedure (the default procedure, a back step and
+// the common commands).
+#include "frontend/framework/fescreen.h"
+#include "frontend/screens/fecat.h"
+#include "frontend/screens/scrnames.h"
+
+void FESCR_seadebug_register()
+{
+    FE_registerScreen(SCR_SEADEBUG, FESCR_placeholderProc, 19);
+}
