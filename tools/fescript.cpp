@@ -11,6 +11,7 @@
 #include "frontend/framework/feobj.h"
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
+#include "frontend/screens/fecat.h"
 #include "frontend/widgets/feedit.h"
 #include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/felist.h"
@@ -206,6 +207,8 @@ void findLayoutScreens()
 
 void registerLayoutScreens()
 {
+    // The game's own catalogue first: its screens keep their procedures.
+    FESCR_registerCatalogue();
     for (const auto &[name, group] : layoutScreens)
         if (!FE_getScreenDir(name.c_str()))
             FE_registerScreen(name.c_str(), nullptr, group);
