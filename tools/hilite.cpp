@@ -16,6 +16,7 @@
 #include "shell/game.h"
 #include "shell/matchrun.h"
 #include "shell/session.h"
+#include "tools/tooldata.h"
 #include "tools/toolfile.h"
 
 #include <unistd.h>
@@ -87,25 +88,14 @@ bool parseNumber(const char *text, int lo, int hi, int &out)
 // A 16-bit text of at most n units as UTF-8, control characters as '?'.
 std::string utf8(const uint8_t *units, int n)
 {
-    std::string out;
+    std::u16string text;
     for (int i = 0; i < n; i++) {
         const uint16_t c = bytes::getLE16(units + 2 * i);
         if (!c)
             break;
-        if (c < 32 || (c >= 0xD800 && c < 0xE000)) {
-            out += '?';
-        } else if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
+        text += c < 32 || (c >= 0xD800 && c < 0xE000) ? u'?' : (char16_t)c;
     }
-    return out;
+    return TOOL_utf8(text.c_str(), text.size());
 }
 
 // The header's texts: the match ("Home v Away", 34 units from 0) and the
