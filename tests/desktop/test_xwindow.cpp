@@ -235,6 +235,53 @@ TEST(XWindow, OpensARealWindowOfTheAskedSize)
     std::remove(shot.c_str());
 }
 
+// Starts the game on the display with its output in log and its user
+// folders in runtime, and the given settings.
+static pid_t startGame(const std::string &display, const std::string &runtime, const std::string &log,
+                       std::vector<std::string> settings)
+{
+    std::fflush(nullptr);
+    pid_t game = fork();
+    if (game == 0) {
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        setenv("LSAN_OPTIONS", "suppressions=" KAVO_SOURCE_DIR "/tests/pc/lsan-desktop.supp:print_suppressions=0", 1);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("XDG_DATA_HOME", runtime.c_str(), 1);
+        if (chdir(testing::TempDir().c_str()) != 0)
+            _exit(126);
+        std::vector<char *> argv = {const_cast<char *>("kavo2002")};
+        for (std::string &a : settings)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(KAVO_BUILD_DIR "/kavo2002", argv.data());
+        _exit(127);
+    }
+    return game;
+}
+
+// Asks the game to end (SIGTERM, as the desktop does) and waits up to 30 s
+// before killing it. Returns whether it ended when asked.
+static bool endGame(pid_t game, int *status)
+{
+    kill(game, SIGTERM);
+    bool ended = false;
+    for (int tries = 0; !ended && tries < 1500; tries++) {
+        ended = waitpid(game, status, WNOHANG) == game;
+        if (!ended)
+            usleep(20000);
+    }
+    if (!ended) {
+        kill(game, SIGKILL);
+        waitpid(game, status, 0);
+    }
+    return ended;
+}
+
 // The game opens its window on the display; asked to end (as the desktop
 // asks when the session ends), it closes through the window's exit path and
 // ends with status 0.
@@ -249,39 +296,13 @@ TEST(XWindow, TheGameOpensItsWindowAndEndsWhenAsked)
     mkdir(runtime.c_str(), 0700);
 
     std::string log = testing::TempDir() + "game-" + std::to_string(getpid()) + ".log";
-    std::fflush(nullptr);
-    pid_t game = fork();
-    if (game == 0) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("LSAN_OPTIONS", "suppressions=" KAVO_SOURCE_DIR "/tests/pc/lsan-desktop.supp:print_suppressions=0", 1);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        if (chdir(testing::TempDir().c_str()) != 0)
-            _exit(126);
-        execl(KAVO_BUILD_DIR "/kavo2002", "kavo2002", "-SKIP_FE=1", "-EXIT_AFTER_MATCHES=1000", "-WINDOWED=1",
-              (char *)nullptr);
-        _exit(127);
-    }
+    pid_t game = startGame(display, runtime, log, {"-SKIP_FE=1", "-EXIT_AFTER_MATCHES=1000", "-WINDOWED=1"});
     ASSERT_GT(game, 0);
     std::string shot = testing::TempDir() + "game-" + std::to_string(getpid()) + ".xwd";
     int taken = screenshot(display, "KAVO 2002", shot, game);
 
-    kill(game, SIGTERM);
     int status = 0;
-    bool ended = false;
-    for (int tries = 0; !ended && tries < 1500; tries++) {
-        ended = waitpid(game, &status, WNOHANG) == game;
-        if (!ended)
-            usleep(20000);
-    }
-    if (!ended) {
-        kill(game, SIGKILL);
-        waitpid(game, &status, 0);
-    }
+    const bool ended = endGame(game, &status);
     std::ifstream in(log);
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(taken, 0) << "xwd found no window named KAVO 2002; the game said:\n" << said;
@@ -369,24 +390,7 @@ TEST(XWindow, TheFrontEndDrawsItsBackdropOnTheWindow)
     std::string runtime = testing::TempDir() + "gallery-rt-" + std::to_string(getpid());
     mkdir(runtime.c_str(), 0700);
     std::string log = testing::TempDir() + "gallery-" + std::to_string(getpid()) + ".log";
-    std::fflush(nullptr);
-    pid_t game = fork();
-    if (game == 0) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("LSAN_OPTIONS", "suppressions=" KAVO_SOURCE_DIR "/tests/pc/lsan-desktop.supp:print_suppressions=0", 1);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("XDG_DATA_HOME", runtime.c_str(), 1);
-        if (chdir(testing::TempDir().c_str()) != 0)
-            _exit(126);
-        execl(KAVO_BUILD_DIR "/kavo2002", "kavo2002", "-WINDOWED=1", "-FE_SCREEN=gallery", "-3D=gl",
-              (char *)nullptr);
-        _exit(127);
-    }
+    pid_t game = startGame(display, runtime, log, {"-WINDOWED=1", "-FE_SCREEN=gallery", "-3D=gl"});
     ASSERT_GT(game, 0);
     // Screenshots until the backdrop is up (the first frames may still be
     // the cleared window).
@@ -408,18 +412,8 @@ TEST(XWindow, TheFrontEndDrawsItsBackdropOnTheWindow)
         if (!isBackdrop(backdrop))
             usleep(50000);
     }
-    kill(game, SIGTERM);
     int status = 0;
-    bool ended = false;
-    for (int tries = 0; !ended && tries < 1500; tries++) {
-        ended = waitpid(game, &status, WNOHANG) == game;
-        if (!ended)
-            usleep(20000);
-    }
-    if (!ended) {
-        kill(game, SIGKILL);
-        waitpid(game, &status, 0);
-    }
+    const bool ended = endGame(game, &status);
     std::ifstream in(log);
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!isBackdrop(backdrop) && said.find("cannot") != std::string::npos && !std::getenv("CI") &&
