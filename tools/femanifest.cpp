@@ -5,10 +5,13 @@
 // need navigation flags, must not overlap and, like every object, must lie
 // on the 640 x 480 page. With --texts: every text a screen shows is in
 // each language, with the placeholders of its arguments, and fits the object
-// that shows it in the demo font.
+// that shows it in the demo font. The art the screens bind by id must be in
+// the shape files the manifest names, as the game loads them.
+#include "cmn/big.h"
 #include "cmn/filesys.h"
 #include "cmn/font.h"
 #include "cmn/mem.h"
+#include "cmn/shape.h"
 #include "data/text.h"
 #include "frontend/feres.h"
 #include "frontend/framework/fe.h"
@@ -40,6 +43,14 @@ struct TextLine {
     int id = 0;
     std::string kinds; // "" none; else one of s and d an argument
     std::string in;    // the object that shows it, when the layout does not say
+    int line = 0;
+};
+
+// Shapes a screen binds by id: FILE is DIR|MEMBER, a member of the art
+// archive of DIR, or the path of a shape file loaded whole.
+struct ArtLine {
+    std::string file;
+    std::vector<std::string> ids;
     int line = 0;
 };
 
@@ -89,6 +100,8 @@ std::string idText(uint32_t id)
     return s;
 }
 
+std::vector<ArtLine> artLines;
+
 bool readManifest(const std::string &path, std::vector<Screen> &screens)
 {
     std::vector<uint8_t> bytes;
@@ -121,6 +134,22 @@ bool readManifest(const std::string &path, std::vector<Screen> &screens)
                 continue;
             }
             screens.push_back(s);
+            continue;
+        }
+        if (head == "art") {
+            ArtLine a;
+            a.line = n;
+            std::string id;
+            words >> a.file;
+            while (words >> id) {
+                if (id.size() > 4)
+                    bad("art: shape ids have 1-4 characters");
+                a.ids.push_back(id);
+            }
+            if (a.file.empty() || a.ids.empty())
+                bad("art FILE ID ... (FILE: DIR|MEMBER or a shape file's path)");
+            else
+                artLines.push_back(a);
             continue;
         }
         if (screens.empty()) {
@@ -161,7 +190,7 @@ bool readManifest(const std::string &path, std::vector<Screen> &screens)
             }
             screens.back().texts.push_back(t);
         } else {
-            bad("unknown line (screen, object, text)");
+            bad("unknown line (screen, object, text, art)");
         }
     }
     return ok;
@@ -305,6 +334,105 @@ void checkScreen(const Screen &s)
         }
 }
 
+// ------------------------------------------------------------------ art
+
+void artProblem(const ArtLine &a, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void artProblem(const ArtLine &a, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::printf("art %s: %s\n", a.file.c_str(), text);
+    problems++;
+}
+
+// The shape names of a file as the game finds them.
+void checkArt(const ArtLine &a)
+{
+    std::vector<std::string> names;
+    const size_t bar = a.file.find('|');
+    if (bar != std::string::npos) {
+        const std::string dir = a.file.substr(0, bar), member = a.file.substr(bar + 1);
+        FERES_loadDirectory(dir.c_str());
+        const FERESFILE *file = FERES_findShapeFile(member.c_str());
+        if (!file) {
+            artProblem(a, "the art of %s holds no shape file %s", dir.c_str(), member.c_str());
+            return;
+        }
+        for (int i = 0; i < FERES_shapeCount(file); i++) {
+            char name[5];
+            FERES_shapeName(file, i, name);
+            names.push_back(name);
+        }
+    } else {
+        std::string path = a.file;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        void *image = FERES_loadFile(0, path.c_str(), 0, 0, 0);
+        if (!image) {
+            artProblem(a, "no such shape file");
+            return;
+        }
+        if (!SHAPE_check(image, (size_t)MEM_size(image))) {
+            artProblem(a, "not a shape file the game takes");
+        } else {
+            for (int i = 0; i < FERES_shapeFileCount(image); i++) {
+                char name[5];
+                FERES_shapeFileName(image, i, name);
+                names.push_back(name);
+            }
+        }
+        FERES_free(image);
+    }
+    for (std::string &n : names)
+        while (!n.empty() && (n.back() == ' ' || n.back() == 0))
+            n.pop_back();
+    for (const std::string &id : a.ids)
+        if (std::find(names.begin(), names.end(), id) == names.end())
+            artProblem(a, "shape %s is missing", id.c_str());
+}
+
+// The shapes of an art archive share its texture pages by their places
+// (pos=): two that cover the same texels would show each other's pictures.
+void checkPlaces(const std::string &dir)
+{
+    const std::string path = dir + "\\" + dir + ".abg";
+    void *image = FERES_loadFile(0, path.c_str(), 0, 0, 0);
+    if (!image)
+        return; // told by the art lines
+    struct Place {
+        std::string member, name;
+        int x, y, w, h;
+    };
+    std::vector<Place> places;
+    BIG_walk walk;
+    BIG_member m;
+    if (BIG_walkbegin(&walk, image, (size_t)MEM_size(image)))
+        while (BIG_walknext(&walk, &m)) {
+            if (!m.data || !SHAPE_check(m.data, m.size))
+                continue;
+            for (int i = 0; i < SHAPE_count(m.data); i++) {
+                const ShapeHeader *h = SHAPE_get(m.data, i);
+                char name[5];
+                FERES_shapeFileName(m.data, i, name);
+                if (h)
+                    places.push_back({m.name, name, SHAPE_posx(h), SHAPE_posy(h), h->width, h->height});
+            }
+        }
+    FERES_free(image);
+    for (size_t i = 0; i < places.size(); i++)
+        for (size_t j = i + 1; j < places.size(); j++) {
+            const Place &a = places[i], &b = places[j];
+            if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
+                std::printf("art %s: %s of %s and %s of %s share their place on the texture pages (%d, %d)\n",
+                            dir.c_str(), a.name.c_str(), a.member.c_str(), b.name.c_str(), b.member.c_str(),
+                            std::max(a.x, b.x), std::max(a.y, b.y));
+                problems++;
+            }
+        }
+}
+
 // ------------------------------------------------------------------ texts
 
 struct Language {
@@ -414,10 +542,15 @@ void usage(FILE *to)
                  "                         a text the screen shows, with its arguments (s a text,\n"
                  "                         d a number, in order; - or nothing for none), in the\n"
                  "                         object named (else in the objects whose layout names it)\n"
+                 "  art FILE ID ...        shapes the screens bind by id, in FILE: DIR|MEMBER a shape\n"
+                 "                         file of the art archive of DIR, else the path of a shape\n"
+                 "                         file under FEART that a screen loads whole\n"
                  "A command needs release rows for the select key (0x40000) and the pointer\n"
                  "(0x40000000) sending 31 to the screen; arrows and entries send 18. Every\n"
                  "object must lie inside 640 x 480 (entries are placed by their panel), and\n"
-                 "objects that take the focus need navigation flags and must not overlap.\n"
+                 "objects that take the focus need navigation flags and must not overlap. Each\n"
+                 "shape an art line names must be in its file, and the shapes of an archive must\n"
+                 "not share a place on its texture pages (checked with --layouts).\n"
                  "A text must be in English and German, take the arguments listed (%%d, %%s) and\n"
                  "fit its object in the demo font (texts with arguments are not measured).\n");
 }
@@ -439,6 +572,8 @@ int main(int argc, char **argv)
             std::printf("%-8s group %2d: %zu objects, %zu texts\n", s.name.c_str(), s.group, s.objects.size(),
                         s.texts.size());
         }
+        for (const ArtLine &a : artLines)
+            std::printf("art %s: %zu shapes\n", a.file.c_str(), a.ids.size());
         return 0;
     }
     const bool texts = args[0] == "--texts";
@@ -474,6 +609,17 @@ int main(int argc, char **argv)
             checkTexts(s, languages);
         else
             checkScreen(s);
+    }
+    if (!texts) {
+        std::vector<std::string> dirs;
+        for (const ArtLine &a : artLines) {
+            checkArt(a);
+            const size_t bar = a.file.find('|');
+            if (bar != std::string::npos && std::find(dirs.begin(), dirs.end(), a.file.substr(0, bar)) == dirs.end())
+                dirs.push_back(a.file.substr(0, bar));
+        }
+        for (const std::string &d : dirs)
+            checkPlaces(d);
     }
     FERES_purge();
     for (FontRec *&f : fonts)

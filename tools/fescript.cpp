@@ -72,7 +72,8 @@ void usage(FILE *out)
                  "The gallery's pages (gallery, gallery2, gallery3) walk forward and back by their\n"
                  "navbars; gallery4 (typing and tables) and galhelp (scroll bars, sliders, a scrolling\n"
                  "panel, boxes and a ticker) are pages of their own, and with --trace galhelp prints\n"
-                 "its sliders' values. The same script and driver give the same pictures byte for byte.\n");
+                 "its sliders' values; galart shows the menus' art (cards, trophies, device and bar\n"
+                 "icons). The same script and driver give the same pictures byte for byte.\n");
 }
 
 struct Options {
@@ -730,6 +731,7 @@ int main(int argc, char **argv)
     registerGallery();
     FE_registerScreen("gallery4", tablesProc, 24);
     FE_registerScreen("galhelp", helpProc, 24);
+    FE_registerScreen("galart", galleryProc, GALLERY_DIR);
     traceChanges();
     if (opt.trace)
         hookSounds();

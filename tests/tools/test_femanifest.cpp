@@ -110,4 +110,51 @@ TEST(FeManifest, CatchesTextFaults)
     EXPECT_EQ(r.out.find("7198 ss"), std::string::npos) << "a text with arguments is not measured\n" << r.out;
 }
 
+// The art the screens bind by id: a shape missing from its file, a file
+// missing from its archive or from the data, and two shapes of an archive
+// on the same place of its texture pages.
+TEST(FeManifest, CatchesMissingArt)
+{
+    TempDir dir;
+    const fs::path d(dir.path);
+    fs::create_directories(d / "feart" / "wid");
+    fs::create_directories(d / "feart" / "loose");
+    write(d / "a.fsh.txt", "shape AAAA type=8888 size=16x16 pixels=solid:FF00FF00 pos=0,0\n"
+                           "shape BBBB type=8888 size=16x16 pixels=solid:FF00FF00 pos=16,0\n");
+    write(d / "b.fsh.txt", "shape CCCC type=8888 size=16x16 pixels=solid:FF00FF00 pos=8,8\n"
+                           "shape DDDD type=8888 size=16x16 pixels=solid:FF00FF00 pos=256,0\n");
+    for (const char *n : {"a", "b"}) {
+        const ToolRun r = runTool("mkfsh", (d / (std::string(n) + ".fsh.txt")).string() + " " +
+                                               (d / (std::string(n) + ".fsh")).string());
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    fs::copy_file(d / "a.fsh", d / "feart" / "loose" / "x.fsh");
+    const ToolRun packed = runTool("bigpack", "--align 16 " + (d / "feart/wid/wid.abg").string() + " " +
+                                                  (d / "a.fsh").string() + " " + (d / "b.fsh").string());
+    ASSERT_EQ(packed.status, 0) << packed.out;
+    write(d / "manifest.txt", "art wid|a.fsh AAAA BBBB ZZZZ\n"
+                              "art wid|b.fsh CCCC DDDD\n"
+                              "art wid|c.fsh AAAA\n"
+                              "art loose/x.fsh AAAA YYYY\n"
+                              "art loose/gone.fsh AAAA\n");
+    const ToolRun r =
+        runTool("femanifest", "--layouts " + (d / "manifest.txt").string() + " " + (d / "feart").string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char *expected : {
+             "art wid|a.fsh: shape ZZZZ is missing",
+             "art wid|c.fsh: the art of wid holds no shape file c.fsh",
+             "art loose/x.fsh: shape YYYY is missing",
+             "art loose/gone.fsh: no such shape file",
+             "art wid: AAAA of a.fsh and CCCC of b.fsh share their place on the texture pages (8, 8)",
+             "art wid: BBBB of a.fsh and CCCC of b.fsh share their place on the texture pages (16, 8)",
+             "0 screens, 6 problems",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    write(d / "manifest.txt", "art\nart wid|a.fsh LONGER\n");
+    const ToolRun m = runTool("femanifest", "--list " + (d / "manifest.txt").string());
+    EXPECT_EQ(m.status, 1);
+    for (const char *expected : {":1: art FILE ID", ":2: art: shape ids have 1-4 characters"})
+        EXPECT_NE(m.out.find(expected), std::string::npos) << expected << "\n" << m.out;
+}
+
 } // namespace

@@ -111,3 +111,84 @@ TEST(ShapeTools, RendershotDrawsTheTestPageList)
 }
 
 } // namespace
+
+namespace {
+
+// Drawn pixels: flat shapes smoothed at their edges, cuts, pictures drawn
+// inside others moved and scaled, glyphs of the font; and the faults of a
+// drawing told by file and line.
+TEST(ShapeTools, DrawsPictures)
+{
+    TempDir dir;
+    dir.write("art.draw", "# a test picture\n"
+                          "picture dot\n"
+                          "rect 0 0 4 4 FF0000FF\n"
+                          "end\n"
+                          "picture main\n"
+                          "fill FF000000\n"
+                          "rect 4 4 8 8 FFFF0000\n"
+                          "rect 6 6 2 2 00000000\n"
+                          "rect 0.5 14 1 1 FFFFFFFF\n"
+                          "draw dot 12 0 0.5\n"
+                          "text 8 31 12 c FFFFFFFF \"Ab\"\n"
+                          "end\n");
+    dir.write("ok.txt", "shape DRAW type=8888 size=16x32 pixels=draw:art.draw:main\n");
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    ToolRun r = runTool("mkfsh", "--font " + font + " " + (dir / "ok.txt") + " " + (dir / "ok.fsh"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(FILESYS_init(0, 0, 0), 1);
+    void *file = SHAPE_loadfileopt((dir / "ok.fsh").c_str(), 0);
+    ASSERT_NE(file, nullptr);
+    ShapeHeader *shape = SHAPE_get(file, 0);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->width, 16);
+    const uint8_t *px = SHAPE_pixels(shape);
+    auto at = [&](int x, int y) { return bytes::getLE32(px + (size_t)SHAPE_rowbytes(0x7D, 16) * y + 4 * x); };
+    EXPECT_EQ(at(0, 0), 0xFF000000u);
+    EXPECT_EQ(at(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(at(6, 6), 0u) << "the cut clears what is under it";
+    EXPECT_EQ(at(11, 11), 0xFFFF0000u);
+    EXPECT_EQ(at(12, 12), 0xFF000000u);
+    // Half a pixel covered: half white over the black.
+    EXPECT_EQ(at(0, 14), 0xFF808080u);
+    EXPECT_EQ(at(1, 14), 0xFF808080u);
+    EXPECT_EQ(at(2, 14), 0xFF000000u);
+    // The dot, drawn at half its size from (12, 0).
+    EXPECT_EQ(at(12, 0), 0xFF0000FFu);
+    EXPECT_EQ(at(13, 1), 0xFF0000FFu);
+    EXPECT_EQ(at(14, 2), 0xFF000000u);
+    // The glyphs light some pixels of the rows above the base line.
+    int lit = 0;
+    for (int y = 20; y < 31; y++)
+        for (int x = 0; x < 16; x++)
+            lit += (at(x, y) & 0xFF) > 0x80;
+    EXPECT_GT(lit, 10);
+    MEM_free(file);
+    FILESYS_shutdown();
+
+    // Faults: in the drawing (by line), in the shape, and a text without a font.
+    const struct {
+        const char *drawing, *shape, *message;
+    } faults[] = {
+        {"picture p\nrect 1 2 3 FF000000\n", "draw:art.draw:p", "art.draw: line 2: rect takes 4 numbers"},
+        {"picture p\nfill red\n", "draw:art.draw:p", "line 2: \"red\" is no colour"},
+        {"disc 1 1 1 FF000000\n", "draw:art.draw:p", "line 1: \"disc\" outside a picture"},
+        {"picture p\nblob 1\n", "draw:art.draw:p", "line 2: unknown command \"blob\""},
+        {"picture p\nend\npicture p\n", "draw:art.draw:p", "line 3: picture p is drawn twice"},
+        {"picture p\ntext 1 1 8 c FF000000 Ab\n", "draw:art.draw:p", "line 2: text X Y SIZE"},
+        {"picture p\nend\n", "draw:art.draw:q", "no picture \"q\""},
+        {"picture p\ndraw p\n", "draw:art.draw:p", "line 2: picture \"p\" draws itself"},
+        {"picture p\nend\n", "draw:gone.draw:p", "cannot read gone.draw"},
+        {"picture p\nend\n", "draw:art.draw", "pixels=draw:FILE:PICTURE"},
+        {"picture p\ntext 1 9 8 l FF000000 \"A\"\n", "draw:art.draw:p", "text needs a font"},
+    };
+    for (const auto &f : faults) {
+        dir.write("art.draw", f.drawing);
+        dir.write("bad.txt", std::string("shape BAD type=8888 size=8x8 pixels=") + f.shape + "\n");
+        ToolRun bad = runTool("mkfsh", (dir / "bad.txt") + " " + (dir / "bad.fsh"));
+        EXPECT_EQ(bad.status, 1) << f.message;
+        EXPECT_NE(bad.out.find(f.message), std::string::npos) << f.message << "\n" << bad.out;
+    }
+}
+
+} // namespace
