@@ -791,10 +791,18 @@ int FEIO_prepareStorage(int)
     g_feio.status = FEIO_OK;
     return 1;
 }
+// Storage is available while the user's directory is there to be written
+// (made when missing); otherwise the device is in error (-13).
 int FEIO_resetStatus(int)
 {
-    g_feio.status = FEIO_OK;
-    return 1;
+    g_feio.status = USERDIR_make() ? FEIO_OK : FEIO_DEVICE_ERROR;
+    return g_feio.status;
+}
+// "Formatting" the store makes the user's directory.
+int FEIO_formatStorage(int)
+{
+    g_feio.status = USERDIR_make() ? FEIO_OK : FEIO_DEVICE_ERROR;
+    return g_feio.status;
 }
 int FEIO_getStatus() { return g_feio.status; }
 int FEIO_getFreeSpace(int) { return 8388608; }

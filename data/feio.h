@@ -114,7 +114,11 @@ const char *FEIO_resolve(const char *name);
 // ---- storage queries (one always-present store)
 int FEIO_isStorageReady();
 int FEIO_prepareStorage(int device);
+// 1 when the user's directory can be written (it is made when missing),
+// else -13; the status word takes the result.
 int FEIO_resetStatus(int device);
+// Makes the user's directory: the status, 1 or -13.
+int FEIO_formatStorage(int device);
 int FEIO_getStatus();
 int FEIO_getFreeSpace(int device);
 int FEIO_getRequiredKb();
@@ -176,7 +180,9 @@ enum {
     FEIO_BAD_DATA = -2,
     FEIO_CANNOT_WRITE = -6,
     FEIO_CANNOT_READ = -7,
+    FEIO_UNFORMATTED = -10,
     FEIO_BAD_CHECKSUM = -11,
+    FEIO_DEVICE_ERROR = -13,
 };
 
 // The section of a flag (0x001 "transfer" … 0x200 "group", in flag order):

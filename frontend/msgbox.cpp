@@ -301,7 +301,7 @@ void answerOwner(int id, int code)
     FE_gotoScreen(nullptr, 0);
     if (owner)
         FE_callScreenProc(owner, FEMSG_ANSWER, id, code);
-    else
+    else if (box.owner)
         PRINT_print(PRINT_GENERAL, "MSGBOX: the box's owner has gone; answer %d not delivered\n", code);
 }
 

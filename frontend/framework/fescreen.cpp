@@ -31,6 +31,7 @@ int keyDown;
 FEObject *cursor;
 FEObject *chatBox;
 int refreshFlag;
+uint32_t loads; // screens loaded so far: each load's serial
 
 constexpr uint32_t ID_TITLE = 0x5449544C; // "TITL"
 constexpr uint32_t ID_CHAT = 0x43484154;  // "CHAT"
@@ -294,6 +295,7 @@ FEScreen *FE_loadScreen(const char *name, int overlay)
         s = &stack[depth++];
         std::memset(static_cast<void *>(s), 0, sizeof *s);
         s->overlay = overlay ? 1 : 0;
+        s->serial = ++loads ? loads : ++loads;
         copyName(s->name, target, FE_LIVE_NAME);
         const FEScreenDef *d = findDef(target);
         s->proc = d ? d->proc : FE_callScreenProc;

@@ -89,6 +89,7 @@ struct FEScreen {
     FEIndexRow *index;
     int indexCount;
     FE_ScreenProc proc;
+    uint32_t serial; // which load of the record this is (never 0 while loaded)
 };
 
 enum { FE_SCREEN_LEAVING = 1 };
