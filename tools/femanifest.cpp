@@ -54,12 +54,22 @@ struct ArtLine {
     int line = 0;
 };
 
+// A place the screen's code counts on: "at" the object's own x, y, width
+// and height (-1: any), "holds" a rectangle the object must cover.
+struct PlaceLine {
+    std::string id;
+    bool holds = false;
+    int rect[4] = {-1, -1, -1, -1};
+    int line = 0;
+};
+
 struct Screen {
     std::string name;
     int group = -1;
     int line = 0;
     std::vector<ObjectLine> objects;
     std::vector<TextLine> texts;
+    std::vector<PlaceLine> places;
 };
 
 // Kinds and the object types they take.
@@ -189,8 +199,33 @@ bool readManifest(const std::string &path, std::vector<Screen> &screens)
                     bad("text: \"in\" names the object that shows it");
             }
             screens.back().texts.push_back(t);
+        } else if (head == "at" || head == "holds") {
+            PlaceLine pl;
+            pl.line = n;
+            pl.holds = head == "holds";
+            std::string w;
+            int count = 0;
+            bool ok = (bool)(words >> pl.id) && !pl.id.empty() && pl.id.size() <= 4;
+            while (ok && words >> w) {
+                if (count == 4) {
+                    ok = false;
+                    break;
+                }
+                char *end = nullptr;
+                const long v = std::strtol(w.c_str(), &end, 10);
+                if (w == "-" && !pl.holds)
+                    pl.rect[count++] = -1;
+                else if (end && !*end && v >= 0 && v <= 4096)
+                    pl.rect[count++] = (int)v;
+                else
+                    ok = false;
+            }
+            if (!ok || (pl.holds ? count != 4 : count != 2 && count != 4))
+                bad(pl.holds ? "holds ID X Y W H (numbers)" : "at ID X Y [W H] (numbers, or - for any)");
+            else
+                screens.back().places.push_back(pl);
         } else {
-            bad("unknown line (screen, object, text, art)");
+            bad("unknown line (screen, object, text, art, at, holds)");
         }
     }
     return ok;
@@ -300,6 +335,30 @@ void checkScreen(const Screen &s)
             problem(s, "%s %s does not tell the screen (message 18) when released", o.kind.c_str(), o.id.c_str());
         if (o.help && !(hasRow(*found, SELECT, 0, 19) && hasRow(*found, DESELECT, 0, 30)))
             problem(s, "%s has help but does not send 19 on focus and 30 on leaving it", o.id.c_str());
+    }
+    for (const PlaceLine &pl : s.places) {
+        const Record *found = nullptr;
+        for (const Record &r : records)
+            if (r.r.id == idWord(pl.id))
+                found = &r;
+        if (!found) {
+            problem(s, "object %s (placed by the screen's code) is missing", pl.id.c_str());
+            continue;
+        }
+        const LayoutObject &o = found->r;
+        const int have[4] = {o.x, o.y, o.width, o.height};
+        if (pl.holds) {
+            const int *r = pl.rect;
+            if (o.x > r[0] || o.y > r[1] || o.x + o.width < r[0] + r[2] || o.y + o.height < r[1] + r[3])
+                problem(s, "%s (%d, %d, %dx%d) does not hold (%d, %d, %dx%d), where the screen puts its items",
+                        pl.id.c_str(), o.x, o.y, o.width, o.height, r[0], r[1], r[2], r[3]);
+            continue;
+        }
+        static const char *const what[4] = {"x", "y", "width", "height"};
+        for (int k = 0; k < 4; k++)
+            if (pl.rect[k] >= 0 && have[k] != pl.rect[k])
+                problem(s, "%s has %s %d; the screen's code counts on %d", pl.id.c_str(), what[k], have[k],
+                        pl.rect[k]);
     }
     std::vector<const Record *> focusable;
     for (const Record &r : records) {
@@ -542,6 +601,10 @@ void usage(FILE *to)
                  "                         a text the screen shows, with its arguments (s a text,\n"
                  "                         d a number, in order; - or nothing for none), in the\n"
                  "                         object named (else in the objects whose layout names it)\n"
+                 "  at ID X Y [W H]        the place (and size) of an object the screen's code\n"
+                 "                         counts on; - for any\n"
+                 "  holds ID X Y W H       an object (a panel) that covers the rectangle where the\n"
+                 "                         screen's code puts its items\n"
                  "  art FILE ID ...        shapes the screens bind by id, in FILE: DIR|MEMBER a shape\n"
                  "                         file of the art archive of DIR, else the path of a shape\n"
                  "                         file under FEART that a screen loads whole\n"

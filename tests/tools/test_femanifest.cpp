@@ -110,6 +110,39 @@ TEST(FeManifest, CatchesTextFaults)
     EXPECT_EQ(r.out.find("7198 ss"), std::string::npos) << "a text with arguments is not measured\n" << r.out;
 }
 
+// The places the screens' code counts on: an object's own place and size,
+// and a panel that covers the rectangle the code fills.
+TEST(FeManifest, ChecksThePlacesTheCodeCountsOn)
+{
+    TempDir dir;
+    const fs::path d(dir.path);
+    fs::create_directories(d / "feart" / "matchsel");
+    write(d / "places.bly.txt", "object rect\nid 'PANL'\nx 10\ny 10\nwidth 100\nheight 100\n" +
+                                    command("ENTR", 20, 20));
+    const ToolRun made =
+        runTool("laymake", (d / "places.bly.txt").string() + " -o " + (d / "feart/matchsel/places.bly").string());
+    ASSERT_EQ(made.status, 0) << made.out;
+    write(d / "manifest.txt", "screen places 12\n"
+                              "holds PANL 20 20 50 50\nholds PANL 0 0 50 50\n"
+                              "at ENTR 20 20 100 30\nat ENTR 21 - - 24\nat GONE 1 1\n");
+    const ToolRun r =
+        runTool("femanifest", "--layouts " + (d / "manifest.txt").string() + " " + (d / "feart").string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char *expected : {
+             "places: PANL (10, 10, 100x100) does not hold (0, 0, 50x50)",
+             "places: ENTR has x 20; the screen's code counts on 21",
+             "places: ENTR has height 30; the screen's code counts on 24",
+             "places: object GONE (placed by the screen's code) is missing",
+             "1 screens, 4 problems",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    write(d / "manifest.txt", "screen places 12\nat ENTR 1\nholds PANL 1 2 - 4\nat ENTR 1 2 3 4 5\n");
+    const ToolRun m = runTool("femanifest", "--list " + (d / "manifest.txt").string());
+    EXPECT_EQ(m.status, 1);
+    for (const char *expected : {":2: at ID X Y [W H]", ":3: holds ID X Y W H", ":4: at ID X Y [W H]"})
+        EXPECT_NE(m.out.find(expected), std::string::npos) << expected << "\n" << m.out;
+}
+
 // The art the screens bind by id: a shape missing from its file, a file
 // missing from its archive or from the data, and two shapes of an archive
 // on the same place of its texture pages.
