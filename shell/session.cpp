@@ -718,8 +718,20 @@ void SESSION_onReplayEvent(int id, const void *)
         SESSION_postRequest(SESSION_REQUEST_INSTANT_REPLAY);
         break;
     case EVENT_REPLAY_STOP:
-        if (sessionState == SESSION_STATE_INSTANT_REPLAY)
+        if (sessionState == SESSION_STATE_INSTANT_REPLAY) {
             SESSION_postRequest(SESSION_REQUEST_RESUME);
+            break;
+        }
+        // A replay that ended before its request was applied (both in one
+        // step) asks for nothing more: applied after the stop, the request
+        // would hold the match for ever with no replay left to end it.
+        for (int i = requestCount - 1; i >= 0; i--)
+            if (requests[i].kind == SESSION_REQUEST_INSTANT_REPLAY) {
+                for (int j = i; j + 1 < requestCount; j++)
+                    requests[j] = requests[j + 1];
+                requestCount--;
+                break;
+            }
         break;
     default:
         break;

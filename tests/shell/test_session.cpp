@@ -305,6 +305,13 @@ TEST_F(Session, EventListeners)
     EXPECT_TRUE(SESSION_isPlaying());
     EVENT_post(EVENT_REPLAY_STOP); // not in an instant replay: nothing
     EXPECT_EQ(SESSION_pendingRequests(), 0);
+    // A replay that starts and stops within one step leaves the match running
+    // (the request applied after the stop held it for ever).
+    EVENT_post(EVENT_AUTO_REPLAY_3);
+    EVENT_post(EVENT_REPLAY_STOP);
+    SESSION_processRequests(65536);
+    EXPECT_TRUE(SESSION_isPlaying());
+    EXPECT_FALSE(SESSION_isSimulationHeld());
     EVENT_post(EVENT_SKIP_ENABLED);
     EXPECT_TRUE(SESSION_isSkipEnabled());
 }
