@@ -241,6 +241,7 @@ bool isNavType(int type) { return type == 2 || type == 4 || type == 8 || type ==
 struct Record {
     LayoutObject r;
     int actions;
+    bool navButton = false;
 };
 
 int problems = 0;
@@ -283,7 +284,7 @@ bool loadRecords(const Screen &s, std::vector<Record> &out)
             int isNav = 0;
             if ((r->type == 2 || r->type == 8) && LAYMAN_dropNavButton(r, &isNav))
                 continue;
-            Record rec{*r, LAYMAN_actionCount(r)};
+            Record rec{*r, LAYMAN_actionCount(r), isNav != 0};
             // The buttons of the bar line up from x 556 leftwards, as the
             // screen builds them.
             if (isNav)
@@ -359,6 +360,23 @@ void checkScreen(const Screen &s)
             if (pl.rect[k] >= 0 && have[k] != pl.rect[k])
                 problem(s, "%s has %s %d; the screen's code counts on %d", pl.id.c_str(), what[k], have[k],
                         pl.rect[k]);
+    }
+    // The bar's icons take the buttons kept in order, as the screen builds
+    // them (an icon before its button is counted gets an earlier one, or
+    // none), and must sit on the button they show.
+    std::vector<const Record *> kept;
+    size_t used = 0;
+    for (const Record &r : records) {
+        if (r.navButton) {
+            kept.push_back(&r);
+            continue;
+        }
+        if (r.r.type != 0 || r.r.groupId != idWord("ICSH") || used >= kept.size())
+            continue;
+        const LayoutObject &b = kept[used++]->r;
+        if (r.r.x < b.x || r.r.y < b.y || r.r.x >= b.x + b.width || r.r.y >= b.y + b.height)
+            problem(s, "the icon %s of the bar's button %s lies at (%d, %d), off the button (%d, %d, %dx%d)",
+                    idText(r.r.id).c_str(), idText(b.id).c_str(), r.r.x, r.r.y, b.x, b.y, b.width, b.height);
     }
     std::vector<const Record *> focusable;
     for (const Record &r : records) {
@@ -611,7 +629,8 @@ void usage(FILE *to)
                  "A command needs release rows for the select key (0x40000) and the pointer\n"
                  "(0x40000000) sending 31 to the screen; arrows and entries send 18. Every\n"
                  "object must lie inside 640 x 480 (entries are placed by their panel), and\n"
-                 "objects that take the focus need navigation flags and must not overlap. Each\n"
+                 "objects that take the focus need navigation flags and must not overlap; each\n"
+                 "icon of the command bar must sit on the button kept that it shows. Each\n"
                  "shape an art line names must be in its file, and the shapes of an archive must\n"
                  "not share a place on its texture pages (checked with --layouts).\n"
                  "A text must be in English and German, take the arguments listed (%%d, %%s) and\n"

@@ -122,9 +122,22 @@ TEST(FeManifest, ChecksThePlacesTheCodeCountsOn)
     const ToolRun made =
         runTool("laymake", (d / "places.bly.txt").string() + " -o " + (d / "feart/matchsel/places.bly").string());
     ASSERT_EQ(made.status, 0) << made.out;
+    // The bar: the buttons its list keeps line up from x 556 leftwards; an
+    // icon takes the next button kept and must sit on it (ICN2 is left
+    // where the dropped EXIT would have been).
+    std::string barLayout = "navbar 'IBAC' 'LOAD'\n";
+    for (const char *id : {"IBAC", "EXIT", "LOAD"})
+        barLayout += "object animbutton\nid '" + std::string(id) + "'\ny 420\nwidth 44\nheight 44\nnav 0x3C000000\n";
+    barLayout += "object picture\nid 'ICN1'\ngroup 'ICSH'\nx 566\ny 430\n"
+                 "object picture\nid 'ICN2'\ngroup 'ICSH'\nx 466\ny 430\n";
+    write(d / "bar.bly.txt", barLayout);
+    const ToolRun barMade =
+        runTool("laymake", (d / "bar.bly.txt").string() + " -o " + (d / "feart/matchsel/bar.bly").string());
+    ASSERT_EQ(barMade.status, 0) << barMade.out;
     write(d / "manifest.txt", "screen places 12\n"
                               "holds PANL 20 20 50 50\nholds PANL 0 0 50 50\n"
-                              "at ENTR 20 20 100 30\nat ENTR 21 - - 24\nat GONE 1 1\n");
+                              "at ENTR 20 20 100 30\nat ENTR 21 - - 24\nat GONE 1 1\n"
+                              "screen bar 12\n");
     const ToolRun r =
         runTool("femanifest", "--layouts " + (d / "manifest.txt").string() + " " + (d / "feart").string());
     EXPECT_EQ(r.status, 1) << r.out;
@@ -133,7 +146,8 @@ TEST(FeManifest, ChecksThePlacesTheCodeCountsOn)
              "places: ENTR has x 20; the screen's code counts on 21",
              "places: ENTR has height 30; the screen's code counts on 24",
              "places: object GONE (placed by the screen's code) is missing",
-             "1 screens, 4 problems",
+             "bar: the icon ICN2 of the bar's button LOAD lies at (466, 430), off the button (506, 420, 44x44)",
+             "2 screens, 5 problems",
          })
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
     write(d / "manifest.txt", "screen places 12\nat ENTR 1\nholds PANL 1 2 - 4\nat ENTR 1 2 3 4 5\n");
