@@ -15,7 +15,7 @@ struct ShapeHeader;
 
 enum {
     FEPIC_FILE_NAME = 64,
-    FEPIC_ROWS = 48,        // rows a picture or title holds
+    FEPIC_ROWS = 128,       // rows a picture or title holds (the badges and a league's flags)
     FETITLE_LANGUAGES = 14, // language sequences of a title
     FETITLE_SEQUENCE = 4,   // rows of one sequence
     FEPLAYER_SETUP_WORDS = 19,

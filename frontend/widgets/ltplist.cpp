@@ -27,6 +27,12 @@ constexpr int ROLE_TEXTS[LTPLIST_ROLES] = {5845, 5548, 6047, 5855, 5856, 5864, 5
                                            7606, 7606, 7607, 5863, 5858, 5869, 5849, 5854, 7608, 7609, 7609, 7611,
                                            7613, 7613, 5859, 5868, 5853, 7614, 6054, 7615, 6054, 7614, 7614, 7614};
 
+// The sheet's position names by slot (the editor's names, which differ from
+// the roles above in four places).
+constexpr int POSITION_TEXTS[LTPLIST_ROLES] = {5845, 5548, 6047, 5855, 5856, 5864, 5847, 5846, 6048, 7602, 7603, 7604,
+                                               7605, 7606, 7607, 5863, 5858, 5869, 5849, 5854, 7608, 7609, 7610, 7611,
+                                               7612, 7613, 5859, 5868, 5853, 7614, 6054, 7615, 6054, 7614, 7614, 7614};
+
 constexpr int NET_OP_EXCHANGE = 18;
 constexpr int BYE_TEAM = 1998;
 
@@ -502,6 +508,14 @@ int runFormat(LtpPage *p, int list, int page, int *e, int start, FEListObject *t
             const int shirt = pageTeamShirt(p);
             if (shirt >= 0)
                 appendf(u"%i", shirt);
+            break;
+        }
+        case LTPCODE_POSITION: {
+            int index = -1;
+            const LineupEntry *at =
+                S.pageTeamLoaded ? TEAMSHEET_findPlayer(&S.pageTeam.sheet, S.player.id, &index) : nullptr;
+            if (at && at->slot >= 0 && at->slot < LTPLIST_ROLES)
+                append(TEXT_get(POSITION_TEXTS[at->slot]));
             break;
         }
         case LTPCODE_ROLE:

@@ -138,6 +138,15 @@ protected:
 
 const int32_t kLeagues[] = {13, 19, 0};
 
+// The editor's position names by slot.
+int dbPositionText(int slot)
+{
+    static const int ids[36] = {5845, 5548, 6047, 5855, 5856, 5864, 5847, 5846, 6048, 7602, 7603, 7604,
+                                7605, 7606, 7607, 5863, 5858, 5869, 5849, 5854, 7608, 7609, 7610, 7611,
+                                7612, 7613, 5859, 5868, 5853, 7614, 6054, 7615, 6054, 7614, 7614, 7614};
+    return ids[slot >= 0 && slot < 36 ? slot : 0];
+}
+
 TEST_F(Lists, TeamListFollowsTheLeagueSelection)
 {
     FEListObject *leagues = addList("LGS1");
@@ -361,6 +370,49 @@ TEST_F(Lists, PlayerRowsFromATeamsSheet)
         sum += s + 1;
     EXPECT_EQ(r[0], std::to_string(TEAMSHEET_getShirtNumber(&team.sheet, first.id)) + ";" + narrow(first.fullName) +
                         ";" + std::to_string(sum));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Lists, NamesPositionsAndFittedTeamNames)
+{
+    FEListObject *l = addList("NAME");
+    const LtpPair script[] = {{LTPDESC_TEAM, 1}, {LTPDESC_TARGETKIND, LTPTARGET_LIST}, {LTPDESC_TARGET, id4("NAME")},
+                              {LTPDESC_CODE, LTPCODE_NAME1}, {LTPDESC_CODE, LTPCODE_COLUMN},
+                              {LTPDESC_CODE, LTPCODE_NAME2}, {LTPDESC_CODE, LTPCODE_COLUMN},
+                              {LTPDESC_CODE, LTPCODE_POSITION}, {LTPDESC_END, 0}};
+    ASSERT_EQ(LTPLIST_alloc(10, LTPPAGE_PLAYERS, 1), 10);
+    LTPLIST_setPage(10, 0, script);
+    TeamInfo team;
+    ASSERT_EQ(DB_getTeam(&team, 1, 0), 1);
+    const std::vector<std::string> r = rows(l);
+    ASSERT_FALSE(r.empty());
+    for (int e = 0; e < (int)r.size(); e++) {
+        PlayerInfo p;
+        ASSERT_EQ(LTPLIST_getEntryRecord(10, e, &p), 1);
+        const std::string full = narrow(p.fullName);
+        const int split = p.firstNameLength;
+        const std::string before = full.substr(0, (size_t)split);
+        const std::string after = split ? full.substr((size_t)split + 1) : full;
+        const std::string first = p.knownByFirstName ? after : before;
+        const std::string second = p.knownByFirstName ? (split ? before : full) : after;
+        int index = -1;
+        const LineupEntry *at = TEAMSHEET_findPlayer(&team.sheet, p.id, &index);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(r[(size_t)e], first + ";" + second + ";" + narrow(TEXT_get(dbPositionText(at->slot)))) << e;
+    }
+
+    // The full name when it fits the column's width, else the short name.
+    FEListObject *narrowList = addList("FITS");
+    const LtpPair fit[] = {{LTPDESC_TEAM, 1}, {LTPDESC_TARGETKIND, LTPTARGET_LIST}, {LTPDESC_TARGET, id4("FITS")},
+                           {LTPDESC_CODE, LTPCODE_TEAMFIT}, {LTPDESC_CODE, LTPCODE_COLUMN},
+                           {LTPDESC_CODE, LTPCODE_TEAMFIT}, {LTPDESC_END, 0}};
+    FEOBJ_send(&narrowList->common, FELIST_MSG_FORMAT, (intptr_t)u"w400{%o}w40{%o}", 0);
+    ASSERT_EQ(LTPLIST_alloc(11, LTPPAGE_TEAMS, 1), 11);
+    LTPLIST_setPage(11, 0, fit);
+    EXPECT_EQ(rows(narrowList), (std::vector<std::string>{narrow(team.name) + ";" + narrow(team.shortName)}));
 }
 
 } // namespace
