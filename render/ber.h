@@ -575,6 +575,32 @@ void BER_setViewerMode(int on);
 // pose and its pose flags (hand commands in bits 3..8).
 typedef uint32_t (*BER_poseSource)(int figure, MotionPose *out);
 void BER_setPoseSource(BER_poseSource source);
+// The front end's player preview: one figure in viewer mode, drawn from the
+// scene record's object 0 in kit 0.
+struct Matrix34;
+// Builds the figure (viewer mode, inside a texture-page update).
+void BER_initPlayerModels();
+// Frees the figure and the scene library's models, scenes and lights
+// (before the files it was built from leave memory).
+void BER_purgePlayerModels();
+// Builds the figure again from reloaded files (after BER_purgePlayerModels).
+void BER_applyPlayerModels();
+// Names the kit rows for kit 0 of the scene record (79 the shirts, 84 and
+// 86 a plain kit's shorts and socks, 88 the colour file; the rows of the
+// other kits stay empty); alternate: row 79 takes row 80's name (the
+// keeper's strip).
+void BER_prepareKit(int alternate);
+// Once a frame before the draw: the animation slots and the figure's pose.
+void BER_preparePlayerModel();
+// 1 when the head model "hhead%03d.rav" of n is among the loaded heads.
+int BER_findHeadModel(int n);
+// The view of the scene record's camera: position, then angles in the
+// record's order (heading, pitch, roll), as the match's view takes them.
+void BER_buildCameraMatrix(Matrix34 *out);
+void BER_setCameraMatrix(const Matrix34 *view);
+// The projection over the whole screen: the record's field of view (the
+// horizontal half-angle) and the aspect as its float's bits.
+void BER_setProjection(uint32_t aspectWord);
 // Figure f's slot of a texture kind in texture set s (null for none).
 TexSlot *BER_getPlayerTexture(int figure, int set, int kind);
 // Figure f's model (null when it has none).

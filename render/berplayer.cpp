@@ -1136,3 +1136,14 @@ RenderModel *BER_getTrophyModel()
 {
     return pl.trophy;
 }
+
+// ---------------------------------------------------------------- preview heads
+
+int BER_findHeadModel(int n)
+{
+    if (n < 0)
+        return 0;
+    char name[32];
+    std::snprintf(name, sizeof name, "hhead%03d.rav", n % 1000);
+    return modelMember(ROW_HEADS, name) ? 1 : 0;
+}

@@ -96,3 +96,5 @@ void RLIB_enablescene(int scene, int on)
     if (validScene(scene))
         rlib.scenes[scene]->enabled = on ? 1 : 0;
 }
+
+int RLIB_isscenenabled(int scene) { return validScene(scene) && rlib.scenes[scene]->enabled ? 1 : 0; }

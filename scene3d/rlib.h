@@ -108,6 +108,7 @@ AttribSet *RLIB_sceneattribs(RenderScene *scene);
 // which 0: before the scene's models, else after them.
 void RLIB_setscenecallback(int scene, RlibSceneCallback callback, int which);
 void RLIB_enablescene(int scene, int on);
+int RLIB_isscenenabled(int scene);
 
 // ---------------------------------------------------------------- drawing
 
@@ -115,6 +116,11 @@ void RLIB_enablescene(int scene, int on);
 int RLIB_drawframe();
 // Flushes the window and flips it (and waits under option 10).
 void RLIB_endframe();
+// A frame drawn pass by pass as RLIB_drawframe draws it (the default set
+// pushed, the lights transformed, RLIB_drawscene for each enabled scene)
+// ends here, before the default set is popped: the depth range from the
+// states, and the new frame number.
+int RLIB_finishframe();
 void RLIB_drawscene(RenderScene *scene, int index);
 void RLIB_drawscenesplit(RenderScene *scene, float distance);
 // The cached view tests: 0 outside, 1 partly, 2 wholly inside (3 after
@@ -162,6 +168,8 @@ void RLIB_setgroupattrib(PartGroup *group, uint32_t id, std::intptr_t value);
 // Applying a set twice (in reverse order of the sets applied) undoes it.
 void RLIB_pushattribs(AttribSet *set);
 void RLIB_popattribs(AttribSet *set);
+// The default set (what RLIB_attrib(null, ...) writes).
+AttribSet *RLIB_defaultattribs();
 void RLIB_flushstate();
 void RLIB_resetstate();
 void RLIB_settexture(std::intptr_t handle);

@@ -156,6 +156,7 @@ void RLIB_applyattribs(AttribSet *set)
 
 void RLIB_pushattribs(AttribSet *set) { RLIB_applyattribs(set); }
 void RLIB_popattribs(AttribSet *set) { RLIB_applyattribs(set); }
+AttribSet *RLIB_defaultattribs() { return &rlib.defaultSet; }
 
 void RLIB_setattrib(AttribSet *set, uint32_t id, std::intptr_t value)
 {

@@ -372,6 +372,12 @@ int RLIB_drawframe()
     return ++rlib.frame;
 }
 
+int RLIB_finishframe()
+{
+    setDepthRangeFromStates();
+    return ++rlib.frame;
+}
+
 void RLIB_endframe()
 {
     KARVEN_flushwindow();

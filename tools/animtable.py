@@ -410,6 +410,23 @@ def check_counts(flags, nexts):
             fail("row %d follows on to %d" % (r, n))
 
 
+# The player preview's idles: the rest loops (the preview marks it), the
+# others play once, 3 to 6 seconds, and hand back to the rest.
+VIEWER_IDLES = [
+    ("QSEDIZ", "move=rest frames=60"),
+    ("QSEDZZ2", "move=shift frames=150"),
+    ("TRIDLZ4", "move=look frames=180"),
+    ("TRIDLB17", "move=bounce frames=120"),
+    ("TRIDLA2", "move=stretch frames=200"),
+    ("QSEDIB4", "move=swing frames=160"),
+]
+
+
+def viewer_idles():
+    return "# The player preview's idles.\n" + "".join(
+        "template %s idle %s\n" % (n, p) for n, p in VIEWER_IDLES)
+
+
 def main():
     if len(sys.argv) not in (3, 4):
         sys.stderr.write(__doc__)
@@ -451,6 +468,7 @@ def main():
             if kind in showcase or kind not in kinds_seen:
                 f.write(line + "\n")
                 kinds_seen.add(kind)
+        f.write(viewer_idles())
         f.write(face_set())
     print("animtable: %d rows, %d clip names" % (ROWS, len(first)))
 

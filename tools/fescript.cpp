@@ -5,12 +5,15 @@
 // readers and the controls service. Frames run through the same function
 // as the front end's own loop; pictures are read back from the 3D driver.
 #include "cmn/print.h"
+#include "data/dbteam.h"
+#include "data/kit.h"
 #include "data/text.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/fenav.h"
 #include "frontend/framework/feobj.h"
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
+#include "frontend/render/mofe.h"
 #include "frontend/screens/fecat.h"
 #include "frontend/widgets/feedit.h"
 #include "frontend/widgets/fehelp.h"
@@ -18,6 +21,7 @@
 #include "frontend/widgets/fesimple.h"
 #include "frontend/widgets/feslider.h"
 #include "frontend/widgets/fesound.h"
+#include "frontend/widgets/fewidgets.h"
 #include "pc/graph.h"
 #include "pc/inject.h"
 #include "pc/karven.h"
@@ -73,7 +77,8 @@ void usage(FILE *out)
                  "navbars; gallery4 (typing and tables) and galhelp (scroll bars, sliders, a scrolling\n"
                  "panel, boxes and a ticker) are pages of their own, and with --trace galhelp prints\n"
                  "its sliders' values; galart shows the menus' art (cards, trophies, device and bar\n"
-                 "icons). The same script and driver give the same pictures byte for byte.\n");
+                 "icons); galkit the 3D player preview (a player of team 11 in his home kit). The\n"
+                 "same script and driver give the same pictures byte for byte.\n");
 }
 
 struct Options {
@@ -467,6 +472,54 @@ intptr_t helpProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
     return FE_defaultScreenProc(s, message, p1, p2);
 }
 
+// The player preview's page (galkit): its player host PLY1 takes the
+// preview's hooks as the editor screens install them, then the description
+// of a team's player in its home kit, then starts.
+constexpr uint32_t GALKIT_TEAM = 11;
+
+PreviewDesc galkitDesc(uint32_t team)
+{
+    PreviewDesc d;
+    std::memset(&d, 0, sizeof d);
+    TeamInfo info;
+    std::memset(&info, 0, sizeof info);
+    if (DB_getTeam(&info, team, 0)) {
+        // The home kit's bytes: shirt design and colours, shorts design and
+        // colours, socks design (stored plus one) and colours.
+        const uint8_t *k = &info.attr[KIT_HOME_ATTR];
+        d.team = team;
+        d.shirtStyle = k[0];
+        d.shirtColours[0] = k[1], d.shirtColours[1] = k[2], d.shirtColours[2] = k[3];
+        d.shortsStyle = k[4];
+        d.shortsColours[0] = k[5], d.shortsColours[1] = k[6], d.shortsColours[2] = k[7];
+        d.socksStyle = k[8] ? k[8] - 1 : 0;
+        d.socksColours[0] = k[9], d.socksColours[1] = k[10];
+    }
+    // No player: the team's anonymous player.
+    d.shirtNumber = 2;
+    d.height = 178;
+    d.weight = 76;
+    d.appearanceC = 1;
+    d.appearanceD = 1;
+    return d;
+}
+
+intptr_t galkitProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
+{
+    const intptr_t r = FE_defaultScreenProc(s, message, p1, p2);
+    if (message == FEMSG_ENTER) {
+        if (FEObject *host = FEOBJ_find(s, FEUTIL_strToId("PLY1"))) {
+            MOFE_installHooks(host);
+            const PreviewDesc d = galkitDesc(GALKIT_TEAM);
+            FEOBJ_send(host, FEPLAYER_MSG_SETUP, reinterpret_cast<intptr_t>(&d), 0);
+            FEOBJ_send(host, FEMSG_INIT, 1, 0);
+        }
+    } else if (message == FEMSG_FORWARD || message == FEMSG_BACK) {
+        FE_gotoScreen(message == FEMSG_FORWARD ? "gallery" : "galhelp", 0);
+    }
+    return r;
+}
+
 std::string narrow(const char16_t *text)
 {
     std::string out;
@@ -732,6 +785,7 @@ int main(int argc, char **argv)
     FE_registerScreen("gallery4", tablesProc, 24);
     FE_registerScreen("galhelp", helpProc, 24);
     FE_registerScreen("galart", galleryProc, GALLERY_DIR);
+    FE_registerScreen("galkit", galkitProc, 24);
     traceChanges();
     if (opt.trace)
         hookSounds();

@@ -466,6 +466,68 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
                 crouchPose(b.frames[t], br);
             b.frames[t].ang[2][2] = 3 * std::sin(2 * PI * t / len);
         }
+    } else if (kind == "idle") {
+        // The front-end viewer's idles: a rest that loops, and one-shot
+        // moves that start and end in the standing pose.
+        const std::string move = pa.str("move", "rest");
+        if (move != "rest" && move != "shift" && move != "stretch" && move != "look" && move != "bounce" &&
+            move != "swing")
+            fail(where, "unknown idle move '" + move + "'");
+        int len = (int)pa.num("frames", move == "rest" ? 60 : 160);
+        make(len);
+        for (int t = 0; t <= len; t++) {
+            Frame &f = b.frames[t];
+            const float u = (float)t / len;
+            standPose(f, 1.2f * std::sin(2 * PI * u * (move == "rest" ? 1 : 3)));
+            f.ang[2][2] = 3 * std::sin(2 * PI * u);
+            if (move == "shift") {
+                // Weight onto the right leg and back, the left knee giving.
+                const float w = bump(u, 0.1f, 0.45f, 0.85f);
+                f.pelvis.x = -3.5f * w;
+                f.ang[0][2] = 5 * w;
+                f.ang[2][2] -= 4 * w;
+                limb(f, 14, false, -4 - 10 * w, 3);
+                limb(f, 15, false, 8 + 22 * w, 0);
+                limb(f, 16, false, -4 + 8 * w, 0);
+                f.flags = w > 0.5f ? 0x4 : 0x6;
+            } else if (move == "stretch") {
+                // Both arms up over the head, leaning back, then down.
+                const float a = bump(u, 0.1f, 0.45f, 0.85f);
+                f.ang[2][0] = 1 - 9 * a;
+                f.ang[4][0] = -2 - 12 * a;
+                for (int side = 0; side < 2; side++) {
+                    limb(f, 6, side == 1, 3 - 165 * a, 8 + 12 * a);
+                    limb(f, 7, side == 1, -12 + 8 * a, 0);
+                }
+            } else if (move == "look") {
+                // A look round to the left, then to the right.
+                const float turn = 40 * (bump(u, 0.08f, 0.3f, 0.5f) - bump(u, 0.5f, 0.72f, 0.92f));
+                f.ang[4][2] = turn * 0.6f;
+                f.ang[3][2] = turn * 0.4f;
+                f.ang[2][2] += turn * 0.15f;
+            } else if (move == "bounce") {
+                // Up on the toes, six small bounces.
+                const float env = smooth(u / 0.15f) * smooth((1 - u) / 0.15f);
+                const float k = env * std::fabs(std::sin(2 * PI * u * 6));
+                f.pelvis.y += 2.5f * k;
+                for (int side = 0; side < 2; side++) {
+                    limb(f, 15, side == 1, 8 + 10 * (env - k), 0);
+                    limb(f, 16, side == 1, -4 + 22 * k, 0);
+                    limb(f, 6, side == 1, -10 * env, 12);
+                    limb(f, 7, side == 1, -40 * env, 0);
+                }
+                f.flags = k > 0.5f ? 0 : 0x6;
+            } else if (move == "swing") {
+                // Arms swung loosely across the body, twice.
+                const float env = bump(u, 0.05f, 0.5f, 0.95f);
+                const float s = std::sin(2 * PI * u * 2) * env;
+                f.ang[2][2] += 12 * s;
+                for (int side = 0; side < 2; side++) {
+                    limb(f, 6, side == 1, 3 + 35 * s * (side ? 1 : -1), 8 + 10 * env);
+                    limb(f, 7, side == 1, -12 - 25 * env, 0);
+                }
+            }
+        }
     } else if (kind == "cycle") {
         float v = pa.num("speed", 2);
         std::string dir = pa.str("dir", "forward");
@@ -1045,7 +1107,7 @@ ClipDesc clipFromTemplate(const std::string &name, const std::string &kind, cons
     Built b = buildTemplate(kind, pa, where);
     ClipDesc c;
     c.name = name;
-    c.spacing = (int)pa.num("spacing", kind == "stand" || kind == "crouch" ? 4 : 2);
+    c.spacing = (int)pa.num("spacing", kind == "stand" || kind == "crouch" || kind == "idle" ? 4 : 2);
     if (c.spacing != 2 && c.spacing != 4)
         fail(where, "spacing must be 2 or 4");
     c.delta = pa.str("store", "whole") == "delta";
@@ -1350,6 +1412,8 @@ void usage(FILE *to)
                  "Template kinds (template NAME KIND [name=value ...]):\n"
                  "  ref                  the reference pose (every bone's position and rotation)\n"
                  "  stand, crouch        idles (frames=40)\n"
+                 "  idle                 the front-end viewer's idles: move=rest (a loop, frames=60),\n"
+                 "                       shift, stretch, look, bounce or swing (one-shot, frames=160)\n"
                  "  cycle                a walk or run cycle: speed= units per frame, dir=forward|back|side\n"
                  "  turn                 turn on the spot: angle= degrees (frames=16)\n"
                  "  dribbleturn          a turn with the ball at the foot, stepping off along the\n"

@@ -211,6 +211,59 @@ TEST(FeScript, TheGlDriverDrawsTheGalleryAsTheSoftwareDriver)
     }
 }
 
+// The player preview's page: the footballer of team 11 in his home kit
+// (its shirt colour, kit colour 10) inside the player host, on the
+// preview's first frame and its 120th; the OpenGL driver draws him as the
+// software driver does.
+TEST(FeScript, ThePlayerPreviewPage)
+{
+    static TempDir home;
+    setenv("XDG_RUNTIME_DIR", home.path.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+    const std::string page = std::string(KAVO_SOURCE_DIR) + "/tests/fixtures/frontend/kit.fes";
+    TempDir soft, gl;
+    ToolRun r = runTool("fescript", page + " --shots " + soft.path + " FE_SCREEN=galkit");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const uint32_t shirt = 0x349A27;
+    auto nearShirt = [&](uint32_t c) {
+        int d = 0;
+        for (int shift : {16, 8, 0})
+            d += std::abs((int)(c >> shift & 255) - (int)(shirt >> shift & 255));
+        return d < 80;
+    };
+    // PLY1: x 124..365, y 44..419; nothing of the figure outside it.
+    for (const char *name : {"kit-001.png", "kit-120.png"}) {
+        Picture p;
+        ASSERT_TRUE(p.read(soft / name));
+        int inside = 0, outside = 0;
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++) {
+                const bool in = x >= 124 && x < 366 && y >= 44 && y < 420;
+                (in ? inside : outside) += nearShirt(p.at(x, y));
+            }
+        EXPECT_GT(inside, 800) << name;
+        EXPECT_EQ(outside, 0) << name;
+    }
+    r = runTool("fescript", page + " --driver gl --shots " + gl.path + " FE_SCREEN=galkit");
+    if (r.status != 0 && !std::getenv("CI"))
+        GTEST_SKIP() << "no OpenGL context here (SDL's offscreen video on EGL)";
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *name : {"kit-001.png", "kit-120.png"}) {
+        Picture a, b;
+        ASSERT_TRUE(a.read(soft / name));
+        ASSERT_TRUE(b.read(gl / name));
+        ASSERT_EQ(a.rgb.size(), b.rgb.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < a.rgb.size(); i += 3) {
+            bool off = false;
+            for (int c = 0; c < 3; c++)
+                off = off || std::abs((int)a.rgb[i + c] - (int)b.rgb[i + c]) > 8;
+            differ += off;
+        }
+        EXPECT_LE(differ * 100, a.rgb.size() / 3) << name << ": " << differ << " pixels differ";
+    }
+}
+
 } // namespace
 
 // The screen helpers' page: the slider dragged past its end shows the
