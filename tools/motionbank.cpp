@@ -1,6 +1,7 @@
 // motionbank: lists the clips of a motion bank and checks a bank against the
 // animation table.
 #include "cmn/big.h"
+#include "frontend/render/mofe.h"
 #include "match/actor.h"
 #include "match/motion.h"
 
@@ -22,7 +23,8 @@ void usage(FILE *to)
                  "         in frames and event frames; face sets; members that fail the\n"
                  "         clip checks and would not be registered\n"
                  "--check  starts the game's animation table on the bank and reports every\n"
-                 "         clip name of the table that the bank lacks; the same check refuses\n"
+                 "         clip name of the table that the bank lacks, and lists the player\n"
+                 "         preview's idles the bank holds; the same check refuses\n"
                  "         the bank at the game's match start (exit status 1 when any)\n"
                  "--rows   with --check: every linked row with its follow-on, blend frames\n"
                  "         after the clip's limits, heading offset and flags\n");
@@ -124,6 +126,16 @@ int check(std::vector<uint8_t> &bank, bool verbose)
                         (row->flags & ANIMFLAG_MIRRORED) ? " mirrored" : "",
                         (row->flags & ANIMFLAG_EVENTS) ? " events" : "");
     }
+    // The front end's player preview plays its idles from its own bank.
+    int idles = 0;
+    for (int i = 0; i < MOFE_IDLES; i++) {
+        MotionAnim *anim = MOTION_findAnim(MOFE_idleName(i));
+        if (MOTION_isAnimLoaded(anim)) {
+            std::printf("preview idle %d: %s, %d frames\n", i, MOFE_idleName(i), MOTION_getClipLength(anim) / 256);
+            idles++;
+        }
+    }
+    std::printf("%d of the player preview's %d idles\n", idles, (int)MOFE_IDLES);
     MotionPose pose;
     int reference = MOTION_setReferencePose(&pose);
     std::printf("%d clips registered; %d rows, %d clip names, %d missing; %d rows with ball contact, %d looping%s\n",

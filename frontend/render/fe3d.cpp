@@ -3,10 +3,12 @@
 #include "frontend/render/fe3d.h"
 
 #include "cmn/print.h"
+#include "pc/karven.h"
 #include "render/ber.h"
 #include "scene3d/rlib.h"
 #include "shell/befile.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -141,6 +143,14 @@ void stepReset()
         RLIB_resetstate();
         trace("RLIB_resetstate");
     }
+    // The front end sets driver states of its own between our frames (no
+    // depth, no culling for its pictures): the driver gets back what the
+    // scene library believes it holds.
+    for (int state = 2; state < RLIB_DRVSTATES; state++) {
+        const std::intptr_t value = RLIB_sentstate(state);
+        if (value != -1)
+            KARVEN_setstate(state, value);
+    }
 }
 
 void stepDraw()
@@ -162,6 +172,8 @@ void stepDraw()
     RLIB_popattribs(defaults);
     trace("RLIB_popattribs");
     RLIB_setfpu(0);
+    // The front end draws on without depth.
+    KARVEN_setstate(KARVEN_STATE_DEPTHMODE, 0);
     fe3d.frames++;
 }
 

@@ -129,12 +129,14 @@ void applyRule(int field, int *flags, int *choice)
         *choice = r.choices[r.count > 1 ? (int)(RAND_get() % (uint32_t)r.count) : 0];
 }
 
-template <typename T, typename V> bool update(T &field, V value)
+// 1 when the field took a new value (results are or-ed: every field is
+// updated).
+template <typename T, typename V> int update(T &field, V value)
 {
     if (field == (T)value)
-        return false;
+        return 0;
     field = (T)value;
-    return true;
+    return 1;
 }
 
 } // namespace
@@ -167,7 +169,7 @@ void MOFE_setupTeam(const void *record)
     // The strip: a keeper's 1..10, an outfield player's plain design 1..41,
     // or the team's own kit.
     const bool own = !keeper && ownKit(team, d.shirtStyle);
-    bool styles = false;
+    int styles = 0;
     if (keeper) {
         const int strip = d.shirtStyle % 10 + 1;
         styles |= update(k.kitId, strip) | update(s.kits[1].kitId, strip) | update(k.plainKit, 0);
@@ -191,7 +193,7 @@ void MOFE_setupTeam(const void *record)
         words[1] = MATCHSCENE_colourPair(k.kitId - 1, 0);
         words[2] = MATCHSCENE_colourPair(k.kitId - 1, 1);
     }
-    bool colours = update(k.colourIndex, clampColour(words[0]));
+    int colours = update(k.colourIndex, clampColour(words[0]));
     for (int i = 1; i < 8; i++)
         colours |= update(k.colours[i - 1], clampColour(words[i]));
     if (colours)
