@@ -17,6 +17,9 @@ uint8_t *FESCR_cccreat_getData();
 // The save screen's slot-info area: 20 info parts of 276 bytes, into which
 // erasing the profile copies those of the present slots.
 uint8_t *FESCR_load_getSlotInfoArea();
+// 1 when a saved game was loaded straight into its match (the front end
+// then goes back to the match select after it).
+int FESCR_load_isDirectMatch();
 
 // 1 while the attract video screen is up.
 int FESCR_fevideo_isPlaying();

@@ -18,6 +18,8 @@ void FETM_init();
 void FETM_reinitCup(int mode, int resumeArgument);
 // Frees the context.
 void FETM_purgeCup();
+// After a competition match (and from the debugger): the competition taken
+// back (999: as it stands in memory) and its next screen (fetmroute.h).
 void FETM_resume(int playedToEnd);
 
 enum { FETM_TITLE_CHARS = 64 }; // characters of a title line, its end included
