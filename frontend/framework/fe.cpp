@@ -448,6 +448,13 @@ void FE_gotoScreen(const char *name, int how)
     }
     if (!name[0])
         return;
+    // The front end knows every screen it may open: a name nobody registered
+    // would be an empty page with no way on, so the current screen stays.
+    if (core.mode == 0 && !FE_isScreenRegistered(name)) {
+        PRINT_print(PRINT_GENERAL, "FE_gotoScreen: no screen \"%s\" is registered; staying on \"%s\"\n", name,
+                    core.currentName);
+        return;
+    }
     FEScreenChange *e = nextEntry(name);
     if (!e)
         return;

@@ -177,6 +177,15 @@ FE_ScreenProc FE_findScreenProc(const char *name)
     return d ? d->proc : nullptr;
 }
 
+int FE_isScreenRegistered(const char *name)
+{
+    if (!name)
+        return 0;
+    char cut[FE_SCREEN_NAME + 1];
+    copyName(cut, name, FE_SCREEN_NAME); // as the table keeps it
+    return findDef(cut) ? 1 : 0;
+}
+
 const char *FE_getScreenDir(const char *name)
 {
     const FEScreenDef *d = name ? findDef(name) : nullptr;

@@ -104,6 +104,8 @@ int FE_getScreenCount();
 // the procedure a name finds (its last registration; null when none).
 const FEScreenDef *FE_getScreenDef(int row);
 FE_ScreenProc FE_findScreenProc(const char *name);
+// 1 when the name is registered.
+int FE_isScreenRegistered(const char *name);
 const char *FE_getScreenDir(const char *name);
 FEScreen *FE_loadScreen(const char *name, int overlay);
 FEScreen *FE_getCurrentScreen();

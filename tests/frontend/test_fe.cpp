@@ -24,6 +24,8 @@ std::vector<ScreenSpec> menus()
         {"over1", {{"OVA1", 300, 300, 80, 20}}},
         {"over2", {{"OVB1", 400, 300, 80, 20}}},
         {"LegalScr", {}},
+        {"FEVIDEO", {}},
+        {"averyveryverylongscreenname", {}},
     };
 }
 
@@ -102,6 +104,13 @@ TEST_F(Core, QueuedGotosAndNames)
     const FEScreenChange *queue = nullptr;
     ASSERT_EQ(FE_getQueue(&queue), 1);
     EXPECT_STREQ(queue[0].name, "averyveryverylon");
+
+    // A name nobody registered is refused: the screen stays.
+    FE_update();
+    FE_gotoScreen("nosuch", 0);
+    EXPECT_EQ(FE_getQueue(&queue), 0);
+    FE_update();
+    EXPECT_STREQ(FE_getScreenName(), "other");
 }
 
 TEST_F(Core, TransitionSounds)
