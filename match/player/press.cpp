@@ -22,7 +22,7 @@ namespace {
 
 constexpr Fixed ONE = 1 << 16;
 constexpr int32_t NEAR_GOAL_SIDE = 192, RING = 48, KEEP_OFF_MIN = 144, LOW_BALL = 48;
-constexpr int32_t CLOSE_TO_POINT = 32, PAST_POINT = 8, MARK_FAR = 80;
+constexpr int32_t CLOSE_TO_POINT = 32, PAST_POINT = 8, MARK_FAR = 80, RING_STEP = 16;
 constexpr int TACKLE_SCORE = 150, LONG_IN_ACTION = 120, SKILL_LONG = 120;
 // Weights of the closing score by angle class (16.16).
 constexpr Fixed WEIGHTS[9] = {0, 6554, 13107, 39322, 58982, 65536, 65536, 52429, 45875};
@@ -192,7 +192,12 @@ int32_t PLAYER_actPress(int player)
         firstApproach(player) = 0;
     const WorldPos &op = posOf(holder);
     if (h > g && (H < D || H < NEAR_GOAL_SIDE) && h > 0) {
-        const float k = (float)(D - RING) / (float)h;
+        // On his first approach he drops back a step beyond the ring's edge:
+        // a point on the edge itself is never outside it (the ring is left
+        // only when he is farther than D - 48), and a holder carrying at him
+        // keeps that point where it is, so he would wait on it for ever.
+        const int32_t back = firstApproach(player) ? D - RING + RING_STEP : D - RING;
+        const float k = (float)back / (float)h;
         target = WorldPos{op.x + (int32_t)((float)(G.x - op.x) * k), 0, op.z + (int32_t)((float)(G.z - op.z) * k)};
     }
     bool sprint = T.aiLevel != 0 || (g > t && T.humanControllers == 0);
