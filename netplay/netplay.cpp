@@ -66,6 +66,8 @@ struct NetplaySession {
     char modemNumber[NETPLAY_NUMBER_CHARS + 1];
     int namesDue;
     uint32_t namesDueTick;
+    int takenLength;   // bytes of the block the last take copied
+    int takenSource;   // the machine whose connection it came over
     int blockDepth;
     WindowState window;
     uint8_t *commBuffers;
@@ -912,6 +914,11 @@ int takeInto(NetplaySession *s, void *buffer, int capacity, int broadcast)
         relay = !broadcast && isHost(s) && (b->source == s->self->index || s->type == NETPLAY_LAN);
     }
     int result = buffer ? copyBlock(b, buffer, capacity) : 0;
+    {
+        Locked l(s);
+        s->takenLength = result ? (int)b->total : 0;
+        s->takenSource = result ? b->source : -1;
+    }
     if (relay)
         sendBulk(s, b->data, (int)b->total, NETPLAY_KIND_SHARED);
     INFOBLK_free(b);
@@ -1787,6 +1794,140 @@ void NETPLAY_connectPending(NetplaySession *s)
 }
 
 void NETPLAY_releaseMachines(NetplaySession *s) { releaseAll(s); }
+
+// ---- the name exchange ----
+
+namespace {
+
+// Ends the name (25 characters) and the id text (20 bytes) of an entry
+// inside their fields.
+void terminateEntry(uint8_t *entry)
+{
+    entry[48] = entry[49] = 0;
+    entry[NETPLAY_ENTRY_BYTES - 1] = 0;
+}
+
+// A machine's entry from its lobby record: the name out of network encoding.
+void entryOf(const NetMachine *m, uint8_t *entry)
+{
+    char16_t name[26];
+    std::memcpy(name, m->player.name, sizeof name);
+    TEXT_decodeNetString(name, 25);
+    for (int i = 0; i < 25; i++)
+        bytes::putLE16(entry + 2 * i, (uint16_t)name[i]);
+    std::memcpy(entry + 50, m->player.idtext, 19);
+    terminateEntry(entry);
+}
+
+} // namespace
+
+int NETPLAY_parseNames(const void *block, int length, uint8_t *entries)
+{
+    const auto *p = static_cast<const uint8_t *>(block);
+    if (!p || !entries || length < NETPLAY_NAMES_HEADER || bytes::getLE32(p) != NETPLAY_NAMES_TAG)
+        return -1;
+    uint32_t count = bytes::getLE32(p + 4);
+    const uint32_t held = (uint32_t)(length - NETPLAY_NAMES_HEADER) / NETPLAY_ENTRY_BYTES;
+    if (count > (uint32_t)NETPLAY_MACHINES)
+        count = NETPLAY_MACHINES;
+    if (count > held)
+        count = held;
+    std::memset(entries, 0, NETPLAY_NAMES_TABLE_BYTES);
+    for (uint32_t i = 0; i < count; i++) {
+        uint8_t *entry = entries + i * NETPLAY_ENTRY_BYTES;
+        std::memcpy(entry, p + NETPLAY_NAMES_HEADER + i * NETPLAY_ENTRY_BYTES, NETPLAY_ENTRY_BYTES);
+        terminateEntry(entry);
+    }
+    return (int)count;
+}
+
+int NETPLAY_takenBlock(NetplaySession *s, int *source)
+{
+    if (source)
+        *source = -1;
+    if (!s || !s->lock)
+        return 0;
+    Locked l(s);
+    if (source)
+        *source = s->takenSource;
+    return s->takenLength;
+}
+
+int NETPLAY_exchangeNames(void *buffer, int *count)
+{
+    return NETPLAY_exchangeNamesOn(NETPLAY_default(), buffer, count);
+}
+
+namespace {
+
+// The host's list, when it is due: 1 with the block built, its length and count.
+bool buildNames(NetplaySession *s, uint8_t *block, int *length, int *count)
+{
+    Locked l(s);
+    if (!s->namesDue || (int32_t)(TIMER_ticks() - s->namesDueTick) < 0)
+        return false;
+    s->namesDue = 0;
+    std::memcpy(block + NETPLAY_NAMES_HEADER, s->self->entry, NETPLAY_ENTRY_BYTES);
+    terminateEntry(block + NETPLAY_NAMES_HEADER);
+    NetMachine *byIndex[NETPLAY_MACHINES] = {};
+    eachMachine(&s->activeMachines, [&](NetMachine *m) {
+        if (m->index >= 0 && m->index < NETPLAY_MACHINES)
+            byIndex[m->index] = m;
+    });
+    const int room = s->peerMode ? 2 : NETPLAY_MACHINES;
+    int n = 1;
+    for (NetMachine *m : byIndex)
+        if (m && n < room)
+            entryOf(m, block + NETPLAY_NAMES_HEADER + NETPLAY_ENTRY_BYTES * n++);
+    bytes::putLE32(block, NETPLAY_NAMES_TAG);
+    bytes::putLE32(block + 4, (uint32_t)n);
+    *length = s->peerMode ? NETPLAY_NAMES_PEER_BYTES : NETPLAY_NAMES_LAN_BYTES;
+    *count = n;
+    return true;
+}
+
+} // namespace
+
+int NETPLAY_exchangeNamesOn(NetplaySession *s, void *buffer, int *count)
+{
+    if (!s || !buffer || !s->lock)
+        return 0;
+    bool host;
+    {
+        Locked l(s);
+        if (!s->initialised)
+            return 0;
+    }
+    releaseAll(s);
+    NETPLAY_connectPending(s);
+    {
+        Locked l(s);
+        host = isHost(s);
+    }
+    uint8_t block[NETPLAY_NAMES_LAN_BYTES];
+    std::memset(block, 0, sizeof block);
+    int n = 0;
+    if (host) {
+        int length = 0;
+        if (!buildNames(s, block, &length, &n))
+            return 0;
+        std::memset(buffer, 0, NETPLAY_NAMES_TABLE_BYTES);
+        std::memcpy(buffer, block + NETPLAY_NAMES_HEADER, (size_t)n * NETPLAY_ENTRY_BYTES);
+        broadcastBlock(s, block, length);
+    } else {
+        // A client: the host's list, when it has come. A block that is too
+        // long for a name block is dropped by the take.
+        if (!takeBroadcast(s, block, (int)sizeof block))
+            return 0;
+        const int length = NETPLAY_takenBlock(s, nullptr);
+        n = NETPLAY_parseNames(block, length, static_cast<uint8_t *>(buffer));
+        if (n < 0)
+            return 0;
+    }
+    if (count)
+        *count = n;
+    return 1;
+}
 
 void NETPLAY_pump() { pumpAll(); }
 

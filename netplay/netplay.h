@@ -213,6 +213,36 @@ void NETPLAY_connectPending(NetplaySession *session);
 // Closes the connections of the released machines and frees their records.
 void NETPLAY_releaseMachines(NetplaySession *session);
 
+// The bytes of the block that the session's last take (operations 32, 34
+// and 35) copied into the caller's buffer, 0 when it copied none; *source
+// (when given) the machine whose connection brought it (-1: none).
+int NETPLAY_takenBlock(NetplaySession *session, int *source);
+
+// ---- the name exchange ----
+
+// The name block: tag, count (u32, little-endian), then the entries of the
+// machines in index order (70 bytes each: 25 UTF-16 characters, then an id
+// text of at most 19 characters and its zero). 2 entries in peer mode, 8 on
+// a local network.
+constexpr uint32_t NETPLAY_NAMES_TAG = 0x6E616D65; // "name"
+enum {
+    NETPLAY_NAMES_HEADER = 8,
+    NETPLAY_NAMES_PEER_BYTES = NETPLAY_NAMES_HEADER + 2 * NETPLAY_ENTRY_BYTES, // 148
+    NETPLAY_NAMES_LAN_BYTES = NETPLAY_NAMES_HEADER + 8 * NETPLAY_ENTRY_BYTES,  // 568
+    NETPLAY_NAMES_TABLE_BYTES = NETPLAY_MACHINES * NETPLAY_ENTRY_BYTES,        // 560
+};
+// One step of the name exchange (the loading screens call it again and
+// again): releases the machines that left and connects the joining ones;
+// then the host, when its list is due, broadcasts it, and a client takes the
+// host's list when it has arrived. 1 with the entries in buffer (560 bytes,
+// zero past the count) and the count in *count; else 0.
+int NETPLAY_exchangeNames(void *buffer, int *count);
+int NETPLAY_exchangeNamesOn(NetplaySession *session, void *buffer, int *count);
+// Reads a name block from a peer into 8 entries (560 bytes): the count,
+// at most 8 and at most what the block holds, every name and id text ended
+// inside its field; -1 (entries untouched) for anything but a name block.
+int NETPLAY_parseNames(const void *block, int length, uint8_t *entries);
+
 // The comm library's callbacks, installed in every machine's connection.
 int NETPLAY_receive(ConnRec *record, const void *data, int length);
 void NETPLAY_onDisconnect(ConnRec *record);

@@ -29,7 +29,7 @@
 #include "match/actor.h"
 #include "match/pitch.h"
 #include "match/posecap.h"
-#include "netplay/fenet.h"
+#include "frontend/fenet.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
 #include "pc/karven.h"

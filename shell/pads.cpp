@@ -6,7 +6,7 @@
 #include "frontend/framework/fe.h"
 #include "match/aicmd.h"
 #include "match/player/control.h"
-#include "netplay/fenet.h"
+#include "frontend/fenet.h"
 #include "netplay/netplay.h"
 #include "pc/key.h"
 #include "pc/lock.h"

@@ -25,7 +25,7 @@
 #include "match/rng.h"
 #include "match/spacectl.h"
 #include "match/rules/tactics.h"
-#include "netplay/fenet.h"
+#include "frontend/fenet.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
 #include "presentation/camera.h"
@@ -72,7 +72,6 @@ enum {
     FENET_OP_MATCH_WORD = 11,
     FENET_OP_STEP = 13,
     FENET_OP_MESSAGE_WAITING = 14,
-    FENET_OP_TAKE_MESSAGE = 16,
 };
 // Network message kinds.
 constexpr int NETMSG_MACHINE_LEFT = 4;

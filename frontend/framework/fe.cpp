@@ -22,7 +22,7 @@
 #include "frontend/storage.h"
 #include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/ltplist.h"
-#include "netplay/fenet.h"
+#include "frontend/fenet.h"
 #include "netplay/netplay.h"
 #include "shell/pads.h"
 
@@ -191,8 +191,8 @@ void processInput()
     std::memset(core.record, 0, sizeof core.record);
     PADS_service(PADS_OP_READ_FOCUS, core.record, 0);
     if (core.mode == 0 && !FESCR_fevideo_isPlaying()) {
-        FENET_service(FENET_OP_STEP_A, nullptr, 0);
-        FENET_service(FENET_OP_STEP_B, nullptr, 0);
+        // The frame stamp's check value is this tick's random number.
+        FENET_service(FENET_OP_STEP_B, nullptr, FENET_service(FENET_OP_STEP_A, nullptr, 0));
         FENET_service(FENET_OP_STEP_C, nullptr, 0);
         if (FENET_service(FENET_OP_EVENT_PENDING, nullptr, 0) && !s->overlay && core.queueCount == 0) {
             const int event = FENET_service(FENET_OP_TAKE_EVENT, nullptr, 0);

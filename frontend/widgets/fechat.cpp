@@ -18,7 +18,7 @@
 #include "frontend/framework/layman.h"
 #include "frontend/framework/texmgr.h"
 #include "frontend/widgets/felist.h"
-#include "netplay/fenet.h"
+#include "frontend/fenet.h"
 #include "netplay/netplay.h"
 #include "shell/pads.h"
 

@@ -8,6 +8,7 @@
 #include "cmn/bytes.h"
 #include "cmn/llpacket.h"
 #include "cmn/memlink.h"
+#include "data/text.h"
 #include "netplay/infoblk.h"
 #include "pc/timer.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -774,3 +776,139 @@ TEST_F(Session, AStalledPeerHoldsTheClockForRecordsWaitingToGoOut)
 }
 
 } // namespace
+
+// ---- the name exchange ----
+
+namespace names {
+
+// A name block as a peer might send it.
+Bytes block(uint32_t tag, uint32_t count, int entries, uint8_t fill)
+{
+    Bytes b(8 + (size_t)entries * NETPLAY_ENTRY_BYTES, fill);
+    bytes::putLE32(b.data(), tag);
+    bytes::putLE32(b.data() + 4, count);
+    return b;
+}
+
+void sendBlock(Peer *peer, const Bytes &b)
+{
+    auto emit = [](void *c, int phase, const uint8_t *data, int length) {
+        Bytes p(5 + (size_t)length, 0);
+        p[0] = (uint8_t)(NETPLAY_KIND_BROADCAST << 3 | phase << 6);
+        p[3] = (uint8_t)length;
+        std::memcpy(p.data() + 5, data, (size_t)length);
+        peerSend(static_cast<Peer *>(c), p);
+        TIMER_testAdvance(1);
+    };
+    INFOBLK_split(b.data(), (int)b.size(), emit, peer);
+}
+
+// The blocks of kind 7 the peer got, put together.
+std::vector<Bytes> broadcasts(const Peer *p)
+{
+    std::vector<Bytes> out;
+    InfoBlock *progress = nullptr;
+    for (Bytes m : p->got) {
+        if (((m[0] >> 3) & 7) != NETPLAY_KIND_BROADCAST)
+            continue;
+        m.resize(NETPLAY_TICK_BYTES, 0);
+        if (InfoBlock *b = INFOBLK_receive(&progress, 0, 1, m[0] >> 6, m.data() + 5, m[3])) {
+            out.emplace_back(b->data, b->data + b->total);
+            INFOBLK_free(b);
+        }
+    }
+    if (progress)
+        INFOBLK_free(progress);
+    return out;
+}
+
+} // namespace names
+
+TEST_F(Session, HostListsItselfFirstAndTheJoinersAHundredTicksAfterTheyConnect)
+{
+    char16_t name[26] = u"Hostess";
+    op(NETPLAY_OP_SET_NAME, name);
+    op(NETPLAY_OP_SET_TYPE, nullptr, NETPLAY_LAN);
+    ASSERT_EQ(op(NETPLAY_OP_CONNECT), 1);
+    NETPLAY_setOriginator(s, 1);
+    NETPLAY_setState(s, 3);
+    NETPLAY_namesDueIn(s, 0); // as hosting does
+    uint8_t list[NETPLAY_NAMES_TABLE_BYTES];
+    int count = -1;
+    ASSERT_EQ(NETPLAY_exchangeNamesOn(s, list, &count), 1) << "due at once after hosting";
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(list[0], 'H');
+    EXPECT_EQ(Bytes(list + NETPLAY_ENTRY_BYTES, list + sizeof list), Bytes(sizeof list - NETPLAY_ENTRY_BYTES, 0));
+    EXPECT_EQ(NETPLAY_exchangeNamesOn(s, list, &count), 0) << "sent once";
+
+    // A joiner comes in: its name (network encoding on the lobby's record)
+    // goes out 100 ticks later, not before.
+    nextPeer = newPeer(1);
+    NetPlayerInfo player{};
+    char16_t joinerName[26] = u"Joiner";
+    TEXT_encodeNetString(joinerName, 25);
+    std::memcpy(player.name, joinerName, sizeof joinerName);
+    std::memcpy(player.idtext, "1234567890123456789X", 20); // no end of its own
+    ASSERT_NE(NETPLAY_addMachine(s, nullptr, &player), nullptr);
+    ASSERT_EQ(NETPLAY_exchangeNamesOn(s, list, &count), 0) << "the connect makes it due 100 ticks on";
+    ASSERT_EQ(op(NETPLAY_OP_ACTIVE_COUNT), 1);
+    settle(98);
+    EXPECT_EQ(NETPLAY_exchangeNamesOn(s, list, &count), 0);
+    settle(2);
+    ASSERT_EQ(NETPLAY_exchangeNamesOn(s, list, &count), 1);
+    EXPECT_EQ(count, 2);
+    const uint8_t *second = list + NETPLAY_ENTRY_BYTES;
+    EXPECT_EQ(second[0], 'J');
+    EXPECT_EQ(second[2], 'o');
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(second + 50)), "1234567890123456789");
+    settle();
+    std::vector<Bytes> got = names::broadcasts(peers[0]);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), (size_t)NETPLAY_NAMES_LAN_BYTES);
+    EXPECT_EQ(bytes::getLE32(got[0].data()), NETPLAY_NAMES_TAG);
+    EXPECT_EQ(bytes::getLE32(got[0].data() + 4), 2u);
+    EXPECT_EQ(Bytes(got[0].begin() + 8, got[0].begin() + 8 + 140), Bytes(list, list + 140));
+}
+
+TEST_F(Session, ClientTakesTheHostsListAndDistrustsItsCount)
+{
+    Peer *hostPeer = join(NETPLAY_INTERNET, 1);
+    settle();
+    struct Case {
+        const char *what;
+        Bytes block;
+        int result, count;
+    };
+    Bytes half = names::block(NETPLAY_NAMES_TAG, 1, 1, 'd');
+    half.resize(40);
+    const Case cases[] = {
+        {"peer mode, two entries", names::block(NETPLAY_NAMES_TAG, 2, 2, 'a'), 1, 2},
+        {"a count past the eight entries", names::block(NETPLAY_NAMES_TAG, 0xFFFFFFFF, 8, 'b'), 1, 8},
+        {"a count past the entries sent", names::block(NETPLAY_NAMES_TAG, 5, 2, 'c'), 1, 2},
+        {"half an entry", half, 1, 0},
+        {"another tag", names::block(0x656D616E, 2, 2, 'e'), 0, -1},
+    };
+    for (const Case &c : cases) {
+        names::sendBlock(hostPeer, c.block);
+        settle();
+        uint8_t list[NETPLAY_NAMES_TABLE_BYTES];
+        std::memset(list, 0xEE, sizeof list);
+        int count = -1;
+        ASSERT_EQ(NETPLAY_exchangeNamesOn(s, list, &count), c.result) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+        if (c.result != 1)
+            continue;
+        for (int i = 0; i < NETPLAY_MACHINES; i++) {
+            const uint8_t *e = list + i * NETPLAY_ENTRY_BYTES;
+            if (i < c.count) {
+                EXPECT_EQ(e[0], c.block[8]) << c.what;
+                EXPECT_EQ(e[48] | e[49], 0) << c.what << ": the name ends inside its field";
+                EXPECT_EQ(e[69], 0) << c.what << ": the id text ends inside its field";
+            } else {
+                EXPECT_EQ(Bytes(e, e + NETPLAY_ENTRY_BYTES), Bytes(NETPLAY_ENTRY_BYTES, 0)) << c.what << " " << i;
+            }
+        }
+    }
+    uint8_t list[NETPLAY_NAMES_TABLE_BYTES];
+    EXPECT_EQ(NETPLAY_exchangeNamesOn(s, list, nullptr), 0) << "nothing left";
+}

@@ -32,6 +32,8 @@ const std::set<std::string> switches = {
     "HAIR_COLOUR_OVERRIDE", "PLAYER_SCALE_USE_EXTREMES", "BODY_SCALE",
     // Network: a loopback address counts as a usable network address.
     "NET_LOOPBACK_ADDRESS",
+    // Web links: the program that opens a page (absent: xdg-open).
+    "BROWSER_OPENER",
     // Serial ports: the terminal of port n (none: /dev/ttySn).
     "SERIAL_DEVICE_0", "SERIAL_DEVICE_1", "SERIAL_DEVICE_2", "SERIAL_DEVICE_3", "SERIAL_DEVICE_4",
     "SERIAL_DEVICE_5", "SERIAL_DEVICE_6", "SERIAL_DEVICE_7", "SERIAL_DEVICE_8", "SERIAL_DEVICE_9",
