@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         // Short inputs overlay the defaults, with the magic word most of the time.
         GameOptions host = base;
-        std::memcpy(host.bytes, in.data(), in.size() < sizeof host.bytes ? in.size() : sizeof host.bytes);
+        if (!in.empty())
+            std::memcpy(host.bytes, in.data(), in.size() < sizeof host.bytes ? in.size() : sizeof host.bytes);
         if (data[0] & 4)
             std::memcpy(host.bytes + OPT_MAGIC, "OVAK", 4);
         GameOptions mine = base;
