@@ -13,7 +13,7 @@
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feobj.h"
 #include "frontend/widgets/felist.h"
-#include "netplay/fenet.h"
+#include "frontend/fenet.h"
 #include "shell/options.h"
 #include "tournament/fetm.h"
 #include "tournament/tm.h"
