@@ -130,6 +130,7 @@ struct State {
     int matchStarted; // an exchange ran since the session opened
     int padsReset;   // the event handler asked for the controls' queues to be reset
     int padsClear;   // ... for the controls' focus to be cleared
+    uint32_t seed;   // shared by the last exchange
 };
 
 State st;
@@ -456,10 +457,14 @@ void exchangeEntries()
     }
 }
 
+FenetVersion mine; // this machine's record of the last exchange
+
+void collectVersions(int own, int remote);
+
 void exchangeVersions()
 {
     const int own = ownIndex();
-    static FenetVersion mine, theirs;
+    static FenetVersion theirs;
     ownVersion(&mine, own);
     writeVersionFile(own, mine);
     st.versionsMatch = 1;
@@ -467,11 +472,27 @@ void exchangeVersions()
     if (!isHost()) {
         const int n = FENET_packVersion(&mine, wire, (int)sizeof wire);
         op(NETPLAY_OP_BROADCAST, wire, n);
+        // The host's record comes back, so that every machine keeps both.
+        std::memset(wire, 0, sizeof wire);
+        int source = -1;
+        if (op(NETPLAY_OP_WAIT_BROADCAST, wire, (int)sizeof wire) &&
+            FENET_parseVersion(wire, net->taken(&source), &theirs) && source != own)
+            writeVersionFile(source, theirs);
         return;
     }
     const int remote = op(NETPLAY_OP_ACTIVE_COUNT);
     if (remote <= 0)
         return;
+    collectVersions(own, remote);
+    const int n = FENET_packVersion(&mine, wire, (int)sizeof wire);
+    op(NETPLAY_OP_BROADCAST, wire, n);
+}
+
+// The host: one record from each active machine, at most a minute.
+void collectVersions(int own, int remote)
+{
+    static FenetVersion theirs;
+    static uint8_t wire[FENET_VERSION_HEADER + FENET_VERSION_TEXT];
     const uint32_t deadline = TIMER_ticks() + (uint32_t)(VERSION_WAIT_SECONDS * TIMER_rate());
     unsigned seen = 0;
     int count = 0;
@@ -506,6 +527,7 @@ void exchange()
     uint32_t seed = RNG_drawSeed();
     shareWord(&seed);
     RNG_seed(seed);
+    st.seed = seed;
     exchangeEntries();
     exchangeVersions();
     op(NETPLAY_OP_BARRIER);
@@ -674,6 +696,8 @@ int FENET_linkAddress(const char *text, int length, int language, char *out, int
     }
     return any ? 1 : 0;
 }
+
+uint32_t FENET_sharedSeed() { return st.seed; }
 
 void FENET_setNet(const FenetNet *n) { net = n ? n : &defaultNet; }
 

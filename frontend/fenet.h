@@ -71,6 +71,8 @@ int FENET_service(int op, void *buffer, int argument);
 int FENET_onNetEvent(int event, int zero, int value);
 // The host's settings to every machine; each keeps its 13 local settings.
 void FENET_syncSettings();
+// The random seed the last start-of-match exchange shared.
+uint32_t FENET_sharedSeed();
 
 // The session the services talk to: its service routine, and the length and
 // sender of the block its last take copied. Null: the game's session.

@@ -14,7 +14,7 @@
 #include "frontend/framework/feutil.h"
 #include "frontend/msgbox.h"
 #include "frontend/widgets/fewidgets.h"
-#include "netplay/fenet.h"
+#include "frontend/fenet.h"
 #include "netplay/netplay.h"
 #include "shell/options.h"
 #include "shell/pads.h"

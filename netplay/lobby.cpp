@@ -64,6 +64,7 @@ struct Lobby {
     char localaddress[NET_ADDRESSTEXT];
     NetPlayerInfo players[32];
     int playerCount;
+    int joinResult;              // what the host answered the last join
     GameEntry entries[GAMES];
     LIST_header freeGames, found, current;
     int pool;                    // the lists exist
@@ -447,7 +448,8 @@ int NETPLAY_joinSession(NetplaySession *s, int i)
         return 0;
     uint8_t address[NET_ADDRESS];
     std::memcpy(address, e->address, NET_ADDRESS);
-    if (NET_joingame(&l->net, address, password(l->type)) <= 0)
+    l->joinResult = NET_joingame(&l->net, address, password(l->type));
+    if (l->joinResult <= 0)
         return 0;
     l->playerCount = 0;
     NET_enumplayers(&l->net, nullptr, keepPlayer);
@@ -463,3 +465,9 @@ int NETPLAY_joinSession(NetplaySession *s, int i)
 }
 
 int NETPLAY_isProviderAvailable() { return rows[SELECTED].available; }
+
+int NETPLAY_joinResult(NetplaySession *s)
+{
+    Lobby *l = lobbyOf(s, false);
+    return l ? l->joinResult : 0;
+}

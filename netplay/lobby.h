@@ -23,5 +23,8 @@ void NETPLAY_setServers(NetplaySession *session, const void *primary, int second
 int NETPLAY_hostSession(NetplaySession *session);
 // Joins game i of the current list: 1 when the session runs.
 int NETPLAY_joinSession(NetplaySession *session, int i);
+// What the last join was answered: 1 joined, -3 refused by the host, 0 or
+// below another failure.
+int NETPLAY_joinResult(NetplaySession *session);
 // The selected provider answered its probe.
 int NETPLAY_isProviderAvailable();

@@ -7,6 +7,8 @@
 #include "cmn/bytes.h"
 #include "cmn/config.h"
 #include "cmn/net.h"
+#include "data/text.h"
+#include "frontend/fenet.h"
 #include "match/aimatch.h"
 #include "match/records.h"
 #include "match/statehash.h"
@@ -85,12 +87,21 @@ void usage(FILE *to)
                  "                     for machines on one computer without another interface\n"
                  "  --game DIR         the game's folder, which holds data/ (default: the build\n"
                  "                     this tool belongs to)\n"
+                 "  --frontend         the machines meet as the game's front end does: the\n"
+                 "                     front end's multiplayer services answer the session's\n"
+                 "                     events, the lobby's name exchange brings the machines in\n"
+                 "                     (a joiner waits for a list of --machines names), and the\n"
+                 "                     start-of-match exchange shares the seed, the players, the\n"
+                 "                     versions (\"vers<N>.dat\" in the user directory) and the\n"
+                 "                     settings; prints \"names: ...\", \"shared seed S\" and every\n"
+                 "                     network message before the match\n"
+                 "  --name NAME        this machine's player name (default \"Machine\" and the port)\n"
                  "\n"
                  "Output: \"tick T hash H n/n agree\" whenever the hashes of tick T are in from\n"
                  "every machine still in the game, a line for each machine that leaves, the\n"
                  "result and \"final hash H n/n agree\".\n"
                  "Exit status: 0 played; 1 bad arguments or game data; 2 the session did not\n"
-                 "form; 3 the machines lost step (\"desync at tick T\"); 4 the last other machine\n"
+                 "form (a refused join prints \"refused (-3)\"); 3 the machines lost step (\"desync at tick T\"); 4 the last other machine\n"
                  "was lost.\n");
 }
 
@@ -115,6 +126,8 @@ struct Options {
     int timeout = 60;
     bool loopback = false;
     std::string game;
+    bool frontend = false;
+    std::string name;
 };
 
 Options opt;
@@ -471,12 +484,114 @@ bool before(Clock::time_point deadline)
     return Clock::now() < deadline;
 }
 
+// ---- the front end's services ----
+
+std::string narrow(const char16_t *t, int max)
+{
+    std::string out;
+    for (int i = 0; i < max && t[i]; i++)
+        out += t[i] < 128 && t[i] >= 32 ? (char)t[i] : '?';
+    return out;
+}
+
+std::string entryName(const uint8_t *entry)
+{
+    char16_t name[26] = {};
+    for (int i = 0; i < 25; i++)
+        name[i] = (char16_t)bytes::getLE16(entry + 2 * i);
+    return narrow(name, 25);
+}
+
+void printNames(const uint8_t *list, int count)
+{
+    std::string line;
+    for (int i = 0; i < count && i < NETPLAY_MACHINES; i++)
+        line += (i ? ", " : "") + entryName(list + i * NETPLAY_ENTRY_BYTES);
+    say("names: %s\n", line.c_str());
+}
+
+// The own name into the session and the front end's local entry.
+void setName()
+{
+    std::string name = opt.name.empty() ? "Machine " + std::to_string((int)CONFIG_getint("NET_PORT")) : opt.name;
+    char16_t wide[26] = {};
+    for (size_t i = 0; i < name.size() && i < 25; i++)
+        wide[i] = (char16_t)(uint8_t)name[i];
+    op(NETPLAY_OP_SET_NAME, wide);
+    uint8_t entry[NETPLAY_ENTRY_BYTES];
+    op(NETPLAY_OP_OWN_ENTRY, entry);
+    FENET_service(FENET_OP_SET_LOCAL, entry, 0);
+}
+
+// The host brings the machines in with the name exchange until a list of
+// all of them has gone out; a joiner takes the lists until one names all.
+bool exchangeNames(Clock::time_point deadline)
+{
+    uint8_t list[NETPLAY_NAMES_TABLE_BYTES];
+    for (;;) {
+        int count = 0;
+        if (NETPLAY_exchangeNames(list, &count) && count >= opt.machines) {
+            printNames(list, count);
+            return true;
+        }
+        if (!before(deadline) || (!opt.host && !op(NETPLAY_OP_IS_RUNNING))) {
+            say("netmatch: the names of %d machines did not come in time\n", opt.machines);
+            return false;
+        }
+        THREAD_sleep(2);
+    }
+}
+
+std::string messageText(uint32_t message)
+{
+    const int kind = (int)(message >> 16 & 0x7FFF), machine = (int)(message & 0xFFFF);
+    uint8_t entry[NETPLAY_ENTRY_BYTES] = {};
+    if (machine < NETPLAY_MACHINES)
+        FENET_service(FENET_OP_GET_ENTRY, entry, machine);
+    const std::string name = entryName(entry);
+    switch (kind) {
+    case FENET_MSG_LEFT: return name + " " + narrow(TEXT_get(FENET_TEXT_LEFT), 200);
+    case FENET_MSG_VERSION: return name + " " + narrow(TEXT_get(FENET_TEXT_VERSION), 200);
+    default: return narrow(TEXT_get(FENET_TEXT_PROBLEM), 200);
+    }
+}
+
+// Before the match: the messages of the exchange go round, as they do in
+// the front end's ticks; when the versions differ every machine waits
+// (bounded) for that message.
+void pumpMessages()
+{
+    const bool expectVersion = !FENET_service(FENET_OP_VERSIONS_MATCH, nullptr, 0);
+    say("versions %s\n", expectVersion ? "differ" : "agree");
+    if (!expectVersion)
+        return;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    bool seen = false;
+    while (!seen && before(deadline) && op(NETPLAY_OP_IS_RUNNING)) {
+        PADS_service(PADS_OP_RECEIVE, nullptr, 0);
+        FENET_service(FENET_OP_TICK, nullptr, 0);
+        while (const uint32_t m = (uint32_t)FENET_service(FENET_OP_TAKE_MESSAGE, nullptr, 0)) {
+            say("message %08x: %s\n", (unsigned)m, messageText(m).c_str());
+            seen = seen || (m >> 16 & 0x7FFF) == FENET_MSG_VERSION;
+        }
+        THREAD_sleep(2);
+    }
+    if (!seen)
+        say("netmatch: the version message did not come\n");
+}
+
 bool openSession()
 {
-    op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(onEvent));
+    if (opt.frontend)
+        op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(FENET_onNetEvent));
+    else
+        op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(onEvent));
     op(NETPLAY_OP_SET_TYPE, nullptr, opt.type);
     if (opt.port)
         CONFIG_setint("NET_PORT", opt.port);
+    // The lobby tells the others the name it opens with.
+    if (opt.frontend)
+        setName();
     if (!op(NETPLAY_OP_CONNECT)) {
         say("netmatch: the network session could not be opened (port %d)\n", (int)CONFIG_getint("NET_PORT"));
         return false;
@@ -492,6 +607,8 @@ bool host(Clock::time_point deadline)
     }
     say("netmatch: hosting %s game on port %d for %d machines\n",
         opt.type == NETPLAY_LAN ? "a local-network" : "an Internet", (int)CONFIG_getint("NET_PORT"), opt.machines);
+    if (opt.frontend)
+        return exchangeNames(deadline);
     // Joining machines are brought in as the loading screens do.
     while (op(NETPLAY_OP_ACTIVE_COUNT) < opt.machines - 1) {
         if (!before(deadline)) {
@@ -523,10 +640,14 @@ bool join(Clock::time_point deadline)
         THREAD_sleep(10);
     }
     if (NETPLAY_joinSession(NETPLAY_default(), 0) != 1) {
-        say("netmatch: the game could not be joined\n");
+        const int answer = NETPLAY_joinResult(NETPLAY_default());
+        if (answer == -3)
+            say("netmatch: the host refused the join: refused (-3)\n");
+        else
+            say("netmatch: the game could not be joined (%d)\n", answer);
         return false;
     }
-    return true;
+    return opt.frontend ? exchangeNames(deadline) : true;
 }
 
 // Waits (bounded) until the host has every other machine's letters.
@@ -633,6 +754,11 @@ int form(StartBlock *start)
     }
     for (int m = 0; m < machineCount; m++)
         presentMask |= 1u << m;
+    if (opt.frontend) {
+        FENET_service(FENET_OP_EXCHANGE, nullptr, 0);
+        say("shared seed %u\n", FENET_sharedSeed());
+        pumpMessages();
+    }
     claimControllers(*start);
     say("netmatch: machine %d of %d, seed %u, controllers \"%s\"\n", ownMachine, machineCount, start->seed,
         start->letters[ownMachine]);
@@ -773,6 +899,10 @@ int main(int argc, char **argv)
             opt.loopback = true;
         } else if (a == "--game" && more) {
             opt.game = argv[++i];
+        } else if (a == "--frontend") {
+            opt.frontend = true;
+        } else if (a == "--name" && more) {
+            opt.name = argv[++i];
         } else {
             std::fprintf(stderr, "netmatch: unknown argument %s\n", a.c_str());
             usage(stderr);

@@ -384,9 +384,11 @@ TEST_F(Fenet, ClientExchangeInPeerModeWithoutAVersionFile)
     sel.team[1] = 7;
     uint8_t packed[MATCHSELECTION_SIZE];
     MATCHSETUP_packSelection(&sel, packed);
+    const Bytes hostVersion = versionRecord(0, 9, "host text");
     fake.incoming = {
         {word(0xC0FFEE), 0},
         {hostEntry, 0},
+        {hostVersion, 0},
         {word(1), 0},
         {Bytes(hostOptions.bytes, hostOptions.bytes + OPTIONS_RECORD_SIZE), 0},
         {Bytes(packed, packed + MATCHSELECTION_SIZE), 0},
@@ -410,6 +412,7 @@ TEST_F(Fenet, ClientExchangeInPeerModeWithoutAVersionFile)
     const std::string build = FENET_buildText();
     EXPECT_EQ(fake.broadcasts[1], versionRecord(1, (uint32_t)build.size(), build));
     EXPECT_EQ(slurp(dir + "/vers1.dat"), build);
+    EXPECT_EQ(slurp(dir + "/vers0.dat"), "host text") << "the host's record, named after its connection";
     EXPECT_EQ(op(FENET_OP_VERSIONS_MATCH), 1);
     EXPECT_EQ(OPTIONS_getHalfLength(OPTIONS_getCurrent()), 3) << "the host's settings";
     EXPECT_EQ(MATCHSETUP_getSelection()->team[0], 21);
@@ -419,6 +422,7 @@ TEST_F(Fenet, ClientExchangeInPeerModeWithoutAVersionFile)
     fake.incoming = {
         {word(0xC0FFEE), 0},
         {hostEntry, 0},
+        {hostVersion, 0},
         {word(1), 0},
         {Bytes(hostOptions.bytes, hostOptions.bytes + OPTIONS_RECORD_SIZE), 0},
         {Bytes(packed, packed + MATCHSELECTION_SIZE), 0},
@@ -453,13 +457,14 @@ TEST_F(Fenet, HostTakesOneVersionRecordPerMachineNamedAfterItsConnection)
     EXPECT_EQ(op(FENET_OP_VERSIONS_MATCH), 0);
     op(FENET_OP_ANNOUNCE);
     EXPECT_EQ(fake.sent, std::vector<uint32_t>{msg(6, 3)});
-    // Broadcast: the seed, the player table, the flag (0), the settings and
-    // the selection.
-    ASSERT_EQ(fake.broadcasts.size(), 5u);
+    // Broadcast: the seed, the player table, the own version record, the
+    // flag (0), the settings and the selection.
+    ASSERT_EQ(fake.broadcasts.size(), 6u);
     EXPECT_EQ(fake.broadcasts[1].size(), (size_t)NETPLAY_NAMES_TABLE_BYTES);
-    EXPECT_EQ(fake.broadcasts[2], word(0));
-    EXPECT_EQ(fake.broadcasts[3].size(), (size_t)OPTIONS_RECORD_SIZE);
-    EXPECT_EQ(fake.broadcasts[4].size(), (size_t)MATCHSELECTION_SIZE);
+    EXPECT_EQ(fake.broadcasts[2], versionRecord(0, (uint32_t)build.size(), build));
+    EXPECT_EQ(fake.broadcasts[3], word(0));
+    EXPECT_EQ(fake.broadcasts[4].size(), (size_t)OPTIONS_RECORD_SIZE);
+    EXPECT_EQ(fake.broadcasts[5].size(), (size_t)MATCHSELECTION_SIZE);
 }
 
 TEST_F(Fenet, HostWaitsAtMostAMinuteForVersions)

@@ -40,7 +40,7 @@ waitfor() {
 start() {
     one=$1; shift
     (
-        timeout 150 "$NM" $COMMON "$@" > "$OUT/$one" 2>"$OUT/$one.err" &
+        XDG_DATA_HOME="$OUT/$one.home" timeout 150 "$NM" $COMMON "$@" > "$OUT/$one" 2>"$OUT/$one.err" &
         echo $! > "$OUT/$one.timeout"
         wait $!
         echo "exit $?" >> "$OUT/$one"
@@ -138,7 +138,75 @@ hostkilled() {
     echo "hostkilled: the clients gave up"
 }
 
+# The front end's services: two machines of an Internet game meet through
+# the name exchange and share the seed and their versions; then again with
+# another "version.txt" on the joiner's side: both show the message and
+# still play in step.
+user() { echo "$OUT/$1.home/kavo2002/user"; }
+frontend() {
+    name=$1 game=$2
+    base=$PORT; PORT=$((PORT + 10))
+    start "$name.0" --frontend --name Hosta --host --type internet --port $base --seed 7 --controllers h \
+        --ticks 600 --hash-every 200
+    start "$name.1" --frontend --name Joiner --join 127.0.0.1:$base --type internet --port $((base + 1)) \
+        --controllers a $game
+    expect "$name" 2
+    for m in 0 1; do
+        f="$OUT/$name.$m"
+        grep -q '^names: Hosta, Joiner$' "$f" || fail "$name: machine $m did not print the names"
+        [ -s "$(user $name.$m)/vers0.dat" ] && [ -s "$(user $name.$m)/vers1.dat" ] ||
+            fail "$name: machine $m has not both version files"
+    done
+    [ "$(grep '^shared seed' "$OUT/$name.0")" = "$(grep '^shared seed' "$OUT/$name.1")" ] &&
+        grep -q '^shared seed' "$OUT/$name.0" || fail "$name: the shared seeds differ"
+}
+frontendtwo() {
+    frontend frontendtwo ""
+    for m in 0 1; do
+        grep -q '^versions agree' "$OUT/frontendtwo.$m" || fail "frontendtwo: machine $m: the versions differ"
+    done
+}
+frontendversion() {
+    # The joiner's game: the build's data with another version text.
+    g="$OUT/othergame"
+    mkdir -p "$g/data/system"
+    for d in "$BUILD"/data/*; do [ "$(basename "$d")" = system ] || ln -s "$(cd "$d" && pwd)" "$g/data/"; done
+    cp "$BUILD"/data/system/* "$g/data/system/"
+    echo "KAVO 2002 version 0.9 (older)" > "$g/data/system/version.txt"
+    frontend frontendversion "--game $g"
+    for m in 0 1; do
+        grep -q '^message 80060001: Joiner is playing a different version of the game.$' "$OUT/frontendversion.$m" ||
+            fail "frontendversion: machine $m did not show the version message"
+    done
+    grep -q 'version 0.9' "$(user frontendversion.0)/vers1.dat" || fail "frontendversion: the host did not keep the joiner's text"
+}
+
+# A local-network host gathers three joiners; a fourth that comes after the
+# match started is refused.
+frontendlan() {
+    base=$PORT; PORT=$((PORT + 10))
+    start frontendlan.0 --frontend --name Hosta --host --type lan --machines 4 --port $base --seed 7 \
+        --controllers h --ticks 600 --hash-every 200
+    for j in 1 2 3; do
+        start frontendlan.$j --frontend --name "Joiner$j" --join 127.0.0.1:$base --type lan --machines 4 \
+            --port $((base + j)) --controllers a
+        sleep 1
+    done
+    waitfor "$OUT/frontendlan.0" '^shared seed' || fail "frontendlan: the match did not start"
+    XDG_DATA_HOME="$OUT/late.home" timeout 60 "$NM" $COMMON --frontend --name Late --join 127.0.0.1:$base --type lan \
+        --machines 5 --port $((base + 4)) --timeout 10 > "$OUT/late" 2>&1
+    echo "exit $?" >> "$OUT/late"
+    grep -q 'refused (-3)' "$OUT/late" && grep -q '^exit 2$' "$OUT/late" || { cat "$OUT/late"; fail "frontendlan: the late joiner was not refused"; }
+    expect frontendlan 4
+    for m in 0 1 2 3; do
+        grep -q '^names: Hosta, Joiner1, Joiner2, Joiner3$' "$OUT/frontendlan.$m" || fail "frontendlan: machine $m names"
+    done
+}
+
 run two two
+run frontendtwo frontendtwo
+run frontendversion frontendversion
+run frontendlan frontendlan
 run four four
 run twofaults twofaults
 run fourfaults fourfaults
