@@ -1,7 +1,7 @@
 // The catalogue of the front end's screens and the conventions they share.
 #include "frontend/screens/fecat.h"
 
-#include "frontend/custedit.h"
+#include "frontend/screens/custedit.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/fenav.h"
 #include "frontend/framework/feobj.h"

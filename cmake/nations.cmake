@@ -1,0 +1,42 @@
+# Writes the nation table of the customisation's editors: one pair
+# {national team id, nationality code} per national team of the demo
+# database, by team id, ended by {-1, -1}. The national teams are the
+# "nation TEAM | COUNTRY" lines of world.txt and the teams of teams.txt whose
+# squad is "nation CODE" (their nation column is the code). Run at build
+# time whenever a source changes:
+#   cmake -DWORLD=world.txt -DTEAMS=teams.txt -DOUT=nations.inc -P nations.cmake
+set(pairs "")
+file(STRINGS "${WORLD}" lines)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^nation +([0-9]+) *\\| *([0-9]+)")
+    math(EXPR key "100000 + ${CMAKE_MATCH_1}")
+    list(APPEND pairs "${key}:${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+file(STRINGS "${TEAMS}" lines)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([0-9]+) *\\| *([0-9]+) *\\|[^|]*\\|[^|]*\\| *nation +[0-9]+ *\\|")
+    math(EXPR key "100000 + ${CMAKE_MATCH_1}")
+    list(APPEND pairs "${key}:${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+if(NOT pairs)
+  message(FATAL_ERROR "nations.cmake: no national team in ${WORLD} or ${TEAMS}")
+endif()
+list(SORT pairs)
+list(REMOVE_DUPLICATES pairs)
+set(out "// Generated from the demo database's sources by cmake/nations.cmake. Do not edit.\n")
+foreach(p IN LISTS pairs)
+  string(REPLACE ":" ";" f "${p}")
+  list(GET f 1 team)
+  list(GET f 2 code)
+  string(APPEND out "{${team}, ${code}},\n")
+endforeach()
+string(APPEND out "{-1, -1},\n")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL out)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${out}")

@@ -1,0 +1,188 @@
+// The customisation's editing core: the player and team being edited, the
+// pick lists of the editor pages, each choice written into the database at
+// once, the kits being edited, the description the player preview shows,
+// the rating and value formulas and the money display.
+#pragma once
+
+#include <cstdint>
+
+#include "data/dbplayer.h"
+#include "data/dbteam.h"
+
+struct FEScreen;
+struct FEObject;
+
+enum {
+    CUST_POSITIONS = 36,       // position names by code
+    CUST_EDIT_POSITIONS = 32,  // codes the editor offers
+    CUST_SKILL_LISTS = 8,
+    CUST_NATION_GROUPS = 5,
+    CUST_KIT_COLOURS = 23,
+    CUST_KIT_DISABLED = 20,    // the swatch of a disabled colour
+    CUST_HAIR_COLOURS = 6,
+    CUST_SKIN_TONES = 4,
+    CUST_SHIRT_STYLES = 42,    // 0-41; 42 is the team's original kit
+    CUST_ORIGINAL_KIT = 42,
+    CUST_SHORTS_STYLES = 13,   // rows offered; the database keeps 0-11
+    CUST_SOCKS_STYLES = 4,
+    CUST_SQUAD = 664,
+    CUST_SQUAD_NUMBERS = 32,
+    CUST_SHIRT_NUMBERS = 100,
+    CUST_NAME_FIELD = 19,      // characters of a first or last name
+    CUST_TEAM_NAME_FIELD = 14,
+    CUST_NATIONS = 200,
+    CUST_MIN_VALUE = 100000,
+    CUST_FACE_ROWS = 19,       // face rows; row 19 is the real face
+};
+
+// Text ids the editors show.
+enum {
+    CUST_TEXT_PLAYER_STORE_FAILED = 1098,
+    CUST_TEXT_TEAM_STORE_FAILED = 1099,
+    CUST_TEXT_BRAZIL_MONEY = 5002,
+    CUST_TEXT_NEW_TEAM = 6580,
+    CUST_TEXT_YES = 6447,
+    CUST_TEXT_NO = 6446,
+    CUST_TEXT_HEIGHT_UNIT = 7463,
+    CUST_TEXT_WEIGHT_UNIT = 7464,
+    CUST_TEXT_FIRST_NAME = 7714,
+    CUST_TEXT_LAST_NAME = 7715,
+    CUST_TEXT_FULL = 7416, // no room for another player or team
+};
+
+// Box id of the failed-store message.
+enum { CUST_BOX_STORE = 3 };
+
+// The kits being edited: kit k (0 home, 1 away), part p (0 shirt, 1 shorts,
+// 2 socks), three colours (0-22) and a style each.
+struct KitEdit {
+    int32_t colour[2][3][3];
+    int32_t style[2][3];
+};
+
+// The description the player preview reads, field by field.
+struct PreviewDesc {
+    uint32_t team;   // 0xFFFF goes as 0
+    uint32_t kit;
+    uint32_t player; // 0xFFFF goes as 0
+    uint32_t goalkeeper;
+    uint8_t shirtStyle, shortsStyle, socksStyle;
+    uint8_t shirtColours[3];
+    uint8_t shortsColours[3];
+    uint8_t socksColours[2];
+    uint8_t skinTone;
+    uint16_t face;
+    uint8_t appearanceB, hairColour, appearanceA;
+    uint8_t shirtNumber, appearanceD, height, weight, appearanceC;
+    uint8_t reserved[38];
+};
+enum { CUST_PREVIEW_WORDS = 19 };
+
+// The choices of the customise menu and hub that the editors follow.
+struct CustomSelection {
+    int32_t hubMode;   // 1: a page opened from the hub returns there
+    int32_t teamId;    // the chosen team (0xFFFF: none)
+    int32_t newTeam;   // the team editor created its team in this run
+    int32_t newPlayer; // page 1 created its player in this run
+    int32_t leaving;   // page 1 deleted its new player
+};
+
+struct CustomEditState {
+    int32_t teamMode;
+    int32_t teamId;
+    int32_t kitIndex;
+    int32_t goalkeeper;
+    int32_t realFace;
+    int32_t faceLock;
+    int32_t faceChoice;
+    uint16_t realFaceId;
+    uint16_t faceIndex;
+    int32_t numberNext; // 1: the shirt-number search moves on, 0: back
+    int32_t originalKit;
+    KitEdit kit;
+    int32_t playerTeam; // 0xFFFF: none
+    int32_t playerId;
+    PreviewDesc preview;
+    TeamInfo team;
+    PlayerInfo player;
+    PlayerInfo raw;
+    int32_t squadIndex;
+    uint32_t squad[CUST_SQUAD];
+    uint8_t numbers[CUST_SQUAD_NUMBERS];
+    char16_t nameCopy[36];
+    uint16_t nations[CUST_NATIONS];
+    int32_t nationCount;
+};
+
+CustomEditState *CUSTEDIT_state();
+CustomSelection *CUSTEDIT_selection();
+// Forgets the team chosen for editing.
+void CUSTEDIT_clearTeamSelection();
+
+// ---------------------------------------------------------------- tables
+int CUSTEDIT_positionTextId(int code);
+// 0 goalkeeper, 1 defence, 2 midfield, 3 attack.
+int CUSTEDIT_positionGroup(int code);
+// The skill shown by list n (0-7) of the skills page.
+int CUSTEDIT_skillOfList(int list, int goalkeeper);
+int CUSTEDIT_nationGroup(int n);
+uint32_t CUSTEDIT_kitColour(int index);     // 0 outside the table
+uint32_t CUSTEDIT_hairColour(int value);    // 0: no colour
+uint32_t CUSTEDIT_skinColour(int value);
+// The nation table: pairs {team id, nationality code} of the database's
+// national teams, ended by {-1, -1}.
+struct CustNationPair {
+    int32_t team;
+    int32_t code;
+};
+const CustNationPair *CUSTEDIT_nationTable();
+// The code of a national team, the first pair's when not found; the team
+// of a code, the first pair's when not found.
+int CUSTEDIT_nationCodeOfTeam(int team);
+int CUSTEDIT_nationTeamOfCode(int code);
+
+// ---------------------------------------------------------------- formulas
+// Rating from eight list rows (0-6 each) in a position group; 0 for another
+// group.
+int CUSTEDIT_ratingOfRows(const int rows[CUST_SKILL_LISTS], int group);
+// Value in money for a rating: at least 100,000, whole thousands.
+int CUSTEDIT_valueFromRating(int rating, int group);
+// Rating of a player's stored skills.
+int CUSTEDIT_ratingOfPlayer(const PlayerInfo *player);
+int CUSTEDIT_storedValue(const PlayerInfo *player);
+int FESCR_tm_playerRating(uint32_t playerId);
+int FESCR_tm_positionText(int code);
+
+// Money in the language's currency: the digits of the converted amount (in
+// thousands), "000", grouped, in the language's format. Returns the
+// converted thousands; text holds at most n characters with the end mark.
+int CUSTEDIT_formatMoney(uint32_t amount, int language, char16_t *text, int n);
+// The text of an amount already converted (thousands).
+void CUSTEDIT_moneyText(int32_t thousands, int language, char16_t *text, int n);
+// The same shown in a text object of the screen.
+int FESCR_showMoney(FEScreen *screen, uint32_t amount, uint32_t objectId);
+
+// ---------------------------------------------------------------- players
+// The full name from first and last name, and the first-name length.
+int CUSTEDIT_joinName(const char16_t *first, const char16_t *last, char16_t *full, int n);
+// A full name split into its first and last name for showing.
+void CUSTEDIT_splitName(const char16_t *full, int firstLength, char16_t *first, char16_t *last, int n);
+// The shirt number the search accepts from start, moving by step (+1 / -1)
+// round 0-99 past 0 and the numbers of the other squad members (self: the
+// edited member's index, -1 none).
+int CUSTEDIT_findShirtNumber(int start, int step, const uint8_t *numbers, int count, int self);
+
+// ---------------------------------------------------------------- kits
+// KitEdit from and into a team's attribute bytes (socks stored one higher).
+void CUSTEDIT_unpackKits(const uint8_t *attr, KitEdit *kit);
+void CUSTEDIT_packKits(const KitEdit *kit, uint8_t *attr);
+
+// ---------------------------------------------------------------- preview
+// The nineteen words sent to the player view.
+void CUSTEDIT_previewWords(const PreviewDesc *desc, uint32_t words[CUST_PREVIEW_WORDS]);
+
+// ---------------------------------------------------------------- saves
+// The user-file save the customisation screens queue: the pairs of storage
+// jobs (12, 15), (16, 17), (11, 14), (9, 10), (13, 18), (7, 19). Returns
+// the jobs queued.
+int FESCR_ccteam_queueSaveJobs(FEScreen *owner);
