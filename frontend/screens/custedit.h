@@ -109,6 +109,7 @@ struct CustomEditState {
     int32_t squadIndex;
     uint32_t squad[CUST_SQUAD];
     uint8_t numbers[CUST_SQUAD_NUMBERS];
+    int32_t squadCount;
     char16_t nameCopy[36];
     uint16_t nations[CUST_NATIONS];
     int32_t nationCount;
@@ -180,6 +181,75 @@ void CUSTEDIT_packKits(const KitEdit *kit, uint8_t *attr);
 // ---------------------------------------------------------------- preview
 // The nineteen words sent to the player view.
 void CUSTEDIT_previewWords(const PreviewDesc *desc, uint32_t words[CUST_PREVIEW_WORDS]);
+
+// ---------------------------------------------------------------- screens
+// Every operation below finds the screen's objects by id and skips a
+// missing one.
+FEObject *CUSTEDIT_find(FEScreen *screen, const char *id);
+int CUSTEDIT_getListSel(FEScreen *screen, const char *id); // -1: no such list
+void CUSTEDIT_setListSel(FEScreen *screen, const char *id, int row);
+// Disables (and takes out of navigation) or enables an object.
+void CUSTEDIT_enableObject(FEScreen *screen, const char *id, int on);
+void CUSTEDIT_hideObject(FEScreen *screen, const char *id);
+void CUSTEDIT_showObject(FEScreen *screen, const char *id);
+void CUSTEDIT_setText(FEScreen *screen, const char *id, const char16_t *text);
+void CUSTEDIT_setTextId(FEScreen *screen, const char *id, int textId);
+void CUSTEDIT_playSound(FEScreen *screen, int effect);
+
+// List fillers: each empties the list, then adds its rows.
+void CUSTEDIT_fillCountList(FEScreen *screen, const char *id, int n);     // 1..n
+void CUSTEDIT_fillZeroCountList(FEScreen *screen, const char *id, int n); // 0..n-1
+void CUSTEDIT_fillRangeList(FEScreen *screen, const char *id, int n, int first);
+void CUSTEDIT_fillBlankList(FEScreen *screen, const char *id, int n);
+void CUSTEDIT_fillTextList(FEScreen *screen, const char *id, int n, int firstText);
+void CUSTEDIT_fillYesNoList(FEScreen *screen, const char *id);
+void CUSTEDIT_fillHeightList(FEScreen *screen, const char *id, int n, int first, int step);
+void CUSTEDIT_fillWeightList(FEScreen *screen, const char *id, int n, int first, int step);
+void CUSTEDIT_fillPositionList(FEScreen *screen, const char *id);
+void CUSTEDIT_fillNationList(FEScreen *screen, const char *id);
+
+// Players.
+// 0 when the player is a created player in no squad, else 1.
+int CUSTEDIT_isNotFreePlayer(uint32_t playerId);
+void CUSTEDIT_initPreview();
+void CUSTEDIT_showPlayerPage1(FEScreen *screen, int refreshPreview, int rebuildSquad);
+void CUSTEDIT_showPlayerPage2(FEScreen *screen, int refreshPreview);
+void CUSTEDIT_showPlayerPage3(FEScreen *screen, int refreshPreview);
+// Kinds: 0-7 skills lists, 10 the slider, 11 position, 12 shirt number,
+// 13 appearance A, 14 hair, 15 skin, 16 look only, 17 appearance B, 18
+// foot, 19 nationality, 20 age, 21 height, 22 weight, 23 appearance C, 24
+// appearance D, 25 the names.
+void CUSTEDIT_applyPlayerChoice(FEScreen *screen, int kind);
+void CUSTEDIT_applyFaceChoice(FEScreen *screen);
+void CUSTEDIT_pickShirtNumber(FEScreen *screen);
+void CUSTEDIT_applyNameFields(FEScreen *screen);
+// 1 when stored; a failure shows the store message.
+int CUSTEDIT_storePlayer(FEScreen *screen);
+int CUSTEDIT_ratingFromLists(FEScreen *screen, int group);
+int CUSTEDIT_listValue(FEScreen *screen);
+void CUSTEDIT_showLookSwatches(FEScreen *screen);
+
+// Teams.
+void CUSTEDIT_loadTeam(FEScreen *screen);
+int CUSTEDIT_storeTeam(FEScreen *screen);
+// Kinds: 0 preview only, 3-5 colours, 6-8 styles, 9 the name.
+void CUSTEDIT_applyTeamChoice(FEScreen *screen, int kind);
+void CUSTEDIT_applyOriginalKit(FEScreen *screen);
+void CUSTEDIT_syncOriginalKit(FEScreen *screen);
+void CUSTEDIT_enableKitControls(FEScreen *screen, int on);
+void CUSTEDIT_showKitStyle(FEScreen *screen);
+void CUSTEDIT_showKitColourLists(FEScreen *screen);
+void CUSTEDIT_showKitSwatches(FEScreen *screen);
+// The part chosen in the part list (0 shirt, 1 shorts, 2 socks).
+int CUSTEDIT_currentPart(FEScreen *screen);
+
+// The preview.
+void CUSTEDIT_buildPreviewDesc();
+void CUSTEDIT_refreshPreview(FEScreen *screen);
+void CUSTEDIT_startPreview(FEScreen *screen, int playerPages);
+// The real-face question: 1 when the preview can show the face id.
+typedef int (*CUSTEDIT_FaceQuery)(FEScreen *screen, int faceId);
+void CUSTEDIT_setPreviewFaceQuery(CUSTEDIT_FaceQuery query);
 
 // ---------------------------------------------------------------- saves
 // The user-file save the customisation screens queue: the pairs of storage
