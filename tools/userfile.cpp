@@ -143,6 +143,21 @@ void showSection(const uint8_t *area, int flag)
     const uint32_t size = bytes::getLE32(section + 20 + 4 * i);
     const uint32_t word = size >= 8 ? bytes::getLE32(section + FEIO_SNAPSHOT_HEADER) : 0;
     std::printf("ok, delta %u bytes, %u entries\n", size, word & 0xFFFFFF);
+    // The player section's entries are whole records: say who they are.
+    if (flag != 8 || (word & DB_DELTA_BITPLANE))
+        return;
+    const uint32_t n = word & 0xFFFFFF;
+    const uint32_t room = (uint32_t)FEIO_sectionSize(flag);
+    for (uint32_t e = 0; e < n; e++) {
+        const uint32_t at = (uint32_t)FEIO_SNAPSHOT_HEADER + (uint32_t)DB_DELTA_HEADER_BYTES + e * (uint32_t)DB_PLAYER_REC_SIZE;
+        if (at + (uint32_t)DB_PLAYER_REC_SIZE > room || at + (uint32_t)DB_PLAYER_REC_SIZE > (uint32_t)FEIO_SNAPSHOT_HEADER + size)
+            break;
+        PlayerInfo p;
+        std::memset(&p, 0, sizeof p);
+        DB_unpackPlayerRecord(section + at, &p);
+        std::printf("    player %u (%s): age %d, %d cm, position %d\n", p.id, p.editState == 2 ? "created" : "changed",
+                    p.age, p.heightCm, p.attrF);
+    }
 }
 
 int cmdShow(const std::string &file)
@@ -229,6 +244,16 @@ int cmdLoad()
                 OPTIONS_getHalfLength(OPTIONS_getCurrent()));
     std::printf("created teams %d, changed players %d, transfers %d\n", DB_table(DBT_TEAM)->changedCount,
                 DB_table(DBT_PLAYER)->changedCount, DB_table(DBT_TRANSFER)->count);
+    const int created = DB_listUserPlayers();
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < created; i++)
+        ids.push_back(DB_listAt(DB_table(DBT_SORT_PLAYER), i) & 0xFFFF);
+    for (uint32_t id : ids) {
+        PlayerInfo p;
+        if (DB_getPlayer(&p, id))
+            std::printf("created player %u \"%s\": age %d, %d cm, position %d\n", id, TOOL_utf8(p.fullName).c_str(),
+                        p.age, p.heightCm, p.attrF);
+    }
     for (uint32_t side = 0; side < 2; side++) {
         TeamInfo t;
         if (DB_getTeam(&t, MATCHSETUP_getTeam((int)side), 0))

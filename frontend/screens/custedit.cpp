@@ -969,13 +969,7 @@ void CUSTEDIT_loadTeam(FEScreen *s)
     }
     CUSTEDIT_unpackKits(st.team.attr, &st.kit);
     st.originalKit = st.kit.style[st.kitIndex & 1][0] == CUST_ORIGINAL_KIT;
-    const int n = len16n(st.team.shortName, 15);
-    if (n < 15) {
-        std::memset(st.nameCopy, 0, sizeof st.nameCopy);
-        std::memcpy(st.nameCopy, st.team.shortName, sizeof(char16_t) * (size_t)n);
-    } else {
-        DB_copyName(st.nameCopy, u"long name", 36);
-    }
+    CUSTEDIT_teamNameShown(&st.team, st.nameCopy);
     if (FEObject *edit = CUSTEDIT_find(s, "EDIT"))
         FEOBJ_send(edit, FEEDIT_MSG_SETTEXT, (intptr_t)st.nameCopy, 0);
     CUSTEDIT_showKitSwatches(s);
@@ -983,6 +977,16 @@ void CUSTEDIT_loadTeam(FEScreen *s)
     st.playerId = 0xFFFF;
     if (g_selection.hubMode && DB_listTeamPlayers((uint32_t)st.teamId) > 0)
         st.playerId = (int32_t)(DB_listAt(DB_table(DBT_SORT_PLAYER), 0) & 0xFFFF);
+}
+
+void CUSTEDIT_teamNameShown(const TeamInfo *team, char16_t name[36])
+{
+    std::memset(name, 0, sizeof(char16_t) * 36);
+    const int n = len16n(team->shortName, 15);
+    if (n < 15)
+        std::memcpy(name, team->shortName, sizeof(char16_t) * (size_t)n);
+    else
+        DB_copyName(name, u"long name", 36);
 }
 
 int CUSTEDIT_storeTeam(FEScreen *s)

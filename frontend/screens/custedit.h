@@ -231,6 +231,9 @@ void CUSTEDIT_showLookSwatches(FEScreen *screen);
 
 // Teams.
 void CUSTEDIT_loadTeam(FEScreen *screen);
+// The name the name field shows: the short name, or "long name" when it
+// fills all fifteen characters.
+void CUSTEDIT_teamNameShown(const TeamInfo *team, char16_t name[36]);
 int CUSTEDIT_storeTeam(FEScreen *screen);
 // Kinds: 0 preview only, 3-5 colours, 6-8 styles, 9 the name.
 void CUSTEDIT_applyTeamChoice(FEScreen *screen, int kind);
