@@ -173,13 +173,6 @@ intptr_t galleryProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 // The pages are found by the game without a procedure; these give them
 // their walk. They go in after the front end's own screens, and the front
 // end, which ends when it has none, has these.
-void registerGallery()
-{
-    for (const char *name : galleryPages)
-        FE_registerScreen(name, galleryProc, GALLERY_DIR);
-    FE_setExitCode(0);
-}
-
 // Screens whose layouts the data holds but whose procedures the game has
 // not registered: each layout under a directory of the screen groups is
 // registered there with the default procedure, so that FE_SCREEN and goto
@@ -211,10 +204,21 @@ void findLayoutScreens()
     }
 }
 
+intptr_t tablesProc(FEScreen *s, int message, intptr_t p1, intptr_t p2);
+intptr_t helpProc(FEScreen *s, int message, intptr_t p1, intptr_t p2);
+intptr_t galkitProc(FEScreen *s, int message, intptr_t p1, intptr_t p2);
+
 void registerLayoutScreens()
 {
     // The game's own catalogue first: its screens keep their procedures.
     FESCR_registerCatalogue();
+    // The gallery's pages next, so that FE_SCREEN can open one at start.
+    for (const char *name : galleryPages)
+        FE_registerScreen(name, galleryProc, GALLERY_DIR);
+    FE_registerScreen("gallery4", tablesProc, 24);
+    FE_registerScreen("galhelp", helpProc, 24);
+    FE_registerScreen("galart", galleryProc, GALLERY_DIR);
+    FE_registerScreen("galkit", galkitProc, 24);
     for (const auto &[name, group] : layoutScreens)
         if (!FE_getScreenDir(name.c_str()))
             FE_registerScreen(name.c_str(), nullptr, group);
@@ -781,11 +785,7 @@ int main(int argc, char **argv)
     FE_startup();
     GAME_loadAdboards();
     FE_enter();
-    registerGallery();
-    FE_registerScreen("gallery4", tablesProc, 24);
-    FE_registerScreen("galhelp", helpProc, 24);
-    FE_registerScreen("galart", galleryProc, GALLERY_DIR);
-    FE_registerScreen("galkit", galkitProc, 24);
+    FE_setExitCode(0);
     traceChanges();
     if (opt.trace)
         hookSounds();

@@ -8,6 +8,7 @@
 
 #include "data/dbplayer.h"
 #include "data/dbteam.h"
+#include "frontend/render/mofe.h"
 
 struct FEScreen;
 struct FEObject;
@@ -60,22 +61,7 @@ struct KitEdit {
     int32_t style[2][3];
 };
 
-// The description the player preview reads, field by field.
-struct PreviewDesc {
-    uint32_t team;   // 0xFFFF goes as 0
-    uint32_t kit;
-    uint32_t player; // 0xFFFF goes as 0
-    uint32_t goalkeeper;
-    uint8_t shirtStyle, shortsStyle, socksStyle;
-    uint8_t shirtColours[3];
-    uint8_t shortsColours[3];
-    uint8_t socksColours[2];
-    uint8_t skinTone;
-    uint16_t face;
-    uint8_t appearanceB, hairColour, appearanceA;
-    uint8_t shirtNumber, appearanceD, height, weight, appearanceC;
-    uint8_t reserved[38];
-};
+// The description the player preview reads (one record for both sides).
 enum { CUST_PREVIEW_WORDS = 19 };
 
 // The choices of the customise menu and hub that the editors follow.
