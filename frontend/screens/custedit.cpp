@@ -529,6 +529,8 @@ void CUSTEDIT_setListSel(FEScreen *s, const char *id, int row)
         FEOBJ_send(o, FELIST_MSG_SHOW, 0, row);
 }
 
+int CUSTEDIT_isObject(const FEObject *o, const char *id) { return o && o->id == FEUTIL_strToId(id) ? 1 : 0; }
+
 void CUSTEDIT_enableObject(FEScreen *s, const char *id, int on)
 {
     if (FEObject *o = CUSTEDIT_find(s, id)) {
@@ -659,6 +661,16 @@ int CUSTEDIT_isNotFreePlayer(uint32_t playerId)
         if ((DB_listAt(list, i) & 0xFFFF) == (playerId & 0xFFFF))
             return 0;
     return 1;
+}
+
+void CUSTEDIT_enterPlayerPage()
+{
+    CustomEditState &st = *CUSTEDIT_state();
+    DB_commitTable(DB_table(DBT_PLAYER));
+    st.teamMode = 0;
+    st.faceLock = st.realFace = 0;
+    if (!CUSTEDIT_selection()->hubMode)
+        st.squadIndex = 0;
 }
 
 void CUSTEDIT_initPreview()

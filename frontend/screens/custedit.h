@@ -172,6 +172,8 @@ void CUSTEDIT_previewWords(const PreviewDesc *desc, uint32_t words[CUST_PREVIEW_
 // Every operation below finds the screen's objects by id and skips a
 // missing one.
 FEObject *CUSTEDIT_find(FEScreen *screen, const char *id);
+// 1 when the object is there and has this id.
+int CUSTEDIT_isObject(const FEObject *object, const char *id);
 int CUSTEDIT_getListSel(FEScreen *screen, const char *id); // -1: no such list
 void CUSTEDIT_setListSel(FEScreen *screen, const char *id, int row);
 // Disables (and takes out of navigation) or enables an object.
@@ -198,6 +200,9 @@ void CUSTEDIT_fillNationList(FEScreen *screen, const char *id);
 // 0 when the player is a created player in no squad, else 1.
 int CUSTEDIT_isNotFreePlayer(uint32_t playerId);
 void CUSTEDIT_initPreview();
+// What every player page does first on entering: the player table's edits
+// committed, player mode, no face lock, and outside the hub the first squad row.
+void CUSTEDIT_enterPlayerPage();
 void CUSTEDIT_showPlayerPage1(FEScreen *screen, int refreshPreview, int rebuildSquad);
 void CUSTEDIT_showPlayerPage2(FEScreen *screen, int refreshPreview);
 void CUSTEDIT_showPlayerPage3(FEScreen *screen, int refreshPreview);

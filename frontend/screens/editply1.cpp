@@ -34,7 +34,7 @@ const Choice kChoices[] = {
     {"AR09", "AR10", "SEL5", 18},
 };
 
-bool is(const FEObject *o, const char *id) { return o && o->id == FEUTIL_strToId(id); }
+bool is(const FEObject *o, const char *id) { return CUSTEDIT_isObject(o, id) != 0; }
 
 void setUpNameField(FEScreen *s, const char *id, int filtered)
 {
@@ -73,12 +73,8 @@ void enter(FEScreen *s)
 {
     CustomEditState &st = *CUSTEDIT_state();
     CustomSelection &sel = *CUSTEDIT_selection();
-    DB_commitTable(DB_table(DBT_PLAYER));
-    st.teamMode = 0;
+    CUSTEDIT_enterPlayerPage();
     st.faceIndex = 0;
-    st.faceLock = st.realFace = 0;
-    if (!sel.hubMode)
-        st.squadIndex = 0;
     sel.leaving = 0;
     setUpNameField(s, "NAM4", 0);
     setUpNameField(s, "NAM3", 1);

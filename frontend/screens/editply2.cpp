@@ -26,16 +26,11 @@ const Choice kChoices[] = {
     {"AR13", "AR14", "SEL7", 14}, {"AR15", "AR16", "SEL8", 15}, {"AR17", "AR18", "SEL9", 24},
 };
 
-bool is(const FEObject *o, const char *id) { return o && o->id == FEUTIL_strToId(id); }
+bool is(const FEObject *o, const char *id) { return CUSTEDIT_isObject(o, id) != 0; }
 
 void enter(FEScreen *s)
 {
-    CustomEditState &st = *CUSTEDIT_state();
-    DB_commitTable(DB_table(DBT_PLAYER));
-    st.teamMode = 0;
-    st.faceLock = st.realFace = 0;
-    if (!CUSTEDIT_selection()->hubMode)
-        st.squadIndex = 0;
+    CUSTEDIT_enterPlayerPage();
     CUSTEDIT_initPreview();
     CUSTEDIT_fillHeightList(s, "SEL1", 66, 145, 1);
     CUSTEDIT_fillWeightList(s, "SEL2", 61, 50, 1);

@@ -31,16 +31,11 @@ const char *const kArrows[CUST_SKILL_LISTS][3] = {
 const int kAllSections[] = {8, 16, 32, 64, 4, 128, 1, 2, 512, 256};
 const int kPlayerSections[] = {8, 16, 32, 64};
 
-bool is(const FEObject *o, const char *id) { return o && o->id == FEUTIL_strToId(id); }
+bool is(const FEObject *o, const char *id) { return CUSTEDIT_isObject(o, id) != 0; }
 
 void enter(FEScreen *s)
 {
-    CustomEditState &st = *CUSTEDIT_state();
-    DB_commitTable(DB_table(DBT_PLAYER));
-    st.teamMode = 0;
-    st.faceLock = st.realFace = 0;
-    if (!CUSTEDIT_selection()->hubMode)
-        st.squadIndex = 0;
+    CUSTEDIT_enterPlayerPage();
     CUSTEDIT_initPreview();
     for (int i = 0; i < CUST_SKILL_LISTS; i++)
         CUSTEDIT_fillCountList(s, kArrows[i][2], 7);

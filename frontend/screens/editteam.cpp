@@ -27,7 +27,7 @@ namespace {
 
 const int kStyleRows[3] = {CUST_SHIRT_STYLES, CUST_SHORTS_STYLES, CUST_SOCKS_STYLES};
 
-bool is(const FEObject *o, const char *id) { return o && o->id == FEUTIL_strToId(id); }
+bool is(const FEObject *o, const char *id) { return CUSTEDIT_isObject(o, id) != 0; }
 
 // Fills the kit with colours c1, c2, c3 on shirt and shorts and c1, c2 on
 // the socks; every style 0.
