@@ -13,6 +13,8 @@
 #include "data/text.h"
 #include "data/kit.h"
 #include "frontend/framework/feobj.h"
+#include "frontend/framework/fe.h"
+#include "frontend/screens/scrnames.h"
 #include "frontend/framework/fenav.h"
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
@@ -671,6 +673,14 @@ void CUSTEDIT_enterPlayerPage()
     st.faceLock = st.realFace = 0;
     if (!CUSTEDIT_selection()->hubMode)
         st.squadIndex = 0;
+}
+
+void CUSTEDIT_backOrAbandon(FEScreen *s, int text, int box)
+{
+    if (CUSTEDIT_selection()->hubMode)
+        FE_gotoScreen(SCR_CUSTEHUB, 0);
+    else
+        MSGBOX_open(s, text, 8, 0, box);
 }
 
 void CUSTEDIT_initPreview()

@@ -203,6 +203,9 @@ void CUSTEDIT_initPreview();
 // What every player page does first on entering: the player table's edits
 // committed, player mode, no face lock, and outside the hub the first squad row.
 void CUSTEDIT_enterPlayerPage();
+// Back from an editor page: to the hub when opened from it, otherwise the
+// abandon question (text, box id).
+void CUSTEDIT_backOrAbandon(FEScreen *screen, int text, int box);
 void CUSTEDIT_showPlayerPage1(FEScreen *screen, int refreshPreview, int rebuildSquad);
 void CUSTEDIT_showPlayerPage2(FEScreen *screen, int refreshPreview);
 void CUSTEDIT_showPlayerPage3(FEScreen *screen, int refreshPreview);

@@ -98,10 +98,7 @@ void enter(FEScreen *s)
 
 void back(FEScreen *s)
 {
-    if (CUSTEDIT_selection()->hubMode)
-        FE_gotoScreen(SCR_CUSTEHUB, 0);
-    else
-        MSGBOX_open(s, EDITPLY_TEXT_ABANDON, 8, 0, EDITPLY_BOX_ABANDON);
+    CUSTEDIT_backOrAbandon(s, EDITPLY_TEXT_ABANDON, EDITPLY_BOX_ABANDON);
 }
 
 void activate(FEScreen *s, FEObject *o)

@@ -222,10 +222,7 @@ void FESCR_editteam_showStyleList(FEScreen *s)
 
 void FESCR_editteam_back(FEScreen *s)
 {
-    if (CUSTEDIT_selection()->hubMode)
-        FE_gotoScreen(SCR_CUSTEHUB, 0);
-    else
-        MSGBOX_open(s, EDITTEAM_TEXT_ABANDON, 8, 0, EDITTEAM_BOX_ABANDON);
+    CUSTEDIT_backOrAbandon(s, EDITTEAM_TEXT_ABANDON, EDITTEAM_BOX_ABANDON);
 }
 
 void FESCR_editteam_focusName(FEScreen *s)
