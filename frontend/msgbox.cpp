@@ -15,6 +15,7 @@
 #include "frontend/widgets/fesimple.h"
 #include "frontend/widgets/fewidgets.h"
 #include "pc/key.h"
+#include "shell/pads.h"
 
 namespace {
 
@@ -101,6 +102,9 @@ struct Box {
     MSGBOX_Callback deferred; // BTN1's callback, run once the key is up
     int deferredCode;
     bool focusBtn2;
+    bool captureSeen;   // a capture box has read what was held when it opened
+    int heldKey;        // ... the remap key and the pad buttons held then
+    int heldButtons;
     int sounds[3];
     int flags;
     int labels[MSGBOX_BUTTONS];
@@ -193,6 +197,8 @@ void begin(FEScreen *owner, int kind, int value, int boxId, int mark)
     box.timed = kind == 6;
     box.deadline = FE_getTicks() + value;
     box.focusBtn2 = false;
+    box.captureSeen = false;
+    box.heldKey = box.heldButtons = 0;
 }
 
 // Pushes the box's screen.
@@ -347,6 +353,37 @@ void press(FEObject *o)
     }
 }
 
+// Kind 15: a typed key that has a scan code (the queue, then the typed
+// character of the focus record), or Tab or a Shift key newly held.
+int captureKey()
+{
+    for (int i = 0; i < KEY_READS; i++) {
+        const int key = KEY_poll();
+        if (!key)
+            break;
+        if (KEY_scancode(key))
+            return key;
+    }
+    const int key = PADS_readKeyForRemap();
+    const int held = box.captureSeen ? box.heldKey : key;
+    box.heldKey = key;
+    box.captureSeen = true;
+    return key && key != held ? key : 0;
+}
+
+// Kind 16: a button of the box's controller (its device position is the
+// box's value) that went down while the box was open, as its button mask
+// (bit n for button n); the lowest when several did.
+int captureButton()
+{
+    const int buttons = PADS_readButtonsForRemap(box.value);
+    const int held = box.captureSeen ? box.heldButtons : buttons;
+    box.heldButtons = buttons;
+    box.captureSeen = true;
+    const int pressed = buttons & ~held;
+    return pressed & -pressed;
+}
+
 void tick()
 {
     if (!box.open)
@@ -366,19 +403,14 @@ void tick()
             return;
         }
     }
-    if (box.kind == 15) {
-        for (int i = 0; i < KEY_READS; i++) {
-            const int key = KEY_poll();
-            if (!key)
-                break;
-            if (!KEY_scancode(key))
-                continue;
-            if (box.callback)
-                answerCallback(box.callback, key);
-            else
-                answerOwner(key, MSGBOX_KEY);
+    if (box.kind == 15 || box.kind == 16) {
+        const int captured = box.kind == 15 ? captureKey() : captureButton();
+        if (!captured)
             return;
-        }
+        if (box.callback)
+            answerCallback(box.callback, captured);
+        else
+            answerOwner(captured, MSGBOX_KEY);
     }
 }
 

@@ -26,8 +26,16 @@ enum {
     MSGBOX_YES = 1,
     MSGBOX_CLOSED = 2, // closed by time or by MSGBOX_close
     MSGBOX_WAIT = 6,   // from a poll function: keep waiting
-    MSGBOX_KEY = 10,   // a captured key (the key is the box id)
+    MSGBOX_KEY = 10,   // a captured key or button (it is the box id)
 };
+
+// The capture kinds: 15 waits for a typed key (its character, or 0x9200 Tab,
+// 0x9300 left Shift, 0x9400 right Shift), 16 for a button of the controller
+// whose device position is the box's value (its mask, bit n for button n).
+// Only a key or button that goes down while the box is open counts. The
+// answer is the callback's code, or goes to the owner as the box id with
+// the code MSGBOX_KEY.
+enum { MSGBOX_CAPTURE_KEY = 15, MSGBOX_CAPTURE_BUTTON = 16 };
 
 typedef void (*MSGBOX_Callback)(int answer); // 1 = yes
 typedef int (*MSGBOX_Poll)();                 // MSGBOX_WAIT: keep waiting

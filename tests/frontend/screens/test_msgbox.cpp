@@ -5,6 +5,9 @@
 #include "frontend/msgbox.h"
 #include "frontend/widgets/fesimple.h"
 #include "frontend/widgets/fewidgets.h"
+#include "pc/key.h"
+#include "shell/pads.h"
+#include "tests/pc/fakepads.h"
 
 #include <algorithm>
 #include <string>
@@ -34,6 +37,16 @@ void callback(int code)
 
 int pollAnswer;
 int poll() { return pollAnswer; }
+
+std::vector<int> typedKeys; // what the key-read hook gives, in order
+int readKey()
+{
+    if (typedKeys.empty())
+        return 0;
+    const int k = typedKeys.front();
+    typedKeys.erase(typedKeys.begin());
+    return k;
+}
 
 class fescr_msgbox : public game::Fixture {
 protected:
@@ -346,6 +359,93 @@ TEST_F(fescr_msgbox, WithoutAScreenNameTheQuestionFocusesBtn2)
     MSGBOX_open(owner, 1014, 4, 0, 0, nullptr, 0);
     ticks(2);
     EXPECT_EQ(focusId(), "BTN3");
+}
+
+// The capture boxes on a scripted pad: the pad is found when the game
+// starts, as the device layer finds a person's.
+class fescr_msgbox_capture : public fescr_msgbox {
+protected:
+    void SetUp() override
+    {
+        fakepads::reset();
+        fakepads::add("GamePad USB", 8);
+        INPUT_setbackend(&fakepads::backend);
+        fescr_msgbox::SetUp();
+        for (int d = 0; d < PADS_getDeviceCount(); d++)
+            if (PADS_getDeviceKind(d) != PADS_KIND_KEYBOARD && PADS_getDeviceKind(d) != PADS_KIND_MOUSE)
+                pad = d;
+        typedKeys.clear();
+    }
+    void TearDown() override
+    {
+        KEY_setstate(10, 0);
+        fescr_msgbox::TearDown();
+        fakepads::stop();
+        fakepads::reset();
+    }
+    static void hold(int button, bool down) { fakepads::pads[0].state.buttons[button] = down ? 0x80 : 0; }
+    int pad = -1;
+};
+
+TEST_F(fescr_msgbox_capture, APadButtonPressedWhileTheBoxIsOpenIsItsAnswer)
+{
+    ASSERT_GE(pad, 0);
+    // Button 0 is still held from the press that opened the box: not taken.
+    hold(0, true);
+    MSGBOX_open(owner, 6464, MSGBOX_CAPTURE_BUTTON, pad, 4, nullptr, 0);
+    ticks(5);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(current(), "message");
+    hold(0, false);
+    ticks(2);
+    EXPECT_TRUE(answers.empty());
+    // Buttons 5 and 3 go down together: the lowest is taken, as its mask,
+    // for the box id, with the capture code (also where the id is a
+    // question's 0..2).
+    hold(5, true);
+    hold(3, true);
+    ticks(1);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, 8);
+    EXPECT_EQ(answers[0].code, MSGBOX_KEY);
+    EXPECT_FALSE(MSGBOX_isOpen());
+    ticks(1);
+    EXPECT_EQ(current(), "matchsel");
+
+    // To a callback the button is the code; button 0 counts once it is new.
+    hold(3, false);
+    hold(5, false);
+    MSGBOX_setCallback(callback);
+    MSGBOX_open(owner, 6464, MSGBOX_CAPTURE_BUTTON, pad, 4, nullptr, 0);
+    ticks(2);
+    hold(0, true);
+    ticks(1);
+    EXPECT_EQ(calls, std::vector<int>{1});
+    MSGBOX_setCallback(nullptr);
+
+    // A box on a position with no device waits for its buttons.
+    answers.clear();
+    MSGBOX_open(owner, 6464, MSGBOX_CAPTURE_BUTTON, PADS_MAX_DEVICES - 1, 4, nullptr, 0);
+    ticks(3);
+    EXPECT_TRUE(answers.empty());
+    command("BTN3"); // cancelled
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, 4);
+    EXPECT_EQ(answers[0].code, 0);
+}
+
+TEST_F(fescr_msgbox_capture, ATypedKeyWithAScanCodeIsItsAnswer)
+{
+    KEY_setstate(10, (intptr_t)readKey);
+    MSGBOX_open(owner, 7738, MSGBOX_CAPTURE_KEY, 0, 3, nullptr, 0);
+    ticks(2);
+    EXPECT_TRUE(answers.empty());
+    typedKeys = {0x1234, 'q'}; // a value no key types is passed over
+    ticks(1);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, 'q');
+    EXPECT_EQ(answers[0].code, MSGBOX_KEY);
+    EXPECT_FALSE(MSGBOX_isOpen());
 }
 
 } // namespace
