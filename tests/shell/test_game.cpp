@@ -7,12 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/graph.h"
-#include "pc/input.h"
-#include "pc/key.h"
-#include "pc/mouse.h"
-#include "shell/display.h"
-#include "shell/sysdevice.h"
+#include "tests/gamestop.h"
 
 #include <cstdlib>
 #include <string>
@@ -79,13 +74,7 @@ protected:
     static void TearDownTestSuite()
     {
         FE_purge();
-        GAME_atExit();
-        SYSDEVICE_purge();
-        KEY_release();
-        MOUSE_release();
-        INPUT_release();
-        GRAPH_close();
-        DISPLAY_reset();
+        GAME_testStop();
     }
     static std::vector<std::string> initCalls, startupCalls, enterCalls, leaveCalls;
 };

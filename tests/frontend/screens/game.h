@@ -16,6 +16,7 @@
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
 #include "frontend/widgets/fesound.h"
+#include "tests/gamestop.h"
 #include "pc/timer.h"
 #include "shell/game.h"
 
@@ -56,6 +57,7 @@ protected:
     {
         FE_leave();
         FE_purge();
+        GAME_testStop();
         std::string rm = "rm -rf " + runtime;
         (void)std::system(rm.c_str());
     }
