@@ -201,6 +201,10 @@ int BER_hairColourClass(int colour);
 int BER_bodyTypeOf(int build);
 // A figure's face and hair file names (members of face.big and hair.big).
 void BER_faceFileName(const SceneObject *obj, char out[32]);
+// The face file a figure wears from the faces' archive image: its own, else
+// the nearest look the archive holds (same head and skin, then head 0); null
+// when there is none. `name` gets the chosen member's name.
+const void *BER_findFaceFile(const void *archive, size_t size, const SceneObject *obj, char name[32]);
 void BER_hairFileName(int style, int colour, char out[32]);
 void BER_computeBodyScale(SceneObject *obj);
 // The 26 body bone matrices (4 x 4 floats each) scaled by the figure's body.

@@ -413,6 +413,11 @@ void updateTextures(PlayerRender &p)
     if (p.figure > BER_REFEREE && !pl.viewer)
         return;
     const SceneObject &o = *p.obj;
+    const void *face = nullptr;
+    if (BEFILE_entry *e = BEFILE_getEntry(ROW_FACES); e && e->image && e->imageSize > 0) {
+        char faceName[32];
+        face = BER_findFaceFile(e->image, (size_t)e->imageSize, &o, faceName);
+    }
     for (int s = pl.firstSet; s < BER_TEXTURE_SETS; s++) {
         if ((s == 1 || s == 4) && s > pl.firstSet)
             continue; // the same slots as the set before
@@ -453,8 +458,7 @@ void updateTextures(PlayerRender &p)
                         putImage(p.sets[s][k], 0, sh);
                 }
         }
-        BER_faceFileName(&o, name);
-        if (const void *face = shapeMember(ROW_FACES, name)) {
+        if (face) {
             char shape[8];
             std::snprintf(shape, sizeof shape, "%cifa", letter);
             putImage(p.sets[s][19], 0, SHAPE_find(face, shape));
@@ -1146,4 +1150,48 @@ int BER_findHeadModel(int n)
     char name[32];
     std::snprintf(name, sizeof name, "hhead%03d.rav", n % 1000);
     return modelMember(ROW_HEADS, name) ? 1 : 0;
+}
+
+// The faces' archive holds the looks the database's players have, not every
+// head, skin, hair colour class and build. A figure without its own face
+// wears the nearest one of the same head and skin: its own hair colour class
+// at the nearest build (the lower of two as near), then the
+// other classes; then the same search on head 0. A missing numbered face
+// (head variant above 99) falls back to the look's face the same way.
+const void *BER_findFaceFile(const void *archive, size_t size, const SceneObject *obj, char name[32])
+{
+    name[0] = 0;
+    if (!archive || !obj || size == 0)
+        return nullptr;
+    auto member = [&](const SceneObject &look) -> const void * {
+        BER_faceFileName(&look, name);
+        void *m = BIG_entrybynamesized(const_cast<void *>(archive), size, name);
+        return m && BIG_lastsize > 0 && SHAPE_check(m, (size_t)BIG_lastsize) ? m : nullptr;
+    };
+    if (const void *m = member(*obj))
+        return m;
+    constexpr int CLASSES = 4, BUILDS = 20;
+    SceneObject look = *obj;
+    look.headVariant = 0;
+    const int heads[2] = {obj->head, 0};
+    const int own = obj->bodyType < 0 ? 0 : obj->bodyType > 99 ? 99 : obj->bodyType;
+    for (int h = 0; h < (obj->head == 0 ? 1 : 2); h++) {
+        look.head = heads[h];
+        for (int c = -1; c < CLASSES; c++) {
+            if (c >= 0 && c == obj->hairColourClass)
+                continue;
+            look.hairColourClass = c < 0 ? obj->hairColourClass : c;
+            for (int d = 0; d < 100; d++)
+                for (int side = 0; side < (d ? 2 : 1); side++) {
+                    const int build = side ? own + d : own - d;
+                    if (build < 0 || build >= BUILDS)
+                        continue;
+                    look.bodyType = build;
+                    if (const void *m = member(look))
+                        return m;
+                }
+        }
+    }
+    name[0] = 0;
+    return nullptr;
 }

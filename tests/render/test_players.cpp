@@ -4,6 +4,7 @@
 #include "cmn/big.h"
 #include "cmn/dtex.h"
 #include "cmn/mem.h"
+#include "cmn/shape.h"
 #include "cmn/texpage.h"
 #include "match/motion.h"
 #include "pc/graph.h"
@@ -16,6 +17,7 @@
 #include "scene3d/rlibint.h"
 #include "shell/befile.h"
 #include "shell/stepclock.h"
+#include "tools/shapesrc.h"
 
 #include "../nulldriver.h"
 
@@ -356,6 +358,104 @@ TEST(BerPlayers, HandCommandsToStates)
     }
 }
 
+// A faces' archive ("BIGF" form) whose members are small face files named
+// as given; a member named with a leading '!' holds bytes that are no shape.
+std::vector<uint8_t> faceArchive(const std::vector<std::string> &names)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+    for (const std::string &n : names) {
+        std::vector<uint8_t> bytes;
+        if (n[0] == '!') {
+            bytes.assign(40, 0xEE);
+        } else {
+            ShapeSourceFile f;
+            for (const char *shape : {"lifa", "mifa", "hifa"}) {
+                ShapeSource src;
+                src.name = shape;
+                src.type = 0x7D;
+                src.width = src.height = 8;
+                src.pixels = "solid:FFC09070";
+                f.shapes.push_back(src);
+            }
+            std::string err;
+            EXPECT_TRUE(SHAPESRC_build(f, ".", bytes, err)) << err;
+        }
+        members.emplace_back(n[0] == '!' ? n.substr(1) : n, bytes);
+    }
+    size_t dir = 16;
+    for (auto &m : members)
+        dir += 9 + m.first.size();
+    size_t total = dir;
+    for (auto &m : members)
+        total = (total + 3) / 4 * 4 + m.second.size();
+    std::vector<uint8_t> img(total, 0);
+    auto be32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            img[at + (size_t)i] = (uint8_t)(v >> (24 - 8 * i));
+    };
+    std::memcpy(img.data(), "BIGF", 4);
+    be32(4, (uint32_t)total);
+    be32(8, (uint32_t)members.size());
+    be32(12, (uint32_t)dir);
+    size_t p = 16, offset = dir;
+    for (auto &m : members) {
+        offset = (offset + 3) / 4 * 4;
+        be32(p, (uint32_t)offset);
+        be32(p + 4, (uint32_t)m.second.size());
+        std::memcpy(img.data() + p + 8, m.first.c_str(), m.first.size() + 1);
+        p += 9 + m.first.size();
+        std::memcpy(img.data() + offset, m.second.data(), m.second.size());
+        offset += m.second.size();
+    }
+    return img;
+}
+
+TEST(BerPlayers, FaceFileFallsBackToTheNearestLook)
+{
+    // Head 1 skin 0 holds builds 6, 10, 17 of class 0 and build 10 of class
+    // 1; build 9 is damaged; head 0 holds a class-3 face; skin 1 one face.
+    std::vector<uint8_t> faces = faceArchive({"01000006.fsh", "!01000009.fsh", "01000010.fsh", "01000017.fsh",
+                                              "01000110.fsh", "00000304.fsh", "01010008.fsh", "face123.fsh"});
+    struct Case {
+        int head, skin, hairClass, build, variant;
+        const char *face;
+    } cases[] = {
+        {1, 0, 0, 17, 0, "01000017.fsh"},      // its own
+        {1, 0, 0, 8, 0, "01000006.fsh"},       // 9 is no shape; 6 and 10 as near: the lower
+        {1, 0, 0, 13, 0, "01000010.fsh"},      // nearest build
+        {1, 0, 1, 3, 0, "01000110.fsh"},       // its own class first
+        {1, 0, 2, 16, 0, "01000017.fsh"},      // class 2 has none: class 0
+        {2, 0, 3, 0, 0, "00000304.fsh"},       // head 2 has none: head 0
+        {1, 1, 3, 18, 0, "01010008.fsh"},      // the skin is kept
+        {1, 0, 0, 0, 123, "face123.fsh"},      // a numbered face
+        {1, 0, 0, 17, 124, "01000017.fsh"},    // a missing numbered face: the look's
+        {1, 0, 0, 2147483647, 0, "01000017.fsh"}, // a build past the names
+        {1, 2, 0, 8, 0, ""},                   // no face of that skin anywhere
+        {0, 2, 0, -5, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SceneObject o{};
+        o.head = c.head;
+        o.skin = c.skin;
+        o.hairColourClass = c.hairClass;
+        o.bodyType = c.build;
+        o.headVariant = c.variant;
+        char name[32] = "x";
+        const void *face = BER_findFaceFile(faces.data(), faces.size(), &o, name);
+        SCOPED_TRACE(std::to_string(c.head) + "/" + std::to_string(c.skin) + "/" + std::to_string(c.hairClass) + "/" +
+                     std::to_string(c.build) + "/" + std::to_string(c.variant));
+        EXPECT_STREQ(name, c.face);
+        EXPECT_EQ(face != nullptr, c.face[0] != 0);
+        if (face) {
+            EXPECT_NE(SHAPE_find(face, "hifa"), nullptr);
+        }
+    }
+    SceneObject o{};
+    char name[32];
+    EXPECT_EQ(BER_findFaceFile(nullptr, 0, &o, name), nullptr);
+    EXPECT_EQ(BER_findFaceFile(faces.data(), 12, &o, name), nullptr); // cut inside the directory
+}
+
 TEST(BerPlayers, PopupItemsByTeamOptions)
 {
     int words[10] = {0, 1, 2, 3, 4, 0, 0, 0, 0, 1};
@@ -648,6 +748,13 @@ TEST_F(PlayerBuild, ModelsSlotsHandsAndShadowsByDay)
         EXPECT_EQ(BER_getPlayerTexture(5, s, 20), BER_getPlayerTexture(5, s, 13)) << s;
     EXPECT_NE(BER_getPlayerTexture(5, 3, 20), BER_getPlayerTexture(5, 3, 13));
     EXPECT_NE(BER_getPlayerTexture(4, 0, 20), BER_getPlayerTexture(4, 0, 13));
+    // Every player wears a face, though the archive holds none of the
+    // fixture's look (head 0, skin 0, build 4).
+    for (int f = 0; f < 22; f++) {
+        TexSlot *face = BER_getPlayerTexture(f, 3, 19);
+        ASSERT_NE(face, nullptr) << f;
+        EXPECT_NE(face->image[0].shape, nullptr) << f;
+    }
     // The sides' kits: home and away shirts differ, the linesmen share the
     // referee's figure textures.
     EXPECT_NE(BER_getPlayerTexture(1, 3, 0), BER_getPlayerTexture(12, 3, 0));
