@@ -146,6 +146,17 @@ def parse_playoff(sec):
     return [ints(m.group(k)) for k in (1, 2, 3)]
 
 
+def parse_south_america(sec):
+    m = find(sec, r"the advance list becomes: team (\d+) \(destination 0, position 0\), team (\d+) \(destination 0, "
+                  r"position 1\)", "South American play-off teams")
+    return [int(m.group(1)), int(m.group(2))]
+
+
+def parse_africa(sec):
+    m = find(sec, r"takes the first team of database group (\d+)", "African play-off group")
+    return int(m.group(1))
+
+
 def parse_split(sec):
     m = find(sec, r"ten fixed entries: teams ([\d, ]+), destination", "split season entries")
     teams = unique(ints(m.group(1)), "split season entries")
@@ -293,6 +304,8 @@ def parse_all(text):
     t["start"] = parse_start_status(sec)
     t["filler_direct"], t["filler_first"], t["default_direct_group"] = parse_fillers(sec)
     t["playoff"] = parse_playoff(sec)
+    t["south_america"] = parse_south_america(sec)
+    t["africa_group"] = parse_africa(sec)
     t["split"] = parse_split(sec)
     sec = section(text, "Competition creation and group filling")
     pots, t["pot_default"] = parse_pots_by_strength(sec)
@@ -386,6 +399,7 @@ def write_cpp(path, t):
     L.append("const uint16_t TM_PLAYOFF_EUROPE[4] = {%s};" % c_list(t["playoff"][0]))
     L.append("const uint16_t TM_PLAYOFF_ASIA[4] = {%s};" % c_list(t["playoff"][1]))
     L.append("const uint16_t TM_PLAYOFF_OCEANIA[3] = {%s};" % c_list(t["playoff"][2]))
+    L.append("const uint16_t TM_PLAYOFF_SOUTH_AMERICA[2] = {%s};" % c_list(t["south_america"]))
     L.append("const uint16_t TM_SPLIT_TEAMS[10] = {%s};" % c_list(t["split"]))
     L.append("")
     L.append("const TMPotEntry TM_POTS[TM_POT_COUNT] = {")
@@ -455,7 +469,13 @@ def write_ids(path, t):
          "# direct-group GROUP                       the champions' cup's default direct entrants",
          "# pot TEAM STRENGTH                        pot strengths of the world draw (others: default)",
          "# series TYPE: teams                       the opponents of a qualifier series",
-         "# ranking: teams                           the nations of the qualifier ranking, in its order", ""]
+         "# ranking: teams                           the nations of the qualifier ranking, in its order",
+         "# zone TYPE: teams | teams ...              a qualifying zone's fixed groups, slot by slot",
+         "# fixed TYPE: teams | teams ...             the fixed groups of the two special leagues (types 12, 20)",
+         "# playoff: teams                           the inter-zone play-off opponents and the South",
+         "#                                          American play-off's two fixed teams",
+         "# series-groups TYPE: groups               a second series' database groups, one per group",
+         "# zone-group GROUP                         the African zone's play-off team comes first in it", ""]
     for r in t["leagues"]:
         if r["league"]:
             cups = dict(t["cup_groups"])
@@ -473,6 +493,17 @@ def write_ids(path, t):
     for st in sorted(t["series"]):
         L.append("series %d: %s" % (st, " ".join(map(str, t["series"][st]))))
     L.append("ranking: %s" % " ".join(str(team) for team, _ in t["ranking"]))
+    for ztype in sorted(t["zones"]):
+        L.append("zone %d: %s" % (ztype, " | ".join(" ".join(map(str, g)) for g in t["zones"][ztype])))
+    L.append("fixed 12: %s" % " | ".join(" ".join(map(str, g)) for g in t["twelve"]))
+    L.append("fixed 20: %s" % " | ".join(" ".join(map(str, g)) for g in t["ten"]))
+    L.append("playoff: %s" % " ".join(map(str, t["playoff"][0] + t["playoff"][1] + t["playoff"][2] +
+                                              t["south_america"])))
+    starts = sorted(t["series_starts"], key=lambda p: p[1])
+    for i, (stype, start) in enumerate(starts):
+        end = starts[i + 1][1] if i + 1 < len(starts) else len(t["series_groups"])
+        L.append("series-groups %d: %s" % (stype, " ".join(map(str, t["series_groups"][start:end]))))
+    L.append("zone-group %d" % t["africa_group"])
     L.append("pot-default %d" % t["pot_default"])
     for team, s in t["pots"]:
         L.append("pot %d %d" % (team, s))

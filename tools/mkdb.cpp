@@ -806,6 +806,20 @@ struct WorldSrc {
         std::string name, where;
     };
     std::vector<Clubs> clubs; // leagues of new clubs only, for the friendlies
+    struct Fixed {
+        int type, group, country;
+        std::string name, where;
+    };
+    std::vector<Fixed> fixed; // the special leagues of the fixed groups
+    struct Zone {
+        int type, group, flag;
+        std::string name;
+        std::vector<int> extra;
+        std::string where;
+    };
+    std::vector<Zone> zones; // a qualifying zone's teams as a group
+    int newCountries = 0;    // the first code of the countries made for the tables' nations
+    std::vector<std::string> nationStarts, nationEnds;
 };
 
 struct TmIdsSrc {
@@ -822,13 +836,38 @@ struct TmIdsSrc {
     std::vector<std::pair<int, int>> pots; // team, strength
     std::map<int, std::vector<int>> series; // type: the opponents of a qualifier series
     std::vector<int> ranking;               // the nations of the qualifier ranking
+    std::map<int, std::vector<std::vector<int>>> zones; // type: a qualifying zone's fixed groups
+    std::map<int, std::vector<std::vector<int>>> fixed; // type: a special league's fixed groups
+    std::vector<int> playoff;                           // the play-off opponents and fixed teams
+    std::map<int, std::vector<int>> seriesGroups;       // type: a second series' database groups
+    int zoneGroup = 0;                                  // the African zone's play-off team's group
 };
+
+// "a b | c d | e": lists of ids split at the bars.
+std::vector<std::vector<int>> idLists(const std::string &s, const std::string &where);
 
 std::vector<int> intWords(const std::string &s, const std::string &where)
 {
     std::vector<int> out;
     for (const std::string &w : splitWords(s))
         out.push_back((int)toInt(w, where, 0, 0xFFFF));
+    return out;
+}
+
+std::vector<std::vector<int>> idLists(const std::string &s, const std::string &where)
+{
+    std::vector<std::vector<int>> out(1);
+    for (char c : s)
+        if (c == '|')
+            out.emplace_back();
+    size_t from = 0;
+    for (std::vector<int> &list : out) {
+        const size_t bar = s.find('|', from);
+        list = intWords(s.substr(from, bar == std::string::npos ? std::string::npos : bar - from), where);
+        if (list.empty())
+            fail("%s: an empty list between bars", where.c_str());
+        from = bar + 1;
+    }
     return out;
 }
 
@@ -873,6 +912,16 @@ TmIdsSrc loadTmIds(const std::string &path)
             ids.series[(int)toInt(w[1], where, 44, 46)] = intWords(rest, where);
         } else if (w[0] == "ranking" && w.size() == 1) {
             ids.ranking = intWords(rest, where);
+        } else if (w[0] == "zone" && w.size() == 2) {
+            ids.zones[(int)toInt(w[1], where, 38, 43)] = idLists(rest, where);
+        } else if (w[0] == "fixed" && w.size() == 2) {
+            ids.fixed[(int)toInt(w[1], where, 1, 58)] = idLists(rest, where);
+        } else if (w[0] == "playoff" && w.size() == 1) {
+            ids.playoff = intWords(rest, where);
+        } else if (w[0] == "series-groups" && w.size() == 2) {
+            ids.seriesGroups[(int)toInt(w[1], where, 49, 55)] = intWords(rest, where);
+        } else if (w[0] == "zone-group" && w.size() == 2) {
+            ids.zoneGroup = (int)toInt(w[1], where, 1, 0xFFFF);
         } else {
             fail("%s: unknown line", where.c_str());
         }
@@ -946,6 +995,24 @@ WorldSrc loadWorld(const std::string &path)
             if (c.name.empty() || widen(c.name, where).size() > 31)
                 fail("%s: a group name has 1 to 31 characters", where.c_str());
             w.clubs.push_back(c);
+        } else if (key.size() == 2 && key[0] == "fixed" && f.size() == 4) {
+            WorldSrc::Fixed x{(int)toInt(key[1], where, 1, 58), (int)toInt(f[1], where, 1, DB_GROUP_ID_BASE - 1),
+                              (int)toInt(f[2], where, 1, 255), f[3], where};
+            if (x.name.empty() || widen(x.name, where).size() > 31)
+                fail("%s: a group name has 1 to 31 characters", where.c_str());
+            w.fixed.push_back(x);
+        } else if (key.size() == 2 && key[0] == "zone" && f.size() == 5) {
+            WorldSrc::Zone z{(int)toInt(key[1], where, 38, 43), (int)toInt(f[1], where, 1, DB_GROUP_ID_BASE - 1),
+                             (int)toInt(f[2], where, 0, 1), f[3], intWords(f[4], where), where};
+            if (z.name.empty() || widen(z.name, where).size() > 31)
+                fail("%s: a group name has 1 to 31 characters", where.c_str());
+            w.zones.push_back(z);
+        } else if (key.size() == 2 && key[0] == "new-nations" && f.size() == 3) {
+            w.newCountries = (int)toInt(key[1], where, 1, 255);
+            w.nationStarts = splitWords(f[1]);
+            w.nationEnds = splitWords(f[2]);
+            if (w.nationStarts.empty() || w.nationEnds.empty())
+                fail("%s: new-nations need name starts and ends", where.c_str());
         } else if (f.size() == 1 && l.text.rfind("others:", 0) == 0) {
             w.others = intWords(l.text.substr(7), where);
         } else if (f.size() == 1 && l.text.rfind("new-clubs:", 0) == 0) {
@@ -1032,7 +1099,7 @@ TeamSrc worldTeam(int id, const ClubSpec &spec, const WorldSrc &w, std::set<std:
 void buildWorld(const std::string &src, Database &db)
 {
     const std::string worldPath = src + "/world.txt";
-    const WorldSrc w = loadWorld(worldPath);
+    WorldSrc w = loadWorld(worldPath);
     const TmIdsSrc ids = loadTmIds(src + "/tmids.txt");
     const std::map<int, NameParts> parts = loadNameParts(src + "/nameparts.txt");
     std::set<int> existing;
@@ -1115,6 +1182,22 @@ void buildWorld(const std::string &src, Database &db)
         addGroup(c.group, 1, c.name, teams);
     }
 
+    // The special leagues: their fixed groups' clubs in one group, in order.
+    for (const WorldSrc::Fixed &x : w.fixed) {
+        if (!w.countries.count(x.country))
+            fail("%s: no country %d", x.where.c_str(), x.country);
+        if (!ids.fixed.count(x.type))
+            fail("%s: tmids.txt has no fixed groups of type %d", x.where.c_str(), x.type);
+        std::vector<int> teams;
+        for (const std::vector<int> &g : ids.fixed.at(x.type))
+            for (int t : g) {
+                wantClub(t, x.country, 4 - (int)teams.size() % 3);
+                teams.push_back(t);
+            }
+        std::sort(teams.begin(), teams.end());
+        addGroup(x.group, 1, x.name, teams);
+    }
+
     // Clubs the continental tables name that no league holds.
     std::vector<int> unleagued;
     auto note = [&](int t) {
@@ -1151,6 +1234,59 @@ void buildWorld(const std::string &src, Database &db)
     for (const auto &[team, s] : ids.pots)
         if (std::find(nations.begin(), nations.end(), team) == nations.end())
             fail("%s: pot team %d is no nation", worldPath.c_str(), team);
+    // The nations only the qualifying zones and the play-offs name, each of a
+    // country of its own with an invented name; the world draw leaves them out.
+    std::vector<int> tableNations;
+    for (const auto &[type, groups] : ids.zones)
+        for (const std::vector<int> &g : groups)
+            tableNations.insert(tableNations.end(), g.begin(), g.end());
+    tableNations.insert(tableNations.end(), ids.playoff.begin(), ids.playoff.end());
+    int nextCountry = w.newCountries;
+    for (int team : tableNations) {
+        if (existing.count(team) || specs.count(team) ||
+            std::find(nations.begin(), nations.end(), team) != nations.end())
+            continue;
+        if (!nextCountry)
+            fail("%s: nation %d needs a country: a 'new-nations' line", worldPath.c_str(), team);
+        while (w.countries.count(nextCountry))
+            nextCountry++;
+        if (nextCountry > 255)
+            fail("%s: no country code left for nation %d", worldPath.c_str(), team);
+        CountrySrc c;
+        c.code = nextCountry;
+        c.style = 1 + nextCountry % 8;
+        Rng rng{0xBADC0DEull * 0x100000001B3ull + (uint64_t)team};
+        for (int tries = 0;; tries++) {
+            const std::string &start = rng.pick(w.nationStarts), &end = rng.pick(w.nationEnds);
+            c.name = start + end;
+            c.abbr = start.substr(0, 2) + end.substr(0, 1);
+            for (char &ch : c.abbr)
+                ch = (char)std::toupper((unsigned char)ch);
+            bool used = false;
+            for (const auto &[code, other] : w.countries)
+                used = used || other.name == c.name || other.abbr == c.abbr;
+            if (!used && widen(c.name, worldPath).size() <= 14)
+                break;
+            if (tries > 400)
+                fail("world: no free name for nation %d", team);
+        }
+        w.countries[c.code] = c;
+        const int s = pot.count(team) ? pot[team] : ids.potDefault;
+        specs[team] = {c.code, s >= 8 ? 5 : s >= 6 ? 4 : s >= 4 ? 3 : s >= 2 ? 2 : 1, true};
+        taken.insert(team);
+    }
+    // A zone's teams (and the teams the zone places of its own) as a group.
+    for (const WorldSrc::Zone &z : w.zones) {
+        if (!ids.zones.count(z.type))
+            fail("%s: tmids.txt has no zone of type %d", z.where.c_str(), z.type);
+        std::vector<int> teams;
+        for (const std::vector<int> &g : ids.zones.at(z.type))
+            teams.insert(teams.end(), g.begin(), g.end());
+        for (int t : z.extra)
+            if (std::find(teams.begin(), teams.end(), t) == teams.end())
+                teams.push_back(t);
+        addGroup(z.group, z.flag, z.name, teams);
+    }
     std::vector<int> rankedNations = ids.ranking;
     for (const auto &[type, list] : ids.series)
         for (int team : list)

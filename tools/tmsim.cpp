@@ -77,8 +77,8 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: tmsim [options] --dump-script FILE|TYPE\n"
-                 "       tmsim --type T --user ID [--seeds a,b,c,d,e,f] [options]\n"
-                 "       tmsim --prefab GROUP --user ID [--seeds a,b,c,d,e,f] [options]\n"
+                 "       tmsim --type T [--user ID] [--seeds a,b,c,d,e,f] [options]\n"
+                 "       tmsim --prefab GROUP [--user ID] [--seeds a,b,c,d,e,f] [options]\n"
                  "       tmsim --check-data\n"
                  "\n"
                  "Loads a competition script through the game's loader, runs the interpreter\n"
@@ -103,7 +103,8 @@ void usage(FILE *to)
                  "  --continental S   national seasons: the continental status 0, 1 or 2\n"
                  "\n"
                  "Creating a competition (--type T):\n"
-                 "  --user ID         the user's team (the first of the generated team list)\n"
+                 "  --user ID         the user's team (the first of the generated team list;\n"
+                 "                    default: the first team the type's menu offers)\n"
                  "  --seeds a,..,f    the six seeds of the tournament manager's generator\n"
                  "  --from-group G    generated types: the other teams from database group G\n"
                  "  --prefab GROUP    the competition a team choice of the database group starts:\n"
@@ -974,10 +975,20 @@ int createCompetition(ZDTM_CUP *cup, const Options &o)
         }
         std::printf("group %d: competition type %d\n", o.prefab, type);
     }
+    // A type whose competition has no script cannot be created: say so
+    // rather than run a competition of nothing.
+    const bool ownScript = (type >= 1 && type <= 4) || type == 34 || type == 32 || type == 33 || type == 47;
+    if (!ownScript && !TM_scriptRow(type)) {
+        std::printf("type %d: cannot be created: the game has no competition script for it\n", type);
+        return 1;
+    }
+    const int user = o.user ? o.user : TM_offeredTeam(type);
+    if (!o.user && user)
+        std::printf("type %d: for team %d, the first its menu offers\n", type, user);
     r.compType = (uint8_t)type;
     r.loadScripts = 1;
-    r.userTeamCount = o.user ? 1 : 0;
-    r.userTeams[0] = (uint16_t)o.user;
+    r.userTeamCount = user ? 1 : 0;
+    r.userTeams[0] = (uint16_t)user;
     for (int i = 0; i < 6; i++)
         r.seeds[i] = o.seeds[i];
     uint8_t *gen = r.generated;
@@ -991,14 +1002,14 @@ int createCompetition(ZDTM_CUP *cup, const Options &o)
     gen[TMGEN_LEAGUE_LEGS] = (uint8_t)o.legs;
     // The generated team list: the user's team, then the database group's.
     int n = 0;
-    if (o.user)
-        r.generatedTeams[n++] = (uint16_t)o.user;
+    if (user)
+        r.generatedTeams[n++] = (uint16_t)user;
     if (o.fromGroup) {
         const int listed = DB_listGroupTeams((uint32_t)o.fromGroup);
         DbTable *list = DB_table(DBT_SORT_TEAM);
         for (int i = 0; i < listed && n < TMREQUEST_GENERATED_TEAMS && n < o.teams; i++) {
             const uint16_t t = (uint16_t)DB_listAt(list, i);
-            if (t != o.user)
+            if (t != user)
                 r.generatedTeams[n++] = t;
         }
     }

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-const int TM_DEMO_TYPES[] = {1, 2, 3, 4, 34, 32, 33, 5, 6, 7, 8, 10, 11, 13, 14, 15, 16, 17, 18, 19, 35, 36, 37};
+const int TM_DEMO_TYPES[] = {1,  2,  3,  4,  34, 32, 33, 5,  6,  7,  8,  10, 11, 13, 14, 15, 16, 17, 18, 19, 35,
+                             36, 37, 12, 20, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54, 55};
 const int TM_DEMO_TYPE_COUNT = (int)(sizeof TM_DEMO_TYPES / sizeof TM_DEMO_TYPES[0]);
 
 namespace {
@@ -38,6 +39,35 @@ constexpr int kGroupDirect = 66;
 constexpr int kGroupSecondChoice = 69;
 constexpr int kGroupSecondField = 70;
 constexpr int kGroupNations = 75;
+// The special leagues' groups (their fixed clubs), the African zone's
+// play-off group and the ranked nations of the qualifier series.
+constexpr int kGroupConference = 39;
+constexpr int kGroupSplitSeason = 83;
+constexpr int kGroupAfricaPlayoff = 136;
+constexpr int kGroupRanked = 195;
+
+// The database groups of a second series, one per group of its first stage.
+std::vector<int> seriesGroups(int type)
+{
+    const int start = TM_tableLookup(TM_SERIES_STARTS, TM_SERIES_START_COUNT, type, -1);
+    int end = 22;
+    for (const TMTypeGroup &s : TM_SERIES_STARTS)
+        if ((int)s.value > start && (int)s.value < end)
+            end = s.value;
+    std::vector<int> out;
+    for (int i = start; start >= 0 && i < end; i++)
+        out.push_back(TM_SERIES_GROUPS[i]);
+    return out;
+}
+
+// The teams of a qualifying zone's fixed group (0 ends a list).
+std::vector<uint16_t> zoneGroup(const TMZoneList &z, int g)
+{
+    std::vector<uint16_t> out;
+    for (int i = 0; i < 10 && z.teams[g][i]; i++)
+        out.push_back(z.teams[g][i]);
+    return out;
+}
 
 struct Reporter {
     TMCheckReport out;
@@ -107,6 +137,20 @@ int TM_checkDatabase(TMCheckReport report)
         named.insert(t);
     for (const TMPotEntry &p : TM_POTS)
         named.insert(p.team);
+    for (const TMZoneList &z : TM_ZONES)
+        for (int g = 0; g < z.groups; g++)
+            for (uint16_t t : zoneGroup(z, g))
+                named.insert(t);
+    for (const auto &g : TM_FIXED_TWELVE)
+        named.insert(std::begin(g), std::end(g));
+    for (const auto &g : TM_FIXED_TEN)
+        named.insert(std::begin(g), std::end(g));
+    for (const uint16_t *list : {TM_PLAYOFF_EUROPE, TM_PLAYOFF_ASIA})
+        named.insert(list, list + 4);
+    named.insert(TM_PLAYOFF_OCEANIA, TM_PLAYOFF_OCEANIA + 3);
+    named.insert(TM_PLAYOFF_SOUTH_AMERICA, TM_PLAYOFF_SOUTH_AMERICA + 2);
+    for (const TMSeriesList &sl : TM_SERIES)
+        named.insert(sl.teams, sl.teams + sl.count);
     for (int t : named)
         if (!teamExists(t))
             r.problem("team %d, which the competitions' tables name, is not in the database", t);
@@ -172,6 +216,66 @@ int TM_checkDatabase(TMCheckReport report)
     if (drawable < kContinentalField)
         r.problem("group %d holds %d nations of strength 2 or more; the world draw takes %d", kGroupNations, drawable,
                   kContinentalField);
+
+    // A club the special leagues' groups offer plays in the league: the
+    // groups hold the fixed clubs.
+    const struct {
+        int group;
+        std::vector<uint16_t> clubs;
+    } special[] = {{kGroupConference, std::vector<uint16_t>(&TM_FIXED_TWELVE[0][0], &TM_FIXED_TWELVE[0][0] + 12)},
+                   {kGroupSplitSeason, std::vector<uint16_t>(&TM_FIXED_TEN[0][0], &TM_FIXED_TEN[0][0] + 10)}};
+    for (const auto &sp : special) {
+        groups.push_back(sp.group);
+        std::vector<uint16_t> have = groupTeams(sp.group), want = sp.clubs;
+        std::sort(have.begin(), have.end());
+        std::sort(want.begin(), want.end());
+        if (have != want)
+            r.problem("group %d holds %zu clubs, not the %zu of its league's fixed groups", sp.group, have.size(),
+                      want.size());
+    }
+    // The teams a menu offers for a zone or a series take part in it: a zone's
+    // group holds only teams of its lists and the teams it places of its own,
+    // a series' group only teams of its database groups.
+    for (const TMTypeGroup &gt : TM_GROUP_TYPES) {
+        const int type = gt.value;
+        std::set<int> plays;
+        const TMZoneList *zone = nullptr;
+        for (const TMZoneList &z : TM_ZONES)
+            if (z.type == type)
+                zone = &z;
+        if (zone) {
+            for (int g = 0; g < zone->groups; g++)
+                for (uint16_t t : zoneGroup(*zone, g))
+                    plays.insert(t);
+            if (type == 38)
+                plays.insert(1335);
+            if (type == 39)
+                plays.insert({1411, 974});
+        } else if (type >= 49 && type <= 55) {
+            for (int g : seriesGroups(type)) {
+                groups.push_back(g);
+                if (!groupExists(g))
+                    r.problem("type %d: database group %d is missing", type, g);
+                for (uint16_t t : groupTeams(g))
+                    plays.insert(t);
+            }
+        } else {
+            continue;
+        }
+        if (TM_tableLookup(TM_GROUP_TYPES, TM_GROUP_TYPE_COUNT, gt.key, -1) != type)
+            continue; // the group offers another type first
+        groups.push_back(gt.key);
+        if (groupTeams(gt.key).empty())
+            r.problem("type %d: group %u offers no team", type, gt.key);
+        for (uint16_t t : groupTeams(gt.key))
+            if (!plays.count(t))
+                r.problem("type %d: group %u offers team %u, which does not take part", type, gt.key, t);
+    }
+    for (int g : {kGroupAfricaPlayoff, kGroupRanked}) {
+        groups.push_back(g);
+        if (groupTeams(g).empty())
+            r.problem("database group %d holds no team", g);
+    }
 
     std::set<int> checked;
     for (int g : groups)
@@ -379,6 +483,125 @@ void checkWorldCup(Reporter &r, PartCheck &pc, const std::vector<ZDTM_STAGE> &st
         pc.blocks(st[i], (int)i);
 }
 
+// Groups and ties a stage holds: a tree's first round, or its groups.
+int groupsOf(const ZDTM_STAGE &s) { return s.groupCount; }
+
+// What every competition of its own needs: each group a database group
+// fills holds that many teams, each advance rule of a group stage names a
+// group of the next stage, every block names places of its group.
+void checkStages(Reporter &r, PartCheck &pc, const std::vector<ZDTM_STAGE> &st)
+{
+    for (size_t i = 0; i < st.size(); i++) {
+        const ZDTM_STAGE &s = st[i];
+        for (int g = 0; s.stageType != TM_STAGE_TREE && g < s.groupCount && g < TM_GROUPS; g++) {
+            const ZDTM_GROUP &grp = s.groups[g];
+            if (grp.dbRequest) {
+                const int have = (int)groupTeams(grp.dbRequest).size();
+                if (have == 0 || (i == 0 && have < grp.teamCount))
+                    r.problem("type %d stage %zu group %d: database group %u holds %d teams for its %d places",
+                              pc.type, i, g, grp.dbRequest, have, grp.teamCount);
+            }
+            for (int k = 0; k < grp.rules.advanceCount && k < TM_ADVANCE_RULES; k++) {
+                const int dest = grp.rules.advanceDest[k];
+                if (dest == TMARG_POOL)
+                    continue;
+                if (i + 1 >= st.size() || dest - TMARG_GROUP0 >= groupsOf(st[i + 1]))
+                    r.problem("type %d stage %zu group %d: an advance rule names group %d, which the next stage "
+                              "does not hold",
+                              pc.type, i, g, dest - TMARG_GROUP0);
+            }
+        }
+        pc.blocks(s, (int)i);
+    }
+}
+
+// The first stage's groups as many and as large as the given sizes.
+bool groupSizes(const ZDTM_STAGE &s, const std::vector<int> &sizes)
+{
+    if (s.stageType != TM_STAGE_GROUPS || s.groupCount != (int)sizes.size())
+        return false;
+    for (size_t g = 0; g < sizes.size(); g++)
+        if (s.groups[g].teamCount != sizes[g])
+            return false;
+    return true;
+}
+
+// The shapes the creation draws and the stage-end hooks of a competition
+// of its own take for granted.
+void checkOwnShape(Reporter &r, PartCheck &pc, const std::vector<ZDTM_STAGE> &st)
+{
+    const int type = pc.type;
+    auto stageHas = [&](size_t i, int groups) { return i < st.size() && groupsOf(st[i]) >= groups; };
+    if (type == 35)
+        checkWorldCup(r, pc, st);
+    else if (type == 36)
+        checkSecondCup(r, pc, st);
+    else if (type == 37)
+        checkChampionsCup(r, pc, st);
+    if (type >= 35 && type <= 37)
+        return;
+    checkStages(r, pc, st);
+    if (st.empty()) {
+        r.problem("type %d: no stage", type);
+        return;
+    }
+    const ZDTM_STAGE &first = st[0];
+    if (type == 12) {
+        need(r, st.size() == 2 && groupSizes(first, {4, 4, 4}) && treeOf(st[1], 62, 4, 7), type, pc.part,
+             "the conference league is three groups of four (its fixed clubs) and a tree of eight (code 62) whose "
+             "four first-round ties take the seeds");
+    } else if (type == 20) {
+        need(r, st.size() == 3 && groupSizes(first, {5, 5}) && st[1].stageType == TM_STAGE_TREE &&
+                    st[2].stageType != TM_STAGE_TREE && st[2].groups[0].teamCount == 10,
+             type, pc.part,
+             "the split-season league is two groups of five (its fixed clubs), a play-off stage and a last stage "
+             "whose group 0 takes the ten clubs");
+    } else if (type >= 38 && type <= 43) {
+        const TMZoneList *zone = nullptr;
+        for (const TMZoneList &z : TM_ZONES)
+            if (z.type == type)
+                zone = &z;
+        if (zone) {
+            std::vector<int> sizes;
+            for (int g = 0; g < zone->groups; g++)
+                sizes.push_back((int)zoneGroup(*zone, g).size());
+            need(r, groupSizes(first, sizes), type, pc.part,
+                 "the zone's first stage is its fixed lists' groups, each as large as its list");
+        } else {
+            bool filled = first.stageType == TM_STAGE_GROUPS && first.groupCount > 0;
+            for (int g = 0; filled && g < first.groupCount; g++)
+                filled = first.groups[g].dbRequest != 0;
+            need(r, filled, type, pc.part, "the zone's first-stage groups fill from their database groups");
+        }
+        // Where the zone's stage-end step puts its play-off teams.
+        const bool places = type == 38   ? stageHas(1, 5) && first.groups[5].teamCount >= 5
+                            : type == 39 ? st.size() >= 3 && stageHas(2, 3) && first.groupCount == 10
+                            : type == 40 ? stageHas(1, 5)
+                            : type == 41 ? stageHas(1, 2)
+                            : type == 42 ? stageHas(1, 3) && first.groups[0].teamCount >= 5
+                                         : st.size() >= 2 && st[1].groups[0].teamCount >= 3;
+        need(r, places, type, pc.part, "the zone's later stages hold the groups its play-offs and qualifiers fill");
+    } else if (type >= 44 && type <= 46) {
+        int count = 0;
+        for (const TMSeriesList &sl : TM_SERIES)
+            if (sl.type == type)
+                count = sl.count;
+        need(r, st.size() == 1 && first.stageType == TM_STAGE_LEAGUE && first.groups[0].teamCount == count + 1, type,
+             pc.part, "a qualifier series is one league of the host and its opponents");
+    } else if (type >= 49 && type <= 55) {
+        const std::vector<int> dbGroups = seriesGroups(type);
+        bool shape = first.stageType == TM_STAGE_GROUPS && first.groupCount == (int)dbGroups.size();
+        for (int g = 0; shape && g < first.groupCount; g++)
+            shape = first.groups[g].teamCount > 0 &&
+                    first.groups[g].teamCount <= (int)groupTeams(dbGroups[(size_t)g]).size();
+        if (type == 50 || type == 53)
+            shape = shape && stageHas(1, 4);
+        need(r, shape, type, pc.part,
+             "a second series' first stage has a group for each of its database groups, none larger than its "
+             "group, and the runners-up's places where its stage-end step sends them");
+    }
+}
+
 void checkSeasonDates(Reporter &r, int type, std::vector<PartCheck> &parts)
 {
     const int august = 0 * 400 + 7 * 32 + 1, may = 1 * 400 + 4 * 32 + 31;
@@ -464,12 +687,8 @@ int TM_checkTypeScripts(ZDTM_CUP *cup, int type, TMCheckReport report)
             else
                 checkSecondCup(r, pc, copies);
             line += std::string(p ? "; " : "") + part + ": ";
-        } else if (type == 35) {
-            checkWorldCup(r, pc, copies);
-        } else if (type == 36) {
-            checkSecondCup(r, pc, copies);
-        } else if (type == 37) {
-            checkChampionsCup(r, pc, copies);
+        } else {
+            checkOwnShape(r, pc, copies);
         }
         line += describe(stages);
     }
@@ -490,4 +709,20 @@ int TM_checkWorld(ZDTM_CUP *cup, TMCheckReport report)
         problems += TM_checkTypeScripts(cup, TM_DEMO_TYPES[i], report);
     }
     return problems;
+}
+
+int TM_offeredTeam(int type)
+{
+    static const TMTypeGroup kHosts[] = {{44, 1335}, {45, 1411}, {46, 974}};
+    const int host = TM_tableLookup(kHosts, 3, type, 0);
+    if (host)
+        return host;
+    // The zones that fill their groups from the database.
+    static const TMTypeGroup kFirstGroups[] = {{40, 137}, {41, 89}};
+    int group = TM_tableLookup(kFirstGroups, 2, type, -1);
+    for (const TMTypeGroup &p : TM_GROUP_TYPES)
+        if (group < 0 && p.value == type && TM_tableLookup(TM_GROUP_TYPES, TM_GROUP_TYPE_COUNT, p.key, -1) == type)
+            group = p.key;
+    const std::vector<uint16_t> teams = group < 0 ? std::vector<uint16_t>() : groupTeams(group);
+    return teams.empty() ? 0 : teams[0];
 }

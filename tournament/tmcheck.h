@@ -22,5 +22,10 @@ int TM_checkDatabase(TMCheckReport report);
 // and (for a national season) the heap bytes its four parts take. Answers
 // the number of problems.
 int TM_checkTypeScripts(ZDTM_CUP *cup, int type, TMCheckReport report);
+// The team a competition type is started for when none is named: the first
+// of the group the menus offer it with (the qualifier series' hosts; for the
+// zones filled from the database, the first of their first group's); 0 when
+// there is none.
+int TM_offeredTeam(int type);
 // Both, for every demo type.
 int TM_checkWorld(ZDTM_CUP *cup, TMCheckReport report);

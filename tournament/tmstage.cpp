@@ -8,6 +8,7 @@
 #include "tournament/tmrandom.h"
 #include "tournament/tmseason.h"
 #include "tournament/tmtable.h"
+#include "tournament/tmtables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +19,6 @@ constexpr int kPool = 125;
 constexpr int kAfricaGroup = 136;
 constexpr int kDirectGroup = 66;
 
-// Inter-zone play-off opponents each zone draws from.
-constexpr uint16_t kEuropeOpponents[4] = {1409, 978, 1413, 976};
-constexpr uint16_t kAsiaOpponents[4] = {1354, 1330, 1318, 1328};
-constexpr uint16_t kOceaniaOpponents[3] = {1370, 1373, 1377};
-constexpr uint16_t kSplitSeasonTeams[10] = {982, 1474, 983, 1473, 981, 1476, 1475, 1478, 1477, 980};
 
 bool seasonLeague(int t) { return (t >= 5 && t <= 11) || (t >= 13 && t <= 20) || t == 25; }
 
@@ -162,7 +158,7 @@ void TM_splitSeasonEnd(ZDTM_CUP *, ZDTM_COMP *comp)
     }
     comp->advanceCount = 0;
     for (int k = 0; k < 10; k++)
-        addEntry(comp, kSplitSeasonTeams[k], 0, 14 + k);
+        addEntry(comp, TM_SPLIT_TEAMS[k], 0, 14 + k);
 }
 
 void TM_zoneEuropeEnd(ZDTM_CUP *cup, ZDTM_COMP *comp)
@@ -171,7 +167,7 @@ void TM_zoneEuropeEnd(ZDTM_CUP *cup, ZDTM_COMP *comp)
         if (firstUser(comp) != 1335)
             qualify(comp, 1335, 1);
         winnersQualify(comp, 0);
-        addEntry(comp, kEuropeOpponents[TM_random(cup, "play-off opponent") & 3], 4, 1);
+        addEntry(comp, TM_PLAYOFF_EUROPE[TM_random(cup, "play-off opponent") & 3], 4, 1);
     } else if (comp->stageIndex == 1) {
         const int groups = groupsOf(comp);
         for (int g = 0; g < groups; g++)
@@ -186,7 +182,7 @@ void TM_zoneAsiaEnd(ZDTM_CUP *cup, ZDTM_COMP *comp)
             if (firstUser(comp) != team)
                 qualify(comp, team, 1);
         winnersQualify(comp, 0);
-        addEntry(comp, kAsiaOpponents[TM_random(cup, "play-off opponent") & 3], 1, 1);
+        addEntry(comp, TM_PLAYOFF_ASIA[TM_random(cup, "play-off opponent") & 3], 1, 1);
         addEntry(comp, TM_BYE, 1, 0);
     } else if (comp->stageIndex == 2) {
         qualify(comp, place(comp, 2, 0), 2);
@@ -196,7 +192,7 @@ void TM_zoneAsiaEnd(ZDTM_CUP *cup, ZDTM_COMP *comp)
 void TM_zoneOceaniaEnd(ZDTM_CUP *cup, ZDTM_COMP *comp)
 {
     if (comp->stageIndex == 0) {
-        addEntry(comp, kOceaniaOpponents[TM_random(cup, "play-off opponent") % 3], 1, 1);
+        addEntry(comp, TM_PLAYOFF_OCEANIA[TM_random(cup, "play-off opponent") % 3], 1, 1);
         addEntry(comp, TM_BYE, 1, 0);
     } else if (comp->stageIndex == 1) {
         winnersQualify(comp, 0);
@@ -210,8 +206,8 @@ void TM_zoneSouthAmericaEnd(ZDTM_CUP *, ZDTM_COMP *comp)
             qualify(comp, place(comp, 0, p), 0);
         const uint16_t fifth = place(comp, 0, 4);
         comp->advanceCount = 0;
-        addEntry(comp, 1415, 0, 0);
-        addEntry(comp, 1416, 0, 1);
+        addEntry(comp, TM_PLAYOFF_SOUTH_AMERICA[0], 0, 0);
+        addEntry(comp, TM_PLAYOFF_SOUTH_AMERICA[1], 0, 1);
         addEntry(comp, fifth ? fifth : (uint16_t)TM_BYE, 1, 0);
         addEntry(comp, TM_BYE, 1, 1);
     } else if (comp->stageIndex == 1) {

@@ -94,6 +94,7 @@ extern const uint16_t TM_FILLER_FIRST[TM_FILLER_FIRST_COUNT];
 extern const uint16_t TM_PLAYOFF_EUROPE[4];
 extern const uint16_t TM_PLAYOFF_ASIA[4];
 extern const uint16_t TM_PLAYOFF_OCEANIA[3];
+extern const uint16_t TM_PLAYOFF_SOUTH_AMERICA[2]; // the two teams of its fixed play-off
 extern const uint16_t TM_SPLIT_TEAMS[10];
 extern const TMPotEntry TM_POTS[TM_POT_COUNT];
 extern const TMZoneList TM_ZONES[TM_ZONE_COUNT];

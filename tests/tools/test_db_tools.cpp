@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <algorithm>
 #include <string>
@@ -346,13 +347,26 @@ TEST(DemoDatabase, HoldsTheGroupsAndTeamsTheMenusName)
         int zone;
         std::vector<int> nations;
     } zones[] = {{84, {1318, 1335, 1337}}, {86, {1411, 974}}, {89, {}}, {90, {1370}}, {200, {1387}}};
-    const GroupRow *nations = group(75);
+    // The nations: those of the world draw and those only the qualifying
+    // zones' lists name.
+    const GroupRow *drawn = group(75);
+    std::set<int> nations;
+    if (drawn)
+        nations.insert(drawn->children.begin(), drawn->children.end());
+    std::ifstream ids(std::string(KAVO_SOURCE_DIR) + "/datasrc/db/tmids.txt");
+    for (std::string line; std::getline(ids, line);)
+        if (line.rfind("zone ", 0) == 0 || line.rfind("playoff:", 0) == 0) {
+            std::istringstream in(line.substr(line.find(':') + 1));
+            for (std::string w; in >> w;)
+                if (w != "|")
+                    nations.insert(std::stoi(w));
+        }
     for (const auto &z : zones)
         if (const GroupRow *g = group(z.zone)) {
             for (int n : z.nations)
                 EXPECT_TRUE(holds(*g, n)) << "zone " << z.zone << " lacks " << n;
             for (int n : g->children)
-                EXPECT_TRUE(nations && holds(*nations, n)) << "zone " << z.zone << ": " << n << " is no nation";
+                EXPECT_TRUE(nations.count(n)) << "zone " << z.zone << ": " << n << " is no nation";
         }
     for (int id : {159, 163, 168, 171, 175, 180, 185})
         if (const GroupRow *g = group(id)) {

@@ -7,8 +7,11 @@
 #include "data/dbteam.h"
 #include "data/text.h"
 #include "tournament/tmcheck.h"
+#include "tournament/tmcreate.h"
+#include "tournament/tmquery.h"
 #include "tournament/tmtables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -157,6 +160,16 @@ TEST_F(DemoWorld, EachSpoiledGroupIsNamed)
          "group 75 holds 31 nations of strength 2 or more"},
         {"a named team missing", [] { DB_removeRecord(DB_table(DBT_TEAM), 923); },
          "team 923, which the competitions' tables name, is not in the database"},
+        {"a zone's nation missing", [] { DB_removeRecord(DB_table(DBT_TEAM), 1690); },
+         "team 1690, which the competitions' tables name, is not in the database"},
+        {"a conference club out of its league's group", [] { DB_removeTeamFromGroup(39, 688); },
+         "group 39 holds 11 clubs, not the 12 of its league's fixed groups"},
+        {"a zone's group offering a club", [] { DB_addTeamToGroup(84, 1); },
+         "type 38: group 84 offers team 1, which does not take part"},
+        {"a series' nation out of its groups", [] { DB_removeTeamFromGroup(160, 979); },
+         "type 53: group 159 offers team 979, which does not take part"},
+        {"the African play-off group empty", [] { DB_removeTeamFromGroup(136, 1356); },
+         "database group 136 holds no team"},
         {"a squad that cannot field eleven",
          [] {
              TeamInfo info;
@@ -183,6 +196,13 @@ TEST_F(DemoWorld, EachSpoiledGroupIsNamed)
 
 TEST_F(DemoWorld, EachScriptThatBreaksItsShapeIsNamed)
 {
+    // The African zone's play-offs one group short of the group its last
+    // group's third is sent to.
+    std::vector<uint8_t> narrowed = tmdata("zone40.trm");
+    const uint8_t stageOneGroups[] = {TMOP_GROUP_AMNT, 5, TMOP_MATCH_PLAY_TYPE, 42};
+    auto at = std::search(narrowed.begin() + 256, narrowed.end(), std::begin(stageOneGroups), std::end(stageOneGroups));
+    ASSERT_NE(at, narrowed.end());
+    at[1] = 4;
     // The league's first match names place 20 of a league of 20 (0-19).
     std::vector<uint8_t> league = tmdata("league05.trm");
     TMScriptImage image;
@@ -210,13 +230,94 @@ TEST_F(DemoWorld, EachScriptThatBreaksItsShapeIsNamed)
          "the champions' cup starts with 16 groups of 2"},
         {"a world championship of another shape", 35, "world.trm", tmdata("contcup1.trm"),
          "the world championship is 8 groups of 4"},
+        {"a conference league of the split season's shape", 12, "confleag.trm", tmdata("splitlg.trm"),
+         "the conference league is three groups of four"},
+        {"a split season of the conference league's shape", 20, "splitlg.trm", tmdata("confleag.trm"),
+         "the split-season league is two groups of five"},
+        {"a zone of another zone's lists", 38, "zone38.trm", tmdata("zone43.trm"),
+         "type 38 : the zone's first stage is its fixed lists' groups"},
+        {"a zone filled from lists it does not have", 41, "zone41.trm", tmdata("zone43.trm"),
+         "type 41 : the zone's first-stage groups fill from their database groups"},
+        {"a zone without its play-off groups", 42, "zone42.trm", tmdata("zone41.trm"),
+         "type 42 : the zone's later stages hold the groups"},
+        {"a series with fewer groups than its database groups", 49, "series49.trm", tmdata("series52.trm"),
+         "a second series' first stage has a group for each of its database groups"},
+        {"a series without the runners-up's places", 53, "series53.trm", tmdata("series51.trm"),
+         "a second series' first stage has a group for each"},
+        {"a series of another of the same shape", 52, "series52.trm", tmdata("series55.trm"), nullptr},
+        {"an advance rule past the next stage", 40, "zone40.trm", narrowed, "type 40 stage 0 group 3: an advance rule "
+                                                                           "names group 4, which the next stage does "
+                                                                           "not hold"},
     };
     for (const Case &k : cases) {
         g_scripts.clear();
         g_scripts[k.file] = k.bytes;
         g_problems.clear();
         std::memset(cup(), 0, sizeof(ZDTM_CUP));
+        if (!k.problem) {
+            // Same shape, its groups within the database groups: accepted.
+            EXPECT_EQ(TM_checkTypeScripts(cup(), k.type, collect), 0) << k.what << "\n" << joined(g_problems);
+            continue;
+        }
         EXPECT_GT(TM_checkTypeScripts(cup(), k.type, collect), 0) << k.what;
         EXPECT_NE(joined(g_problems).find(k.problem), std::string::npos) << k.what << "\n" << joined(g_problems);
+    }
+}
+
+namespace {
+
+// A competition of its own as the game starts it for a team: created from
+// its scripts and run to its end, the user's fixtures simulated. Answers
+// what a replay must reproduce: every result, the winner and who qualified.
+std::string playThrough(ZDTM_CUP *cup, int type, uint16_t team, uint32_t seed)
+{
+    TMRequest r{};
+    r.compType = (uint8_t)type;
+    r.loadScripts = 1;
+    r.userTeamCount = 1;
+    r.userTeams[0] = team;
+    for (int i = 0; i < 6; i++)
+        r.seeds[i] = seed + (uint32_t)i;
+    std::memset(cup, 0, sizeof *cup);
+    if (TM_create(cup, &r) < 0)
+        return std::string("not created: ") + TM_scriptError();
+    int steps = 0;
+    for (; !TM_isFinished(cup) && steps < 2000; steps++) {
+        TM_advance(cup);
+        const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
+        if (!TM_stageStopped(cup) && f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f))
+            TM_finishUserFixture(cup);
+        TM_clearStageStop(cup);
+    }
+    if (!TM_isFinished(cup))
+        return "not finished";
+    std::string out = "stages " + std::to_string(cup->comps[0].stageIndex) + " winner " +
+                      std::to_string(TM_getWinner(cup, 0)) + " qualified";
+    for (int i = 0; i < TM_getQualifiedCount(cup, 0); i++)
+        out += " " + std::to_string(TM_getQualifiedTeam(cup, 0, i));
+    const ZDTM_COMP &c = cup->comps[0];
+    for (int i = 0; i < c.fixtureTotal && i < TM_FIXTURES; i++)
+        out += " " + std::to_string(c.fixtures[i].home) + ":" + std::to_string(c.fixtures[i].homeGoals) + "-" +
+               std::to_string(c.fixtures[i].awayGoals);
+    return out;
+}
+
+} // namespace
+
+// Each competition the menus offer that plays on its own is created for a
+// team of the group it is offered with and played to its end; the same seeds
+// give the same results, winner and qualifiers.
+TEST_F(DemoWorld, EveryCompetitionOfItsOwnIsPlayedToItsEndAlikeTwice)
+{
+    const int types[] = {12, 20, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54, 55};
+    for (int type : types) {
+        const uint16_t team = (uint16_t)TM_offeredTeam(type);
+        ASSERT_NE(team, 0) << type;
+        const std::string first = playThrough(cup(), type, team, 1);
+        EXPECT_EQ(first.rfind("stages ", 0), 0u) << type << ": " << first;
+        EXPECT_EQ(playThrough(cup(), type, team, 1), first) << type;
+        EXPECT_NE(playThrough(cup(), type, team, 2), first) << type;
+        const bool decided = TM_getWinner(cup(), 0) != 0 || TM_getQualifiedCount(cup(), 0) > 0;
+        EXPECT_TRUE(decided) << type << ": " << first;
     }
 }
