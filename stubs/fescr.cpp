@@ -9,7 +9,6 @@ uint8_t g_slotInfo[20 * 276];
 
 void FESCR_pickAttractTeams() {}
 void FESCR_fevideo_start(int) {}
-void FESCR_clearTeamChanges() {}
 uint8_t *FESCR_rewards_getTable() { return g_rewards; }
 void FESCR_rewards_fillDefaults() {}
 uint8_t *FESCR_cccreat_getData() { return g_customCups; }

@@ -1,0 +1,361 @@
+// Team management: the family's context, edit buffer, flags, return
+// targets, leave-and-commit step and shared answers.
+#include "frontend/screens/tm.h"
+
+#include <cstring>
+
+#include "cmn/bytes.h"
+#include "cmn/mem.h"
+#include "data/db.h"
+#include "data/dbteam.h"
+#include "frontend/fescr.h"
+#include "frontend/framework/fe.h"
+#include "frontend/framework/feobj.h"
+#include "frontend/framework/fescreen.h"
+#include "frontend/framework/feutil.h"
+#include "frontend/msgbox.h"
+#include "frontend/screens/fecat.h"
+#include "frontend/screens/scrnames.h"
+#include "frontend/widgets/ltplist.h"
+#include "shell/pads.h"
+
+static_assert(offsetof(TeamSheet, activeSet) == TM_SHEET_ACTIVE_SET, "sheet layout");
+static_assert(offsetof(TeamSheet, sets) == TM_SHEET_SETS, "sheet layout");
+static_assert(offsetof(TeamSheet, kickers) == TM_SHEET_TAKERS, "sheet layout");
+static_assert(offsetof(TeamSheet, captain) == TM_SHEET_CAPTAIN, "sheet layout");
+static_assert(offsetof(TeamSheet, sets) + offsetof(TacticSet, eleven) == TM_SHEET_ELEVEN, "sheet layout");
+
+namespace {
+
+constexpr int SHEET_MODE = 2; // the sheet as a match would get it
+constexpr int PAD_SLOTS = 4;
+
+TmContext g_context;
+TmEditBuffer *g_buffer = nullptr;
+int g_pause = 0;
+int g_changed = 0;
+int g_committed = 0;
+int g_kept = 0;
+int g_helpIndex = 0;
+int g_list = -1;
+
+// Row 0 the front end, row 1 the pause menus. The names no screen registers
+// stand as they are.
+const char *const g_returns[2][TM_RETURN_COLUMNS] = {
+    {SCR_TMMAIN, SCR_TMFORM, "tmpositn", SCR_TMSTRAT, SCR_TMKICK, SCR_TMSTART, SCR_TMTRBUY},
+    {"pmmain", "pmform", "positdoesntexist", "pmstrat", "pmkick", "pmsubs", "transfersdoesntexitst"},
+};
+
+const char *const g_helpNames[TM_HELP_LAST - TM_HELP_FIRST + 1] = {"pmformes", "pmposmes", "pmstrmes", "pmkicmes",
+                                                                    "pmsubmes"};
+
+const uint8_t *setBytes(const TeamSheet *sheet, int set)
+{
+    return reinterpret_cast<const uint8_t *>(sheet) + TM_SHEET_SETS + TM_SET_BYTES * set;
+}
+
+void summarise(TmEditBuffer *b)
+{
+    for (int k = 0; k < SHEET_SETS; k++) {
+        const uint8_t *s = setBytes(&b->working, k);
+        TmSetSummary &sum = b->summaries[k];
+        for (int i = 0; i < 4; i++)
+            sum.words[i] = s[5 + i];
+        sum.words[4] = 3;
+        b->setWords[k] = (int32_t)bytes::getLE32(s + TM_SET_WORD);
+    }
+    const uint8_t *last = setBytes(&b->working, SHEET_SETS - 1);
+    b->playerCount = last[5] + last[6] + last[7] + last[8];
+}
+
+bool isFormationPage(const FEScreen *screen)
+{
+    return screen && (std::strcmp(screen->name, SCR_TMFORM) == 0 || std::strcmp(screen->name, "pmform") == 0);
+}
+
+// The formation restore: a formation changed and changed back leaves the
+// eleven found on entry.
+void restoreFormation(const FEScreen *screen)
+{
+    if (g_pause || !isFormationPage(screen) || g_context.teamId <= 0)
+        return;
+    TeamSheet now;
+    if (!TEAMSHEET_get(&now, (uint32_t)g_context.teamId, SHEET_MODE))
+        return;
+    const uint8_t *a = reinterpret_cast<const uint8_t *>(&now);
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(&g_context.snapshot);
+    if (std::memcmp(a, b, sizeof now) == 0)
+        return;
+    if (std::memcmp(a + TM_FORMATION_FIRST, b + TM_FORMATION_FIRST, TM_FORMATION_LAST - TM_FORMATION_FIRST + 1) != 0)
+        return;
+    std::memcpy(now.sets[0].eleven, g_context.snapshot.sets[0].eleven, sizeof now.sets[0].eleven);
+    g_changed = 1;
+    TEAMSHEET_store(&now, (uint32_t)g_context.teamId, SHEET_MODE);
+}
+
+void commitManage()
+{
+    if (!g_pause)
+        DB_commitTable(DB_table(DBT_TEAM_MANAGE));
+}
+
+void gotoHub()
+{
+    FESCR_tm_gotoColumn(TM_RETURN_HUB);
+}
+
+} // namespace
+
+TmContext *FESCR_tm_context() { return &g_context; }
+TmEditBuffer *FESCR_tm_buffer() { return g_buffer; }
+
+int FESCR_tm_enterFamily(int team, int league, int pause, int locked)
+{
+    FESCR_tm_freeBuffer();
+    std::memset(&g_context, 0, sizeof g_context);
+    g_context.teamId = team;
+    g_context.leagueId = league;
+    g_context.locked = locked;
+    g_pause = pause ? 1 : 0;
+    g_changed = 0;
+    if (team <= 0 || !DB_getTeam(nullptr, (uint32_t)team, 0))
+        return 0;
+    g_buffer = static_cast<TmEditBuffer *>(MEM_alloc("TM:buffer", (int)sizeof(TmEditBuffer), 0));
+    if (!g_buffer)
+        return 0;
+    std::memset(g_buffer, 0, sizeof *g_buffer);
+    FESCR_tm_loadBuffer(team, 0, g_context.summaries, g_context.summaryWords);
+    return 1;
+}
+
+void FESCR_tm_loadBuffer(int team, int set, TmSetSummary *summaries, int32_t *summaryWords)
+{
+    TmEditBuffer *b = g_buffer;
+    if (!b)
+        return;
+    b->teamId = team;
+    b->activeSet = set;
+    TEAMSHEET_get(&b->working, (uint32_t)team, SHEET_MODE);
+    b->working.activeSet = (uint8_t)set;
+    summarise(b);
+    b->saved = b->working;
+    if (summaries)
+        std::memcpy(summaries, b->summaries, sizeof b->summaries);
+    if (summaryWords)
+        std::memcpy(summaryWords, b->setWords, sizeof b->setWords);
+}
+
+void FESCR_tm_reloadBuffer(TmSetSummary *summaries, int32_t *summaryWords)
+{
+    if (g_buffer)
+        FESCR_tm_loadBuffer(g_buffer->teamId, g_buffer->activeSet, summaries, summaryWords);
+}
+
+void FESCR_tm_setActiveSet(int set)
+{
+    if (!g_buffer)
+        return;
+    g_buffer->activeSet = set;
+    g_buffer->working.activeSet = (uint8_t)set;
+}
+
+void FESCR_tm_getTakers(int32_t *out)
+{
+    if (!out || !g_buffer)
+        return;
+    for (int i = 0; i < TM_TAKERS; i++)
+        out[i] = g_buffer->working.kickers[i];
+}
+
+void FESCR_tm_setTaker(int slot, uint32_t player)
+{
+    if (!g_buffer || slot < 0 || slot >= TM_TAKERS)
+        return;
+    uint16_t *k = g_buffer->working.kickers;
+    if (slot >= TM_PENALTY_FIRST) {
+        // A penalty taker stands in one slot only: whoever had his new slot
+        // takes his old one.
+        for (int i = TM_PENALTY_FIRST; i < TM_TAKERS; i++)
+            if (i != slot && k[i] == player)
+                k[i] = k[slot];
+    }
+    k[slot] = (uint16_t)player;
+}
+
+int FESCR_tm_storeTakers()
+{
+    if (!g_buffer)
+        return 0;
+    TeamInfo info;
+    if (!DB_getTeam(&info, (uint32_t)g_buffer->teamId, SHEET_MODE))
+        return 0;
+    std::memcpy(info.sheet.kickers, g_buffer->working.kickers, sizeof info.sheet.kickers);
+    info.sheet.captain = g_buffer->working.captain;
+    return TEAMSHEET_store(&info.sheet, (uint32_t)g_buffer->teamId, SHEET_MODE);
+}
+
+int FESCR_tm_checkChanges(int *freeAfter, int *hasRecord)
+{
+    int changed = 0, free = 0, record = 0;
+    if (g_buffer) {
+        TeamSheet working = g_buffer->working;
+        working.activeSet = g_buffer->saved.activeSet;
+        changed = std::memcmp(&working, &g_buffer->saved, sizeof working) != 0;
+        if (!g_buffer->skipRoomCheck) {
+            DbTable *t = DB_table(DBT_TEAM_MANAGE);
+            record = DB_findRecord(t, (uint32_t)g_buffer->teamId, nullptr) >= 0;
+            free = DB_getFreeCount(t);
+            // A page that stored a change in vain (the table was full) has
+            // a change the table still needs room for.
+            if (!record && (changed || g_changed))
+                free--;
+        }
+    }
+    if (freeAfter)
+        *freeAfter = free;
+    if (hasRecord)
+        *hasRecord = record;
+    return changed;
+}
+
+void FESCR_tm_leave(FEScreen *screen, int how)
+{
+    restoreFormation(screen);
+    if (how != 0 && how != 1)
+        return;
+    int freeAfter = 0;
+    FESCR_tm_checkChanges(&freeAfter, nullptr);
+    bool handled = false;
+    const int changed = g_changed;
+    if (changed) {
+        handled = true;
+        if (freeAfter >= 0 || g_pause) {
+            FE_callScreenProc(screen, FEMSG_ANSWER, TM_BOX_KEEP, MSGBOX_YES);
+        } else {
+            MSGBOX_open(screen, TM_TEXT_FULL, 0, 0, TM_BOX_FULL);
+            // Leaving again goes on: nothing more can be kept.
+            g_changed = 0;
+        }
+    }
+    commitManage();
+    if (changed)
+        g_committed = 1;
+    if (!handled)
+        gotoHub();
+}
+
+void FESCR_tm_purge(FEScreen *)
+{
+    if (g_context.ownExit)
+        return;
+    for (int slot = 0; slot < PAD_SLOTS; slot++)
+        PADS_service(PADS_OP_ENABLE_POLL, nullptr, slot);
+    g_changed = 0;
+    g_context.mode = 0;
+    FESCR_tm_freeBuffer();
+    if (g_list >= 0)
+        LTPLIST_free(g_list);
+    g_list = -1;
+}
+
+void FESCR_tm_freeBuffer()
+{
+    if (g_buffer)
+        MEM_free(g_buffer);
+    g_buffer = nullptr;
+}
+
+void FESCR_tm_setChanged(int v) { g_changed = v; }
+int FESCR_tm_isChanged() { return g_changed; }
+void FESCR_tm_setCommitted(int v) { g_committed = v; }
+int FESCR_tm_isCommitted() { return g_committed; }
+void FESCR_tm_clearChanged() { g_kept = 0; }
+int FESCR_tm_isKept() { return g_kept; }
+void FESCR_tm_setPause(int v) { g_pause = v ? 1 : 0; }
+int FESCR_tm_isPause() { return g_pause; }
+
+void FESCR_tm_setHelpName(int n) { g_helpIndex = g_pause ? n + 9 : 0; }
+
+const char *FESCR_tm_getHelpName()
+{
+    if (g_helpIndex < TM_HELP_FIRST || g_helpIndex > TM_HELP_LAST)
+        return nullptr;
+    return g_helpNames[g_helpIndex - TM_HELP_FIRST];
+}
+
+void FESCR_tm_setOwnExit() { g_context.ownExit = 1; }
+
+const char *FESCR_tm_returnTarget(int column)
+{
+    if (column < 0 || column >= TM_RETURN_COLUMNS)
+        column = TM_RETURN_HUB;
+    return g_returns[g_pause][column];
+}
+
+void FESCR_tm_gotoColumn(int column)
+{
+    FESCR_tm_setOwnExit();
+    FE_gotoScreen(FESCR_tm_returnTarget(column), 0);
+}
+
+void FESCR_tm_setList(int list) { g_list = list; }
+
+int FESCR_tm_answer(FEScreen *screen, int boxId, int code, TM_AnswerStep keep, TM_AnswerStep discard)
+{
+    switch (boxId) {
+    case TM_BOX_QUIT:
+        if (code == MSGBOX_YES) {
+            g_context.ownExit = 0;
+            FESCR_tm_purge(screen);
+            FE_setExitCode(1);
+        }
+        return 1;
+    case TM_BOX_KEEP:
+        if (code == MSGBOX_YES) {
+            g_kept = 1;
+            if (keep)
+                keep(screen);
+            commitManage();
+            g_changed = 0;
+            gotoHub();
+        }
+        return 1;
+    case TM_BOX_DISCARD:
+        if (code == MSGBOX_YES) {
+            if (discard)
+                discard(screen);
+            g_changed = 0;
+            gotoHub();
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int FESCR_tm_command(FEScreen *screen, FEObject *object)
+{
+    if (!object)
+        return 0;
+    if (object->id == FEUTIL_strToId("EXIT")) {
+        MSGBOX_openQuitConfirm(screen, TM_BOX_QUIT, FESCR_tm_getHelpName());
+        return 1;
+    }
+    if (object->id == FEUTIL_strToId("FRWD") || object->id == FEUTIL_strToId("IBAC")) {
+        FESCR_tm_leave(screen, 0);
+        return 1;
+    }
+    return 0;
+}
+
+void FESCR_tm_keyCode(FEScreen *screen, int code)
+{
+    if (FE_isPauseMode()) {
+        if (code == 1 && PADS_service(PADS_OP_FIRST_MACHINE, nullptr, 0) == PADS_service(PADS_OP_GET_FOCUS, nullptr, 0))
+            FESCR_tm_leave(screen, 1);
+        return;
+    }
+    FE_handleNetKey(screen, code);
+}
+
+void FESCR_clearTeamChanges() { FESCR_tm_clearChanged(); }

@@ -1,0 +1,154 @@
+// Team management: what the family of screens shares ("tmmain", "tmstart",
+// "tmform", "tmkick", "tmstrat" and the transfer pages, and the pause
+// menus' "pmform", "pmkick", "pmstrat"): the context (which team, which
+// tactic set, which mode), the edit buffer of the managed team, the change
+// and commit flags, the leave-and-commit step, the return targets and the
+// answers and buttons every page of the family handles alike.
+#pragma once
+
+#include <cstdint>
+
+#include "data/teamsheet.h"
+
+struct FEScreen;
+struct FEObject;
+
+// A tactic set's summary: goalkeepers, defenders, midfielders, attackers,
+// then 3, then three words nothing writes.
+struct TmSetSummary {
+    int32_t words[8];
+};
+static_assert(sizeof(TmSetSummary) == 32, "a set summary is 32 bytes");
+
+struct TmContext {
+    int32_t locked;    // nonzero: the formation and strategy arrows are off
+    int32_t mode;      // the strategy page sets 2
+    int32_t teamId;    // the managed team
+    int32_t boxWord1;  // read by the message boxes only
+    int32_t leagueId;  // the group the transfer lists show first
+    int32_t boxWord2;  // read by the message boxes only
+    int32_t activeSet; // 0-2
+    int32_t ownExit;   // set before a page of the family changes screen itself
+    int32_t summaryWords[SHEET_SETS];
+    TmSetSummary summaries[SHEET_SETS];
+    TeamSheet snapshot; // the sheet as the formation page found it
+};
+
+struct TmEditBuffer {
+    int32_t teamId;
+    int32_t activeSet;
+    TeamSheet saved;   // as loaded
+    TeamSheet working; // being edited
+    TmSetSummary summaries[SHEET_SETS];
+    int32_t setWords[SHEET_SETS]; // the word at offset 20 of each tactic set
+    int32_t skipRoomCheck;
+    int32_t playerCount; // bytes 5-8 of the last tactic set added up
+};
+
+// The return-target table: row 0 the front end, row 1 the pause menus.
+enum {
+    TM_RETURN_HUB = 0,
+    TM_RETURN_FORMATION = 1,
+    TM_RETURN_POSITIONS = 2,
+    TM_RETURN_STRATEGY = 3,
+    TM_RETURN_KICKS = 4,
+    TM_RETURN_START = 5,
+    TM_RETURN_TRANSFERS = 6,
+    TM_RETURN_COLUMNS = 7,
+};
+
+// Box ids of the family: discard, keep, no room for the team's record; the
+// quit question is box 0.
+enum { TM_BOX_QUIT = 0, TM_BOX_DISCARD = 1, TM_BOX_KEEP = 2, TM_BOX_FULL = 8 };
+
+// Texts of the family.
+enum {
+    TM_TEXT_FULL = 1189, // no room for another managed team
+};
+
+// Help names of the pause menus by index (10-14; none otherwise).
+enum { TM_HELP_FIRST = 10, TM_HELP_LAST = 14 };
+
+// The set-piece taker slots: 0-3 kick takers, 4-8 penalty takers.
+enum { TM_KICK_SLOTS = 4, TM_PENALTY_FIRST = 4, TM_TAKERS = SHEET_KICKERS };
+
+// The sheet offsets the family reads by offset.
+enum {
+    TM_SHEET_ACTIVE_SET = 6,
+    TM_SHEET_SETS = 12,
+    TM_SET_BYTES = 68,
+    TM_SET_WORD = 20,
+    TM_SHEET_TAKERS = 216,
+    TM_SHEET_CAPTAIN = 234,
+    TM_FORMATION_FIRST = 17, // set 0's goalkeepers ...
+    TM_FORMATION_LAST = 30,  // ... to the bytes after its line variants
+    TM_SHEET_ELEVEN = 36,
+};
+
+TmContext *FESCR_tm_context();
+// Null while no page of the family holds it.
+TmEditBuffer *FESCR_tm_buffer();
+
+// Fills the context (team, league, pause context, locked), allocates the
+// buffer (by its size) and loads set 0. Returns 0 when the buffer could not
+// be had or the team is not in the database.
+int FESCR_tm_enterFamily(int team, int league, int pause, int locked);
+// The buffer from the team's sheet (read in mode 2): summaries and their
+// words, copied to the caller when not null.
+void FESCR_tm_loadBuffer(int team, int set, TmSetSummary *summaries, int32_t *summaryWords);
+void FESCR_tm_reloadBuffer(TmSetSummary *summaries, int32_t *summaryWords);
+void FESCR_tm_setActiveSet(int set);
+void FESCR_tm_getTakers(int32_t *out);
+void FESCR_tm_setTaker(int slot, uint32_t player);
+// The buffer's takers and captain into the team's sheet, stored.
+int FESCR_tm_storeTakers();
+// 1 when the working sheet differs from the saved one (the active-set byte
+// not counted); freeAfter and hasRecord are optional.
+int FESCR_tm_checkChanges(int *freeAfter, int *hasRecord);
+// Leave and commit: how 0 the back key and buttons, 1 the pause menus'
+// confirm key, other values the formation restore only.
+void FESCR_tm_leave(FEScreen *screen, int how);
+// Frees the buffer (and the list service's lists of the family) unless the
+// own-exit flag is set.
+void FESCR_tm_purge(FEScreen *screen);
+void FESCR_tm_freeBuffer();
+
+void FESCR_tm_setChanged(int v);
+int FESCR_tm_isChanged();
+void FESCR_tm_setCommitted(int v);
+int FESCR_tm_isCommitted();
+void FESCR_tm_clearChanged();
+int FESCR_tm_isKept();
+void FESCR_tm_setPause(int v);
+int FESCR_tm_isPause();
+void FESCR_tm_setHelpName(int n);
+// The help name of the current page, null for none.
+const char *FESCR_tm_getHelpName();
+void FESCR_tm_setOwnExit();
+// The return target of a column in the current row.
+const char *FESCR_tm_returnTarget(int column);
+// Own exit, then a goto to a column of the current row.
+void FESCR_tm_gotoColumn(int column);
+// The list-service list a page of the family keeps across its pages (freed
+// by the purge), -1 for none.
+void FESCR_tm_setList(int list);
+
+// The shared answers (FEMSG_ANSWER): keep (box 2) and discard (box 1)
+// answered 1, and the quit box. keep and discard (either may be null): what
+// the page does before going to the hub. Returns 1 when the box was one of
+// them.
+typedef void (*TM_AnswerStep)(FEScreen *screen);
+int FESCR_tm_answer(FEScreen *screen, int boxId, int code, TM_AnswerStep keep, TM_AnswerStep discard);
+// The common buttons: EXIT the quit question with the help name; FRWD and
+// IBAC the leave step. Returns 1 when handled.
+int FESCR_tm_command(FEScreen *screen, FEObject *object);
+// The key codes: in the pause menus the confirm code from the menu's own
+// controller leaves (how 1); otherwise the network keys.
+void FESCR_tm_keyCode(FEScreen *screen, int code);
+
+// The family's screen procedures.
+intptr_t FESCR_tmmain_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t FESCR_tmstart_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t FESCR_tmform_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t FESCR_tmkick_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t FESCR_tmstrat_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
