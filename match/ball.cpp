@@ -324,6 +324,7 @@ void BALL_givePossession(int player, int onFeet)
     if (player == b.holder)
         return;
     b.possessionStamp = (int32_t)AI_clock.frameCount;
+    STATS_passReached(player);
 
     int team = teamOf(player);
     AITeam &own = AI_teams[team];

@@ -38,7 +38,7 @@ static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_
 static_assert(sizeof(BallState) == 5524, "a BallState field is missing from AI_stateHash");
 static_assert(sizeof(BallPath) == 5128, "a BallPath field is missing from AI_stateHash");
 static_assert(sizeof(AIActor) == 1528, "an AIActor field is missing from AI_stateHash");
-static_assert(sizeof(MatchStats) == 1736, "a MatchStats field is missing from AI_stateHash");
+static_assert(sizeof(MatchStats) == 1756, "a MatchStats field is missing from AI_stateHash");
 
 namespace {
 
@@ -617,6 +617,8 @@ void hashStats(Hasher &h, const MatchStats &s)
         h.i32(t.attackThirdTicks);
         h.i32(t.middleThirdTicks);
         h.i32(t.defenceThirdTicks);
+        h.i32(t.passes);
+        h.i32(t.passesCompleted);
         h.u32(t.teamFlags);
         for (const SquadMatchRec &r : t.squad) {
             h.i32(r.squadIndex);
@@ -630,6 +632,7 @@ void hashStats(Hasher &h, const MatchStats &s)
             h.u8(r.spare3);
         }
     }
+    h.i32(s.passPending);
 }
 
 } // namespace

@@ -306,3 +306,22 @@ void STATS_addSave(int team)
     if (validTeam(team))
         STATS_match.teams[team].saves++;
 }
+
+void STATS_addPass(int team)
+{
+    if (!validTeam(team))
+        return;
+    STATS_match.teams[team].passes++;
+    STATS_match.passPending = team + 1;
+}
+
+void STATS_passReached(int player)
+{
+    MatchStats &s = STATS_match;
+    const int team = s.passPending - 1;
+    s.passPending = 0;
+    if (!validTeam(team) || !validPlayer(player) || AI_state.playState != PLAYSTATE_IN_PLAY)
+        return;
+    if ((AI_players[player].team & 1) == team)
+        s.teams[team].passesCompleted++;
+}

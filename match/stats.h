@@ -80,6 +80,8 @@ struct TeamStats {
     int32_t attackThirdTicks;
     int32_t middleThirdTicks;
     int32_t defenceThirdTicks;
+    int32_t passes;          // kicked to a team-mate
+    int32_t passesCompleted; // ... and the next player on the ball in open play was one
     uint32_t teamFlags;  // TEAMSTATFLAG_*
     SquadMatchRec squad[STATS_SQUAD];
 };
@@ -91,6 +93,7 @@ struct MatchStats {
     GoalLogEntry goalLog[STATS_GOAL_LOG];
     BookingLogEntry bookingLog[STATS_BOOKING_LOG];
     TeamStats teams[2];
+    int32_t passPending; // 1 + the team whose pass is on its way, 0 none
 };
 
 extern MatchStats STATS_match;
@@ -142,3 +145,10 @@ void STATS_addShotOffTarget(int team);
 // goalkeeper's touch that stopped a goal).
 void STATS_addShotOnTarget(int team);
 void STATS_addSave(int team);
+// A pass kicked by a team: passes + 1, and it is on its way until the next
+// player gains the ball.
+void STATS_addPass(int team);
+// A player gains the ball: the pass on its way is completed when he is of
+// the passing team and the ball is in open play (a restart after the pass
+// means it went out or was stopped).
+void STATS_passReached(int player);

@@ -115,6 +115,8 @@ void readFigures(MatchRunFigures &m)
         f.corners = s.corners;
         f.fouls = s.fouls;
         f.offsides = s.offsides;
+        f.passes = s.passes;
+        f.passesCompleted = s.passesCompleted;
         f.keeperPlans = keeperCounts[t].plans;
         f.keeperRushes = keeperCounts[t].rushes;
         f.tackles = tacklesStarted[t];

@@ -33,6 +33,7 @@ struct MatchRunSetup {
 
 struct MatchRunTeam {
     int goals, shots, onTarget, saves, corners, fouls, yellow, red, offsides;
+    int passes, passesCompleted; // kicked to a team-mate, and reached one in open play
     int keeperPlans, keeperRushes; // goalkeeper decisions, once a ball flight each
     int tackles, slides, injuries; // tackles started (the slides among them), players injured
     // Restarts taken: the taker went on to kick (or throw).

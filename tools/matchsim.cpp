@@ -99,11 +99,12 @@ void usage(FILE *to)
                  "                   steps at the step rate, not the match clock. The run fails\n"
                  "                   when anything was found\n"
                  "  --summary        after the matches, each figure per match (goals, shots, the\n"
-                 "                   share on target, corners, fouls, cards, offsides, the home\n"
-                 "                   side's possession) from the statistics the game keeps: its\n"
-                 "                   mean, spread, lowest and highest beside the band a top\n"
-                 "                   league's matches fall in, marked when outside (in place\n"
-                 "                   of the averages; each match then prints its result line)\n"
+                 "                   share on target, corners, fouls, cards, offsides, the share\n"
+                 "                   of passes completed, the home side's possession) from the\n"
+                 "                   statistics the game keeps: its mean, spread, lowest and\n"
+                 "                   highest beside the band a top league's matches fall in,\n"
+                 "                   marked when outside (in place of the averages; each match\n"
+                 "                   then prints its result line)\n"
                  "  --commentary     print the commentary as a transcript: every line the director\n"
                  "                   asks for, queues or speaks (with why a line was refused),\n"
                  "                   every name it calls, and the crowd: each new crowd level,\n"
@@ -800,6 +801,8 @@ const Row rows[] = {
     {"yellow cards", "yellow_cards", nullptr, &TeamFigures::yellow},
     {"red cards", "red_cards", nullptr, &TeamFigures::red},
     {"offsides", "offsides", nullptr, &TeamFigures::offsides},
+    {"passes played", "passes", nullptr, &TeamFigures::passes},
+    {"passes completed", "passes_completed", nullptr, &TeamFigures::passesCompleted},
     {"possession %", "possession", &TeamFigures::possession, nullptr},
     {"keeper plans", "keeper_plans", nullptr, &TeamFigures::keeperPlans},
     {"keeper rushes", "keeper_rushes", nullptr, &TeamFigures::keeperRushes},
@@ -846,16 +849,16 @@ void printText(const MatchFigures &m)
     }
     for (const auto &h : run.hashes)
         std::printf("  hash after step %llu: %016llx\n", (unsigned long long)h.first, (unsigned long long)h.second);
-    std::printf("  %-14s %6s %6s\n", "", "home", "away");
+    std::printf("  %-16s %6s %6s\n", "", "home", "away");
     for (const Row &r : rows) {
         if (r.real)
-            std::printf("  %-14s %6.1f %6.1f\n", r.label, value(m.team[0], r), value(m.team[1], r));
+            std::printf("  %-16s %6.1f %6.1f\n", r.label, value(m.team[0], r), value(m.team[1], r));
         else
-            std::printf("  %-14s %6.0f %6.0f\n", r.label, value(m.team[0], r), value(m.team[1], r));
+            std::printf("  %-16s %6.0f %6.0f\n", r.label, value(m.team[0], r), value(m.team[1], r));
     }
     if (!run.options->controllers.empty()) {
-        std::printf("  %-14s %6d %6d\n", "switches", run.switches[0], run.switches[1]);
-        std::printf("  %-14s %6d %6d\n", "skill moves", run.skillMoves[0], run.skillMoves[1]);
+        std::printf("  %-16s %6d %6d\n", "switches", run.switches[0], run.switches[1]);
+        std::printf("  %-16s %6d %6d\n", "skill moves", run.skillMoves[0], run.skillMoves[1]);
     }
     std::printf("  %d periods, added time %s\n", m.periods, clockText(m.addedSeconds).c_str());
     const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
@@ -958,9 +961,9 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
     } else {
         std::printf("Averages over %zu matches: home wins %d, away wins %d, draws %d\n", all.size(), wins[0],
                     wins[1], wins[2]);
-        std::printf("  %-14s %6s %6s\n", "", "home", "away");
+        std::printf("  %-16s %6s %6s\n", "", "home", "away");
         for (size_t r = 0; r < sizeof rows / sizeof rows[0]; r++)
-            std::printf("  %-14s %6.2f %6.2f\n", rows[r].label, team[0][r] / n, team[1][r] / n);
+            std::printf("  %-16s %6.2f %6.2f\n", rows[r].label, team[0][r] / n, team[1][r] / n);
         if (!humanFigures.empty()) {
             double sw[2] = {}, sk[2] = {};
             for (const HumanFigures &h : humanFigures)
@@ -968,8 +971,8 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
                     sw[side] += h.switches[side];
                     sk[side] += h.skillMoves[side];
                 }
-            std::printf("  %-14s %6.2f %6.2f\n", "switches", sw[0] / n, sw[1] / n);
-            std::printf("  %-14s %6.2f %6.2f\n", "skill moves", sk[0] / n, sk[1] / n);
+            std::printf("  %-16s %6.2f %6.2f\n", "switches", sw[0] / n, sw[1] / n);
+            std::printf("  %-16s %6.2f %6.2f\n", "skill moves", sk[0] / n, sk[1] / n);
         }
         std::printf("  added time %.1f s a match\n", added / n);
         std::printf("  %.0f steps a match, %.3f s a match: %.0f steps/s, %.1f times real time\n", steps / n,
@@ -1009,6 +1012,11 @@ const Band bands[] = {
     {"red cards", "red_cards", 0.02, 0.4, 0, false,
      [](const MatchRunFigures &m) { return both(m, &TeamFigures::red); }},
     {"offsides", "offsides", 1, 7, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::offsides); }},
+    {"passes completed %", "passes_completed_share", 65, 90, 0, false,
+     [](const MatchRunFigures &m) {
+         const double passes = both(m, &TeamFigures::passes);
+         return passes > 0 ? 100.0 * both(m, &TeamFigures::passesCompleted) / passes : -1.0;
+     }},
     {"home possession %", "home_possession", 35, 65, 0, true,
      [](const MatchRunFigures &m) { return m.team[0].possession; }},
 };
@@ -1072,8 +1080,7 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
         }
         char tail[200];
         std::snprintf(tail, sizeof tail,
-                      "},\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,\"outside\":%d,"
-                      "\"not_kept\":[\"passes_completed\"]}}",
+                      "},\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,\"outside\":%d}}",
                       wins[0], wins[1], wins[2], outside);
         std::printf("%s%s\n", out.c_str(), tail);
     } else {
@@ -1091,7 +1098,6 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
             std::printf("  %-22s %7.2f %6.2f %6.1f %6.1f   %-24s %s\n", b.label, s.mean, s.deviation, s.low, s.high,
                         band, s.outside ? "<- outside" : "");
         }
-        std::printf("  %-22s %7s   (the game's statistics do not count passes)\n", "passes completed %", "-");
         std::printf("  %d of %zu figures outside their bands\n", outside, sizeof bands / sizeof bands[0]);
     }
     std::fflush(stdout);

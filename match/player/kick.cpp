@@ -17,6 +17,7 @@
 #include "match/player/playeract.h"
 #include "match/player/playergeom.h"
 #include "match/rng.h"
+#include "match/stats.h"
 #include "shell/event.h"
 
 namespace {
@@ -807,10 +808,12 @@ int KICK_execute(KickState *ks)
     if (!pl.isOutfield)
         pl.keeperKickStamp = (int32_t)BALL_getKickCount();
 
-    // 11. The receiver.
+    // 11. The receiver. A kick to a team-mate other than a shot is a pass.
     if (validPlayer(ks->receiver)) {
         expectedReceiver(team) = ks->receiver;
         AI_state.passReceiver = ks->receiver;
+        if (cls != KICK_CLASS_SHOT && ks->receiver != player && teamOf(ks->receiver) == team)
+            STATS_addPass(team);
     }
 
     // 12. The last kicker's controller; a human passer hands control on.

@@ -181,4 +181,36 @@ TEST_F(Stats, TerritoryByThird)
     EXPECT_EQ(b.attackThirdTicks + b.middleThirdTicks, 0);
 }
 
+// A pass counts as completed only when the next player to gain the ball is
+// of the passing side while the ball is still in open play.
+TEST_F(Stats, APassIsCompletedByTheNextTeamMateOnTheBallInOpenPlay)
+{
+    struct Case {
+        const char *what;
+        int passer, taker, playState, completed;
+    } cases[] = {
+        {"a team-mate takes it", 0, 5, PLAYSTATE_IN_PLAY, 1},
+        {"away side to its own man", 1, 20, PLAYSTATE_IN_PLAY, 1},
+        {"intercepted", 0, 14, PLAYSTATE_IN_PLAY, 0},
+        {"out of play, his side's throw", 0, 5, PLAYSTATE_THROW_IN, 0},
+    };
+    for (const Case &c : cases) {
+        STATS_reset();
+        AI_state.playState = PLAYSTATE_IN_PLAY;
+        STATS_addPass(c.passer);
+        AI_state.playState = c.playState;
+        STATS_passReached(c.taker);
+        EXPECT_EQ(STATS_match.teams[c.passer].passes, 1) << c.what;
+        EXPECT_EQ(STATS_match.teams[c.passer].passesCompleted, c.completed) << c.what;
+        EXPECT_EQ(STATS_match.teams[c.passer ^ 1].passes + STATS_match.teams[c.passer ^ 1].passesCompleted, 0)
+            << c.what;
+        // The pass is settled: a later touch by a team-mate counts nothing.
+        AI_state.playState = PLAYSTATE_IN_PLAY;
+        STATS_passReached(c.passer * 11 + 3);
+        EXPECT_EQ(STATS_match.teams[c.passer].passesCompleted, c.completed) << c.what;
+    }
+    STATS_addPass(2); // no such side
+    EXPECT_EQ(STATS_match.passPending, 0);
+}
+
 } // namespace

@@ -48,7 +48,8 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
     EXPECT_EQ(linesWith(a.out, "Match 1, seed 7: ").size(), 1u) << a.out;
     EXPECT_EQ(linesWith(a.out, "Result: ").size(), 1u) << a.out;
     for (const char *row : {"goals", "shots", "on target", "corners", "fouls", "yellow cards", "red cards",
-                            "offsides", "possession %", "attacking %", "marking links", "kick-offs", "throw-ins",
+                            "offsides", "passes played", "passes completed", "possession %", "attacking %",
+                            "marking links", "kick-offs", "throw-ins",
                             "corner kicks", "free kicks", "goal kicks", "penalty kicks", "tackles", "slide tackles",
                             "injuries"})
         EXPECT_EQ(linesWith(a.out, "  " + std::string(row) + " ").size(), 1u) << row;
@@ -59,6 +60,17 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
     ASSERT_EQ(std::sscanf(kickOffs[0].c_str(), " kick-offs %d %d", &home, &away), 2) << kickOffs[0];
     EXPECT_GE(home, 1);
     EXPECT_GE(away, 1);
+    // Passes are kicked and most of them reach a team-mate.
+    const auto played = linesWith(a.out, "  passes played "), completed = linesWith(a.out, "  passes completed ");
+    ASSERT_EQ(played.size(), 1u);
+    ASSERT_EQ(completed.size(), 1u);
+    int playedBy[2] = {0, 0}, completedBy[2] = {0, 0};
+    ASSERT_EQ(std::sscanf(played[0].c_str(), " passes played %d %d", &playedBy[0], &playedBy[1]), 2) << played[0];
+    ASSERT_EQ(std::sscanf(completed[0].c_str(), " passes completed %d %d", &completedBy[0], &completedBy[1]), 2);
+    EXPECT_GT(playedBy[0] + playedBy[1], 4);
+    for (int t = 0; t < 2; t++)
+        EXPECT_LE(completedBy[t], playedBy[t]);
+    EXPECT_GT(completedBy[0] + completedBy[1], 0);
     EXPECT_EQ(linesWith(a.out, " periods, added time ").size(), 1u) << a.out;
     // (A slow machine adds progress lines on standard error.)
     EXPECT_EQ(linesWith(a.out, " steps/s, ").size(), 1u);
@@ -145,7 +157,7 @@ TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
     EXPECT_EQ(linesWith(r.out, "Match ").size(), 2u) << r.out;
     int rows = 0, marked = 0;
     for (const char *label : {"goals ", "shots ", "on target % of shots", "corners", "fouls", "yellow cards",
-                              "red cards", "offsides", "home possession %"}) {
+                              "red cards", "offsides", "passes completed %", "home possession %"}) {
         const auto found = linesWith(r.out, std::string("  ") + label);
         ASSERT_EQ(found.size(), 1u) << label << "\n" << r.out;
         double mean = 0, sd = 0, low = 0, high = 0, from = 0, to = 0;
@@ -161,14 +173,15 @@ TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
         rows++;
         marked += outside;
     }
-    EXPECT_EQ(rows, 9);
-    EXPECT_EQ(linesWith(r.out, "  " + std::to_string(marked) + " of 9 figures outside").size(), 1u) << r.out;
+    EXPECT_EQ(rows, 10);
+    EXPECT_EQ(linesWith(r.out, "  " + std::to_string(marked) + " of 10 figures outside").size(), 1u) << r.out;
 
     ToolRun json = runTool("matchsim", "--matches 2 --seed 3 --half 1 --summary --json");
     ASSERT_EQ(json.status, 0);
     const auto summary = linesWith(json.out, "{\"summary\":{\"matches\":2,");
     ASSERT_EQ(summary.size(), 1u) << json.out;
-    for (const char *key : {"\"goals\":{", "\"on_target_share\":{", "\"band\":[1.8,3.8]", "\"inside\":",
+    for (const char *key : {"\"goals\":{", "\"on_target_share\":{", "\"passes_completed_share\":{",
+                            "\"band\":[1.8,3.8]", "\"inside\":",
                             "\"outside\":" })
         EXPECT_NE(summary[0].find(key), std::string::npos) << key;
 }
