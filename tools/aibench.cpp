@@ -708,7 +708,7 @@ const BuiltinScenario builtins[] = {
      "player 0 action KEEPER_GUARD\n"
      "player 11 at 0 2700 action KEEPER_GUARD\n"
      "player 9 at 0 1076 face 0 grade 5\n"
-     "player 16 at 40 1450 face 512\n"
+     "player 16 at 40 1750 face 512\n"
      "player 12 at 1500 2000\n"
      "player 13 at 1200 1500\n"
      "player 14 at -1300 2100\n"

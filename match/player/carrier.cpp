@@ -417,7 +417,7 @@ int32_t PLAYER_actBallCarrier(int player)
     // 14. With a dribble target.
     if (d.dist > 0) {
         const int32_t toBall = PLAYER_distanceToBall(player);
-        if (toBall <= AT_BALL) {
+        if (toBall <= AT_BALL && ballMoving()) {
             ACTOR_faceTowards(actor, &b.pos);
             lookAtNearest(player);
             ACTOR_setDesiredSpeed(actor, 0, 0);
@@ -438,6 +438,11 @@ int32_t PLAYER_actBallCarrier(int player)
         else if ((moving(player) && ballMoving() && b.pos.y <= 0 && std::abs(fold(b.heading - d.heading)) >= 10) ||
                  b.lastKicker == player)
             T = TOUCH_FAR_TICKS;
+        // Standing with a still ball behind him (away from the dribble), he
+        // walks onto it first rather than push it back the wrong way.
+        if (!moving(player) && !ballMoving() && toBall > AT_BALL &&
+            std::abs(fold(PLAYER_headingToBall(player) - d.heading)) > 320)
+            T = 0;
         if (T == 0)
             return 0;
         Fixed speed = ACTOR_getSpeed(actor);
@@ -445,7 +450,14 @@ int32_t PLAYER_actBallCarrier(int player)
             speed = FIXED_ONE;
         const int32_t ahead = (int32_t)(((int64_t)speed * T) >> 16) + CLOSE_TOUCH;
         WorldPos to;
-        GEOM_pointAt(&at, ahead, bendToward(travel, d.heading, TOUCH_BEND), &to);
+        // From standing he pushes the ball away from his body (bent toward the
+        // dribble): a touch along his heading sends a ball lying beside or
+        // behind his feet back across them, and he stops it again at once.
+        // A ball right under him goes the dribble's way.
+        const int from = moving(player)         ? travel
+                         : toBall <= AT_BALL    ? d.heading
+                                                : PLAYER_headingToBall(player);
+        GEOM_pointAt(&at, ahead, bendToward(from, d.heading, TOUCH_BEND), &to);
         to.y = 0;
         BALL_kickGround(player, &to, T, 0);
         if (p.controller >= 0)

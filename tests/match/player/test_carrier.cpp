@@ -145,6 +145,24 @@ TEST_F(Carrier, NoTouchWithTheBallBehindHisLineOfTravel)
     EXPECT_NE(ACTOR_getAnim(AI_players[9].actor), CARRIER_ANIM_TURN);
 }
 
+// A computer carrier who has walked onto a still ball stands on it only
+// while it rolls: on a ball at rest at his feet he touches it on toward his
+// dribble (he used to stand with it for the rest of the move).
+TEST_F(Carrier, AComputerCarrierOnAStillBallAtHisFeetTouchesItOn)
+{
+    only({"CPUDRIBBLE"});
+    FixVec3 b{0, 0, (1076 + 5) * FIXED_ONE};
+    BALL_placeFixed(&b, 0);
+    BALL_state.holder = 9;
+    PLAYER_setAction(9, ACTION_BALL_CARRIER, 0, 1, 0, 0);
+    const uint32_t kicks = BALL_getKickCount();
+    for (int i = 0; i < 4 && BALL_getKickCount() == kicks; i++)
+        PLAYER_actBallCarrier(9);
+    ASSERT_GT(CPUAI_getDribble()->dist, 0);
+    EXPECT_GT(BALL_getKickCount(), kicks);
+    EXPECT_NE(BALL_state.groundSpeed, 0);
+}
+
 TEST_F(Carrier, ATackleHoldDecidesNothing)
 {
     AI_players[9].tackleHold = 1;
