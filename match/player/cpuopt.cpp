@@ -22,11 +22,6 @@ namespace {
 
 constexpr int SHOOTING_GRADE = 5;
 constexpr int32_t MAX_POWER = 55;
-constexpr int32_t NEAR_CHANCE_RANGE = 1440;
-constexpr int32_t FAR_CHANCE_RANGE = 2160;
-constexpr int32_t KEEPER_CLOSE = 576;
-constexpr int32_t KEEPER_NEAR = 960;
-constexpr int32_t OPEN_GAP = 28;
 constexpr int32_t LINE_MARGIN = 144;
 constexpr int32_t FAR_FROM_MATE = 480;
 constexpr int32_t KEEPAWAY_RANGE = 800;
@@ -84,6 +79,37 @@ int cellOf(const RegionMap *map, int player)
 }
 
 // ---- shots ----
+
+// When a computer carrier shoots: ai.ini's CPUSHOT_ keys, each standing at
+// its built-in value when the ini leaves it out.
+struct ShotLimits {
+    int nearRange = 1440;  // the near long-shot chance, to the goal's centre
+    int farRange = 2160;   // the far one
+    int nearGrade = 3;     // the shooting grade each needs at least
+    int farGrade = 6;
+    int keeperClose = 576; // a keeper this close shoots only through a gap...
+    int keeperNear = 960;  // ...this near, with a covering opponent on him
+    int openGap = 28;      // the gap beside the keeper worth aiming at
+    int missClose = 3;     // tenths of the general shots that miss: keeper close,
+    int missOpen = 4;      // an open corner,
+    int missAimed = 3;     // an aimed shot from near
+};
+
+ShotLimits shotLimits()
+{
+    ShotLimits l;
+    CONFIG_readint("CPUSHOT_NEAR_CHANCE_RANGE", &l.nearRange);
+    CONFIG_readint("CPUSHOT_FAR_CHANCE_RANGE", &l.farRange);
+    CONFIG_readint("CPUSHOT_NEAR_CHANCE_GRADE", &l.nearGrade);
+    CONFIG_readint("CPUSHOT_FAR_CHANCE_GRADE", &l.farGrade);
+    CONFIG_readint("CPUSHOT_KEEPER_CLOSE", &l.keeperClose);
+    CONFIG_readint("CPUSHOT_KEEPER_NEAR", &l.keeperNear);
+    CONFIG_readint("CPUSHOT_OPEN_GAP", &l.openGap);
+    CONFIG_readint("CPUSHOT_MISS_TENTHS_CLOSE", &l.missClose);
+    CONFIG_readint("CPUSHOT_MISS_TENTHS_OPEN", &l.missOpen);
+    CONFIG_readint("CPUSHOT_MISS_TENTHS_AIMED", &l.missAimed);
+    return l;
+}
 
 // The aim of a miss: wide and high of the near post, or at the keeper.
 void missAim(const WorldPos *carrier, const WorldPos *keeper, int32_t G, WorldPos *aim)
@@ -198,13 +224,14 @@ int CPUAI_optionShot(int player, CpuOption *out, const WorldPos *aimPoint)
         return 1;
     }
     const int grade = P.attribs[SHOOTING_GRADE];
+    const ShotLimits L = shotLimits();
     const WorldPos postPoint{sx * (g.goalHalfWidth - 8), 0, G};
     const WorldPos top{signOf(c->x) * (g.goalHalfWidth - 16), g.goalHeight - 16, G};
     const int angle = std::abs(MATH_atan2(std::abs(c->x - top.x), std::abs(c->z - G)));
     // 6. The one-off long-shot chances.
     if (corridor != 1) {
         const bool cFar = !validPlayer(C) || PLAYER_distanceToBall(C) > 48;
-        if (P.shotChanceNear && D < NEAR_CHANCE_RANGE && grade >= 3 && cFar &&
+        if (P.shotChanceNear && D < L.nearRange && grade >= L.nearGrade && cFar &&
             PLAYER_isInFacingCone(player, &postPoint, 120) && angle < 171) {
             P.shotChanceNear = 0;
             const bool on = (RNG_next() & 1) == 0;
@@ -218,7 +245,7 @@ int CPUAI_optionShot(int player, CpuOption *out, const WorldPos *aimPoint)
             }
             return 1;
         }
-        if (P.shotChanceFar && D < FAR_CHANCE_RANGE && grade > 5 && PLAYER_isInFacingCone(player, &postPoint, 60) &&
+        if (P.shotChanceFar && D < L.farRange && grade >= L.farGrade && PLAYER_isInFacingCone(player, &postPoint, 60) &&
             angle < 114) {
             P.shotChanceFar = 0;
             const bool on = (RNG_next() & 1) == 1;
@@ -234,21 +261,21 @@ int CPUAI_optionShot(int player, CpuOption *out, const WorldPos *aimPoint)
     int gap = 0;
     const int s = CPUAI_chooseShotSide(player, K, &gap);
     const int32_t tx = s * (g.goalHalfWidth - 16);
-    if (KD < KEEPER_CLOSE) {
-        if (gap <= OPEN_GAP)
+    if (KD < L.keeperClose) {
+        if (gap <= L.openGap)
             return 0;
-        generalShot(player, out, WorldPos{tx, 16, G}, kp, 3);
+        generalShot(player, out, WorldPos{tx, 16, G}, kp, L.missClose);
         return 1;
     }
     const WorldPos farPost{-tx, 0, G};
-    const bool cClose = validPlayer(C) && PLAYER_distanceToBall(C) < 144 && KD < KEEPER_NEAR;
-    if (gap > OPEN_GAP && ((corridor == 2 && exact(c, &farPost) < NEAR_CHANCE_RANGE) || cClose)) {
-        generalShot(player, out, WorldPos{tx, g.goalHeight - 16, G}, kp, 4);
+    const bool cClose = validPlayer(C) && PLAYER_distanceToBall(C) < 144 && KD < L.keeperNear;
+    if (gap > L.openGap && ((corridor == 2 && exact(c, &farPost) < L.nearRange) || cClose)) {
+        generalShot(player, out, WorldPos{tx, g.goalHeight - 16, G}, kp, L.missOpen);
         return 1;
     }
     if (corridor == 1) {
-        if (aimPoint && D <= KEEPER_NEAR && gap > OPEN_GAP) {
-            generalShot(player, out, WorldPos{tx, g.goalHeight - 16, G}, kp, 3);
+        if (aimPoint && D <= L.keeperNear && gap > L.openGap) {
+            generalShot(player, out, WorldPos{tx, g.goalHeight - 16, G}, kp, L.missAimed);
             return 1;
         }
         if (std::abs(G - c->z) > g.goalAreaDepth) {
