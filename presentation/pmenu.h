@@ -14,6 +14,9 @@ void PMENU_dropMachine(int machine);
 // page is the one to show.
 int PMENU_getCoachFlag();
 
+// Back from a pause page (the options pages) to the page it came from.
+void PMENU_goBack();
+
 // 1 when the pause pages are there to be shown.
 int PMENU_hasPages();
 

@@ -682,6 +682,17 @@ void OPTIONS_setKeyPair(GameOptions *record, int i, int key, int value)
     putKeyPair(record, i, key, value);
 }
 
+void OPTIONS_setActionChar(GameOptions *record, int action, int c)
+{
+    if (action >= 0 && action < 9)
+        record->bytes[OPT_ACTION_CHARS + action] = (uint8_t)c;
+}
+
+int OPTIONS_getActionChar(const GameOptions *record, int action)
+{
+    return action >= 0 && action < 9 ? record->bytes[OPT_ACTION_CHARS + action] : 0;
+}
+
 int OPTIONS_getKeyPair(const GameOptions *record, int i, int *key, int *value)
 {
     if (i < 0 || i >= OPTIONS_KEY_PAIRS)

@@ -378,6 +378,11 @@ int OPTIONS_getBrightness(const GameOptions *record);
 void OPTIONS_setKeyPair(GameOptions *record, int i, int key, int value);
 // Reads pair i; returns 0 (outputs untouched) for an index outside 0..9.
 int OPTIONS_getKeyPair(const GameOptions *record, int i, int *key, int *value);
+// The characters the nine key actions type (bytes 185..193, 0 none); other
+// actions are refused (0).
+constexpr int OPT_ACTION_CHARS = 185;
+void OPTIONS_setActionChar(GameOptions *record, int action, int c);
+int OPTIONS_getActionChar(const GameOptions *record, int action);
 void OPTIONS_setKeyBlockSet(GameOptions *record, int value);
 int OPTIONS_getKeyBlockSet(const GameOptions *record);
 // Rebuilds the key assignments from the current copy, hands them to the

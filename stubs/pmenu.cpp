@@ -2,6 +2,7 @@
 // menu hotkeys do nothing. The camera hotkeys work.
 #include "presentation/pmenu.h"
 
+#include "frontend/framework/fe.h"
 #include "presentation/camera.h"
 #include "shell/options.h"
 
@@ -16,6 +17,8 @@ void PMENU_cameraHotkey(int code)
     }
 }
 
+// Without the pause pages, back is the screen stack's previous screen.
+void PMENU_goBack() { FE_gotoPrevScreen(); }
 int PMENU_hasPages() { return 0; }
 void PMENU_menuHotkey(int) {}
 void PMENU_dropMachine(int) {}
