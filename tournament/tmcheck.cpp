@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-const int TM_DEMO_TYPES[] = {1,  2,  3,  4,  34, 32, 33, 5,  6,  7,  8,  10, 11, 13, 14, 15, 16, 17, 18, 19, 35,
-                             36, 37, 12, 20, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54, 55};
+const int TM_DEMO_TYPES[] = {1,  2,  3,  4,  34, 32, 33, 5,  6,  7,  8,  9,  10, 11, 13, 14, 15, 16, 17, 18, 19,
+                             35, 36, 37, 12, 20, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54, 55, 56};
 const int TM_DEMO_TYPE_COUNT = (int)(sizeof TM_DEMO_TYPES / sizeof TM_DEMO_TYPES[0]);
 
 namespace {
@@ -45,6 +45,22 @@ constexpr int kGroupConference = 39;
 constexpr int kGroupSplitSeason = 83;
 constexpr int kGroupAfricaPlayoff = 136;
 constexpr int kGroupRanked = 195;
+constexpr int kGroupClassic = 79;
+
+// The league group of a national season: its table row's, else the one its
+// scripts are run with (a league without a starting order).
+int seasonLeagueGroup(const TMLeagueInfo &lg)
+{
+    return lg.league ? lg.league : TM_tableLookup(TM_LEAGUE_GROUPS, TM_LEAGUE_GROUP_COUNT, lg.type, 0);
+}
+
+const TMLeagueOrder *leagueOrder(int group)
+{
+    for (const TMLeagueOrder &o : TM_LEAGUE_ORDERS)
+        if (o.group == group)
+            return &o;
+    return nullptr;
+}
 
 // The database groups of a second series, one per group of its first stage.
 std::vector<int> seriesGroups(int type)
@@ -155,28 +171,29 @@ int TM_checkDatabase(TMCheckReport report)
         if (!teamExists(t))
             r.problem("team %d, which the competitions' tables name, is not in the database", t);
 
-    // The national seasons with a starting order.
+    // The national seasons: with a starting order, or in the order of their
+    // league group.
     for (const TMLeagueInfo &lg : TM_LEAGUES) {
-        int orderCount = 0;
-        const TMLeagueOrder *order = nullptr;
-        for (const TMLeagueOrder &o : TM_LEAGUE_ORDERS)
-            if (o.group == lg.league)
-                order = &o;
-        if (!lg.league || !order)
+        const int leagueGroup = seasonLeagueGroup(lg);
+        const TMLeagueOrder *order = leagueOrder(leagueGroup);
+        if (!leagueGroup || !lg.lower || !lg.cup)
             continue;
-        orderCount = order->count;
-        for (int g : {(int)lg.league, (int)lg.lower, (int)lg.cup}) {
+        for (int g : {leagueGroup, (int)lg.lower, (int)lg.cup}) {
             groups.push_back(g);
             if (!groupExists(g))
                 r.problem("type %d: database group %d is missing", lg.type, g);
         }
-        const std::vector<uint16_t> league = groupTeams(lg.league);
-        bool same = (int)league.size() == orderCount;
-        for (int i = 0; same && i < orderCount; i++)
-            same = league[i] == order->teams[i];
-        if (!same)
-            r.problem("type %d: league group %u holds %zu clubs, not the %d of its starting order in that order",
-                      lg.type, lg.league, league.size(), orderCount);
+        const std::vector<uint16_t> league = groupTeams(leagueGroup);
+        if (order) {
+            bool same = (int)league.size() == order->count;
+            for (int i = 0; same && i < order->count; i++)
+                same = league[i] == order->teams[i];
+            if (!same)
+                r.problem("type %d: league group %d holds %zu clubs, not the %d of its starting order in that order",
+                          lg.type, leagueGroup, league.size(), order->count);
+        } else if (league.size() < 2) {
+            r.problem("type %d: league group %d holds %zu clubs", lg.type, leagueGroup, league.size());
+        }
         const int lower = (int)groupTeams(lg.lower).size();
         if (lower > kLowerMost || lower < lg.relegated)
             r.problem("type %d: lower division %u holds %d clubs; it holds at most %d and at least the %d "
@@ -390,12 +407,11 @@ void need(Reporter &r, bool ok, int type, const char *part, const char *what)
 // from the league group, scheduled by a double round robin.
 void checkLeague(Reporter &r, PartCheck &pc, const std::vector<ZDTM_STAGE> &st, const TMLeagueInfo &lg)
 {
-    int count = 0;
-    for (const TMLeagueOrder &o : TM_LEAGUE_ORDERS)
-        if (o.group == lg.league)
-            count = o.count;
+    const int group = seasonLeagueGroup(lg);
+    const TMLeagueOrder *order = leagueOrder(group);
+    const int count = order ? order->count : (int)groupTeams(group).size();
     const bool shape = st.size() == 1 && st[0].stageType == TM_STAGE_LEAGUE && st[0].groupCount == 1 &&
-                       st[0].groups[0].dbRequest == lg.league && st[0].scheduleType == TMARG_SCHEDULE_BLOCKS &&
+                       st[0].groups[0].dbRequest == group && st[0].scheduleType == TMARG_SCHEDULE_BLOCKS &&
                        st[0].groups[0].teamCount == count;
     need(r, shape, pc.type, pc.part, "a league is one stage of type 4 with one group of its order's size, "
                                      "filled from its league group, scheduled from a block");
@@ -588,6 +604,9 @@ void checkOwnShape(Reporter &r, PartCheck &pc, const std::vector<ZDTM_STAGE> &st
                 count = sl.count;
         need(r, st.size() == 1 && first.stageType == TM_STAGE_LEAGUE && first.groups[0].teamCount == count + 1, type,
              pc.part, "a qualifier series is one league of the host and its opponents");
+    } else if (type == 56) {
+        need(r, st.size() == 1 && treeOf(first, 63, 8, 15) && (int)groupTeams(kGroupClassic).size() == 16, type,
+             pc.part, "the classic cup is a tree of 16 (code 63, 8 first-round ties) of the 16 clubs of group 79");
     } else if (type >= 49 && type <= 55) {
         const std::vector<int> dbGroups = seriesGroups(type);
         bool shape = first.stageType == TM_STAGE_GROUPS && first.groupCount == (int)dbGroups.size();

@@ -61,6 +61,9 @@ const TMScriptFile kScriptTable[] = {
     {53, 1, 0, "series53.trm", nullptr},
     {54, 1, 0, "series54.trm", nullptr},
     {55, 1, 0, "series55.trm", nullptr},
+    // The classic cup: the menus offer it with its group (79), which its
+    // draw fills it from.
+    {56, 1, 0, "classic.trm", nullptr},
     {255, 0, 0, nullptr, nullptr},
 };
 
@@ -512,7 +515,7 @@ int TM_runCompScripts(ZDTM_COMP *comp0, int type)
         comp0->dbGroup = type == 12 ? 39 : 83;
         return runOn(comp0, TM_SOURCE_PART0);
     }
-    if ((type >= 35 && type <= 47) || (type >= 49 && type <= 55))
+    if ((type >= 35 && type <= 47) || (type >= 49 && type <= 56))
         return runOn(comp0, TM_SOURCE_PART0);
     if (type == 32 || type == 33) {
         TM_startCalendar(cup);

@@ -170,6 +170,12 @@ TEST_F(DemoWorld, EachSpoiledGroupIsNamed)
          "type 53: group 159 offers team 979, which does not take part"},
         {"the African play-off group empty", [] { DB_removeTeamFromGroup(136, 1356); },
          "database group 136 holds no team"},
+        {"a league without an order above its lower division's room",
+         [] {
+             for (int t : {1, 2, 3, 4, 5})
+                 DB_addTeamToGroup(26, (uint32_t)t);
+         },
+         "type 9: lower division 26 holds 9 clubs"},
         {"a squad that cannot field eleven",
          [] {
              TeamInfo info;
@@ -244,6 +250,9 @@ TEST_F(DemoWorld, EachScriptThatBreaksItsShapeIsNamed)
          "a second series' first stage has a group for each of its database groups"},
         {"a series without the runners-up's places", 53, "series53.trm", tmdata("series51.trm"),
          "a second series' first stage has a group for each"},
+        {"a classic cup of 32", 56, "classic.trm", tmdata("contcup2.trm"), "the classic cup is a tree of 16"},
+        {"a league without an order of another size", 9, "league09.trm", tmdata("league06.trm"),
+         "type 9 league: a league is one stage"},
         {"a series of another of the same shape", 52, "series52.trm", tmdata("series55.trm"), nullptr},
         {"an advance rule past the next stage", 40, "zone40.trm", narrowed, "type 40 stage 0 group 3: an advance rule "
                                                                            "names group 4, which the next stage does "
@@ -304,12 +313,12 @@ std::string playThrough(ZDTM_CUP *cup, int type, uint16_t team, uint32_t seed)
 
 } // namespace
 
-// Each competition the menus offer that plays on its own is created for a
+// Each competition the menus offer that had no data before is created for a
 // team of the group it is offered with and played to its end; the same seeds
 // give the same results, winner and qualifiers.
 TEST_F(DemoWorld, EveryCompetitionOfItsOwnIsPlayedToItsEndAlikeTwice)
 {
-    const int types[] = {12, 20, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54, 55};
+    const int types[] = {9, 12, 20, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54, 55, 56};
     for (int type : types) {
         const uint16_t team = (uint16_t)TM_offeredTeam(type);
         ASSERT_NE(team, 0) << type;

@@ -150,7 +150,7 @@ TEST_F(Scripts, ATypeWithoutARowKeepsWhatIsLoadedAndTheCustomScriptStaysTheCalle
     EXPECT_EQ(custom, copy);
 }
 
-TEST_F(Scripts, TheTableHasItsThirtySevenRowsAndNoDuplicateType)
+TEST_F(Scripts, TheTableHasItsThirtySevenRowsTheClassicCupAndNoDuplicateType)
 {
     int rows = 0, twoPart = 0;
     bool seen[256] = {};
@@ -162,7 +162,8 @@ TEST_F(Scripts, TheTableHasItsThirtySevenRowsAndNoDuplicateType)
         twoPart += r->parts == 2;
         EXPECT_EQ(r->second != nullptr, r->parts == 2);
     }
-    EXPECT_EQ(rows, 37);
+    EXPECT_EQ(rows, 38); // the 37 types and the classic cup (56)
+    EXPECT_NE(TM_scriptRow(56), nullptr);
     EXPECT_EQ(twoPart, 14);
     for (int type : {1, 2, 3, 4, 25, 32, 33, 34})
         EXPECT_EQ(TM_scriptRow(type), nullptr) << type;
