@@ -177,9 +177,14 @@ TEST(Tmsim, ScriptFilesBuiltInScriptsAndTypesWithoutFiles)
                               "code 64"),
               std::string::npos)
         << season.out;
-    ToolRun missing = runTool("tmsim", "--dump-script 9");
+    // A type whose files the data folder lacks, and a type with no script.
+    TempDir empty;
+    ToolRun missing = runTool("tmsim", "--data " + empty.path + " --dump-script 9");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("not available"), std::string::npos) << missing.out;
+    ToolRun none = runTool("tmsim", "--dump-script 27");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("type 27: no script"), std::string::npos) << none.out;
     EXPECT_EQ(runTool("tmsim", "--help").status, 0);
 }
 
@@ -194,9 +199,11 @@ TEST(Tmsim, ACreatedLeaguePrintsItsFixturesTheSameEveryRun)
     ToolRun traced = runTool("tmsim", args + " --trace-draws");
     EXPECT_NE(traced.out.find("draw 1: "), std::string::npos) << traced.out;
     EXPECT_NE(traced.out.find("round robin split"), std::string::npos) << traced.out;
-    ToolRun refused = runTool("tmsim", "--type 9 --user 1");
+    ToolRun refused = runTool("tmsim", "--type 27 --user 1");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("not created"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("type 27: cannot be created: the game has no competition script for it"),
+              std::string::npos)
+        << refused.out;
 }
 
 // The demo data hold every team and group the offered competitions' tables
