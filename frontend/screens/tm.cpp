@@ -2,21 +2,29 @@
 // targets, leave-and-commit step and shared answers.
 #include "frontend/screens/tm.h"
 
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "cmn/bytes.h"
 #include "cmn/mem.h"
 #include "data/db.h"
+#include "data/dbplayer.h"
+#include "data/dbstats.h"
 #include "data/dbteam.h"
+#include "data/text.h"
 #include "frontend/fescr.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/feobj.h"
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
 #include "frontend/msgbox.h"
+#include "frontend/screens/custedit.h"
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/scrnames.h"
+#include "frontend/widgets/fewidgets.h"
 #include "frontend/widgets/ltplist.h"
+#include "frontend/framework/texmgr.h"
 #include "shell/pads.h"
 
 static_assert(offsetof(TeamSheet, activeSet) == TM_SHEET_ACTIVE_SET, "sheet layout");
@@ -359,3 +367,141 @@ void FESCR_tm_keyCode(FEScreen *screen, int code)
 }
 
 void FESCR_clearTeamChanges() { FESCR_tm_clearChanged(); }
+
+// ---------------------------------------------------------------------------
+// Player rows and their status markers
+
+namespace {
+
+const char *const kMarkerShapes[4] = {"TMSI", "TMNI", "TMRC", "TMYC"};
+constexpr const char *MARKER_FILE = "tm.fsh";
+
+void markerId(char *out, char kind, int row)
+{
+    const int n = (row + 1) % 100;
+    out[0] = 'C';
+    out[1] = kind;
+    out[2] = (char)('0' + n / 10);
+    out[3] = (char)('0' + n % 10);
+    out[4] = 0;
+}
+
+void showMarker(FEScreen *screen, char kind, int row, const char *shape)
+{
+    char id[5];
+    markerId(id, kind, row);
+    FEObject *o = CUSTEDIT_find(screen, id);
+    if (!o)
+        return;
+    if (!shape) {
+        FEOBJ_hide(o);
+        return;
+    }
+    FEOBJ_send(o, FEPIC_MSG_BYID, 0, (intptr_t)FEUTIL_strToId(shape));
+    FEOBJ_show(o);
+}
+
+} // namespace
+
+TmStatus FESCR_tm_statusOf(const PlayerStatsInfo *info)
+{
+    TmStatus st{};
+    if (!info)
+        return st;
+    st.yellow = info->yellowCards & 1;
+    st.red = info->redCards != 0 || info->suspension != 0;
+    st.injured = ((info->condition >> 5) & 0xFF) != 0;
+    // The kind is read as five bits here: kinds above 28 are serious.
+    st.serious = st.injured && (int)(info->condition & 31) > TM_SERIOUS_KIND;
+    return st;
+}
+
+TmStatus FESCR_tm_playerStatus(uint32_t team, uint32_t player)
+{
+    PlayerStatsInfo info;
+    if (!player || !DB_getPlayerStats(&info, team, player))
+        return TmStatus{};
+    return FESCR_tm_statusOf(&info);
+}
+
+void FESCR_tm_initMarkers(FEScreen *screen)
+{
+    for (int row = 0; row < TM_MARKER_ROWS; row++)
+        for (char kind : {'R', 'D'}) {
+            char id[5];
+            markerId(id, kind, row);
+            FEObject *o = CUSTEDIT_find(screen, id);
+            if (!o)
+                continue;
+            for (int i = 0; i < 4; i++)
+                FEOBJ_send(o, FEPIC_MSG_SETROW, (intptr_t)TEXMGR_find(MARKER_FILE, FEUTIL_strToId(kMarkerShapes[i])), i);
+            FEOBJ_send(o, FEPIC_MSG_ROWCOUNT, 0, 4);
+            FEOBJ_hide(o);
+        }
+}
+
+void FESCR_tm_showStatus(FEScreen *screen, const LineupEntry *rows, int count, int captainRow)
+{
+    const uint32_t team = (uint32_t)g_context.teamId;
+    for (int row = 0; row < TM_MARKER_ROWS; row++) {
+        showMarker(screen, 'D', row, nullptr);
+        if (row >= count || !rows) {
+            showMarker(screen, 'R', row, nullptr);
+            continue;
+        }
+        const TmStatus st = FESCR_tm_playerStatus(team, rows[row].player);
+        if (!st.yellow && !st.red && !st.injured && !st.serious) {
+            showMarker(screen, 'R', row, nullptr);
+            continue;
+        }
+        if (st.serious || st.injured) {
+            showMarker(screen, 'R', row, st.serious ? "TMSI" : "TMNI");
+            if (st.red || st.yellow) {
+                showMarker(screen, 'D', row, st.red ? "TMRC" : "TMYC");
+                if (row == captainRow)
+                    CUSTEDIT_hideObject(screen, "CAPT");
+            }
+        } else {
+            showMarker(screen, 'R', row, st.red ? "TMRC" : "TMYC");
+        }
+    }
+}
+
+void FESCR_tm_placeCaptain(FEScreen *screen, int row)
+{
+    FEObject *o = CUSTEDIT_find(screen, "CAPT");
+    if (!o)
+        return;
+    if (row < 0 || row >= TM_MARKER_ROWS) {
+        FEOBJ_hide(o);
+        return;
+    }
+    o->y = (float)(TM_ROW_TOP + TM_ROW_HEIGHT * row);
+    FEOBJ_show(o);
+}
+
+void FESCR_tm_playerRow(const LineupEntry *e, char16_t *out, int n)
+{
+    if (!out || n <= 0)
+        return;
+    out[0] = 0;
+    PlayerInfo p;
+    if (!e || !DB_getPlayer(&p, e->player))
+        return;
+    char head[16];
+    std::snprintf(head, sizeof head, "%d;", e->shirt);
+    int at = 0;
+    auto put = [&](const char16_t *t) {
+        for (int i = 0; t && t[i] && at < n - 1; i++)
+            out[at++] = t[i];
+        out[at] = 0;
+    };
+    put(FEUTIL_tempWide(head));
+    put(p.fullName);
+    put(u";");
+    // A starter's place, else the bench or the reserves.
+    put(TEXT_get(FESCR_tm_positionText(e->slot >= 0 ? e->slot : p.attrF)));
+    char tail[16];
+    std::snprintf(tail, sizeof tail, ";%d", FESCR_tm_playerRating(e->player));
+    put(FEUTIL_tempWide(tail));
+}

@@ -146,6 +146,52 @@ int FESCR_tm_command(FEScreen *screen, FEObject *object);
 // controller leaves (how 1); otherwise the network keys.
 void FESCR_tm_keyCode(FEScreen *screen, int code);
 
+// The formation page: its choice written into the active set (previewOnly
+// 1: validated only; 0: stored, the changed flag set) and shown; the shape
+// variants of the chosen formation found from the set; the three sets'
+// formations shown.
+void FESCR_tmform_apply(FEScreen *screen, int previewOnly);
+void FESCR_tmform_findVariants();
+void FESCR_tmform_showSets(FEScreen *screen);
+// The page's choice: the formation's row (99: the set's formation is not
+// listed), a line's variant index, the slider value.
+int FESCR_tmform_formationIndex();
+int FESCR_tmform_variantIndex(int line);
+int FESCR_tmform_slider();
+
+// A player's status on the team sheet pages: an odd count of yellow cards,
+// a red card or a suspension, an injury, a serious injury (an injury of a
+// kind above 28).
+struct TmStatus {
+    int yellow, red, injured, serious;
+};
+enum { TM_SERIOUS_KIND = 28, TM_MARKER_ROWS = 11, TM_ROW_TOP = 137, TM_ROW_HEIGHT = 18 };
+struct PlayerStatsInfo;
+TmStatus FESCR_tm_statusOf(const PlayerStatsInfo *info);
+TmStatus FESCR_tm_playerStatus(uint32_t team, uint32_t player);
+// The markers of the first eleven rows of a player list: "CR01"-"CR11"
+// and "CD01"-"CD11" showing "TMSI", "TMNI", "TMRC" or "TMYC"; the captain
+// marker "CAPT" hidden when the captain's row shows a card beside an
+// injury. The pictures learn the four shapes first (FESCR_tm_initMarkers).
+void FESCR_tm_initMarkers(FEScreen *screen);
+void FESCR_tm_showStatus(FEScreen *screen, const LineupEntry *rows, int count, int captainRow);
+// The captain marker beside row n (shown for rows 0-10).
+void FESCR_tm_placeCaptain(FEScreen *screen, int row);
+// A player list's row: shirt number, name, position, rating.
+void FESCR_tm_playerRow(const LineupEntry *entry, char16_t *out, int n);
+
+// The set-piece takers' page.
+void FESCR_tmkick_loadTakers(FEScreen *screen);
+void FESCR_tmkick_assign(FEScreen *screen, const char *listId);
+void FESCR_tmkick_clearMarks(FEScreen *screen);
+void FESCR_tmkick_refresh(FEScreen *screen);
+void FESCR_tmkick_showStatus(FEScreen *screen);
+void FESCR_tmkick_switchList(FEScreen *screen, FEObject *object);
+int FESCR_tmkick_selectedPlayer();
+int FESCR_tmkick_switchState();
+// The strategy page's four settings into the active set, stored.
+void FESCR_tmstrat_store(FEScreen *screen);
+
 // The family's screen procedures.
 intptr_t FESCR_tmmain_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
 intptr_t FESCR_tmstart_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);

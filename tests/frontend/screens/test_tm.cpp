@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/db.h"
+#include "data/dbstats.h"
 #include "data/dbteam.h"
 #include "data/matchsetup.h"
 #include "data/teamsheet.h"
@@ -257,6 +258,110 @@ TEST_F(TeamManagement, PurgeKeepsEverythingWhileTheOwnExitFlagIsSet)
     FESCR_tm_purge(FE_getCurrentScreen());
     EXPECT_EQ(FESCR_tm_buffer(), nullptr);
     EXPECT_EQ(FESCR_tm_isChanged(), 0);
+}
+
+} // namespace
+
+namespace {
+
+class FormationPage : public TeamManagement {
+protected:
+    void SetUp() override
+    {
+        TeamManagement::SetUp();
+        go(SCR_TMMAIN);
+        command("BTN1");
+        ticks(3);
+        ASSERT_EQ(current(), SCR_TMFORM);
+    }
+    static void press(const char *id)
+    {
+        FEObject *o = object(id);
+        ASSERT_NE(o, nullptr) << id;
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ACTIVATE, (intptr_t)o, 0);
+    }
+    static TacticSet stored()
+    {
+        TeamSheet sheet;
+        TEAMSHEET_get(&sheet, TEAM, 2);
+        return sheet.sets[0];
+    }
+};
+
+TEST_F(FormationPage, ArrowsWalkTheFormationsAndResetTheShapes)
+{
+    EXPECT_EQ(FESCR_tmform_formationIndex(), 3); // 4-4-2
+    for (int i = 0; i < 3; i++)
+        press("ARR7");
+    EXPECT_EQ(FESCR_tmform_formationIndex(), 6); // 5-4-1
+    const TacticSet s = stored();
+    EXPECT_EQ(s.lines[0], 5);
+    EXPECT_EQ(s.lines[1], 4);
+    EXPECT_EQ(s.lines[2], 1);
+    // Four to five defenders: every line's first shape.
+    EXPECT_EQ(s.rows[0], 5);
+    EXPECT_EQ(s.rows[1], 5);
+    EXPECT_EQ(s.rows[2], 0);
+    EXPECT_EQ(FESCR_tm_isChanged(), 1);
+    press("ARR7");
+    EXPECT_EQ(FESCR_tmform_formationIndex(), 0); // wraps to 3-4-3
+}
+
+TEST_F(FormationPage, ThreeMidfieldersNeverTakeShapeThree)
+{
+    press("ARL7"); // 4-3-3
+    ASSERT_EQ(stored().lines[1], 3);
+    for (int i = 0; i < 4; i++) {
+        press("ARR4");
+        EXPECT_NE(stored().rows[1], 3);
+    }
+}
+
+TEST_F(FormationPage, AFormationChangedAndChangedBackKeepsTheEntryEleven)
+{
+    const TeamSheet entry = FESCR_tm_context()->snapshot;
+    // A shape changed and changed back: the automatic line-up chose anew
+    // each time, the formation is as it was.
+    press("ARR5");
+    press("ARL5");
+    FESCR_tm_leave(FE_getCurrentScreen(), 0);
+    TeamSheet now;
+    TEAMSHEET_get(&now, TEAM, 2);
+    EXPECT_EQ(std::memcmp(now.sets[0].eleven, entry.sets[0].eleven, sizeof now.sets[0].eleven), 0);
+    EXPECT_EQ(FESCR_tm_isCommitted(), 1);
+    EXPECT_EQ(queued(), SCR_TMMAIN);
+}
+
+TEST_F(FormationPage, AFullTableKeepsThePageAndTellsIt)
+{
+    fillManageTable();
+    press("ARR7"); // the store finds no room
+    FESCR_tm_leave(FE_getCurrentScreen(), 0);
+    ticks(2);
+    EXPECT_TRUE(MSGBOX_isOpen());
+    EXPECT_EQ(FESCR_tm_context()->ownExit, 0);
+}
+
+TEST(TeamStatus, SeriousIsAnInjuryOfAKindAbove28)
+{
+    struct Case {
+        int kind, days, yellow, red;
+        TmStatus want;
+    } cases[] = {
+        {29, 3, 0, 0, {0, 0, 1, 1}}, {28, 3, 0, 0, {0, 0, 1, 0}}, {29, 0, 0, 0, {0, 0, 0, 0}},
+        {3, 2, 3, 0, {1, 0, 1, 0}},  {0, 0, 2, 1, {0, 1, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        PlayerStatsInfo info{};
+        info.condition = (uint32_t)c.kind | (uint32_t)c.days << 5;
+        info.yellowCards = (uint8_t)c.yellow;
+        info.redCards = (uint8_t)c.red;
+        const TmStatus st = FESCR_tm_statusOf(&info);
+        EXPECT_EQ(st.yellow, c.want.yellow) << c.kind << " " << c.days;
+        EXPECT_EQ(st.red, c.want.red);
+        EXPECT_EQ(st.injured, c.want.injured);
+        EXPECT_EQ(st.serious, c.want.serious) << c.kind;
+    }
 }
 
 } // namespace
