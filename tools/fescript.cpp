@@ -6,7 +6,9 @@
 // as the front end's own loop; pictures are read back from the 3D driver.
 #include "cmn/print.h"
 #include "data/dbteam.h"
+#include "data/db.h"
 #include "data/kit.h"
+#include "data/teamsheet.h"
 #include "data/text.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/fenav.h"
@@ -16,12 +18,16 @@
 #include "frontend/render/mofe.h"
 #include "frontend/screens/fecat.h"
 #include "frontend/widgets/feedit.h"
+#include "frontend/flag.h"
+#include "frontend/widgets/fefield.h"
 #include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/felist.h"
 #include "frontend/widgets/fesimple.h"
 #include "frontend/widgets/feslider.h"
 #include "frontend/widgets/fesound.h"
+#include "frontend/widgets/fetree.h"
 #include "frontend/widgets/fewidgets.h"
+#include "frontend/widgets/ltplist.h"
 #include "pc/graph.h"
 #include "pc/inject.h"
 #include "pc/karven.h"
@@ -77,7 +83,9 @@ void usage(FILE *out)
                  "navbars; gallery4 (typing and tables) and galhelp (scroll bars, sliders, a scrolling\n"
                  "panel, boxes and a ticker) are pages of their own, and with --trace galhelp prints\n"
                  "its sliders' values; galart shows the menus' art (cards, trophies, device and bar\n"
-                 "icons); galkit the 3D player preview (a player of team 11 in his home kit). The\n"
+                 "icons); galkit the 3D player preview (a player of team 11 in his home kit); galteams\n"
+                 "the football data (a league list feeding a team list, the league's badge, the team's\n"
+                 "flag and formation, a competition tree; with --trace it prints the selections). The\n"
                  "same script and driver give the same pictures byte for byte.\n");
 }
 
@@ -207,6 +215,7 @@ void findLayoutScreens()
 intptr_t tablesProc(FEScreen *s, int message, intptr_t p1, intptr_t p2);
 intptr_t helpProc(FEScreen *s, int message, intptr_t p1, intptr_t p2);
 intptr_t galkitProc(FEScreen *s, int message, intptr_t p1, intptr_t p2);
+intptr_t teamsProc(FEScreen *s, int message, intptr_t p1, intptr_t p2);
 
 void registerLayoutScreens()
 {
@@ -219,6 +228,7 @@ void registerLayoutScreens()
     FE_registerScreen("galhelp", helpProc, 24);
     FE_registerScreen("galart", galleryProc, GALLERY_DIR);
     FE_registerScreen("galkit", galkitProc, 24);
+    FE_registerScreen("galteams", teamsProc, 24);
     for (const auto &[name, group] : layoutScreens)
         if (!FE_getScreenDir(name.c_str()))
             FE_registerScreen(name.c_str(), nullptr, group);
@@ -522,6 +532,114 @@ intptr_t galkitProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
         FE_gotoScreen(message == FEMSG_FORWARD ? "gallery" : "galhelp", 0);
     }
     return r;
+}
+
+// The football data page (galteams) under fescript's own procedure: the
+// league list feeds the team list, the league's badge and the team's flag
+// follow the selections, the pitch field shows the chosen team's formation
+// and the tree holds two groups of brackets.
+const int32_t teamsLeagues[] = {13, 19, 16, 31, 53, 4, 10, 0};
+const LtpPair teamsLeagueScript[] = {{LTPDESC_GROUPS, (intptr_t)teamsLeagues},
+                                     {LTPDESC_CODE, LTPCODE_GROUP},
+                                     {LTPDESC_TARGETKIND, LTPTARGET_LIST},
+                                     {LTPDESC_TARGET, (intptr_t)0x4C475331}, // 'LGS1'
+                                     {LTPDESC_END, 0}};
+const LtpPair teamsTeamScript[] = {{LTPDESC_LIST, 0},
+                                   {LTPDESC_CODE, LTPCODE_TEAM},
+                                   {LTPDESC_TARGETKIND, LTPTARGET_LIST},
+                                   {LTPDESC_TARGET, (intptr_t)0x544D5331}, // 'TMS1'
+                                   {LTPDESC_END, 0}};
+constexpr int TEAMS_LEAGUES = 0, TEAMS_TEAMS = 1;
+
+void teamsShow(FEScreen *s)
+{
+    const int league = (int)LTPLIST_getSelection(TEAMS_LEAGUES);
+    const int team = (int)LTPLIST_getSelection(TEAMS_TEAMS);
+    FLAG_showLeagueBadges(0, s, helpId("BDG1"), league);
+    FLAG_showLeagueFlags(1, s, helpId("FLG1"), league, team);
+    FEObject *field = FEOBJ_find(s, helpId("FELD"));
+    static TeamSheet sheet;
+    if (field && team > 0 && TEAMSHEET_get(&sheet, (uint32_t)team, 0)) {
+        FEOBJ_send(field, FEFIELD_MSG_VIEW, 0, 4);
+        FEOBJ_send(field, FEFIELD_MSG_SHEET, (intptr_t)&sheet, 0);
+    }
+    if (opt.trace) {
+        FEFieldItem items[FEFIELD_MAX_ITEMS];
+        int few = 0;
+        const int n = field ? FEOBJ_fieldItems(field, items, FEFIELD_MAX_ITEMS, &few) : 0;
+        std::printf("  league %d team %d, formation %d items%s\n", league, team, n, few ? " and the few-players text" : "");
+    }
+}
+
+void teamsTree(FEScreen *s)
+{
+    FEObject *tree = FEOBJ_find(s, helpId("TREE"));
+    if (!tree)
+        return;
+    const int n = DB_listGroupTeams(13);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < n && i < 8; i++)
+        ids.push_back(DB_listAt(DB_table(DBT_SORT_TEAM), i));
+    auto name = [](uint32_t id) {
+        TeamInfo t;
+        return DB_getTeam(&t, id, 0) ? std::u16string(t.shortName) : std::u16string(u"?");
+    };
+    FETreeGroup *first = FEOBJ_treeAddGroup(tree);
+    const int32_t scores[4][2][3] = {{{2, 1, FETREE_SCORE_HIDDEN}, {1, 1, FETREE_SCORE_HIDDEN}},
+                                     {{0, 2, 4}, {0, 2, 3}},
+                                     {{3, -1, 255}, {1, -1, 255}},
+                                     {{1, 0, 255}, {0, 1, 255}}};
+    for (int i = 0; i < 4 && 2 * i + 1 < (int)ids.size(); i++) {
+        FETreeBracket *b = FEOBJ_treeAddBracket(first);
+        const std::u16string a = (i == 1 ? u"{c5x" : u"") + name(ids[(size_t)(2 * i)]);
+        FEOBJ_treeSetTeamA(b, a.c_str(), scores[i][0], i == 0 ? 1 : 0, (int32_t)ids[(size_t)(2 * i)]);
+        FEOBJ_treeSetTeamB(b, name(ids[(size_t)(2 * i + 1)]).c_str(), scores[i][1], 0, (int32_t)ids[(size_t)(2 * i + 1)]);
+        FEOBJ_treeSetScoreCount(&b->slots[0], i == 1 ? 3 : 2);
+        FEOBJ_treeSetScoreCount(&b->slots[1], i == 1 ? 3 : 2);
+    }
+    FETreeGroup *second = FEOBJ_treeAddGroup(tree);
+    for (int i = 0; i < 2 && ids.size() >= 8; i++) {
+        FETreeBracket *b = FEOBJ_treeAddBracket(second);
+        FEOBJ_treeSetTeamA(b, name(ids[(size_t)(4 * i)]).c_str(), nullptr, 0, 0);
+        FEOBJ_treeSetTeamB(b, name(ids[(size_t)(4 * i + 2)]).c_str(), nullptr, 0, 0);
+    }
+    FEOBJ_treeSetFlag(tree, 1);
+    FEOBJ_treeSetExtent(tree, 2, 4);
+    FEOBJ_send(tree, FETREE_MSG_SETX, 0, 0);
+    FEOBJ_send(tree, FETREE_MSG_SETY, 0, 0);
+}
+
+intptr_t teamsProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
+{
+    switch (message) {
+    case FEMSG_ENTER: {
+        const intptr_t r = FE_defaultScreenProc(s, message, p1, p2);
+        LTPLIST_alloc(TEAMS_LEAGUES, LTPPAGE_GROUPS, 1);
+        LTPLIST_alloc(TEAMS_TEAMS, LTPPAGE_TEAMS, 1);
+        LTPLIST_setSortCallback(TEAMS_TEAMS, 0, LTPLIST_sortTeams);
+        LTPLIST_setPage(TEAMS_LEAGUES, 0, teamsLeagueScript);
+        LTPLIST_setPage(TEAMS_TEAMS, 0, teamsTeamScript);
+        FLAG_init();
+        teamsShow(s);
+        teamsTree(s);
+        return r;
+    }
+    case FEMSG_LEAVE:
+        LTPLIST_free(TEAMS_LEAGUES);
+        LTPLIST_free(TEAMS_TEAMS);
+        FLAG_purge();
+        break;
+    case FELIST_MSG_CHANGED: {
+        auto *l = reinterpret_cast<const FEObject *>(p1);
+        if (l && l->id == helpId("LGS1"))
+            LTPLIST_refresh(TEAMS_TEAMS);
+        teamsShow(s);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return FE_defaultScreenProc(s, message, p1, p2);
 }
 
 std::string narrow(const char16_t *text)

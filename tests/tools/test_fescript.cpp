@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,6 +266,68 @@ TEST(FeScript, ThePlayerPreviewPage)
 }
 
 } // namespace
+
+// The football data page: Down in the league list refills the team list
+// and changes the badge; Down in the team list changes the flag and the
+// formation; Right on the tree eases it one column over: part way after 6
+// frames, there after 16, still after 26.
+TEST(FeScript, TheFootballDataPage)
+{
+    static TempDir home;
+    setenv("XDG_RUNTIME_DIR", home.path.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+    TempDir dir;
+    const std::string page = std::string(KAVO_SOURCE_DIR) + "/tests/fixtures/frontend/teams.fes";
+    ToolRun r = runTool("fescript", page + " --trace --shots " + dir.path + " FE_SCREEN=galteams");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The selections as traced: the first league's first team, the second
+    // league's first team, then its second team; markers on the pitch.
+    std::vector<std::string> shown;
+    size_t at = 0;
+    while ((at = r.out.find("  league ", at)) != std::string::npos) {
+        const size_t end = r.out.find(',', at);
+        const std::string line = r.out.substr(at + 2, end - at - 2);
+        if (shown.empty() || shown.back() != line)
+            shown.push_back(line);
+        EXPECT_EQ(r.out.compare(end, 23, ", formation 12 items\n  "), 0) << r.out.substr(at, 60);
+        at = end;
+    }
+    ASSERT_EQ(shown.size(), 3u) << r.out;
+    EXPECT_EQ(shown[0].substr(0, 10), "league 13 ");
+    EXPECT_EQ(shown[1].substr(0, 10), "league 19 ");
+    EXPECT_EQ(shown[2].substr(0, 10), "league 19 ");
+    EXPECT_NE(shown[1], shown[2]);
+
+    std::map<std::string, Picture> p;
+    for (const char *name : {"teams-start", "teams-league2", "teams-team2", "teams-tree-half", "teams-tree-done",
+                             "teams-tree-still"})
+        ASSERT_TRUE(p[name].read(dir / (std::string(name) + ".png"))) << name;
+    auto differ = [&](const char *a, const char *b, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                n += p[a].at(x, y) != p[b].at(x, y);
+        return n;
+    };
+    // Badge (24, 204), team list (256, 64), flag (256, 208), field (460, 64),
+    // tree (24, 280).
+    EXPECT_GT(differ("teams-start", "teams-league2", 24, 204, 56, 236), 50) << "the badge follows the league";
+    EXPECT_GT(differ("teams-start", "teams-league2", 256, 64, 426, 192), 500) << "the team list is refilled";
+    EXPECT_EQ(differ("teams-league2", "teams-team2", 24, 204, 56, 236), 0);
+    EXPECT_GT(differ("teams-league2", "teams-team2", 256, 208, 288, 232), 50) << "the flag follows the team";
+    EXPECT_GT(differ("teams-league2", "teams-team2", 460, 64, 610, 264), 50) << "the formation follows the team";
+    // The pitch is green under the markers.
+    int green = 0;
+    for (int y = 64; y < 264; y++)
+        for (int x = 460; x < 610; x++) {
+            const uint32_t c = p["teams-team2"].at(x, y);
+            green += (c >> 8 & 255) > (c >> 16 & 255) + 40 && (c >> 8 & 255) > (c & 255) + 40;
+        }
+    EXPECT_GT(green, 150 * 200 / 2);
+    EXPECT_GT(differ("teams-team2", "teams-tree-half", 24, 280, 264, 460), 500) << "the tree moves";
+    EXPECT_GT(differ("teams-tree-half", "teams-tree-done", 24, 280, 264, 460), 500) << "part way at 6 frames";
+    EXPECT_EQ(differ("teams-tree-done", "teams-tree-still", 0, 0, 640, 480), 0) << "there at 16 frames";
+}
 
 // The screen helpers' page: the slider dragged past its end shows the
 // list's last rows with one bump, the wheel steps it back three rows, the
