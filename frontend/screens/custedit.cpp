@@ -172,6 +172,11 @@ int CUSTEDIT_nationCodeOfTeam(int team)
     for (const CustNationPair *p = kNations; p->team != -1; p++)
         if (p->team == team)
             return p->code;
+    // The nations the database builder makes for the qualifying zones are
+    // in no source the table is built from: their team record knows.
+    TeamInfo info;
+    if (team >= 0 && DB_heapReady() && DB_getTeam(&info, team, 0))
+        return info.nation;
     return kNations[0].code;
 }
 
