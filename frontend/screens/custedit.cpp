@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "data/db.h"
 #include "data/text.h"
@@ -1249,11 +1251,34 @@ void CUSTEDIT_refreshPreview(FEScreen *s)
     FEOBJ_send(ply, FEPLAYER_MSG_SETUP, (intptr_t)words, 0);
 }
 
-void CUSTEDIT_startPreview(FEScreen *s, int)
+void CUSTEDIT_startPreview(FEScreen *s, int playerPages)
 {
-    // The view's drawing callbacks come with the 3D player view; until then
-    // the host keeps the description it is sent.
+    FEObject *ply = CUSTEDIT_find(s, "PLY1");
+    if (!ply)
+        return;
+    MOFE_installHooks(ply);
     CUSTEDIT_refreshPreview(s);
+    FEOBJ_send(ply, FEMSG_INIT, playerPages ? 1 : 0, 0);
+}
+
+void CUSTEDIT_sortByRating(uint32_t *ids, int n)
+{
+    if (!ids || n <= 1)
+        return;
+    // Ratings read once; equal ratings keep their order.
+    std::vector<std::pair<int, uint32_t>> rows;
+    rows.reserve((size_t)n);
+    for (int i = 0; i < n; i++)
+        rows.emplace_back(FESCR_tm_playerRating(ids[i] & 0xFFFF), ids[i]);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < n; i++)
+        ids[i] = rows[(size_t)i].second;
+}
+
+void CUSTEDIT_sortSquadByRating()
+{
+    CustomEditState &st = g_state;
+    CUSTEDIT_sortByRating(st.squad, std::clamp(st.squadCount, 0, (int)CUST_SQUAD));
 }
 
 void CUSTEDIT_setPreviewFaceQuery(CUSTEDIT_FaceQuery query) { g_faceQuery = query; }

@@ -243,7 +243,13 @@ int CUSTEDIT_currentPart(FEScreen *screen);
 // The preview.
 void CUSTEDIT_buildPreviewDesc();
 void CUSTEDIT_refreshPreview(FEScreen *screen);
+// The preview's hooks installed in PLY1, the description sent, then the
+// host started (argument 1 on the player pages, 0 in the team editor).
 void CUSTEDIT_startPreview(FEScreen *screen, int playerPages);
+// Player ids sorted by the rating of their stored skills, best first; equal
+// ratings keep their order. The second sorts the squad ids of the state.
+void CUSTEDIT_sortByRating(uint32_t *ids, int n);
+void CUSTEDIT_sortSquadByRating();
 // The real-face question: 1 when the preview can show the face id.
 typedef int (*CUSTEDIT_FaceQuery)(FEScreen *screen, int faceId);
 void CUSTEDIT_setPreviewFaceQuery(CUSTEDIT_FaceQuery query);

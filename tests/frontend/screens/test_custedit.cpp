@@ -3,8 +3,10 @@
 // against the demo database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/db.h"
 #include "data/dbteam.h"
@@ -254,6 +256,37 @@ TEST_F(CustEditGame, EveryTeamOfTheNationalGroupsHasItsPair)
         }
     }
     EXPECT_GE(teams, 40);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustEditGame, SortingByRatingPutsTheBestFirstAndKeepsTiesInOrder)
+{
+    ASSERT_TRUE(DB_heapReady());
+    const int n = DB_listTeamPlayers(11);
+    ASSERT_GT(n, 10);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < n; i++)
+        ids.push_back(DB_listAt(DB_table(DBT_SORT_PLAYER), i) & 0xFFFF);
+    std::vector<uint32_t> sorted = ids;
+    CUSTEDIT_sortByRating(sorted.data(), (int)sorted.size());
+    ASSERT_TRUE(std::is_permutation(ids.begin(), ids.end(), sorted.begin()));
+    int ties = 0;
+    for (size_t i = 1; i < sorted.size(); i++) {
+        const int a = FESCR_tm_playerRating(sorted[i - 1]), b = FESCR_tm_playerRating(sorted[i]);
+        EXPECT_GE(a, b) << i;
+        if (a == b) {
+            // Equal ratings keep the order they came in.
+            ties++;
+            EXPECT_LT(std::find(ids.begin(), ids.end(), sorted[i - 1]), std::find(ids.begin(), ids.end(), sorted[i]))
+                << i;
+        }
+    }
+    EXPECT_GT(ties, 0); // a squad has players of equal rating
+    EXPECT_GT(FESCR_tm_playerRating(sorted.front()), FESCR_tm_playerRating(sorted.back()));
+    CUSTEDIT_sortByRating(nullptr, 3); // nothing to sort
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "data/dbteam.h"
 #include "data/text.h"
 #include "frontend/msgbox.h"
+#include "frontend/render/mofe.h"
 #include "frontend/screens/custedit.h"
 #include "frontend/screens/editply.h"
 #include "frontend/screens/fecat.h"
@@ -106,6 +107,34 @@ TEST_F(PlayerEditor, MakesTheRunsNewPlayerOnceAsAGoalkeeper)
     go(SCR_EDITPLY1);
     EXPECT_EQ(text("NAM3"), u"Example");
     EXPECT_EQ(text("NAM4"), u"");
+}
+
+TEST_F(PlayerEditor, EveryPageStartsThePreviewInItsPlayerHost)
+{
+    ticks(3);
+    for (const char *page : {SCR_EDITPLY1, SCR_EDITPLY2, SCR_EDITPLY3}) {
+        go(page);
+        auto *host = reinterpret_cast<FEPlayerObject *>(object("PLY1"));
+        ASSERT_NE(host, nullptr) << page;
+        EXPECT_EQ(host->hooks[FEPLAYER_INIT], MOFE_enter) << page;
+        EXPECT_EQ(host->hooks[FEPLAYER_LEAVE], MOFE_leave) << page;
+        EXPECT_EQ(host->hooks[FEPLAYER_TICK], MOFE_tick) << page;
+        EXPECT_EQ(host->hooks[FEPLAYER_DRAW], MOFE_draw) << page;
+        EXPECT_EQ(host->hooks[FEPLAYER_SETUPHOOK], MOFE_setup) << page;
+        EXPECT_EQ(host->hooks[FEPLAYER_QUERYA], MOFE_headQuery) << page;
+        // The host holds the page's description: the edited player's height.
+        uint32_t words[CUST_PREVIEW_WORDS];
+        CUSTEDIT_previewWords(&CUSTEDIT_state()->preview, words);
+        EXPECT_EQ(std::memcmp(host->setup, words, sizeof words), 0) << page;
+        EXPECT_EQ(CUSTEDIT_state()->preview.height, 178) << page;
+    }
+    // The preview runs while a page is up and stops when the editor is left.
+    MOFE_Status status;
+    MOFE_getStatus(&status);
+    EXPECT_EQ(status.started, 1);
+    go(SCR_MATCHSEL);
+    MOFE_getStatus(&status);
+    EXPECT_EQ(status.started, 0);
 }
 
 TEST_F(PlayerEditor, ThePositionChoosesTheSkillSetLabelsAndRating)
