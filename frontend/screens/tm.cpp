@@ -505,3 +505,29 @@ void FESCR_tm_playerRow(const LineupEntry *e, char16_t *out, int n)
     std::snprintf(tail, sizeof tail, ";%d", FESCR_tm_playerRating(e->player));
     put(FEUTIL_tempWide(tail));
 }
+
+intptr_t FESCR_tm_pageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2, TM_AnswerStep discard)
+{
+    switch (message & 0xFFFF) {
+    case FEMSG_COMMAND:
+        if (FESCR_tm_command(s, reinterpret_cast<FEObject *>(p1)))
+            return 1;
+        break;
+    case FEMSG_BACK:
+    case FEMSG_FORWARD:
+        FESCR_tm_leave(s, 0);
+        return 1;
+    case FEMSG_ANSWER:
+        FESCR_tm_answer(s, (int)p1, (int)p2, nullptr, discard);
+        return 1;
+    case FEMSG_KEYCODE:
+        FESCR_tm_keyCode(s, (int)p2);
+        return 1;
+    case FEMSG_LEAVE:
+        FESCR_tm_purge(s);
+        break;
+    default:
+        break;
+    }
+    return FE_defaultScreenProc(s, message, p1, p2);
+}

@@ -145,6 +145,11 @@ int FESCR_tm_command(FEScreen *screen, FEObject *object);
 // The key codes: in the pause menus the confirm code from the menu's own
 // controller leaves (how 1); otherwise the network keys.
 void FESCR_tm_keyCode(FEScreen *screen, int code);
+// The rest of a page's procedure, alike on every page of the family: the
+// common buttons, back and forward leave, the shared boxes (discard: what
+// the page undoes, may be null), the key codes, the purge on leaving, then
+// the default procedure.
+intptr_t FESCR_tm_pageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2, TM_AnswerStep discard);
 
 // The formation page: its choice written into the active set (previewOnly
 // 1: validated only; 0: stored, the changed flag set) and shown; the shape

@@ -374,27 +374,10 @@ intptr_t FESCR_tmform_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
         }
         return 1;
     }
-    case FEMSG_COMMAND:
-        if (FESCR_tm_command(s, reinterpret_cast<FEObject *>(p1)))
-            return 1;
-        break;
-    case FEMSG_BACK:
-    case FEMSG_FORWARD:
-        FESCR_tm_leave(s, 0);
-        return 1;
-    case FEMSG_ANSWER:
-        FESCR_tm_answer(s, (int)p1, (int)p2, nullptr, discard);
-        return 1;
-    case FEMSG_KEYCODE:
-        FESCR_tm_keyCode(s, (int)p2);
-        return 1;
-    case FEMSG_LEAVE:
-        FESCR_tm_purge(s);
-        break;
     default:
         break;
     }
-    return FE_defaultScreenProc(s, message, p1, p2);
+    return FESCR_tm_pageProc(s, message, p1, p2, discard);
 }
 
 void FESCR_tmform_register() { FE_registerScreen(SCR_TMFORM, FESCR_tmform_proc, 6); }
