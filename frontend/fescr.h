@@ -1,7 +1,9 @@
 // Front-end screens called by the shell.
 #pragma once
 
-void FESCR_pickAttractTeams();
+// At the front-end entry after an attract match: the user's team pair back.
+void FESCR_restorePair();
+// Plays a front-end video (0 logo, 1 intro, 2-9 the extras' videos).
 void FESCR_fevideo_start(int reason);
 // Clears the team-management changes word.
 void FESCR_clearTeamChanges();

@@ -408,7 +408,7 @@ void FE_enter()
     T(FE_initCore, 0);
     T(FE_registerScreens);
     if (OPTIONS_getGameMode(current) == 1)
-        T(FESCR_pickAttractTeams);
+        T(FESCR_restorePair);
     T(FE_installAudioHooks);
     T(FE_applyAudioLevels, current);
     T(PADS_service, 6, nullptr, 0);

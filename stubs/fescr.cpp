@@ -7,13 +7,10 @@ uint8_t g_customCups[10600];
 uint8_t g_slotInfo[20 * 276];
 } // namespace
 
-void FESCR_pickAttractTeams() {}
-void FESCR_fevideo_start(int) {}
 uint8_t *FESCR_rewards_getTable() { return g_rewards; }
 void FESCR_rewards_fillDefaults() {}
 uint8_t *FESCR_cccreat_getData() { return g_customCups; }
 uint8_t *FESCR_load_getSlotInfoArea() { return g_slotInfo; }
 int FESCR_load_isDirectMatch() { return 0; }
-int FESCR_fevideo_isPlaying() { return 0; }
 int FESCR_fload_isActive() { return 0; }
 int FESCR_multmain_isBusy() { return 0; }

@@ -1,0 +1,186 @@
+// The team selects' pickers in the game's own front end: default teams by
+// language, the friendly leagues, rating bars, the attract pair and the
+// one-off competition's request.
+#include "game.h"
+
+#include "data/db.h"
+#include "data/dbteam.h"
+#include "data/matchsetup.h"
+#include "frontend/screens/teampick.h"
+#include "match/rng.h"
+#include "shell/options.h"
+#include "tournament/tmsave.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class fescr_teamselect : public game::Fixture {
+protected:
+    static std::u16string groupName(uint32_t id)
+    {
+        GroupInfo g{};
+        DB_getGroup(&g, id);
+        return std::u16string(g.name);
+    }
+    static void language(int l) { OPTIONS_setLanguage(OPTIONS_getCurrent(), l); }
+};
+
+TEST_F(fescr_teamselect, DefaultTeamsFollowTheLanguage)
+{
+    struct Row {
+        int language;
+        uint32_t groups[2], teams[2], campaign[2], other, m19, m20, m14, m15;
+    } rows[] = {
+        {0, {13, 13}, {11, 1}, {13, 11}, 1318, 1318, 1411, 9, 8},
+        {3, {19, 19}, {21, 34}, {19, 21}, 1337, 1337, 1411, 21, 166},
+        {13, {13, 13}, {11, 1}, {13, 11}, 1318, 1318, 1411, 9, 8},
+        {12, {83, 83}, {983, 1476}, {83, 982}, 974, 1335, 974, 47, 77},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.language);
+        language(r.language);
+        MATCHSETUP_setTeam(0, 0); // none chosen yet
+        FESCR_setFriendlyDefaults();
+        for (int s = 0; s < 2; s++) {
+            EXPECT_EQ(MATCHSETUP_getGroup(s), r.groups[s]);
+            EXPECT_EQ(MATCHSETUP_getTeam(s), r.teams[s]);
+        }
+        EXPECT_EQ(MATCHSETUP_getDefaultHomeGroup(), r.campaign[0]);
+        EXPECT_EQ(MATCHSETUP_getDefaultHomeTeam(), r.campaign[1]);
+        EXPECT_EQ(MATCHSETUP_getDefaultTeam(FESCR_defaultSlot(21)), r.other);
+        EXPECT_EQ(MATCHSETUP_getDefaultTeam(FESCR_defaultSlot(19)), r.m19);
+        EXPECT_EQ(MATCHSETUP_getDefaultTeam(FESCR_defaultSlot(20)), r.m20);
+        EXPECT_EQ(MATCHSETUP_getDefaultTeam(FESCR_defaultSlot(14)), r.m14);
+        EXPECT_EQ(MATCHSETUP_getDefaultTeam(FESCR_defaultSlot(15)), r.m15);
+        // Modes 23 and 24 whatever the language.
+        EXPECT_EQ(MATCHSETUP_getDefaultTeam(FESCR_defaultSlot(23)), 1370u);
+        EXPECT_EQ(MATCHSETUP_getDefaultTeam(FESCR_defaultSlot(24)), 1387u);
+    }
+    // A pair already chosen stays (the language no longer matters); -1 (a
+    // language change) is none.
+    language(3);
+    MATCHSETUP_setTeam(0, 243);
+    FESCR_setFriendlyDefaults();
+    EXPECT_EQ(MATCHSETUP_getTeam(0), 243u);
+    MATCHSETUP_setTeam(0, (uint32_t)-1);
+    FESCR_setFriendlyDefaults();
+    EXPECT_EQ(MATCHSETUP_getTeam(0), 21u);
+    // Every slot of the shared "other" family.
+    for (int mode : {21, 22, 28, 29, 30, 31, 32, 33, 34})
+        EXPECT_EQ(FESCR_defaultSlot(mode), FESCR_DEFAULT_OTHER);
+    EXPECT_EQ(FESCR_defaultSlot(2), -1);
+}
+
+// List A's leagues by name, then list B's by name; the user teams' group
+// only when asked for; no league the database lacks.
+TEST_F(fescr_teamselect, LeagueArrayIsTwoListsEachSortedByName)
+{
+    uint32_t a[FESCR_LEAGUES];
+    const int n = FESCR_buildLeagueArray(a, 0);
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(a[n], 0u);
+    const std::vector<uint32_t> listB = {84, 86, 90, 200};
+    int firstB = n;
+    for (int i = 0; i < n; i++) {
+        GroupInfo g{};
+        EXPECT_TRUE(DB_getGroup(&g, a[i])) << a[i];
+        EXPECT_NE(a[i], (uint32_t)FESCR_USER_GROUP);
+        const bool inB = std::find(listB.begin(), listB.end(), a[i]) != listB.end();
+        if (inB && firstB == n)
+            firstB = i;
+        if (i > firstB)
+            EXPECT_TRUE(inB) << "list B's groups come after all of list A's";
+        if (i > 0 && (i != firstB))
+            EXPECT_LE(groupName(a[i - 1]), groupName(a[i])) << i;
+    }
+    EXPECT_LT(firstB, n); // the zones the database holds
+    // All of list A but the user teams' group, and list B: the demo world
+    // holds every one.
+    EXPECT_EQ(n, 18 + 4);
+    EXPECT_NE(std::find(a, a + n, 13u), a + n);
+    // With the user teams' group asked for, it comes among list A by name.
+    uint32_t b[FESCR_LEAGUES];
+    EXPECT_EQ(FESCR_buildLeagueArray(b, 1), n + 1);
+    EXPECT_NE(std::find(b, b + n + 1, (uint32_t)FESCR_USER_GROUP), b + n + 1);
+}
+
+TEST_F(fescr_teamselect, RatingBarsShowFirstFifthSecondAndTheMeanOfThirdAndFourth)
+{
+    for (int team : {11, 1, 1411}) {
+        int r[5];
+        ASSERT_EQ(MATCHSETUP_getTeamRatings((uint32_t)team, &r[0], &r[1], &r[2], &r[3], &r[4]), 1);
+        int v[4];
+        FESCR_ratingBarValues(team, v);
+        EXPECT_EQ(v[0], r[0]);
+        EXPECT_EQ(v[1], r[4]);
+        EXPECT_EQ(v[2], r[1]);
+        EXPECT_EQ(v[3], (r[2] + r[3]) / 2);
+    }
+}
+
+TEST_F(fescr_teamselect, AttractPairDrawsTwoDifferentCandidatesFromTheGenerator)
+{
+    const int candidates[5] = {11, 243, 21, 45, 73};
+    for (uint32_t seed = 1; seed <= 40; seed++) {
+        RNG_seed(seed);
+        // The draws the pick makes, replayed.
+        const uint32_t a = RNG_next();
+        uint32_t b = RNG_next();
+        while (b % 5 == a % 5)
+            b = RNG_next();
+        MATCHSETUP_setTeam(0, 688);
+        MATCHSETUP_setTeam(1, 11);
+        RNG_seed(seed);
+        FESCR_pickAttractPair();
+        EXPECT_EQ(MATCHSETUP_getTeam(0), (uint32_t)candidates[a % 5]);
+        EXPECT_EQ(MATCHSETUP_getTeam(1), (uint32_t)candidates[b % 5]);
+        EXPECT_NE(MATCHSETUP_getTeam(0), MATCHSETUP_getTeam(1));
+        EXPECT_EQ(MATCHSETUP_getAltTeam(0), MATCHSETUP_getTeam(0));
+        FESCR_restorePair();
+        EXPECT_EQ(MATCHSETUP_getTeam(0), 688u);
+        EXPECT_EQ(MATCHSETUP_getTeam(1), 11u);
+    }
+}
+
+TEST_F(fescr_teamselect, OneOffRequestByGameMode)
+{
+    MATCHSETUP_setTeam(0, 11);
+    MATCHSETUP_setTeam(1, 1);
+    MATCHSETUP_setAltTeam(0, 243);
+    MATCHSETUP_setAltTeam(1, 21);
+    struct Row {
+        int mode, type, count;
+        uint16_t teams[2];
+    } rows[] = {{1, 34, 2, {243, 21}}, {2, 1, 2, {11, 1}}, {3, 4, 2, {11, 1}}, {4, 3, 1, {243, 0}}, {5, 1, 2, {243, 21}}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.mode);
+        RNG_seed(7);
+        std::vector<uint32_t> seeds;
+        for (int i = 0; i < 6; i++)
+            seeds.push_back(RNG_next());
+        RNG_seed(7);
+        TMRequest q;
+        std::memset(&q, 0xAB, sizeof q);
+        ASSERT_EQ(FESCR_buildOneOffRequest(r.mode, &q), 1);
+        uint8_t bytes[2480];
+        TM_packRequest(&q, bytes);
+        EXPECT_EQ(bytes[0], 0);       // keep state: a fresh competition
+        EXPECT_EQ(q.compType, r.type);
+        EXPECT_EQ(q.userTeamCount, r.count);
+        EXPECT_EQ(q.userTeams[0], r.teams[0]);
+        EXPECT_EQ(q.userTeams[1], r.teams[1]);
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(q.seeds[i], seeds[i]);
+        EXPECT_EQ(q.userTeams[2], 0);
+        EXPECT_EQ(q.name[0], 0);
+    }
+    TMRequest q;
+    EXPECT_EQ(FESCR_buildOneOffRequest(11, &q), 0);
+    EXPECT_EQ(FESCR_buildOneOffRequest(0, &q), 0);
+}
+
+} // namespace
