@@ -12,5 +12,4 @@ void FESCR_rewards_fillDefaults() {}
 uint8_t *FESCR_cccreat_getData() { return g_customCups; }
 uint8_t *FESCR_load_getSlotInfoArea() { return g_slotInfo; }
 int FESCR_load_isDirectMatch() { return 0; }
-int FESCR_fload_isActive() { return 0; }
 int FESCR_multmain_isBusy() { return 0; }

@@ -7,6 +7,7 @@
 #include "data/dbteam.h"
 #include "data/matchsetup.h"
 #include "frontend/screens/teampick.h"
+#include "frontend/widgets/ltplist.h"
 #include "match/rng.h"
 #include "shell/options.h"
 #include "tournament/tmsave.h"
