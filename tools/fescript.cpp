@@ -7,6 +7,7 @@
 #include "cmn/print.h"
 #include "data/dbteam.h"
 #include "data/db.h"
+#include "data/matchsetup.h"
 #include "data/kit.h"
 #include "data/teamsheet.h"
 #include "data/text.h"
@@ -34,7 +35,9 @@
 #include "pc/sys.h"
 #include "pc/timer.h"
 #include "shell/game.h"
+#include "shell/frameloop.h"
 #include "shell/matchrun.h"
+#include "shell/session.h"
 #include "shell/stepclock.h"
 #include "tools/pngfile.h"
 #include "tools/toolfile.h"
@@ -71,6 +74,8 @@ void usage(FILE *out)
                  "  dump                      the current screen's objects: id, type, flags, place, size, value\n"
                  "  expect screen NAME        the run fails (exit 1) unless NAME is the current screen\n"
                  "  expect focus ID           ... unless the object ID has the focus\n"
+                 "  expect team SIDE ID       ... unless the side (0 home, 1 away) has the team chosen\n"
+                 "  expect group SIDE ID      ... unless the side's league is the group\n"
                  "\n"
                  "  --shots DIR     where shot writes (default: the current directory)\n"
                  "  --game DIR      the game's directory, with data/ (default: the build tree of this tool)\n"
@@ -86,7 +91,10 @@ void usage(FILE *out)
                  "icons); galkit the 3D player preview (a player of team 11 in his home kit); galteams\n"
                  "the football data (a league list feeding a team list, the league's badge, the team's\n"
                  "flag and formation, a competition tree; with --trace it prints the selections). The\n"
-                 "same script and driver give the same pictures byte for byte.\n");
+                 "same script and driver give the same pictures byte for byte.\n"
+                 "When the front end leaves to play a match (a loading page's end), the match is played as\n"
+                 "kavo2002 plays it (-SUPER_SOAK_QUICK_GAME=1 for short halves), its result line printed,\n"
+                 "and the script goes on in the front end the match leads back to.\n");
 }
 
 struct Options {
@@ -280,6 +288,24 @@ void pointerAt(int *x, int *y)
     }
 }
 
+// The front end asked for its match: played as kavo2002 plays it (the
+// match at its own pace, its result line printed), then the front end is
+// entered again where the match leads.
+void playMatch()
+{
+    traceChanges();
+    std::printf("fescript: the match starts\n");
+    std::fflush(stdout);
+    FE_leave();
+    BE_enter();
+    BE_run();
+    BE_leave();
+    std::printf("fescript: the match ended%s\n", SESSION_matchCompleted() ? "" : " before its end");
+    std::fflush(stdout);
+    FE_enter();
+    FE_setExitCode(0);
+}
+
 void frame()
 {
     // The timer goes on until the controls service has sent the next
@@ -292,6 +318,8 @@ void frame()
     }
     FE_runFrame();
     frameCount++;
+    if (FE_getExitCode() == 2)
+        playMatch();
     if (opt.trace)
         hookSounds();
     traceChanges();
@@ -782,6 +810,23 @@ void run(const std::vector<std::string> &w)
         if (!name || strcasecmp(name, w[2].c_str()) != 0)
             return fail("expected screen " + w[2] + ", the screen is " + (name && *name ? name : "(none)"));
         std::printf("fescript: screen %s\n", w[2].c_str());
+    } else if (cmd == "expect" && w.size() == 4 && w[1] == "team") {
+        // The team chosen for a side (0 home, 1 away) as the match will take it.
+        int side = 0, team = 0;
+        if (!number(w[2], &side) || !number(w[3], &team) || side < 0 || side > 1)
+            return fail("expect team SIDE ID");
+        if ((int)MATCHSETUP_getTeam(side) != team)
+            return fail("expected team " + w[3] + " on side " + w[2] + ", it is " +
+                        std::to_string(MATCHSETUP_getTeam(side)));
+        std::printf("fescript: side %d team %d\n", side, team);
+    } else if (cmd == "expect" && w.size() == 4 && w[1] == "group") {
+        int side = 0, group = 0;
+        if (!number(w[2], &side) || !number(w[3], &group) || side < 0 || side > 1)
+            return fail("expect group SIDE ID");
+        if ((int)MATCHSETUP_getGroup(side) != group)
+            return fail("expected group " + w[3] + " on side " + w[2] + ", it is " +
+                        std::to_string(MATCHSETUP_getGroup(side)));
+        std::printf("fescript: side %d group %d\n", side, group);
     } else if (cmd == "expect" && w.size() == 3 && w[1] == "focus") {
         const FEObject *focus = FE_getFocus();
         const std::string have = idText(focus ? focus->id : 0);

@@ -178,10 +178,12 @@ TEST(SingleInstance, SeparateRuntimeDirectoriesDoNotMeet)
     EXPECT_EQ(third.readline(), "alone");
 }
 
+// A game that runs is stopped after a few seconds: it would wait in its
+// menus for a person.
 std::string runGame(const std::string &runtimeDir, int *status)
 {
     std::string cmd = "cd '" + testing::TempDir() + "' && XDG_RUNTIME_DIR='" + runtimeDir +
-                      "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" KAVO_BUILD_DIR "/kavo2002' 2>&1";
+                      "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 5 '" KAVO_BUILD_DIR "/kavo2002' 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[256];

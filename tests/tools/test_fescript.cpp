@@ -46,7 +46,8 @@ ToolRun gallery(const TempDir &dir, const std::string &more = "")
     static TempDir home;
     setenv("XDG_RUNTIME_DIR", home.path.c_str(), 1);
     setenv("XDG_DATA_HOME", home.path.c_str(), 1);
-    return runTool("fescript", script + " --shots " + dir.path + " " + more);
+    // The background alone first: the game itself opens with the logo.
+    return runTool("fescript", script + " --shots " + dir.path + " FE_SCREEN=backgnd " + more);
 }
 
 TEST(FeScript, AnswersHelpAndRefusesBadOptions)
@@ -103,7 +104,7 @@ TEST(FeScript, AnUnmetExpectationFailsTheRun)
     dir.write("bad.fes", "frames 2\nexpect screen nowhere\nexpect focus ABCD\nwobble\n");
     setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
     setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
-    ToolRun r = runTool("fescript", dir / "bad.fes" + " --driver null");
+    ToolRun r = runTool("fescript", dir / "bad.fes" + " --driver null FE_SCREEN=backgnd");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("line 2: expected screen nowhere, the screen is backgnd"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 3: expected the focus on ABCD"), std::string::npos) << r.out;

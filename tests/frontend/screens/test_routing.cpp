@@ -112,7 +112,7 @@ TEST_F(fetm_routing, AfterAMatchByCompetitionType)
     }
     // Type 34 left to the front end: the attract video instead of "title".
     fresh(34, 1);
-    EXPECT_EQ(routed([] { FETM_resume(0); }), "");
+    EXPECT_EQ(routed([] { FETM_resume(0); }), "fevideo");
     // Without a context nothing happens.
     FETM_purgeCup();
     EXPECT_EQ(routed([] { FETM_resume(999); }), "");

@@ -7,6 +7,9 @@
 #include "data/dbteam.h"
 #include "data/matchsetup.h"
 #include "frontend/screens/teampick.h"
+#include "frontend/screens/teamsel.h"
+#include "data/dbplayer.h"
+#include "data/teamsheet.h"
 #include "frontend/widgets/ltplist.h"
 #include "match/rng.h"
 #include "shell/options.h"
@@ -182,6 +185,57 @@ TEST_F(fescr_teamselect, OneOffRequestByGameMode)
     TMRequest q;
     EXPECT_EQ(FESCR_buildOneOffRequest(11, &q), 0);
     EXPECT_EQ(FESCR_buildOneOffRequest(0, &q), 0);
+}
+
+// In a network game the other machine's records are taken only for the
+// agreed team and the players its sheet lists; names end within their
+// fields; another language keeps the local names.
+TEST_F(fescr_teamselect, HostilePeerRecordsAreRefused)
+{
+    TeamInfo local{};
+    ASSERT_TRUE(DB_getTeam(&local, 11, 0));
+    TeamInfo peer = local;
+    EXPECT_EQ(FESCR_acceptPeerTeam(&peer, &local, 11, 1), 1);
+    peer = local;
+    peer.id = 12; // another team than the one agreed
+    EXPECT_EQ(FESCR_acceptPeerTeam(&peer, &local, 11, 1), 0);
+    peer = local;
+    EXPECT_EQ(FESCR_acceptPeerTeam(&peer, &local, 1, 1), 0) << "not the side's agreed team";
+    // Unterminated names are cut within their fields.
+    peer = local;
+    for (char16_t &c : peer.name)
+        c = u'X';
+    for (char16_t &c : peer.shortName)
+        c = u'Y';
+    ASSERT_EQ(FESCR_acceptPeerTeam(&peer, &local, 11, 1), 1);
+    EXPECT_EQ(peer.name[21], 0);
+    EXPECT_EQ(peer.shortName[14], 0);
+    // Another language: the local names stay.
+    peer = local;
+    peer.name[0] = u'Q';
+    ASSERT_EQ(FESCR_acceptPeerTeam(&peer, &local, 11, 0), 1);
+    EXPECT_EQ(std::u16string(peer.name), std::u16string(local.name));
+    // A sheet naming a player the team does not have.
+    peer = local;
+    peer.sheet.own[3].player = 54999;
+    EXPECT_EQ(FESCR_acceptPeerTeam(&peer, &local, 11, 1), 0);
+    peer = local;
+    peer.sheet.captain = 54999;
+    EXPECT_EQ(FESCR_acceptPeerSheet(&peer.sheet, &local.sheet, 11), 0);
+    EXPECT_EQ(FESCR_acceptPeerSheet(&local.sheet, &local.sheet, 12), local.sheet.teamId ? 0 : 1);
+
+    // Players: only the same player, keeping the local names.
+    const uint32_t id = local.sheet.own[0].player;
+    ASSERT_NE(id, 0u);
+    PlayerInfo mine{};
+    ASSERT_TRUE(DB_getPlayer(&mine, id));
+    PlayerInfo theirs = mine;
+    theirs.fullName[0] = u'Z';
+    EXPECT_EQ(FESCR_acceptPeerPlayer(&theirs, &mine), 1);
+    EXPECT_EQ(theirs.fullName[0], mine.fullName[0]);
+    theirs = mine;
+    theirs.id = (uint16_t)(id + 1);
+    EXPECT_EQ(FESCR_acceptPeerPlayer(&theirs, &mine), 0);
 }
 
 } // namespace
