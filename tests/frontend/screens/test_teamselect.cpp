@@ -96,10 +96,12 @@ TEST_F(fescr_teamselect, LeagueArrayIsTwoListsEachSortedByName)
         const bool inB = std::find(listB.begin(), listB.end(), a[i]) != listB.end();
         if (inB && firstB == n)
             firstB = i;
-        if (i > firstB)
+        if (i > firstB) {
             EXPECT_TRUE(inB) << "list B's groups come after all of list A's";
-        if (i > 0 && (i != firstB))
+        }
+        if (i > 0 && (i != firstB)) {
             EXPECT_LE(groupName(a[i - 1]), groupName(a[i])) << i;
+        }
     }
     EXPECT_LT(firstB, n); // the zones the database holds
     // All of list A but the user teams' group, and list B: the demo world
