@@ -531,3 +531,11 @@ intptr_t FESCR_tm_pageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2, T
     }
     return FE_defaultScreenProc(s, message, p1, p2);
 }
+
+int FESCR_tm_pageEntered()
+{
+    if (FESCR_tm_buffer())
+        return 1;
+    FESCR_goto(SCR_XXX);
+    return 0;
+}

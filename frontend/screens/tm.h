@@ -145,6 +145,9 @@ int FESCR_tm_command(FEScreen *screen, FEObject *object);
 // The key codes: in the pause menus the confirm code from the menu's own
 // controller leaves (how 1); otherwise the network keys.
 void FESCR_tm_keyCode(FEScreen *screen, int code);
+// A page of the family on its entry: 1 when the hub opened its buffer;
+// otherwise 0, and the page goes back (nothing to edit).
+int FESCR_tm_pageEntered();
 // The rest of a page's procedure, alike on every page of the family: the
 // common buttons, back and forward leave, the shared boxes (discard: what
 // the page undoes, may be null), the key codes, the purge on leaving, then

@@ -338,12 +338,8 @@ intptr_t FESCR_tmkick_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 {
     switch (message & 0xFFFF) {
     case FEMSG_ENTER:
-        if (!FESCR_tm_buffer()) {
-            // Not entered through the hub: nothing to edit.
-            FESCR_goto(SCR_XXX);
-            break;
-        }
-        enter(s);
+        if (FESCR_tm_pageEntered())
+            enter(s);
         break;
     case FEMSG_ACTIVATE:
         if (FESCR_tm_buffer())
