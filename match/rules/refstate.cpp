@@ -234,8 +234,8 @@ void refSubstitutions(int)
         AI_state.flags |= MATCHFLAG_SUBSTITUTING;
         const int outgoing = AI_teams[side & 1].slots[slot];
         AI_state.substitutionPlayer = outgoing;
-        const int32_t word = outgoing;
-        EVENT_post(EVENT_SUBSTITUTION_PLAYER, &word, 24);
+        const int32_t words[6] = {outgoing, 0, 0, 0, 0, 0};
+        EVENT_post(EVENT_SUBSTITUTION_PLAYER, words, (int)sizeof words);
         TACTICS_makePendingSub();
         EVENT_post(EVENT_SUBSTITUTION);
         const int in = AI_teams[side & 1].slots[slot];
