@@ -314,10 +314,13 @@ int SESSION_step()
         length = rate > 0 ? (60 << 16) / rate : 0;
     }
     // Nothing draws the break and end pages yet: a page the director asks
-    // for is left as soon as it is open, and the match goes on.
+    // for is left as soon as it is open, and the match goes on. So is the
+    // page that tells of a machine that left the network game: the others
+    // play on (held there, every machine would wait for ever).
     const int page = SESSION_getPauseScreen();
     if (SESSION_getState() == SESSION_STATE_PAUSE_MENU && !PMENU_hasPages() &&
-        (page == SESSION_SCREEN_PAUSE || page == SESSION_SCREEN_END) && SESSION_pendingRequests() == 0)
+        (page == SESSION_SCREEN_PAUSE || page == SESSION_SCREEN_END || page == SESSION_SCREEN_DROP_CONFIRM) &&
+        SESSION_pendingRequests() == 0)
         SESSION_postRequest(SESSION_REQUEST_RESUME);
     if (SESSION_processRequests(length)) {
         NETPLAY_service(NETPLAY_OP_BARRIER, nullptr, 0);

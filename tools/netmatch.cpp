@@ -7,6 +7,7 @@
 #include "cmn/bytes.h"
 #include "cmn/config.h"
 #include "cmn/net.h"
+#include "cmn/wstr.h"
 #include "data/text.h"
 #include "frontend/fenet.h"
 #include "match/aimatch.h"
@@ -94,7 +95,10 @@ void usage(FILE *to)
                  "                     start-of-match exchange shares the seed, the players, the\n"
                  "                     versions (\"vers<N>.dat\" in the user directory) and the\n"
                  "                     settings; prints \"names: ...\", \"shared seed S\" and every\n"
-                 "                     network message before the match\n"
+                 "                     network message before the match and as the match takes\n"
+                 "                     it (\"message M at tick T: TEXT\"); after the match, how often\n"
+                 "                     this machine sent each message (\"announced M N times\")\n"
+                 "                     and \"messages left: N\", those neither sent round nor taken\n"
                  "  --name NAME        this machine's player name (default \"Machine\" and the port)\n"
                  "\n"
                  "Output: \"tick T hash H n/n agree\" whenever the hashes of tick T are in from\n"
@@ -550,10 +554,58 @@ std::string messageText(uint32_t message)
         FENET_service(FENET_OP_GET_ENTRY, entry, machine);
     const std::string name = entryName(entry);
     switch (kind) {
-    case FENET_MSG_LEFT: return name + " " + narrow(TEXT_get(FENET_TEXT_LEFT), 200);
+    case FENET_MSG_LEFT: {
+        char16_t wideName[26] = {}, text[256];
+        for (size_t i = 0; i < name.size() && i < 25; i++)
+            wideName[i] = (char16_t)(uint8_t)name[i];
+        const WSTR_Arg args[] = {WSTR_txt(wideName)};
+        WSTR_format(text, 256, TEXT_get(FENET_TEXT_LEFT), args, 1);
+        return narrow(text, 256);
+    }
     case FENET_MSG_VERSION: return name + " " + narrow(TEXT_get(FENET_TEXT_VERSION), 200);
     default: return narrow(TEXT_get(FENET_TEXT_PROBLEM), 200);
     }
+}
+
+// During the match the session takes the front end's network messages (a
+// machine that left, step lost): each is printed as it is taken, and a
+// machine that left is one no tick waits for any more.
+std::map<uint32_t, int> announced; // message → sync tokens this machine sent with it
+std::map<uint32_t, int> taken;     // message → times the session took it
+
+int watchedNet(int n, void *buffer, int argument)
+{
+    if (n == NETPLAY_OP_SEND_TOKEN && ((uint32_t)argument & FENET_MESSAGE))
+        announced[(uint32_t)argument]++;
+    return NETPLAY_service(n, buffer, argument);
+}
+
+int watchedTaken(int *source) { return NETPLAY_takenBlock(NETPLAY_default(), source); }
+
+int watchedFenet(int n, void *buffer, int argument)
+{
+    const int answer = FENET_service(n, buffer, argument);
+    if (n == FENET_OP_TAKE_MESSAGE && answer) {
+        const uint32_t m = (uint32_t)answer;
+        taken[m]++;
+        say("message %08x at tick %llu: %s\n", (unsigned)m, (unsigned long long)lastTick, messageText(m).c_str());
+        const int machine = (int)(m & 0xFFFF);
+        if ((m >> 16 & 0x7FFF) == FENET_MSG_LEFT && machine < NETPLAY_MACHINES)
+            leftMask.fetch_or(1u << machine);
+    }
+    return answer;
+}
+
+const FenetNet watchedFenetNet = {watchedNet, watchedTaken};
+const SessionNetOps watchedSessionNet = {NETPLAY_service, watchedFenet};
+
+// After the match: how often each message went out from here, and what is
+// left unsent or untaken.
+void reportMessages()
+{
+    for (auto &[m, n] : announced)
+        say("announced %08x %d time%s\n", (unsigned)m, n, n == 1 ? "" : "s");
+    say("messages left: %d\n", FENET_service(FENET_OP_MESSAGE_COUNT, nullptr, 0));
 }
 
 // Before the match: the messages of the exchange go round, as they do in
@@ -582,9 +634,10 @@ void pumpMessages()
 
 bool openSession()
 {
-    if (opt.frontend)
+    if (opt.frontend) {
+        FENET_setNet(&watchedFenetNet);
         op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(FENET_onNetEvent));
-    else
+    } else
         op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(onEvent));
     op(NETPLAY_OP_SET_TYPE, nullptr, opt.type);
     if (opt.port)
@@ -953,6 +1006,8 @@ int main(int argc, char **argv)
     if (code == EXIT_OK) {
         // Every machine's scripts play differently.
         MATCHRUN_setScriptSalt(start.seed * 7919u + (uint32_t)ownMachine * 1237u);
+        if (opt.frontend)
+            SESSION_setNetOps(&watchedSessionNet);
         MatchRunFigures m{};
         m.number = 1;
         m.seed = start.seed;
@@ -963,6 +1018,8 @@ int main(int argc, char **argv)
         code = exitCode;
         if (code == EXIT_OK)
             op(NETPLAY_OP_BARRIER);
+        if (opt.frontend)
+            reportMessages();
     }
     op(NETPLAY_OP_CLOSE);
     return code;

@@ -203,10 +203,47 @@ frontendlan() {
     done
 }
 
+# The front end's services: a client of a local-network game killed during
+# the match. Each machine left is told once (the host by its connection, the
+# other client by the host's announcement), its announcer stops sending the
+# message once it has come round, and the two left play on in step.
+frontendkilled() {
+    base=$PORT; PORT=$((PORT + 10))
+    start frontendkilled.0 --frontend --name Hosta --host --type lan --machines 3 --port $base --seed 7 \
+        --controllers h --ticks 600 --hash-every 200
+    for j in 1 2; do
+        start frontendkilled.$j --frontend --name "Joiner$j" --join 127.0.0.1:$base --type lan --machines 3 \
+            --port $((base + j)) --controllers a
+        sleep 1
+    done
+    waitfor "$OUT/frontendkilled.2" '^tick 200 ' || fail "frontendkilled: the match did not start"
+    number=$(sed -n 's/^netmatch: machine \([0-9]\) of 3.*/\1/p' "$OUT/frontendkilled.2")
+    pid=$(machine frontendkilled.2)
+    [ -n "$pid" ] && kill -KILL "$pid"
+    wait
+    for m in 0 1; do
+        f="$OUT/frontendkilled.$m"
+        grep -q '^exit 0$' "$f" || { cat "$f" "$f.err"; fail "frontendkilled: machine $m did not end well"; }
+        [ "$(grep -c "^message 8004000$number at tick [0-9]*: Joiner2 has left the game.$" "$f")" = 1 ] ||
+            { cat "$f"; fail "frontendkilled: machine $m was not told exactly once"; }
+        grep -q '^messages left: 0$' "$f" || fail "frontendkilled: machine $m kept a message"
+        grep -q '^final hash .* 2/2 agree' "$f" || fail "frontendkilled: machine $m: no final agreement"
+        agreed "$f" > "$f.agreed"
+    done
+    # The host announces the loss; it stops when its own token has come
+    # back, long before the end of the match.
+    n=$(sed -n "s/^announced 8004000$number \([0-9]*\) times\{0,1\}$/\1/p" "$OUT/frontendkilled.0")
+    [ -n "$n" ] && [ "$n" -ge 1 ] && [ "$n" -le 3 ] ||
+        { cat "$OUT/frontendkilled.0"; fail "frontendkilled: the host announced the loss ${n:-0} times"; }
+    cmp -s "$OUT/frontendkilled.0.agreed" "$OUT/frontendkilled.1.agreed" || fail "frontendkilled: the two left differ"
+    echo "frontendkilled: told once, the two left agree"
+}
+
 run two two
 run frontendtwo frontendtwo
 run frontendversion frontendversion
 run frontendlan frontendlan
+run frontendkilled frontendkilled
 run four four
 run twofaults twofaults
 run fourfaults fourfaults

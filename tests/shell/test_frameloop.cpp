@@ -371,6 +371,35 @@ TEST_F(FrameLoop, APauseMenuPollsBeforeEveryStepAndKeepsWhatIsDue)
         EXPECT_EQ(t, 0);
 }
 
+// No page is drawn yet for the pause, the match's end or a machine that
+// left a network game: the step that finds one open leaves it and play goes
+// on (a network game held on the drop page would wait for ever). A page
+// asked for by a person stays.
+TEST_F(FrameLoop, PagesNothingDrawsAreLeftAtTheNextStep)
+{
+    struct Case {
+        int page;
+        bool left;
+    } cases[] = {
+        {SESSION_SCREEN_PAUSE, true},
+        {SESSION_SCREEN_END, true},
+        {SESSION_SCREEN_DROP_CONFIRM, true},
+        {SESSION_SCREEN_CONTROLLERS, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page);
+        SESSION_resetState();
+        SESSION_requestPauseScreen(c.page, 0);
+        SESSION_processRequests(0);
+        ASSERT_EQ(SESSION_getState(), SESSION_STATE_PAUSE_MENU);
+        SESSION_step();
+        EXPECT_EQ(SESSION_getState() == SESSION_STATE_PLAYING, c.left);
+        while (FE_isScreenChangePending())
+            FE_update();
+    }
+    SESSION_resetState();
+}
+
 // During a replay a frame's time is the steps due since the last frame at
 // the replay's speed, in sixtieths of a second; a frame that saw more than
 // 30 steps fall due (a stall) takes none.
