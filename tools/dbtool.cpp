@@ -7,6 +7,10 @@
 //   dbtool [--data DIR] [--lang CODE] sheet --team ID
 //   dbtool [--data DIR] [--lang CODE] text ID...
 //   dbtool [--data DIR] check
+//
+// The user's changes (stored team sheets, created and changed teams and
+// players) come from the user's settings file as the game applies them at
+// start-up, unless --no-user.
 #include "tools/tooldata.h"
 #include "cmn/bytes.h"
 #include "data/db.h"
@@ -16,8 +20,12 @@
 #include "data/dbpool.h"
 #include "data/dbstats.h"
 #include "data/dbteam.h"
+#include "data/feio.h"
 #include "data/teamsheet.h"
 #include "data/text.h"
+#include "pc/userdir.h"
+#include "shell/options.h"
+#include "tournament/tm.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +65,12 @@ void usage(FILE *to)
                  "  --data DIR   the game's data folder (default: the data folder of the build)\n"
                  "  --lang CODE  language code such as eng or ger (default eng)\n"
                  "  --no-demo    leave out the demo state (the stored team sheets and the players'\n"
-                 "               injuries and suspensions of cmn/fe/demo.dbs)\n");
+                 "               injuries and suspensions of cmn/fe/demo.dbs)\n"
+                 "  --user DIR   the user's directory, whose settings file KAVO02 holds the user's changes\n"
+                 "               (default: as the game's tools find it, a user folder beside the tool or\n"
+                 "               $XDG_DATA_HOME/kavo2002/user); applied as the game does at start-up, over\n"
+                 "               the demo state\n"
+                 "  --no-user    leave the user's settings file out\n");
 }
 
 
@@ -410,6 +423,8 @@ int cmdSheet(int id)
     std::printf("Formation %d-%d-%d (rows %d %d %d), %d players, %d can start; ratings %d %d %d %d, overall %d\n\n",
                 s0.lines[0], s0.lines[1], s0.lines[2], s0.rows[0], s0.rows[1], s0.rows[2], sh.formationSize,
                 sh.starters, info.attr[0], info.attr[1], info.attr[2], info.attr[3], info.attr[4]);
+    std::printf("Strategy: attack %d, defence %d, passing %d, marking %d\n\n", s0.value1, s0.value2, s0.flag3,
+                s0.value4);
     std::printf("Eleven\n%4s  %3s  %-26s %s\n", "Slot", "No", "Name", "Natural position");
     for (const LineupEntry &e : s0.eleven) {
         if (e.slot < 0)
@@ -511,6 +526,30 @@ int cmdCheck()
 }
 
 
+// The user's settings file of the directory: its database sections applied
+// as the game applies them at start-up (the stored team sheets, the user's
+// teams and players). Nothing when the directory holds no settings file.
+void applyUserFile(const std::string &dir)
+{
+    if (!dir.empty())
+        USERDIR_set(dir.c_str());
+    OPTIONS_init();
+    OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
+    FEIO_init();
+    TM_buildRecordTeams();
+    if (!FEIO_fileExists(nullptr, FEIO_getProfileFileName()))
+        return;
+    const char *file = FEIO_resolve(FEIO_getProfileFileName());
+    const std::string shown = file && file[0] == '!' ? file + 1 : USERDIR_get();
+    TEXT_bindResetImages();
+    const int result = FEIO_loadSettings(nullptr, FEIO_LOAD_DB_EDITS);
+    TEXT_unbindResetImages();
+    if (result == 1)
+        std::fprintf(stderr, "dbtool: with the user's changes of %s\n", shown.c_str());
+    else
+        std::fprintf(stderr, "dbtool: the user's changes of %s are not all applied (%d)\n", shown.c_str(), result);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -518,6 +557,8 @@ int main(int argc, char **argv)
     TOOL_dataDir() = TOOL_defaultDataDir(argv[0]);
     std::string lang = "eng";
     bool demo = true;
+    bool user = true;
+    std::string userDir;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
         std::string a = argv[i];
@@ -528,6 +569,10 @@ int main(int argc, char **argv)
             TOOL_dataDir() = argv[++i];
         } else if (a == "--no-demo") {
             demo = false;
+        } else if (a == "--no-user") {
+            user = false;
+        } else if (a == "--user" && i + 1 < argc) {
+            userDir = argv[++i];
         } else if (a == "--lang" && i + 1 < argc) {
             lang = argv[++i];
         } else {
@@ -586,6 +631,8 @@ int main(int argc, char **argv)
 
     TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
     DB_createHeap();
+    if (user)
+        TM_initHeap();
     TEXT_init(language);
     if (DB_table(DBT_TEAM)->count == 0) {
         std::fprintf(stderr, "dbtool: no database in %s (run the build, or give --data)\n", TOOL_dataDir().c_str());
@@ -598,6 +645,8 @@ int main(int argc, char **argv)
         if (ok && !DB_loadDemoState(state.data(), state.size(), &why))
             std::fprintf(stderr, "dbtool: the demo state is left out: %s\n", why);
     }
+    if (user)
+        applyUserFile(userDir);
     int rc;
     if (cmd == "teams")
         rc = cmdTeams();

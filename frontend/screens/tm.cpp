@@ -12,6 +12,7 @@
 #include "data/dbplayer.h"
 #include "data/dbstats.h"
 #include "data/dbteam.h"
+#include "data/feio.h"
 #include "data/text.h"
 #include "frontend/fescr.h"
 #include "frontend/framework/fe.h"
@@ -19,6 +20,7 @@
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
 #include "frontend/msgbox.h"
+#include "frontend/storage.h"
 #include "frontend/screens/custedit.h"
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/scrnames.h"
@@ -97,6 +99,10 @@ void restoreFormation(const FEScreen *screen)
     if (std::memcmp(a + TM_FORMATION_FIRST, b + TM_FORMATION_FIRST, TM_FORMATION_LAST - TM_FORMATION_FIRST + 1) != 0)
         return;
     std::memcpy(now.sets[0].eleven, g_context.snapshot.sets[0].eleven, sizeof now.sets[0].eleven);
+    // The places the line-up keeps for the manager's eleven come back with
+    // them: storing lines the team up again from those places, and the ones
+    // chosen for the other formation would undo the restore.
+    std::memcpy(now.own, g_context.snapshot.own, sizeof now.own);
     g_changed = 1;
     TEAMSHEET_store(&now, (uint32_t)g_context.teamId, SHEET_MODE);
 }
@@ -105,6 +111,39 @@ void commitManage()
 {
     if (!g_pause)
         DB_commitTable(DB_table(DBT_TEAM_MANAGE));
+}
+
+// Kept changes reach the user's settings file: the "team manage" section
+// and the date stamp, written quietly behind the page. A queue that holds
+// the section already may have written it before this change: the write is
+// then asked for again when that queue ends. In a competition the saved
+// game carries the table instead, and it now needs saving again.
+int g_savePending = 0;
+
+void queueSave();
+
+void saveDone(int) { queueSave(); }
+
+void queueSave()
+{
+    if (!g_savePending)
+        return;
+    if (!STORAGE_addJob(nullptr, TM_JOB_MANAGE, saveDone, 0))
+        return;
+    STORAGE_addJob(nullptr, STORAGE_STAMP, saveDone, 0);
+    g_savePending = 0;
+}
+
+void saveKept()
+{
+    if (g_pause)
+        return;
+    if (FEIO_isCompetitionActive()) {
+        FEIO_setGameSaved(0);
+        return;
+    }
+    g_savePending = 1;
+    queueSave();
 }
 
 void gotoHub()
@@ -324,6 +363,7 @@ int FESCR_tm_answer(FEScreen *screen, int boxId, int code, TM_AnswerStep keep, T
             if (keep)
                 keep(screen);
             commitManage();
+            saveKept();
             g_changed = 0;
             gotoHub();
         }
@@ -419,7 +459,8 @@ TmStatus FESCR_tm_statusOf(const PlayerStatsInfo *info)
 TmStatus FESCR_tm_playerStatus(uint32_t team, uint32_t player)
 {
     PlayerStatsInfo info;
-    if (!player || !DB_getPlayerStats(&info, team, player))
+    // No record of the player: nothing to show.
+    if (!player || DB_getPlayerStats(&info, team, player) < 0)
         return TmStatus{};
     return FESCR_tm_statusOf(&info);
 }

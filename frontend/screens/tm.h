@@ -61,6 +61,9 @@ enum {
 // quit question is box 0.
 enum { TM_BOX_QUIT = 0, TM_BOX_DISCARD = 1, TM_BOX_KEEP = 2, TM_BOX_FULL = 8 };
 
+// The storage job of the user file's "team manage" section.
+enum { TM_JOB_MANAGE = 10 };
+
 // Texts of the family.
 enum {
     TM_TEXT_FULL = 1189, // no room for another managed team

@@ -18,7 +18,9 @@
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/screens/tm.h"
+#include "frontend/storage.h"
 #include "frontend/widgets/felist.h"
+#include "frontend/widgets/feslider.h"
 #include "frontend/widgets/fewidgets.h"
 
 namespace {
@@ -31,6 +33,7 @@ protected:
     void SetUp() override
     {
         game::Fixture::SetUp();
+        STORAGE_reset();
         ticks(3);
         MATCHSETUP_setTeam(0, TEAM);
     }
@@ -39,6 +42,9 @@ protected:
         FESCR_tm_setPause(0);
         FESCR_tm_context()->ownExit = 0;
         FESCR_tm_purge(nullptr);
+        emptyManageTable();
+        if (MSGBOX_isOpen())
+            MSGBOX_close();
         game::Fixture::TearDown();
     }
     static void go(const char *screen)
@@ -62,13 +68,23 @@ protected:
         const FETextObject *t = reinterpret_cast<const FETextObject *>(o);
         return t->text ? std::u16string(t->text) : std::u16string();
     }
-    // Fills the "team manage" table with records of made-up keys.
+    // Fills the "team manage" table with records of made-up keys (taken
+    // out again after the test: the database outlives the front end).
     static void fillManageTable()
     {
         DbTable *t = DB_table(DBT_TEAM_MANAGE);
-        for (uint32_t key = 60000; DB_getFreeCount(t) > 0; key++)
+        for (uint32_t key = FILLER; DB_getFreeCount(t) > 0; key++)
             ASSERT_GE(DB_findOrInsert(t, key, 0), 0);
     }
+    static void emptyManageTable()
+    {
+        DbTable *t = DB_table(DBT_TEAM_MANAGE);
+        for (uint32_t key = FILLER; DB_findRecord(t, key, nullptr) >= 0; key++)
+            DB_removeRecord(t, key);
+        DB_removeRecord(t, TEAM);
+        DB_commitTable(t);
+    }
+    static constexpr uint32_t FILLER = 60000;
 };
 
 TEST_F(TeamManagement, HubLoadsTheTeamAndKeepsTheBufferForItsPages)
@@ -217,6 +233,8 @@ TEST_F(TeamManagement, AChangeIsKeptAndCommitted)
     EXPECT_EQ(FESCR_tm_isKept(), 1);
     EXPECT_EQ(twin->count, 0);
     EXPECT_EQ(queued(), SCR_TMMAIN);
+    // The kept table goes to the user file behind the page.
+    EXPECT_EQ(STORAGE_getJobCount(), 2);
     FESCR_clearTeamChanges();
     EXPECT_EQ(FESCR_tm_isKept(), 0);
 }
@@ -235,6 +253,7 @@ TEST_F(TeamManagement, ThePauseMenusGoToTheirHubAndCommitNothing)
     EXPECT_FALSE(MSGBOX_isOpen());
     EXPECT_EQ(twin->count, 1);
     EXPECT_EQ(queued(), "pmmain");
+    EXPECT_EQ(STORAGE_getJobCount(), 0);
     EXPECT_STREQ(FESCR_tm_returnTarget(TM_RETURN_FORMATION), "pmform");
     FESCR_tm_setHelpName(3);
     EXPECT_STREQ(FESCR_tm_getHelpName(), "pmstrmes");
@@ -305,6 +324,13 @@ TEST_F(FormationPage, ArrowsWalkTheFormationsAndResetTheShapes)
     EXPECT_EQ(FESCR_tm_isChanged(), 1);
     press("ARR7");
     EXPECT_EQ(FESCR_tmform_formationIndex(), 0); // wraps to 3-4-3
+    const TacticSet w = stored();
+    EXPECT_EQ(w.lines[0], 3);
+    EXPECT_EQ(w.lines[1], 4);
+    EXPECT_EQ(w.lines[2], 3);
+    EXPECT_EQ(w.rows[0], 0);
+    EXPECT_EQ(w.rows[1], 5);
+    EXPECT_EQ(w.rows[2], 3);
 }
 
 TEST_F(FormationPage, ThreeMidfieldersNeverTakeShapeThree)
@@ -324,10 +350,19 @@ TEST_F(FormationPage, AFormationChangedAndChangedBackKeepsTheEntryEleven)
     // each time, the formation is as it was.
     press("ARR5");
     press("ARL5");
+    // ... and the formation itself (which starts every line on its first
+    // shape: the defence's second one, as on entry, is chosen again).
+    press("ARR7");
+    press("ARL7");
+    press("ARR5");
+    ASSERT_EQ(std::memcmp(stored().rows, entry.sets[0].rows, sizeof entry.sets[0].rows), 0);
     FESCR_tm_leave(FE_getCurrentScreen(), 0);
-    TeamSheet now;
-    TEAMSHEET_get(&now, TEAM, 2);
-    EXPECT_EQ(std::memcmp(now.sets[0].eleven, entry.sets[0].eleven, sizeof now.sets[0].eleven), 0);
+    for (int mode : {2, 0}) {
+        TeamSheet now;
+        TEAMSHEET_get(&now, TEAM, mode);
+        for (int i = 0; i < SHEET_ELEVEN; i++)
+            EXPECT_EQ(now.sets[0].eleven[i].player, entry.sets[0].eleven[i].player) << "mode " << mode << " place " << i;
+    }
     EXPECT_EQ(FESCR_tm_isCommitted(), 1);
     EXPECT_EQ(queued(), SCR_TMMAIN);
 }
@@ -340,6 +375,35 @@ TEST_F(FormationPage, AFullTableKeepsThePageAndTellsIt)
     ticks(2);
     EXPECT_TRUE(MSGBOX_isOpen());
     EXPECT_EQ(FESCR_tm_context()->ownExit, 0);
+}
+
+TEST_F(FormationPage, DiscardPutsTheEntryFormationBack)
+{
+    const TacticSet entry = FESCR_tm_context()->snapshot.sets[0];
+    press("ARR7");
+    ASSERT_NE(std::memcmp(stored().lines, entry.lines, sizeof entry.lines), 0);
+    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ANSWER, TM_BOX_DISCARD, MSGBOX_YES);
+    const TacticSet now = stored();
+    EXPECT_EQ(std::memcmp(now.lines, entry.lines, sizeof now.lines), 0);
+    EXPECT_EQ(std::memcmp(now.eleven, entry.eleven, sizeof now.eleven), 0);
+    EXPECT_EQ(queued(), SCR_TMMAIN);
+    EXPECT_EQ(STORAGE_getJobCount(), 0); // nothing kept, nothing saved
+}
+
+TEST_F(TeamManagement, TheSliderShowsFourMinusTheValue)
+{
+    for (int value : {0, 4, 1}) {
+        TeamSheet sheet;
+        ASSERT_TRUE(TEAMSHEET_get(&sheet, TEAM, 2));
+        sheet.sets[0].value0 = (uint8_t)value;
+        ASSERT_TRUE(TEAMSHEET_store(&sheet, TEAM, 2));
+        go(SCR_TMMAIN);
+        command("BTN1");
+        ticks(3);
+        ASSERT_EQ(current(), SCR_TMFORM);
+        EXPECT_EQ(FESCR_tmform_slider(), value);
+        EXPECT_EQ(FEOBJ_send(object("THUM"), FESLIDER_MSG_GET, 0, 0), 4 - value) << value;
+    }
 }
 
 TEST(TeamStatus, SeriousIsAnInjuryOfAKindAbove28)
@@ -362,6 +426,226 @@ TEST(TeamStatus, SeriousIsAnInjuryOfAKindAbove28)
         EXPECT_EQ(st.injured, c.want.injured);
         EXPECT_EQ(st.serious, c.want.serious) << c.kind;
     }
+}
+
+} // namespace
+
+namespace {
+
+constexpr intptr_t KEY_PICK = 0x40000, KEY_BUTTON = 0x40000000, KEY_MOVE = 0x100;
+
+class KickPage : public TeamManagement {
+protected:
+    void SetUp() override
+    {
+        TeamManagement::SetUp();
+        go(SCR_TMMAIN);
+        command("BTN2");
+        ticks(3);
+        ASSERT_EQ(current(), SCR_TMKICK);
+        count = TEAMSHEET_listPlayers(&FESCR_tm_buffer()->working, rows, 0);
+        ASSERT_GE(count, 11);
+    }
+    static void activate(const char *id, intptr_t key)
+    {
+        FEObject *o = object(id);
+        ASSERT_NE(o, nullptr) << id;
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ACTIVATE, (intptr_t)o, key);
+    }
+    static void select(const char *id, int row) { FEOBJ_send(object(id), FELIST_MSG_SELECT, 0, row); }
+    int rowOf(uint32_t player) const
+    {
+        for (int i = 0; i < count; i++)
+            if (rows[i].player == player)
+                return i;
+        return -1;
+    }
+    // The shape a status marker shows, "" when hidden.
+    static std::string marker(const char *id)
+    {
+        FEObject *o = object(id);
+        if (!o || FEOBJ_isHidden(o))
+            return "";
+        const FEPictureObject *p = reinterpret_cast<const FEPictureObject *>(o);
+        if (p->current < 0)
+            return "?";
+        static const char *const shapes[4] = {"TMSI", "TMNI", "TMRC", "TMYC"};
+        return p->current < 4 ? shapes[p->current] : "?";
+    }
+    LineupEntry rows[SHEET_MAX_CANDIDATES] = {};
+    int count = 0;
+};
+
+TEST_F(KickPage, ThePenaltyListTakesOverOnlyOnTheSecondPressAtTheLastKickRow)
+{
+    FE_setFocus(FE_getCurrentScreen(), object("KIKR"));
+    struct Step {
+        const char *list;
+        int row;
+        int state;
+        const char *focus;
+    } steps[] = {
+        {"KIKR", 3, 3, "KIKR"}, // the first press at the end row is noted
+        {"KIKR", 3, 0, "PNNM"}, // the second hands over
+        {"PNNM", 0, 3, "KIKR"}, // back from the first penalty row
+        {"KIKR", 1, 1, "KIKR"}, // another row: noted only
+        {"KIKR", 3, 3, "KIKR"}, // the end row again starts anew
+        {"KIKR", 3, 0, "PNNM"},
+        {"PNNM", 2, 0, "PNNM"}, // inside the penalty list nothing moves
+    };
+    for (const Step &st : steps) {
+        select(st.list, st.row);
+        activate(st.list, KEY_MOVE);
+        EXPECT_EQ(FESCR_tmkick_switchState(), st.state) << st.list << " row " << st.row;
+        EXPECT_EQ(focusId(), st.focus) << st.list << " row " << st.row;
+    }
+}
+
+TEST_F(KickPage, TheFourthPenaltyTakerOnTheSecondRowSwapsAndIsKeptOnLeaving)
+{
+    TmEditBuffer *b = FESCR_tm_buffer();
+    const uint16_t fourth = b->working.kickers[7], second = b->working.kickers[5];
+    ASSERT_NE(fourth, 0);
+    ASSERT_NE(fourth, second);
+    const int row = rowOf(fourth);
+    ASSERT_GE(row, 0);
+    select("PLYR", row);
+    activate("PLYR", KEY_PICK);
+    EXPECT_EQ(FESCR_tmkick_selectedPlayer(), fourth);
+    select("PNNM", 1);
+    activate("PNNM", KEY_BUTTON);
+    EXPECT_EQ(b->working.kickers[5], fourth);
+    EXPECT_EQ(b->working.kickers[7], second);
+    EXPECT_EQ(FESCR_tmkick_selectedPlayer(), -1);
+    EXPECT_EQ(FESCR_tm_isChanged(), 1);
+    // Nothing reaches the database before leaving; leaving keeps it.
+    TeamSheet sheet;
+    ASSERT_TRUE(TEAMSHEET_get(&sheet, TEAM, 2));
+    EXPECT_EQ(sheet.kickers[5], second);
+    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_BACK, 0, 0);
+    ASSERT_TRUE(TEAMSHEET_get(&sheet, TEAM, 2));
+    EXPECT_EQ(sheet.kickers[5], fourth);
+    EXPECT_EQ(sheet.kickers[7], second);
+    EXPECT_EQ(FESCR_tm_isKept(), 1);
+    EXPECT_EQ(queued(), SCR_TMMAIN);
+    // Its own goto: the buffer stays for the hub.
+    ticks(3);
+    EXPECT_EQ(current(), SCR_TMMAIN);
+    EXPECT_NE(FESCR_tm_buffer(), nullptr);
+}
+
+TEST_F(KickPage, AFullTableIsToldAndItsAnswerDiscards)
+{
+    fillManageTable();
+    TmEditBuffer *b = FESCR_tm_buffer();
+    const uint16_t first = b->working.kickers[0];
+    const int row = first == rows[1].player ? 2 : 1;
+    select("PLYR", row);
+    activate("PLYR", KEY_PICK);
+    select("KIKR", 0);
+    activate("KIKR", KEY_PICK);
+    ASSERT_EQ(b->working.kickers[0], rows[row].player);
+    FEScreen *page = FE_getCurrentScreen();
+    FE_callScreenProc(page, FEMSG_BACK, 0, 0);
+    ticks(2);
+    EXPECT_TRUE(MSGBOX_isOpen());
+    FE_callScreenProc(page, FEMSG_ANSWER, TM_BOX_FULL, MSGBOX_YES);
+    EXPECT_EQ(b->working.kickers[0], first);
+    EXPECT_EQ(std::memcmp(&b->working, &b->saved, sizeof b->saved), 0);
+    EXPECT_LT(DB_findRecord(DB_table(DBT_TEAM_MANAGE), TEAM, nullptr), 0);
+    EXPECT_EQ(queued(), SCR_TMMAIN);
+}
+
+TEST_F(KickPage, StatusMarkersAndTheCaptain)
+{
+    TmEditBuffer *b = FESCR_tm_buffer();
+    struct Case {
+        int kind, days, yellow, red;
+        const char *cr, *cd;
+    } cases[] = {
+        // (The statistics keep four bits of the kind: a serious injury
+        // cannot be stored there; SeriousIsAnInjuryOfAKindAbove28 has it.)
+        {3, 5, 1, 0, "TMNI", "TMYC"}, // the captain: injured, odd yellow count
+        {12, 2, 0, 1, "TMNI", "TMRC"}, // injured and sent off
+        {0, 0, 0, 1, "TMRC", ""},      // a card alone
+        {0, 0, 3, 0, "TMYC", ""},
+        {0, 0, 2, 0, "", ""},          // an even count shows nothing
+    };
+    const int n = (int)(sizeof cases / sizeof cases[0]);
+    for (int i = 0; i < n; i++) {
+        PlayerStatsInfo info{};
+        info.condition = (uint32_t)cases[i].kind | (uint32_t)cases[i].days << 5;
+        info.yellowCards = (uint8_t)cases[i].yellow;
+        info.redCards = (uint8_t)cases[i].red;
+        DB_setPlayerStats(&info, TEAM, rows[i].player, -1);
+    }
+    b->working.captain = (uint16_t)rows[0].player;
+    FESCR_tmkick_refresh(FE_getCurrentScreen());
+    for (int i = 0; i < n; i++) {
+        char cr[5], cd[5];
+        std::snprintf(cr, sizeof cr, "CR%02d", i + 1);
+        std::snprintf(cd, sizeof cd, "CD%02d", i + 1);
+        EXPECT_EQ(marker(cr), cases[i].cr) << "row " << i;
+        EXPECT_EQ(marker(cd), cases[i].cd) << "row " << i;
+    }
+    EXPECT_TRUE(FEOBJ_isHidden(object("CAPT"))); // behind the captain's card
+
+    // A captain with nothing to show: the marker beside his row.
+    b->working.captain = (uint16_t)rows[4].player;
+    FESCR_tmkick_refresh(FE_getCurrentScreen());
+    FEObject *capt = object("CAPT");
+    EXPECT_FALSE(FEOBJ_isHidden(capt));
+    EXPECT_EQ(capt->y, (float)(TM_ROW_TOP + TM_ROW_HEIGHT * 4));
+    for (int i = 0; i < n; i++) {
+        PlayerStatsInfo none{};
+        none.condition = 100u << 24;
+        DB_setPlayerStats(&none, TEAM, rows[i].player, -1);
+    }
+}
+
+TEST_F(TeamManagement, TheLineUpSwapsAStarterWithABenchPlayerAndRefusesTwoOnTheBench)
+{
+    go(SCR_TMMAIN);
+    command("BTN4");
+    ticks(3);
+    ASSERT_EQ(current(), SCR_TMSTART);
+    TeamSheet sheet;
+    ASSERT_TRUE(TEAMSHEET_get(&sheet, TEAM, 2));
+    ASSERT_GE(sheet.benchSize, 2);
+    LineupEntry rows[SHEET_MAX_CANDIDATES];
+    ASSERT_GE(TEAMSHEET_listPlayers(&sheet, rows, 0), 13);
+    const uint32_t starter = rows[5].player, bench = rows[11].player;
+    auto pick = [](int row) {
+        FEOBJ_send(object("PLYR"), FELIST_MSG_SELECT, 0, row);
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ACTIVATE, (intptr_t)object("PLYR"), KEY_PICK);
+        globalTick();
+    };
+    pick(5);
+    pick(11);
+    ASSERT_TRUE(TEAMSHEET_get(&sheet, TEAM, 2));
+    bool started = false, benched = false;
+    for (const LineupEntry &e : sheet.sets[0].eleven)
+        started |= e.player == bench;
+    EXPECT_TRUE(started);
+    for (int i = 0; i < sheet.benchSize; i++)
+        benched |= sheet.rest[i].player == starter;
+    EXPECT_TRUE(benched);
+    EXPECT_EQ(FESCR_tm_isChanged(), 1);
+
+    // Two bench players: refused, sound 6, nothing stored.
+    const TeamSheet before = sheet;
+    game::played.clear();
+    pick(11);
+    pick(12);
+    ASSERT_TRUE(TEAMSHEET_get(&sheet, TEAM, 2));
+    EXPECT_EQ(std::memcmp(&sheet, &before, sizeof sheet), 0);
+    ASSERT_FALSE(game::played.empty());
+    EXPECT_EQ(game::played.back(), 6);
+
+    // Leaving keeps the swap and saves it.
+    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_BACK, 0, 0);
+    EXPECT_EQ(FESCR_tm_isKept(), 1);
+    EXPECT_EQ(STORAGE_getJobCount(), 2);
 }
 
 } // namespace
