@@ -32,7 +32,7 @@ void usage(FILE *to)
                  "                                choose teams and save the settings file DIR/user/KAVO02\n"
                  "       userfile show FILE       list the regions of a settings file: offset, size, ok, blank\n"
                  "                                or damaged and why; the team choice, language, half length,\n"
-                 "                                each database section and the 20 saved-game slots\n"
+                 "                                fatigue, each database section and the 20 saved-game slots\n"
                  "       userfile load DIR        load DIR/user/KAVO02 as the game does at start-up and say\n"
                  "                                what was applied\n"
                  "       userfile save-game DIR N save the current state as saved game N (0-19)\n"
@@ -190,11 +190,11 @@ int cmdShow(const std::string &file)
     GameOptions o;
     std::memcpy(o.bytes, f.data() + FEIO_AT_OPTIONS, sizeof o.bytes);
     const uint32_t stored = OPTIONS_getChecksum(&o);
-    std::printf("  options  at %6d, %5d bytes: %s; language %d, half length %d\n", FEIO_AT_OPTIONS,
+    std::printf("  options  at %6d, %5d bytes: %s; language %d, half length %d, fatigue %s\n", FEIO_AT_OPTIONS,
                 FEIO_OPTIONS_BYTES,
                 verdict(zero(FEIO_AT_OPTIONS, FEIO_OPTIONS_BYTES), OPTIONS_getMagic(&o) == FEIO_MAGIC,
                         stored == OPTIONS_computeChecksum(&o)),
-                OPTIONS_getLanguage(&o), OPTIONS_getHalfLength(&o));
+                OPTIONS_getLanguage(&o), OPTIONS_getHalfLength(&o), OPTIONS_getFatigue(&o) ? "on" : "off");
     std::printf("  rewards  at %6d, %5d bytes: %s\n", FEIO_AT_REWARDS, FEIO_REWARD_BYTES,
                 zero(FEIO_AT_REWARDS, FEIO_REWARD_BYTES) ? "blank" : "ok (no check)");
     std::printf("  cups     at %6d, %5d bytes: %s\n", FEIO_AT_CUSTOM_CUPS, FEIO_CUSTOM_CUP_BYTES,

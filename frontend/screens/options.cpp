@@ -22,6 +22,7 @@
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/storage.h"
+#include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/felist.h"
 #include "frontend/widgets/feslider.h"
 #include "frontend/widgets/fewidgets.h"
@@ -736,6 +737,7 @@ void languageUpdater(FEScreen *s, OptionItem *item)
     st.language = (uint8_t)chosen;
     send(r.list, FELIST_MSG_SHOW, 0, chosen);
     OPTIONS_setLanguage(&st.work, languageAt(chosen));
+    FEHELP_setModeTitle(OPTIONS_getGameMode(st.live));
 }
 
 // ------------------------------------------------------------- the tables
@@ -940,6 +942,8 @@ void reset(FEScreen *s)
     applyAudio(&st.work);
     GAME_applyOptions(&st.work);
     switchLanguage(s, OPTIONS_getStartupLanguage());
+    // The title in the language just chosen.
+    FEHELP_setModeTitle(OPTIONS_getGameMode(st.live));
     if (changeWord()) {
         FEIO_setOptionsSaved(0);
         FEIO_setProfileSaved(0);

@@ -11,8 +11,10 @@
 #include "frontend/screens/options.h"
 #include "frontend/storage.h"
 #include "frontend/widgets/felist.h"
+#include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/feslider.h"
 #include "shell/options.h"
+#include "shell/pads.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -347,6 +349,54 @@ TEST_F(fescr_options, ResetRestoresTheStartUpLanguageAndRedefaultsTheTeam)
     OPTIONS_setDefaults(&defaults, 0);
     EXPECT_EQ(OPTIONS_getHalfLength(work()), OPTIONS_getHalfLength(&defaults));
     EXPECT_FALSE(enabled("RSET"));
+}
+
+TEST_F(fescr_options, ResetGivesTheScreenTheTitleOfTheGameMode)
+{
+    GameOptions *live = OPTIONS_getCurrent();
+    struct Case {
+        int mode;
+        std::u16string title;
+    } cases[] = {
+        {14, FEHELP_groupName(64) ? FEHELP_groupName(64) : u""},
+        {2, u"     "}, // no competition: an empty title
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        OPTIONS_setGameMode(live, c.mode);
+        FEHELP_setTitleText(u"before");
+        FE_callScreenProc(screen, FEMSG_ANSWER, OPTIONS_BOX_RESET, MSGBOX_YES);
+        ASSERT_NE(FEHELP_getTitleText(), nullptr);
+        EXPECT_EQ(std::u16string(FEHELP_getTitleText()), c.title);
+    }
+    OPTIONS_setGameMode(live, 0);
+}
+
+TEST_F(fescr_options, AMachineThatIsNotTheControlsHostFindsItsRowsLocked)
+{
+    // This machine is 0; the controls host is machine 1.
+    PADS_service(PADS_OP_SET_FOCUS, nullptr, 1);
+    int locked = 0;
+    for (int page : {0, 3, 4, 5}) {
+        gotoPage(page);
+        OptionItem *items = FESCR_options_getPage(page);
+        for (const RowCase &c : rowCases) {
+            if (c.page != page)
+                continue;
+            const bool client = std::strchr(c.locks, 'n') != nullptr;
+            EXPECT_EQ(FESCR_options_isLocked(&items[c.row]), client) << page << "/" << c.row;
+            char list[8];
+            std::snprintf(list, sizeof list, "LS%02d", c.row);
+            if (client) {
+                EXPECT_FALSE(enabled(list)) << list;
+            }
+            locked += client;
+        }
+    }
+    EXPECT_GT(locked, 10);
+    PADS_service(PADS_OP_SET_FOCUS, nullptr, 0);
+    gotoPage(4);
+    EXPECT_FALSE(FESCR_options_isLocked(&FESCR_options_getPage(4)[2]));
 }
 
 TEST_F(fescr_options, ThePauseCycleBothWays)
