@@ -12,4 +12,3 @@ void FESCR_rewards_fillDefaults() {}
 uint8_t *FESCR_cccreat_getData() { return g_customCups; }
 uint8_t *FESCR_load_getSlotInfoArea() { return g_slotInfo; }
 int FESCR_load_isDirectMatch() { return 0; }
-int FESCR_multmain_isBusy() { return 0; }

@@ -29,3 +29,5 @@ struct FescrVideoRoute {
 FescrVideoRoute FESCR_fevideo_route(int reason, int firstRun, int gameMode, int matchselBefore);
 // Stops the video and goes where its reason leads.
 void FESCR_fevideo_finish();
+// The reason of the video shown last.
+int FESCR_fevideo_reason();
