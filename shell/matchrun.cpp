@@ -62,6 +62,8 @@ void onStep()
     if (AI_clock.periodIndex != lastPeriod) {
         m.addedSeconds += periodAdded;
         m.periods++;
+        if (AI_clock.periodKind != PERIOD_SHOOTOUT)
+            m.lengthSeconds += AI_clock.periodLength;
         lastPeriod = AI_clock.periodIndex;
     }
     periodAdded = AI_clock.addedSeconds;
@@ -266,6 +268,7 @@ void MATCHRUN_play(MatchRunFigures &m, const MatchRunHooks &h)
     m.team[0] = m.team[1] = MatchRunTeam{};
     m.addedSeconds = 0;
     m.periods = 0;
+    m.lengthSeconds = 0;
     lastPeriod = ~0u;
     periodAdded = 0;
     RNG_seed(m.seed);

@@ -58,6 +58,9 @@ struct MatchRunFigures {
     bool finished;
     uint32_t addedSeconds; // the added time of all periods
     int periods;           // periods started
+    // The regular length of the periods started (a shoot-out has none), in
+    // clock seconds, without their added time: 90 minutes for a full match.
+    uint32_t lengthSeconds;
 };
 
 // The game's start-up before its first match, in the game's folder, and the

@@ -17,6 +17,7 @@
 #include "match/player/playeract.h"
 #include "match/records.h"
 #include "match/rules/cutscene.h"
+#include "match/rules/team.h"
 #include "match/statehash.h"
 #include "shell/event.h"
 #include "shell/stepclock.h"
@@ -71,7 +72,12 @@ void usage(FILE *to)
                  "                   the game's own options start; quick: the quick match's\n"
                  "                   rules, where all three are off\n"
                  "  --difficulty D   the computer's difficulty, 0 to 2, as the game's\n"
-                 "                   OPTIONS/DIFFICULTY (default 0)\n"
+                 "                   OPTIONS/DIFFICULTY (default 0); it sets the level of a\n"
+                 "                   computer side facing a human: two computer sides both play\n"
+                 "                   at the professional level unless given their own\n"
+                 "  --home-level L   the level the home side plays at while the computer runs\n"
+                 "  --away-level L   it: 0 amateur, 1 professional, 2 world class (the rows of\n"
+                 "                   aidiff.ini)\n"
                  "  --controllers L  controllers as the game's SIDE_SELECT letters: one h for each\n"
                  "                   human on the home side, one a for each on the away side\n"
                  "                   (default: none, computer against computer)\n"
@@ -104,7 +110,11 @@ void usage(FILE *to)
                  "                   statistics the game keeps: its mean, spread, lowest and\n"
                  "                   highest beside the band a top league's matches fall in,\n"
                  "                   marked when outside (in place of the averages; each match\n"
-                 "                   then prints its result line)\n"
+                 "                   then prints its result line). The bands are those of a\n"
+                 "                   90-minute match: each count is taken per 90 minutes of a\n"
+                 "                   match's regular time (count x 90 / its minutes), shares as\n"
+                 "                   they are; a limit on single matches (no more than 10\n"
+                 "                   goals) holds the match's own count\n"
                  "  --commentary     print the commentary as a transcript: every line the director\n"
                  "                   asks for, queues or speaks (with why a line was refused),\n"
                  "                   every name it calls, and the crowd: each new crowd level,\n"
@@ -131,6 +141,7 @@ struct Options {
     int half = 0;
     bool quickRules = false;
     int difficulty = 0;
+    int level[2] = {-1, -1};
     std::string controllers;
     bool scripted = false;
     int hashEvery = 0;
@@ -860,7 +871,8 @@ void printText(const MatchFigures &m)
         std::printf("  %-16s %6d %6d\n", "switches", run.switches[0], run.switches[1]);
         std::printf("  %-16s %6d %6d\n", "skill moves", run.skillMoves[0], run.skillMoves[1]);
     }
-    std::printf("  %d periods, added time %s\n", m.periods, clockText(m.addedSeconds).c_str());
+    std::printf("  %d periods (%s of regular time), added time %s\n", m.periods, clockText(m.lengthSeconds).c_str(),
+                clockText(m.addedSeconds).c_str());
     const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
     const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
     std::printf("  %llu steps (%s of play in the game) in %.3f s: %.0f steps/s, %.1f times real time\n",
@@ -897,9 +909,9 @@ void printJson(const MatchFigures &m)
     const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
     const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
     std::snprintf(tail, sizeof tail,
-                  ",\"periods\":%d,\"added_seconds\":%u,\"steps\":%llu,\"game_seconds\":%.2f,\"wall_seconds\":%.4f,"
-                  "\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f,\"hash\":\"%016llx\"",
-                  m.periods, m.addedSeconds, (unsigned long long)m.steps, m.realSeconds, m.wallSeconds, rate, ratio,
+                  ",\"periods\":%d,\"regular_seconds\":%u,\"added_seconds\":%u,\"steps\":%llu,\"game_seconds\":%.2f,"
+                  "\"wall_seconds\":%.4f,\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f,\"hash\":\"%016llx\"",
+                  m.periods, m.lengthSeconds, m.addedSeconds, (unsigned long long)m.steps, m.realSeconds, m.wallSeconds, rate, ratio,
                   (unsigned long long)m.hash);
     out += tail;
     if (run.options->check)
@@ -992,38 +1004,53 @@ struct Band {
     double low, high;      // the band of the average
     double matchHigh;      // no single match above this (0: no such limit)
     bool everyMatch;       // every match, not only the average, falls inside
+    bool count;            // a count, taken per 90 minutes of play (else a share)
     double (*figure)(const MatchRunFigures &);
 };
 
 double both(const MatchRunFigures &m, int TeamFigures::*f) { return m.team[0].*f + m.team[1].*f; }
 
+// The bands are those of a whole match of two 45-minute halves; a match
+// with shorter halves packs its play into less time, so its counts are
+// taken per 90 minutes of its regular time (added time counts as it does in
+// a real match).
+constexpr double FULL_MATCH_SECONDS = 90 * 60;
+
+double perNinety(const MatchRunFigures &m)
+{
+    return m.lengthSeconds > 0 ? FULL_MATCH_SECONDS / m.lengthSeconds : 1.0;
+}
+
 const Band bands[] = {
-    {"goals", "goals", 1.8, 3.8, 10, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::goals); }},
-    {"shots", "shots", 14, 34, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::shots); }},
-    {"on target % of shots", "on_target_share", 28, 50, 0, false,
+    {"goals", "goals", 1.8, 3.8, 10, false, true, [](const MatchRunFigures &m) { return both(m, &TeamFigures::goals); }},
+    {"shots", "shots", 14, 34, 0, false, true, [](const MatchRunFigures &m) { return both(m, &TeamFigures::shots); }},
+    {"on target % of shots", "on_target_share", 28, 50, 0, false, false,
      [](const MatchRunFigures &m) {
          const double shots = both(m, &TeamFigures::shots);
          return shots > 0 ? 100.0 * both(m, &TeamFigures::onTarget) / shots : -1.0;
      }},
-    {"corners", "corners", 5, 14, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::corners); }},
-    {"fouls", "fouls", 10, 30, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::fouls); }},
-    {"yellow cards", "yellow_cards", 1.5, 6, 0, false,
+    {"corners", "corners", 5, 14, 0, false, true,
+     [](const MatchRunFigures &m) { return both(m, &TeamFigures::corners); }},
+    {"fouls", "fouls", 10, 30, 0, false, true, [](const MatchRunFigures &m) { return both(m, &TeamFigures::fouls); }},
+    {"yellow cards", "yellow_cards", 1.5, 6, 0, false, true,
      [](const MatchRunFigures &m) { return both(m, &TeamFigures::yellow); }},
-    {"red cards", "red_cards", 0.02, 0.4, 0, false,
+    {"red cards", "red_cards", 0.02, 0.4, 0, false, true,
      [](const MatchRunFigures &m) { return both(m, &TeamFigures::red); }},
-    {"offsides", "offsides", 1, 7, 0, false, [](const MatchRunFigures &m) { return both(m, &TeamFigures::offsides); }},
-    {"passes completed %", "passes_completed_share", 65, 90, 0, false,
+    {"offsides", "offsides", 1, 7, 0, false, true,
+     [](const MatchRunFigures &m) { return both(m, &TeamFigures::offsides); }},
+    {"passes completed %", "passes_completed_share", 65, 90, 0, false, false,
      [](const MatchRunFigures &m) {
          const double passes = both(m, &TeamFigures::passes);
          return passes > 0 ? 100.0 * both(m, &TeamFigures::passesCompleted) / passes : -1.0;
      }},
-    {"home possession %", "home_possession", 35, 65, 0, true,
+    {"home possession %", "home_possession", 35, 65, 0, true, false,
      [](const MatchRunFigures &m) { return m.team[0].possession; }},
 };
 
 struct Spread {
     int matches = 0;
     double mean = 0, deviation = 0, low = 0, high = 0;
+    double highest = 0; // the largest count a single match had, unscaled
     bool outside = false;
 };
 
@@ -1032,9 +1059,12 @@ Spread spreadOf(const std::vector<MatchFigures> &all, const Band &b)
     Spread s;
     double sum = 0, squares = 0;
     for (const MatchFigures &m : all) {
-        const double v = b.figure(m);
+        double v = b.figure(m);
         if (v < 0)
             continue;
+        s.highest = std::max(s.highest, v);
+        if (b.count)
+            v *= perNinety(m);
         if (s.matches == 0 || v < s.low)
             s.low = v;
         if (s.matches == 0 || v > s.high)
@@ -1047,7 +1077,7 @@ Spread spreadOf(const std::vector<MatchFigures> &all, const Band &b)
         s.mean = sum / s.matches;
         s.deviation = std::sqrt(std::max(0.0, squares / s.matches - s.mean * s.mean));
     }
-    s.outside = s.matches == 0 || s.mean < b.low || s.mean > b.high || (b.matchHigh > 0 && s.high > b.matchHigh) ||
+    s.outside = s.matches == 0 || s.mean < b.low || s.mean > b.high || (b.matchHigh > 0 && s.highest > b.matchHigh) ||
                 (b.everyMatch && (s.low < b.low || s.high > b.high));
     return s;
 }
@@ -1063,6 +1093,9 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
         }
         wins[a > b ? 0 : a < b ? 1 : 2]++;
     }
+    double minutes = 0; // the regular minutes of a match, on average
+    for (const MatchFigures &m : all)
+        minutes += m.lengthSeconds / 60.0 / (double)all.size();
     int outside = 0;
     if (json) {
         std::string out = "{\"summary\":{\"matches\":" + std::to_string(all.size()) + ",\"figures\":{";
@@ -1073,20 +1106,24 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
             char v[320];
             std::snprintf(v, sizeof v,
                           "%s\"%s\":{\"matches\":%d,\"mean\":%.2f,\"sd\":%.2f,\"min\":%.2f,\"max\":%.2f,"
-                          "\"band\":[%g,%g],\"every_match\":%s,\"inside\":%s}",
+                          "\"band\":[%g,%g],\"every_match\":%s,\"per_90_minutes\":%s,\"inside\":%s}",
                           i ? "," : "", b.key, s.matches, s.mean, s.deviation, s.low, s.high, b.low, b.high,
-                          b.everyMatch ? "true" : "false", s.outside ? "false" : "true");
+                          b.everyMatch ? "true" : "false", b.count ? "true" : "false", s.outside ? "false" : "true");
             out += v;
         }
         char tail[200];
         std::snprintf(tail, sizeof tail,
-                      "},\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,\"outside\":%d}}",
-                      wins[0], wins[1], wins[2], outside);
+                      "},\"regular_minutes\":%.1f,\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,"
+                      "\"outside\":%d}}",
+                      minutes, wins[0], wins[1], wins[2], outside);
         std::printf("%s%s\n", out.c_str(), tail);
     } else {
         std::printf("Summary over %zu match%s: home wins %d, away wins %d, draws %d\n", all.size(),
                     all.size() == 1 ? "" : "es", wins[0], wins[1], wins[2]);
-        std::printf("  %-22s %7s %6s %6s %6s   %-15s\n", "figure per match", "mean", "sd", "min", "max", "band");
+        std::printf("  counts per 90 minutes of play: each match's count x 90 / its %.0f regular minutes\n"
+                    "  (added time apart, which a real match's figures include too); shares as played\n",
+                    minutes);
+        std::printf("  %-22s %7s %6s %6s %6s   %-15s\n", "figure per 90 min", "mean", "sd", "min", "max", "band");
         for (const Band &b : bands) {
             const Spread s = spreadOf(all, b);
             outside += s.outside;
@@ -1142,6 +1179,10 @@ int main(int argc, char **argv)
             o.quickRules = kind == "quick";
         } else if (a == "--difficulty") {
             o.difficulty = (int)number(0, 2);
+        } else if (a == "--home-level") {
+            o.level[0] = (int)number(0, 2);
+        } else if (a == "--away-level") {
+            o.level[1] = (int)number(0, 2);
         } else if (a == "--controllers" && more) {
             o.controllers = argv[++i];
             for (char c : o.controllers)
@@ -1201,6 +1242,8 @@ int main(int argc, char **argv)
         OPTIONS_setInjuries(rules, 1);
     }
     OPTIONS_setDifficulty(rules, o.difficulty);
+    TEAM_fixComputerLevel(0, o.level[0]);
+    TEAM_fixComputerLevel(1, o.level[1]);
     MATCHRUN_keepSetup();
     BE_setUnpaced(1);
 

@@ -46,6 +46,9 @@ const int32_t kSwitchAngleWeight[33] = {
 };
 
 bool ownsActor[AI_PLAYERS];
+// A level fixed for a computer side by a tool (-1: the controllers and the
+// difficulty decide).
+int fixedLevel[2] = {-1, -1};
 
 bool validTeam(int team) { return team == 0 || team == 1; }
 bool validPlayer(int player) { return player >= 0 && player < AI_PLAYERS; }
@@ -378,12 +381,20 @@ void TEAM_setAiLevels(int team)
     const int h = AI_teams[team].humanControllers, o = AI_teams[team ^ 1].humanControllers;
     int difficulty = OPTIONS_getDifficulty(OPTIONS_getCurrent());
     difficulty = difficulty < 0 ? 0 : difficulty > 2 ? 2 : difficulty;
-    if ((h > 0) == (o > 0))
+    if (fixedLevel[team] >= 0 && h == 0)
+        AI_teams[team].aiLevel = fixedLevel[team];
+    else if ((h > 0) == (o > 0))
         AI_teams[team].aiLevel = 1;
     else
         AI_teams[team].aiLevel = h > 0 ? 2 - difficulty : difficulty;
     for (int k = 0; k < AI_TEAM_PLAYERS; k++)
         PLAYER_setActorMotion(AI_teams[team].slots[k]);
+}
+
+void TEAM_fixComputerLevel(int team, int level)
+{
+    if (validTeam(team))
+        fixedLevel[team] = level < 0 ? -1 : level > 2 ? 2 : level;
 }
 
 void TEAM_updateStyle(int team)

@@ -42,6 +42,11 @@ void TEAM_setPosition(int player, int code);
 void TEAM_startPeriod(int team, int side, int playState);
 // The team's assistance level from the controllers and the difficulty.
 void TEAM_setAiLevels(int team);
+// Fixes the level (0 amateur, 1 professional, 2 world class) a computer
+// side plays at whatever the controllers and the difficulty say, for tools
+// that pit levels against each other; -1 gives the choice back. A side with
+// a human on it keeps the usual rule.
+void TEAM_fixComputerLevel(int team, int level);
 // Recomputes the team's attacking style; the older name is kept.
 void TEAM_updateStyle(int team);
 inline void TEAM_updateMentality(int team) { TEAM_updateStyle(team); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "toolrun.h"
 
@@ -29,7 +30,7 @@ TEST(MatchSim, AnswersHelpAndRefusesBadOptions)
     EXPECT_NE(help.out.find("usage: matchsim"), std::string::npos);
     for (const char *bad :
          {"--half 0", "--half 128", "--home 0", "--seed x", "--controllers hx", "--matches 0", "--rules cup",
-          "--difficulty 3", "--nonsense"})
+          "--difficulty 3", "--home-level 3", "--away-level -1", "--nonsense"})
         EXPECT_EQ(runTool("matchsim", bad).status, 2) << bad;
     ToolRun missing = runTool("matchsim", "--home 65000");
     EXPECT_EQ(missing.status, 1);
@@ -71,7 +72,7 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
     for (int t = 0; t < 2; t++)
         EXPECT_LE(completedBy[t], playedBy[t]);
     EXPECT_GT(completedBy[0] + completedBy[1], 0);
-    EXPECT_EQ(linesWith(a.out, " periods, added time ").size(), 1u) << a.out;
+    EXPECT_EQ(linesWith(a.out, " periods (4:00 of regular time), added time ").size(), 1u) << a.out;
     // (A slow machine adds progress lines on standard error.)
     EXPECT_EQ(linesWith(a.out, " steps/s, ").size(), 1u);
     EXPECT_EQ(linesWith(a.out, "times real time").size(), 1u);
@@ -182,8 +183,48 @@ TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
     ASSERT_EQ(summary.size(), 1u) << json.out;
     for (const char *key : {"\"goals\":{", "\"on_target_share\":{", "\"passes_completed_share\":{",
                             "\"band\":[1.8,3.8]", "\"inside\":",
-                            "\"outside\":" })
+                            "\"outside\":", "\"regular_minutes\":" })
         EXPECT_NE(summary[0].find(key), std::string::npos) << key;
+    // Counts are per 90 minutes: two 1-minute halves count 45 times over
+    // (extra time, when played, adds its minutes); shares are not scaled.
+    const auto matches = linesWith(json.out, "{\"match\":");
+    ASSERT_EQ(matches.size(), 2u);
+    auto field = [](const std::string &text, const std::string &from, const std::string &key) {
+        const size_t at = text.find(key, text.find(from));
+        return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + key.size());
+    };
+    double shots = 0;
+    for (const std::string &m : matches) {
+        const double regular = field(m, "", "\"regular_seconds\":");
+        ASSERT_GE(regular, 120.0) << m;
+        for (const char *side : {"\"home\":{", "\"away\":{"})
+            shots += field(m, side, "\"shots\":") * 5400 / regular / 2;
+    }
+    EXPECT_NEAR(field(summary[0], "\"shots\":{", "\"mean\":"), shots, 0.01) << summary[0];
+    EXPECT_NE(summary[0].find("\"shots\":{\"matches\":2,"), std::string::npos);
+    const double share = field(summary[0], "\"on_target_share\":{", "\"mean\":");
+    EXPECT_GE(share, 0.0);
+    EXPECT_LE(share, 100.0);
+    EXPECT_NE(summary[0].find("\"per_90_minutes\":false"), std::string::npos);
+}
+
+// Each computer side can be given its own level; the match played is then
+// another.
+TEST(MatchSim, EachComputerSideCanPlayAtItsOwnLevel)
+{
+    ToolRun usual = runTool("matchsim", "--seed 2 --half 1 --json");
+    ToolRun levels = runTool("matchsim", "--seed 2 --half 1 --json --home-level 2 --away-level 0");
+    ASSERT_EQ(usual.status, 0) << usual.out;
+    ASSERT_EQ(levels.status, 0) << levels.out;
+    auto hash = [](const std::string &out) {
+        const size_t at = out.find("\"hash\":\"");
+        return at == std::string::npos ? std::string() : out.substr(at, 26);
+    };
+    ASSERT_FALSE(hash(usual.out).empty()) << usual.out;
+    EXPECT_NE(hash(usual.out), hash(levels.out));
+    // Professional on both sides is what two computer sides play anyway.
+    ToolRun same = runTool("matchsim", "--seed 2 --half 1 --json --home-level 1 --away-level 1");
+    EXPECT_EQ(hash(usual.out), hash(same.out));
 }
 
 } // namespace

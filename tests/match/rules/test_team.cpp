@@ -185,6 +185,21 @@ TEST_F(Teams, AssistanceLevelsFollowTheControllersAndTheDifficulty)
         EXPECT_EQ(AI_teams[0].aiLevel, c.mine) << c.h << c.o << c.difficulty;
         EXPECT_EQ(AI_teams[1].aiLevel, c.theirs) << c.h << c.o << c.difficulty;
     }
+    // A fixed level holds for a computer side only, until it is given back.
+    TEAM_fixComputerLevel(0, 2);
+    TEAM_fixComputerLevel(1, 0);
+    AI_teams[0].humanControllers = 0;
+    AI_teams[1].humanControllers = 1;
+    OPTIONS_setDifficulty(OPTIONS_getCurrent(), 1);
+    TEAM_setAiLevels(0);
+    TEAM_setAiLevels(1);
+    EXPECT_EQ(AI_teams[0].aiLevel, 2);
+    EXPECT_EQ(AI_teams[1].aiLevel, 1);
+    TEAM_fixComputerLevel(0, -1);
+    TEAM_fixComputerLevel(1, -1);
+    AI_teams[1].humanControllers = 0;
+    TEAM_setAiLevels(0);
+    EXPECT_EQ(AI_teams[0].aiLevel, 1);
     AI_teams[0].humanControllers = AI_teams[1].humanControllers = 0;
 }
 
