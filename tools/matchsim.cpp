@@ -9,8 +9,10 @@
 // real time is taken at once (shell/frameloop.h, BE_setUnpaced).
 #include "commentary/aiaud.h"
 #include "commentary/lines.h"
+#include "cmn/config.h"
 #include "data/matchsetup.h"
 #include "match/actor.h"
+#include "match/aiattrib.h"
 #include "match/aimatch.h"
 #include "match/ball.h"
 #include "match/player/control.h"
@@ -69,8 +71,9 @@ void usage(FILE *to)
                  "  --half MINUTES   length of a half in minutes, 1 to 127, as the game's\n"
                  "                   OPTIONS/HALF_MINUTES (default: the quick match's, 2)\n"
                  "  --rules KIND     league (default): offsides, bookings and injuries on, as\n"
-                 "                   the game's own options start; quick: the quick match's\n"
-                 "                   rules, where all three are off\n"
+                 "                   the game's own options start, and a draw stands; quick:\n"
+                 "                   the quick match's rules, where all three are off and a\n"
+                 "                   draw goes to extra time and penalties\n"
                  "  --difficulty D   the computer's difficulty, 0 to 2, as the game's\n"
                  "                   OPTIONS/DIFFICULTY (default 0); it sets the level of a\n"
                  "                   computer side facing a human: two computer sides both play\n"
@@ -126,6 +129,9 @@ void usage(FILE *to)
                  "                   up, 8 playing, 16 stopping, 1 idle) with the scene's type,\n"
                  "                   variant, side A and camera stream, and the keys a scene played\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
+                 "  --set KEY=VALUE  sets a configuration key after the game's ini files are read,\n"
+                 "                   as an ini line would (repeatable): tries a tuning value\n"
+                 "                   without packing the data again\n"
                  "  --game DIR       the game's folder, which holds data/ (default: the build this\n"
                  "                   tool belongs to)\n"
                  "\n"
@@ -154,6 +160,7 @@ struct Options {
     bool cutscenes = false;
     int replayCheck = 0;
     std::string game;
+    std::vector<std::string> settings; // KEY=VALUE
 };
 
 bool parseInt(const char *text, long low, long high, long *out)
@@ -736,8 +743,26 @@ void onStep()
 void checkBegin();
 void checkEvent(int id, const void *, int);
 
+// --set: the keys given, over the ini files' values. The match start reads
+// the ini files again, so they are set again once it has, and the
+// difficulty rows read from them again.
+bool applySettings(const Options &o)
+{
+    for (const std::string &kv : o.settings) {
+        const size_t eq = kv.find('=');
+        if (!CONFIG_settext(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1)) {
+            std::fprintf(stderr, "matchsim: %s cannot be set\n", kv.c_str());
+            return false;
+        }
+    }
+    if (!o.settings.empty())
+        AI_readDifficultyTable();
+    return true;
+}
+
 void onBegin()
 {
+    applySettings(*run.options);
     beginTranscript();
     if (run.options->check) {
         checkBegin();
@@ -1215,6 +1240,14 @@ int main(int argc, char **argv)
             o.commentary = true;
         } else if (a == "--cutscenes") {
             o.cutscenes = true;
+        } else if (a == "--set" && more) {
+            const std::string kv = argv[++i];
+            const size_t eq = kv.find('=');
+            if (eq == 0 || eq == std::string::npos || eq > CONFIG_MAX_NAME || kv.size() - eq - 1 > CONFIG_MAX_VALUE) {
+                std::fprintf(stderr, "matchsim: --set takes KEY=VALUE\n");
+                return 2;
+            }
+            o.settings.push_back(kv);
         } else if (a == "--game" && more) {
             o.game = argv[++i];
         } else {
@@ -1231,12 +1264,14 @@ int main(int argc, char **argv)
     setup.scripted = o.scripted;
     setup.game = o.game;
     setup.tool = "matchsim";
-    if (!MATCHRUN_start(setup))
+    if (!MATCHRUN_start(setup) || !applySettings(o))
         return 1;
     // The simulated match starts from the quick match's options; a league
-    // match referees offsides, books players and lets them be hurt.
+    // match referees offsides, books players and lets them be hurt, and may
+    // end in a draw (no extra time, no shoot-out).
     GameOptions *rules = OPTIONS_getCurrent();
     if (!o.quickRules) {
+        OPTIONS_setTieBreak(rules, 0);
         OPTIONS_setOffsides(rules, 1);
         OPTIONS_setBookings(rules, 1);
         OPTIONS_setInjuries(rules, 1);

@@ -30,7 +30,7 @@ TEST(MatchSim, AnswersHelpAndRefusesBadOptions)
     EXPECT_NE(help.out.find("usage: matchsim"), std::string::npos);
     for (const char *bad :
          {"--half 0", "--half 128", "--home 0", "--seed x", "--controllers hx", "--matches 0", "--rules cup",
-          "--difficulty 3", "--home-level 3", "--away-level -1", "--nonsense"})
+          "--difficulty 3", "--home-level 3", "--away-level -1", "--set NOVALUE", "--set =1", "--nonsense"})
         EXPECT_EQ(runTool("matchsim", bad).status, 2) << bad;
     ToolRun missing = runTool("matchsim", "--home 65000");
     EXPECT_EQ(missing.status, 1);
@@ -208,9 +208,9 @@ TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
     EXPECT_NE(summary[0].find("\"per_90_minutes\":false"), std::string::npos);
 }
 
-// Each computer side can be given its own level; the match played is then
-// another.
-TEST(MatchSim, EachComputerSideCanPlayAtItsOwnLevel)
+// Each computer side can be given its own level, and a key its own value;
+// the match played is then another.
+TEST(MatchSim, EachComputerSideCanPlayAtItsOwnLevelAndKeysCanBeSet)
 {
     ToolRun usual = runTool("matchsim", "--seed 2 --half 1 --json");
     ToolRun levels = runTool("matchsim", "--seed 2 --half 1 --json --home-level 2 --away-level 0");
@@ -225,6 +225,15 @@ TEST(MatchSim, EachComputerSideCanPlayAtItsOwnLevel)
     // Professional on both sides is what two computer sides play anyway.
     ToolRun same = runTool("matchsim", "--seed 2 --half 1 --json --home-level 1 --away-level 1");
     EXPECT_EQ(hash(usual.out), hash(same.out));
+
+    // --set overrides an ini value for the run, over the match start's
+    // reading of the ini files: the ini's own value plays the same match,
+    // another value another one.
+    ToolRun own = runTool("matchsim", "--seed 2 --half 1 --json --set CPUSHOTS=1");
+    ToolRun noShots = runTool("matchsim", "--seed 2 --half 1 --json --set CPUSHOTS=0");
+    ASSERT_EQ(noShots.status, 0) << noShots.out;
+    EXPECT_EQ(hash(usual.out), hash(own.out));
+    EXPECT_NE(hash(usual.out), hash(noShots.out));
 }
 
 } // namespace
