@@ -40,6 +40,10 @@ constexpr int32_t GOAL_KICK_PLACE_X = 160;
 constexpr int32_t PENALTY_SIDE = 384, PENALTY_BACK = 480;
 constexpr int32_t FREE_KICK_NEAR = 288, FREE_KICK_FAR = 576;
 constexpr int32_t THROW_IN_OUT = 32;
+// A throw-in is taken at least this far inside the goal line: a ball that
+// left over the touchline at the corner, beyond the goal line, would
+// otherwise be thrown from behind it and be out again at once, for ever.
+constexpr int32_t THROW_IN_INSIDE = 48;
 constexpr int32_t FOUL_INSIDE = 80;
 constexpr int32_t FOUL_GOAL_LINE_GAP = 288;
 constexpr int32_t SPOT_BEYOND = 64;
@@ -139,6 +143,7 @@ void REFEREE_findRestartPosition(int kind)
         break;
     case PLAYSTATE_THROW_IN:
         p.x += p.x <= 0 ? -THROW_IN_OUT : THROW_IN_OUT;
+        p.z = clampTo(p.z, g.halfLength - THROW_IN_INSIDE);
         break;
     case PLAYSTATE_CORNER_KICK: {
         const WorldPos from = p;

@@ -10,6 +10,7 @@
 #include "match/player/playeract.h"
 #include "match/records.h"
 #include "match/rules/mark.h"
+#include "match/rules/referee.h"
 #include "match/rules/team.h"
 #include "shell/event.h"
 
@@ -66,6 +67,30 @@ protected:
     }
     int actors[AI_PLAYERS];
 };
+
+// A throw-in is taken where the ball left over the touchline, but never
+// from behind a goal line: a ball out at the corner beyond the goal line
+// would be thrown out again at once, for ever.
+TEST_F(Restart, AThrowInIsTakenInsideTheGoalLines)
+{
+    const PitchGeometry &g = PITCH_geometry;
+    struct Case {
+        int32_t x, z, spotX, spotZ;
+    } cases[] = {
+        {g.halfWidth + 10, 1000, g.halfWidth + 42, 1000},
+        {-g.halfWidth - 10, -1000, -g.halfWidth - 42, -1000},
+        {g.halfWidth + 10, g.halfLength + 30, g.halfWidth + 42, g.halfLength - 48},
+        {-g.halfWidth - 5, -g.halfLength - 40, -g.halfWidth - 37, -g.halfLength + 48},
+        {g.halfWidth + 10, g.halfLength - 20, g.halfWidth + 42, g.halfLength - 48},
+    };
+    for (const Case &c : cases) {
+        BALL_state.outPoint = WorldPos{c.x, 20, c.z};
+        REFEREE_findRestartPosition(PLAYSTATE_THROW_IN);
+        EXPECT_EQ(BALL_state.restartSpot.x, c.spotX) << c.x << "," << c.z;
+        EXPECT_EQ(BALL_state.restartSpot.z, c.spotZ) << c.x << "," << c.z;
+        EXPECT_EQ(BALL_state.restartSpot.y, 0);
+    }
+}
 
 TEST_F(Restart, FreeKickReferencePoints)
 {
