@@ -37,6 +37,7 @@ int16_t g_cupFormat; // the running competition's format word
 int32_t g_announcements[FETM_ANNOUNCEMENTS];
 uint8_t g_keptPositions[12];
 char16_t g_title[34];
+uint8_t g_customSlot[FETM_CUSTOM_SLOT_BYTES];
 
 GameOptions *options() { return OPTIONS_getCurrent(); }
 
@@ -125,6 +126,8 @@ void FETM_purgeCup()
 }
 
 ZDTM_CUP *FETM_getContext() { return g_cup; }
+
+uint8_t *FETM_getCustomCupSlot() { return g_customSlot; }
 
 int FETM_getCupFormat() { return g_cup ? g_cupFormat : 0; }
 

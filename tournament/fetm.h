@@ -44,6 +44,13 @@ void FETM_initCup(TMRequest *request);
 // "tmseeds.dat" when it holds six words, else from the game's generator.
 // Answers the creation's answer (below 0: not created).
 int FETM_initPreFabSeason(int group, int team);
+// The custom cup being set up or started: one 1060-byte slot of the
+// custom cup block (the menus copy a saved cup into it before starting it).
+enum { FETM_CUSTOM_SLOT_BYTES = 1060, FETM_CUSTOM_FORMAT = 1048, FETM_CUSTOM_KEY = 1058 };
+uint8_t *FETM_getCustomCupSlot();
+// Starts the custom competition of that slot for the team; 0 when nothing
+// was created.
+int FETM_initCustomCup(int team);
 // The competition type a database group starts, -1 for none; and the
 // first group of a type, -1 for none.
 int FETM_mapGroupToCupType(int group);

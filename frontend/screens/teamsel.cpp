@@ -9,6 +9,8 @@
 #include "frontend/fenet.h"
 #include "frontend/framework/feobj.h"
 #include "frontend/framework/feutil.h"
+#include "frontend/msgbox.h"
+#include "frontend/widgets/ltplist.h"
 #include "netplay/netplay.h"
 #include "shell/options.h"
 
@@ -167,4 +169,37 @@ int FESCR_boxRowLength(FEScreen *screen, int wanted, int rows)
             length = n;
     }
     return length;
+}
+
+void FESCR_cannotCreate(FEScreen *screen)
+{
+    PRINT_print(PRINT_ALERT, "team select: the competition of game mode %d could not be created\n",
+                OPTIONS_getGameMode(OPTIONS_getCurrent()));
+    MSGBOX_open(screen, FESCR_TEXT_NOT_CREATED, 0, 0, FESCR_BOX_NOT_CREATED);
+}
+
+void FESCR_setList(int list, int kind, LtpPair *script, int descKind, intptr_t value, const char *target)
+{
+    script[0] = {descKind, value};
+    script[1] = {LTPDESC_CODE, kind == LTPPAGE_GROUPS ? LTPCODE_GROUP : LTPCODE_TEAM};
+    script[2] = {LTPDESC_TARGETKIND, LTPTARGET_LIST};
+    script[3] = {LTPDESC_TARGET, (intptr_t)FEUTIL_strToId(target)};
+    script[4] = {LTPDESC_END, 0};
+    LTPLIST_free(list);
+    LTPLIST_alloc(list, kind, 1);
+    if (kind == LTPPAGE_TEAMS)
+        LTPLIST_setSortCallback(list, 0, LTPLIST_sortTeams);
+    LTPLIST_setPage(list, 0, script);
+}
+
+uint32_t FESCR_selected(int list) { return (uint32_t)LTPLIST_getSelection(list); }
+
+void FESCR_showCaption(FEScreen *screen, int team)
+{
+    FEObject *league = FEOBJ_find(screen, FEUTIL_strToId("TIT3"));
+    FEObject *teamCaption = FEOBJ_find(screen, FEUTIL_strToId("TIT4"));
+    if (league)
+        team ? FEOBJ_hide(league) : FEOBJ_show(league);
+    if (teamCaption)
+        team ? FEOBJ_show(teamCaption) : FEOBJ_hide(teamCaption);
 }

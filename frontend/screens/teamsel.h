@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct LtpPair;
 struct PlayerInfo;
 struct TeamInfo;
 struct TeamSheet;
@@ -34,3 +35,28 @@ struct FEScreen;
 // holds in a row after the first box of each row (BX10, BX20 ...), so that
 // a row never reaches into the objects after it.
 int FESCR_boxRowLength(FEScreen *screen, int wanted, int rows);
+
+// A competition the team selects could not create (its rules are missing
+// from the game's data): the box that says so, and the screen stays.
+enum { FESCR_BOX_NOT_CREATED = 4, FESCR_TEXT_NOT_CREATED = 8340 };
+void FESCR_cannotCreate(FEScreen *screen);
+
+// The single-team selects' lists: list `list` of page kind `kind` filled by
+// the script (kept by the caller) into the chooser `target`.
+void FESCR_setList(int list, int kind, LtpPair *script, int descKind, intptr_t value, const char *target);
+// The chooser's selection, 0 for none.
+uint32_t FESCR_selected(int list);
+// Shows one of the two captions TIT3 (league) and TIT4 (team), hides the other.
+void FESCR_showCaption(FEScreen *screen, int team);
+
+// The steps the single-team selects lead on with: the campaign select and
+// the cup selects start their competition (or ask the start question
+// first, or say it could not be created); the training select takes its
+// team for both sides and goes to its controllers, or back to its hub.
+void FESCR_cmpteam_start(FEScreen *screen);
+void FESCR_cupteam_start(FEScreen *screen);
+void FESCR_tteam_forward();
+void FESCR_tteam_back();
+// The cup selects' start variant: 0 none chosen, 1 the qualifiers, 2 the
+// finals (the answers 7 and 8 of the start question).
+int FESCR_cupteam_variant();

@@ -14,6 +14,17 @@
 #include "match/rng.h"
 #include "shell/options.h"
 #include "tournament/tmsave.h"
+#include "cmn/bytes.h"
+#include "data/text.h"
+#include "frontend/fescr.h"
+#include "frontend/msgbox.h"
+#include "frontend/screens/fecat.h"
+#include "frontend/screens/msseason.h"
+#include "frontend/screens/scrnames.h"
+#include "frontend/widgets/fehelp.h"
+#include "tournament/fetm.h"
+#include "tournament/tmquery.h"
+#include "tournament/tmstate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -238,6 +249,174 @@ TEST_F(fescr_teamselect, HostilePeerRecordsAreRefused)
     theirs = mine;
     theirs.id = (uint16_t)(id + 1);
     EXPECT_EQ(FESCR_acceptPeerPlayer(&theirs, &mine), 0);
+}
+
+// The single-team selects, entered as the match selects enter them.
+class fescr_teamselect_screens : public fescr_teamselect {
+protected:
+    static int mode() { return OPTIONS_getGameMode(OPTIONS_getCurrent()); }
+    void open(const char *screen, int gameMode)
+    {
+        OPTIONS_setGameMode(OPTIONS_getCurrent(), gameMode);
+        FE_gotoScreen(screen, 0);
+        ticks(2);
+        ASSERT_EQ(current(), screen);
+    }
+    static void pick(int list, uint32_t team)
+    {
+        LTPLIST_select(list, (intptr_t)team);
+        ASSERT_EQ((uint32_t)LTPLIST_getSelection(list), team);
+    }
+    // The screen the last queued change asks for ("" for none).
+    static std::string queued()
+    {
+        const FEScreenChange *q = nullptr;
+        const int n = FE_getQueue(&q);
+        return n > 0 ? q[n - 1].name : "";
+    }
+    // Forward, and the screen it asks for.
+    static std::string forward()
+    {
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_FORWARD, 0, 0);
+        const std::string next = queued();
+        ticks(4);
+        return next;
+    }
+    static std::string answer(int box, int code)
+    {
+        MSGBOX_close();
+        ticks(2);
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ANSWER, box, code);
+        const std::string next = queued();
+        ticks(4);
+        return next;
+    }
+    static std::u16string boxText()
+    {
+        std::u16string text;
+        for (int i = 0; i < MSGBOX_getLineCount(); i++)
+            text += std::u16string(MSGBOX_getLine(i)) + u" ";
+        return text;
+    }
+    static bool contains(const std::u16string &text, const char16_t *part)
+    {
+        return text.find(part) != std::u16string::npos;
+    }
+};
+
+// In the road tournaments a team that may start in the qualifiers is asked
+// where to start: kind 17 on "message2" naming the team and group 75; only
+// the answers 7 (qualifiers) and 8 (finals) start.
+TEST_F(fescr_teamselect_screens, StartQuestionAndItsAnswers)
+{
+    open(SCR_TOUTEAM, 20);
+    pick(0, 1411);
+    EXPECT_EQ(forward(), "message2");
+    ASSERT_TRUE(MSGBOX_isOpen());
+    EXPECT_STREQ(MSGBOX_getScreenName(), "message2");
+    const std::u16string text = boxText();
+    EXPECT_TRUE(contains(text, FEHELP_teamName(1411)));
+    EXPECT_TRUE(contains(text, FEHELP_groupName(75)));
+    EXPECT_LT(text.find(FEHELP_teamName(1411)), text.find(FEHELP_groupName(75)));
+    // Another answer leaves the screen as it is.
+    EXPECT_EQ(answer(3, 9), "");
+    EXPECT_EQ(current(), "touteam");
+    EXPECT_FALSE(MSGBOX_isOpen());
+    EXPECT_EQ(FESCR_cupteam_variant(), 0);
+    // The finals: the road's own tournament.
+    const std::string finals = answer(3, 8);
+    EXPECT_EQ(FESCR_cupteam_variant(), 2);
+    ASSERT_NE(FETM_getContext(), nullptr);
+    EXPECT_EQ(TM_getCupType(FETM_getContext()), FETM_mapGroupToCupType(86));
+    EXPECT_TRUE(finals == "toubrack" || finals == "tougroup") << finals;
+    // The qualifiers: the series the team stands for, its ranking first.
+    open(SCR_TOUTEAM, 20);
+    pick(0, 1411);
+    EXPECT_EQ(forward(), "message2");
+    ASSERT_TRUE(MSGBOX_isOpen());
+    EXPECT_EQ(answer(3, 7), "tourank");
+    EXPECT_EQ(FESCR_cupteam_variant(), 1);
+    EXPECT_EQ(mode(), 26);
+    // Other teams, and the other tournaments, start at once.
+    auto firstOther = [](uint32_t group) {
+        const int n = DB_listGroupTeams(group);
+        for (int i = 0; i < n; i++) {
+            const uint32_t t = DB_listAt(DB_table(DBT_SORT_TEAM), i);
+            if (t != 974 && t != 1335 && t != 1411)
+                return t;
+        }
+        return 0u;
+    };
+    for (auto [m, group] : {std::pair{20, 86u}, std::pair{15, 69u}}) {
+        SCOPED_TRACE(m);
+        const uint32_t team = firstOther(group);
+        ASSERT_NE(team, 0u);
+        open(SCR_TOUTEAM, m);
+        pick(0, team);
+        const std::string next = forward();
+        EXPECT_FALSE(MSGBOX_isOpen());
+        EXPECT_TRUE(next == "toubrack" || next == "tougroup") << next;
+    }
+}
+
+// A competition that cannot be created says so and the team select stays:
+// a custom tournament whose saved cup is bad, and a custom league.
+TEST_F(fescr_teamselect_screens, CompetitionThatCannotBeCreatedKeepsTheScreen)
+{
+    GroupInfo g{};
+    ASSERT_EQ(DB_createGroup(&g, 0), 1);
+    ASSERT_EQ(DB_addTeamToGroup(g.id, 11), 1);
+    uint8_t *cup = FESCR_cccreat_getData();
+    std::memset(cup, 0, 1060);
+    bytes::putLE16(cup + 1058, g.id); // no teams, no name: a slot no cup is built from
+    for (const char *screen : {SCR_TOUTEAM, SCR_CMPTEAM}) {
+        SCOPED_TRACE(screen);
+        ASSERT_EQ(FESCR_takeCustomCup(g.id), 35);
+        open(screen, 35);
+        EXPECT_EQ(forward(), "message");
+        ASSERT_TRUE(MSGBOX_isOpen());
+        EXPECT_TRUE(contains(boxText(), TEXT_get(FESCR_TEXT_NOT_CREATED)));
+        EXPECT_EQ(answer(FESCR_BOX_NOT_CREATED, 1), "");
+        EXPECT_EQ(current(), screen);
+    }
+    std::memset(cup, 0, 1060);
+}
+
+// A season: the campaign team is kept, the competition created and its
+// first stage's screen opened.
+TEST_F(fescr_teamselect_screens, SeasonStartsFromTheCampaignSelect)
+{
+    MATCHSETUP_setDefaultHome(13, 11);
+    open(SCR_CMPTEAM, 11);
+    EXPECT_EQ((uint32_t)LTPLIST_getSelection(0), 13u);
+    EXPECT_EQ((uint32_t)LTPLIST_getSelection(1), 11u);
+    pick(1, 1);
+    EXPECT_EQ(forward(), "cmpstand");
+    EXPECT_EQ(MATCHSETUP_getDefaultHomeTeam(), 1u);
+    ASSERT_NE(FETM_getContext(), nullptr);
+    EXPECT_TRUE(TM_compHasTeam(FETM_getContext(), FETM_getCurrentComp(), 1));
+    // Back from the select goes to the season list.
+    open(SCR_CMPTEAM, 11);
+    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_BACK, 0, 0);
+    ticks(4);
+    EXPECT_EQ(current(), "msseason");
+}
+
+// Training: the chosen team for both sides, on to its controllers; its one-
+// off competition starts when the select is left.
+TEST_F(fescr_teamselect_screens, TrainingTakesOneTeamForBothSides)
+{
+    open(SCR_TTEAM, 0);
+    EXPECT_EQ(mode(), 4);
+    pick(1, 1);
+    const uint32_t league = (uint32_t)LTPLIST_getSelection(0);
+    EXPECT_EQ(forward(), "tcontr");
+    for (int side = 0; side < 2; side++) {
+        EXPECT_EQ(MATCHSETUP_getAltTeam(side), 1u);
+        EXPECT_EQ(MATCHSETUP_getAltGroup(side), league);
+    }
+    ASSERT_NE(FETM_getContext(), nullptr);
+    EXPECT_EQ(TM_getCupType(FETM_getContext()), 3);
 }
 
 } // namespace
