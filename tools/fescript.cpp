@@ -298,7 +298,11 @@ void playMatch()
     std::fflush(stdout);
     FE_leave();
     BE_enter();
+    // The timer is the script's: steps that fall due are run at once, and
+    // the hand-driven timer moves on when none are left.
+    BE_setUnpaced(1);
     BE_run();
+    BE_setUnpaced(0);
     BE_leave();
     std::printf("fescript: the match ended%s\n", SESSION_matchCompleted() ? "" : " before its end");
     std::fflush(stdout);
