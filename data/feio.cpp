@@ -147,8 +147,10 @@ void applyRewards(const uint8_t *r)
 
 void applyCustomCups(const uint8_t *c)
 {
-    if (uint8_t *data = FESCR_cccreat_getData())
+    if (uint8_t *data = FESCR_cccreat_getData()) {
         std::memcpy(data, c, FEIO_CUSTOM_CUP_BYTES);
+        FESCR_cccreat_checkSlots();
+    }
 }
 
 void applyTmRecord(const uint8_t *r)

@@ -16,6 +16,9 @@ uint8_t *FESCR_rewards_getTable();
 void FESCR_rewards_fillDefaults();
 // The 10,600-byte custom cup data kept in the user file.
 uint8_t *FESCR_cccreat_getData();
+// After the data was read from the user file: damaged slots freed (with a
+// message); the number freed.
+int FESCR_cccreat_checkSlots();
 // The save screen's slot-info area: 20 info parts of 276 bytes, into which
 // erasing the profile copies those of the present slots.
 uint8_t *FESCR_load_getSlotInfoArea();

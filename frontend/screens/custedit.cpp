@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/db.h"
+#include "data/feio.h"
 #include "data/text.h"
 #include "data/kit.h"
 #include "frontend/framework/feobj.h"
@@ -30,7 +31,14 @@
 namespace {
 
 CustomEditState g_state;
-CustomSelection g_selection = {0, 0xFFFF, 0, 0, 0};
+CustomSelection freshSelection()
+{
+    CustomSelection s;
+    std::memset(&s, 0, sizeof s);
+    s.teamId = s.groupId = s.playerId = 0xFFFF;
+    return s;
+}
+CustomSelection g_selection = freshSelection();
 
 const int16_t kPositionText[CUST_POSITIONS] = {
     5845, 5548, 6047, 5855, 5856, 5864, 5847, 5846, 6048, 7602, 7603, 7604,
@@ -116,6 +124,19 @@ void fillFormat(const char16_t *format, const char16_t *digits, char16_t *text, 
 
 CustomEditState *CUSTEDIT_state() { return &g_state; }
 CustomSelection *CUSTEDIT_selection() { return &g_selection; }
+
+const uint16_t CUSTEDIT_builtinGroups[CUST_BUILTIN_GROUPS] = {80, 4,  7,  10, 13,  16, 19,  28,  31, 83, 39,
+                                                               41, 50, 53, 56, 189, 86, 90, 200, 84, 204, 76};
+
+void CUSTEDIT_resetSelection() { g_selection = freshSelection(); }
+
+void CUSTEDIT_snapshotSections()
+{
+    static const int kSections[] = {8, 16, 32, 64, 4, 128, 1, 2, 512, 256};
+    for (int flag : kSections)
+        FEIO_snapshotDbSection(flag);
+    FEIO_captureCustomCups();
+}
 
 void CUSTEDIT_clearTeamSelection()
 {

@@ -64,6 +64,12 @@ struct KitEdit {
 // The description the player preview reads (one record for both sides).
 enum { CUST_PREVIEW_WORDS = 19 };
 
+// The customise hub's lists: groups (ended by 0), teams and players.
+enum { CUST_HUB_GROUPS = 40, CUST_HUB_TEAMS = 64 };
+// The built-in groups the hub and the squad builder offer.
+enum { CUST_BUILTIN_GROUPS = 22 };
+extern const uint16_t CUSTEDIT_builtinGroups[CUST_BUILTIN_GROUPS];
+
 // The choices of the customise menu and hub that the editors follow.
 struct CustomSelection {
     int32_t hubMode;   // 1: a page opened from the hub returns there
@@ -71,6 +77,20 @@ struct CustomSelection {
     int32_t newTeam;   // the team editor created its team in this run
     int32_t newPlayer; // page 1 created its player in this run
     int32_t leaving;   // page 1 deleted its new player
+    int32_t hubKind;   // 0 players, 1 teams, 2 custom cups
+    int32_t groupId;   // the chosen group (0xFFFF: none, 0: all groups)
+    int32_t playerId;  // the chosen player (0xFFFF: none)
+    int32_t secondChoice; // the choice box offers the existing items
+    int32_t failedRoom;   // the kind whose room check failed last
+    uint16_t groups[CUST_HUB_GROUPS + 1];
+    uint16_t teams[CUST_HUB_TEAMS];
+    uint16_t players[CUST_SQUAD];
+    int32_t groupCount;
+    int32_t teamCount;
+    int32_t playerCount;
+    int16_t rows[3];      // the rows of the group, team and player lists kept
+    int32_t listEmpty;    // the last list filled had no rows
+    int32_t restoreRows;  // the lists take the kept rows
 };
 
 struct CustomEditState {
@@ -105,6 +125,12 @@ CustomEditState *CUSTEDIT_state();
 CustomSelection *CUSTEDIT_selection();
 // Forgets the team chosen for editing.
 void CUSTEDIT_clearTeamSelection();
+// The selection as the customise menu starts it: creation mode, nothing
+// chosen, no kept rows.
+void CUSTEDIT_resetSelection();
+// The database's edit sections copied into the settings buffer (flags 8,
+// 16, 32, 64, 4, 128, 1, 2, 512, 256 in that order), then the custom cups.
+void CUSTEDIT_snapshotSections();
 
 // ---------------------------------------------------------------- tables
 int CUSTEDIT_positionTextId(int code);

@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         CUSTEDIT_setPreviewFaceQuery(nullptr);
-        *CUSTEDIT_selection() = CustomSelection{0, 0xFFFF, 0, 0, 0};
+        CUSTEDIT_resetSelection();
         game::Fixture::TearDown();
     }
     // Chooses row n of a list as its arrows do, and tells the screen.
