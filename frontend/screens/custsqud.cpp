@@ -429,27 +429,35 @@ int FESCR_custsqud_fillGroups(FEScreen *s, const char *listId, int allGroupsRow,
     return n;
 }
 
-void CUSTEDIT_formatPlayerName(uint32_t playerId, int language, char16_t *out, int n)
+void CUSTEDIT_listName(const char16_t *full, int firstLength, int knownByFirst, int language, char16_t *out, int n)
 {
     if (!out || n <= 0)
         return;
     out[0] = 0;
-    PlayerInfo p;
-    if (!DB_getPlayer(&p, playerId))
-        return;
     char16_t first[40] = {}, last[40] = {};
-    CUSTEDIT_splitName(p.fullName, p.firstNameLength, first, last, 40);
-    if (p.knownByFirstName)
+    CUSTEDIT_splitName(full, firstLength, first, last, 40);
+    if (knownByFirst)
         std::swap(first, last);
-    const int firstLength = DB_nameLength(first);
+    const int length = DB_nameLength(first);
     int o = 0;
-    if (firstLength > 0 && language != FETEXT_LANGUAGE_JAPANESE && n > 3) {
-        out[o++] = language == FETEXT_LANGUAGE_HEBREW ? first[firstLength - 1] : first[0];
+    if (length > 0 && language != FETEXT_LANGUAGE_JAPANESE && n > 3) {
+        out[o++] = language == FETEXT_LANGUAGE_HEBREW ? first[length - 1] : first[0];
         out[o++] = u' ';
     }
     for (int i = 0; last[i] && o < n - 1; i++)
         out[o++] = last[i];
     out[o] = 0;
+}
+
+void CUSTEDIT_formatPlayerName(uint32_t playerId, int language, char16_t *out, int n)
+{
+    PlayerInfo p;
+    if (!DB_getPlayer(&p, playerId)) {
+        if (out && n > 0)
+            out[0] = 0;
+        return;
+    }
+    CUSTEDIT_listName(p.fullName, p.firstNameLength, p.knownByFirstName, language, out, n);
 }
 
 int FESCR_custsqud_squadCount() { return g_sq.squadCount; }

@@ -46,6 +46,8 @@ int FESCR_custsqud_fillGroups(FEScreen *screen, const char *listId, int allGroup
 // in Japanese (11) or without a first name there is none; a player known
 // by his first name shows it in place of the last name.
 void CUSTEDIT_formatPlayerName(uint32_t playerId, int language, char16_t *out, int n);
+// The same from a full name and the length of its first name.
+void CUSTEDIT_listName(const char16_t *full, int firstLength, int knownByFirst, int language, char16_t *out, int n);
 
 void FESCR_custsqud_register();
 intptr_t FESCR_custsqud_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);

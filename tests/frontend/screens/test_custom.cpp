@@ -16,8 +16,12 @@
 #include "data/text.h"
 #include "frontend/msgbox.h"
 #include "frontend/screens/cccreat.h"
+#include "frontend/screens/ccteam.h"
 #include "frontend/screens/custedit.h"
 #include "frontend/screens/custmain.h"
+#include "frontend/screens/custsqud.h"
+#include "frontend/storage.h"
+#include "cmn/wstr.h"
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/widgets/feedit.h"
@@ -103,9 +107,11 @@ protected:
     // A slot of the block used by a cup of that group, as a new cup is set up.
     static void useSlot(int i, int key)
     {
-        FETM_resetCustomCupSetup();
         uint8_t *slot = FESCR_cccreat_slot(i);
-        std::memcpy(slot, FETM_getCustomCupSlot(), CUP_SLOT_BYTES);
+        std::memset(slot, 0, CUP_SLOT_BYTES);
+        bytes::putLE32(slot + CUP_B_TEAMS, 32);
+        bytes::putLE16(slot + CUP_GROUPS, 8);
+        bytes::putLE16(slot + CUP_QUALIFIERS, 2);
         bytes::putLE16(slot + CUP_KEY, (uint16_t)key);
     }
 };
@@ -563,6 +569,345 @@ TEST_F(CupCreate, ForwardMakesTheCupsGroupNamedAfterTheCup)
     EXPECT_EQ(bytes::getLE16(w + CUP_GROUPS), 8);
     EXPECT_EQ(bytes::getLE16(w + CUP_B_NAME), 'T');
     EXPECT_EQ(bytes::getLE16(w + CUP_B_SE10), 5);
+}
+
+
+// ---------------------------------------------------------------- custsqud
+
+class Squad : public CustomFixture {
+protected:
+    std::vector<std::string> settings() override { return {"FE_SCREEN=custmain"}; }
+    void SetUp() override
+    {
+        CustomFixture::SetUp();
+        ticks(3);
+        team = newTeam();
+        // A free goalkeeper and sixteen free outfield players.
+        keeper = newPlayer();
+        for (int i = 0; i < 16; i++) {
+            const uint32_t id = newPlayer();
+            PlayerInfo p;
+            EXPECT_TRUE(DB_getPlayer(&p, id));
+            p.attrF = 5;
+            EXPECT_TRUE(DB_setPlayer(&p, id));
+            outfield.push_back(id);
+        }
+    }
+    void open(int hub)
+    {
+        CustomSelection &sel = *CUSTEDIT_selection();
+        sel.teamId = (int32_t)team;
+        sel.hubMode = hub;
+        sel.hubKind = CUST_KIND_TEAMS;
+        go(SCR_CUSTSQUD);
+    }
+    static void pick(uint32_t id)
+    {
+        for (int i = 0; i < FESCR_custsqud_poolCount(); i++)
+            if (FESCR_custsqud_pool()[i] == id) {
+                FESCR_custsqud_pickPool(FE_getCurrentScreen(), i);
+                return;
+            }
+        ADD_FAILURE() << "player " << id << " is not in the pool";
+    }
+    static void dropAll()
+    {
+        while (FESCR_custsqud_squadCount() > 0)
+            FESCR_custsqud_dropSquad(FE_getCurrentScreen(), 0);
+    }
+    static std::u16string formatted(int text, int n)
+    {
+        char16_t out[256];
+        const WSTR_Arg arg = WSTR_num(n);
+        WSTR_format(out, 256, TEXT_get(text), &arg, 1);
+        return out;
+    }
+    static std::u16string boxText()
+    {
+        std::u16string t;
+        for (int i = 0; i < MSGBOX_getLineCount(); i++)
+            t += (i ? u" " : u"") + std::u16string(MSGBOX_getLine(i));
+        return t;
+    }
+    uint32_t team = 0, keeper = 0;
+    std::vector<uint32_t> outfield;
+};
+
+TEST_F(Squad, ForwardAsksToSaveOnlySixteenWithAGoalkeeperAndOtherwiseSaysWhy)
+{
+    open(0);
+    struct Case {
+        int players;
+        bool keeper;
+        std::u16string says; // empty: the save question
+    };
+    const Case cases[] = {
+        {16, true, u""},
+        {16, false, TEXT_get(CUSTSQUD_TEXT_NO_KEEPER)},
+        {15, true, formatted(CUSTSQUD_TEXT_TOO_FEW, 15)},
+        {1, false, TEXT_get(CUSTSQUD_TEXT_ONE_PLAYER)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.players);
+        dropAll();
+        if (c.keeper)
+            pick(keeper);
+        for (int i = 0; FESCR_custsqud_squadCount() < c.players; i++)
+            pick(outfield[(size_t)i]);
+        ASSERT_EQ(FESCR_custsqud_squadCount(), c.players);
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_FORWARD, 0, 0);
+        ticks(4);
+        ASSERT_TRUE(MSGBOX_isOpen());
+        if (c.says.empty())
+            EXPECT_EQ(boxText(), std::u16string(TEXT_get(5628)));
+        else
+            EXPECT_EQ(boxText(), c.says);
+        MSGBOX_close();
+        ticks(4);
+    }
+}
+
+TEST_F(Squad, ThePoolNeverHoldsASquadMemberInAnyOrder)
+{
+    open(0);
+    pick(keeper);
+    pick(outfield[3]);
+    pick(outfield[7]);
+    for (int round = 0; round < 3; round++) {
+        const int criterion = FESCR_custsqud_sortCriterion();
+        EXPECT_EQ(FESCR_custsqud_poolCount(), 14) << criterion;
+        for (int i = 0; i < FESCR_custsqud_poolCount(); i++)
+            for (int k = 0; k < FESCR_custsqud_squadCount(); k++)
+                EXPECT_NE(FESCR_custsqud_pool()[i], FESCR_custsqud_squad()[k]) << criterion;
+        command("NMCB");
+    }
+    // 1 -> 0 -> rating -> 1.
+    EXPECT_EQ(FESCR_custsqud_sortCriterion(), 1);
+    // Back from the squad: the player returns to the pool.
+    FESCR_custsqud_dropSquad(FE_getCurrentScreen(), 0);
+    EXPECT_EQ(FESCR_custsqud_poolCount(), 15);
+    EXPECT_EQ(FESCR_custsqud_squadCount(), 2);
+}
+
+TEST_F(Squad, SavingReportsTheTeamChangesLeft)
+{
+    struct Case {
+        int left;
+        int shows; // 0: straight to the customise menu
+    };
+    for (const Case c : {Case{12, 10}, Case{13, 0}}) {
+        SCOPED_TRACE(c.left);
+        for (uint32_t id : outfield)
+            DB_removeFromSquad(team, id);
+        DB_removeFromSquad(team, keeper);
+        open(0);
+        dropAll();
+        pick(keeper);
+        for (int i = 0; i < 15; i++)
+            pick(outfield[(size_t)i]);
+        DbTable *t = DB_table(DBT_TEAM);
+        t->changedCount = t->customCapacity - c.left;
+        // Saved later (780/8): the squad is the team's, then the report.
+        answer(CUSTSQUD_BOX_SAVE, 8);
+        EXPECT_EQ(DB_listTeamPlayers(team), 16);
+        if (c.shows) {
+            ASSERT_TRUE(MSGBOX_isOpen());
+            EXPECT_EQ(boxText(), formatted(CUSTSQUD_TEXT_CHANGES_LEFT, c.shows));
+            press("BTN3");
+        }
+        EXPECT_EQ(current(), "custmain");
+    }
+}
+
+TEST_F(Squad, FromTheHubTheSquadIsKeptUnlessChangedIntoAnotherSquad)
+{
+    ASSERT_TRUE(DB_addToSquad(team, keeper));
+    for (int i = 0; i < 15; i++)
+        ASSERT_TRUE(DB_addToSquad(team, outfield[(size_t)i]));
+    // In and out: the squad is still the team's.
+    open(1);
+    EXPECT_EQ(FESCR_custsqud_squadCount(), 16);
+    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_BACK, 0, 0);
+    ticks(4);
+    EXPECT_EQ(current(), "custehub");
+    EXPECT_EQ(DB_listTeamPlayers(team), 16);
+    // Fifteen left: told why, and the second button keeps the old squad.
+    open(1);
+    FESCR_custsqud_dropSquad(FE_getCurrentScreen(), 3);
+    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_BACK, 0, 0);
+    ticks(4);
+    ASSERT_TRUE(MSGBOX_isOpen());
+    EXPECT_EQ(boxText(), formatted(CUSTSQUD_TEXT_TOO_FEW, 15));
+    press("BTN5");
+    EXPECT_EQ(current(), "custehub");
+    EXPECT_EQ(DB_listTeamPlayers(team), 16);
+    // A player swapped: written back.
+    open(1);
+    FESCR_custsqud_dropSquad(FE_getCurrentScreen(), 3);
+    pick(outfield[15]);
+    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_BACK, 0, 0);
+    ticks(4);
+    EXPECT_EQ(current(), "custehub");
+    ASSERT_EQ(DB_listTeamPlayers(team), 16);
+    bool found = false;
+    for (int i = 0; i < 16; i++)
+        found = found || DB_keyPlayerId(DB_listAt(DB_table(DBT_SORT_PLAYER), i)) == outfield[15];
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Squad, TheListNameTakesTheInitialByLanguageAndTheNameFlag)
+{
+    const uint32_t id = outfield[0];
+    ASSERT_TRUE(DB_setPlayerName(id, u"Anna", u"Beispiel"));
+    char16_t out[64];
+    struct Case {
+        int language;
+        const char16_t *shown;
+    };
+    for (const Case &c : {Case{0, u"A Beispiel"}, Case{3, u"A Beispiel"}, Case{FETEXT_LANGUAGE_HEBREW, u"a Beispiel"},
+                          Case{FETEXT_LANGUAGE_JAPANESE, u"Beispiel"}}) {
+        CUSTEDIT_formatPlayerName(id, c.language, out, 64);
+        EXPECT_EQ(std::u16string(out), c.shown) << c.language;
+    }
+    // A player known by his first name: the parts change places; no first
+    // name: no initial.
+    CUSTEDIT_listName(u"Anna Beispiel", 4, 1, 0, out, 64);
+    EXPECT_EQ(std::u16string(out), u"B Anna");
+    CUSTEDIT_listName(u" Solo", 0, 0, 0, out, 64);
+    EXPECT_EQ(std::u16string(out), u"Solo");
+}
+
+// ---------------------------------------------------------------- ccteam
+
+class CupTeams : public CupCreate {
+protected:
+    void SetUp() override
+    {
+        CupCreate::SetUp();
+        // A knockout of 16 teams.
+        choose("SEL1", 1, "AR02");
+        ASSERT_EQ(teams(), 16);
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_FORWARD, 0, 0);
+        ticks(4);
+        ASSERT_EQ(current(), "ccteam");
+        key = word(CUP_KEY);
+        ASSERT_NE(key, 0);
+        // The first built-in league.
+        FEOBJ_send(object("LEAG"), FELIST_MSG_SHOW, 0, 1);
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ACTIVATE, (intptr_t)object("ARR1"), 0);
+        ASSERT_GE(FESCR_ccteam_availableCount(), 5);
+    }
+    static void add(int n)
+    {
+        for (int i = 0; i < n; i++)
+            FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ACTIVATE, (intptr_t)object("BBR7"), 0);
+    }
+    static bool available(int32_t team)
+    {
+        for (int i = 0; i < FESCR_ccteam_availableCount(); i++)
+            if (FESCR_ccteam_available()[i] == team)
+                return true;
+        return false;
+    }
+    int key = 0;
+};
+
+TEST_F(CupTeams, FiveChosenTheRestDrawnThenSavedIntoTheFirstFreeSlot)
+{
+    add(5);
+    EXPECT_EQ(FESCR_ccteam_chosenCount(), 5);
+    command("FRWD");
+    ticks(4);
+    ASSERT_TRUE(MSGBOX_isOpen());
+    EXPECT_EQ(std::u16string(MSGBOX_getLine(0)).substr(0, 10), std::u16string(TEXT_get(1191)).substr(0, 10));
+    press("BTN1");
+    // Eleven more, all different, then the save question.
+    EXPECT_EQ(FESCR_ccteam_chosenCount(), 16);
+    for (int i = 0; i < 16; i++)
+        for (int k = i + 1; k < 16; k++)
+            EXPECT_NE(FESCR_ccteam_chosen()[i], FESCR_ccteam_chosen()[k]);
+    ASSERT_TRUE(MSGBOX_isOpen());
+    EXPECT_EQ(std::u16string(MSGBOX_getLine(0)).substr(0, 10), std::u16string(TEXT_get(5628)).substr(0, 10));
+    // Save now: the cup is in slot 0 when the block is captured, and the
+    // six pairs of jobs are queued once each.
+    useSlot(1, 3999);
+    answer(CCTEAM_BOX_SAVE, 7);
+    EXPECT_EQ(FESCR_cccreat_find(key), 0);
+    const uint8_t *slot = FESCR_cccreat_slot(0);
+    EXPECT_EQ(bytes::getLE16(slot + CUP_FORMAT), 1);
+    EXPECT_EQ(bytes::getLE32(slot + CUP_B_TEAMS), 16u);
+    EXPECT_EQ(bytes::getLE16(slot + CUP_KEY), key);
+    GroupInfo g;
+    ASSERT_TRUE(DB_getGroup(&g, (uint32_t)key));
+    EXPECT_EQ(g.childCount, 16);
+    EXPECT_LE(STORAGE_getJobCount(), 12);
+}
+
+TEST_F(CupTeams, AChosenTeamLeavesTheListAndComesBack)
+{
+    const int32_t first = FESCR_ccteam_available()[0];
+    add(1);
+    EXPECT_EQ(FESCR_ccteam_chosen()[0], first);
+    EXPECT_EQ(FESCR_ccteam_chosen()[1], -1);
+    EXPECT_FALSE(available(first));
+    FEOBJ_send(object("STEM"), FELIST_MSG_SHOW, 0, 0);
+    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ACTIVATE, (intptr_t)object("STEM"), 0);
+    EXPECT_EQ(FESCR_ccteam_chosenCount(), 0);
+    EXPECT_TRUE(available(first));
+}
+
+TEST_F(CupTeams, BackFromANewCupDeletesItsGroup)
+{
+    add(3);
+    command("IBAC");
+    ticks(4);
+    EXPECT_EQ(current(), "cccreat");
+    EXPECT_FALSE(DB_getGroup(nullptr, (uint32_t)key));
+    // The team count chosen before is kept.
+    EXPECT_EQ(rows("SEL3"), 4);
+    EXPECT_EQ(selection("SEL3"), 2);
+}
+
+TEST_F(CupTeams, ARandomFillOverTooFewTeamsEndsAndSaysSo)
+{
+    // Two leagues of four created teams, one team in both.
+    uint16_t leagues[2];
+    std::vector<uint32_t> made;
+    for (int l = 0; l < 2; l++) {
+        leagues[l] = (uint16_t)newGroup();
+        for (int i = 0; i < 4; i++) {
+            made.push_back(newTeam());
+            ASSERT_TRUE(DB_addTeamToGroup(leagues[l], made.back()));
+        }
+    }
+    ASSERT_TRUE(DB_addTeamToGroup(leagues[1], made[0]));
+    add(2);
+    EXPECT_EQ(FESCR_ccteam_fillRandomFrom(leagues, 2), 0);
+    EXPECT_EQ(FESCR_ccteam_chosenCount(), 10);
+    for (uint32_t t : made) {
+        bool in = false;
+        for (int i = 0; i < FESCR_ccteam_chosenCount(); i++)
+            in = in || FESCR_ccteam_chosen()[i] == (int32_t)t;
+        EXPECT_TRUE(in) << t;
+    }
+    // No league at all: nothing drawn, no fault.
+    EXPECT_EQ(FESCR_ccteam_fillRandomFrom(leagues, 0), 0);
+    EXPECT_EQ(FESCR_ccteam_chosenCount(), 10);
+}
+
+TEST_F(CupTeams, WithTenSlotsUsedTheCupIsNotStoredButItsGroupIsKept)
+{
+    for (int i = 0; i < CUP_SLOTS; i++)
+        useSlot(i, 3900 + i);
+    answer(CCTEAM_BOX_CONFIRM_FILL, MSGBOX_YES);
+    ASSERT_EQ(FESCR_ccteam_chosenCount(), 16);
+    answer(CCTEAM_BOX_SAVE, 8);
+    EXPECT_EQ(FESCR_cccreat_find(key), -1);
+    GroupInfo g;
+    ASSERT_TRUE(DB_getGroup(&g, (uint32_t)key));
+    EXPECT_EQ(g.childCount, 16);
+    ASSERT_TRUE(MSGBOX_isOpen());
+    EXPECT_EQ(std::u16string(MSGBOX_getLine(0)), std::u16string(TEXT_get(CCTEAM_TEXT_CUP_MADE)));
 }
 
 } // namespace
