@@ -199,6 +199,14 @@ int cmdShow(const std::string &file)
                 zero(FEIO_AT_REWARDS, FEIO_REWARD_BYTES) ? "blank" : "ok (no check)");
     std::printf("  cups     at %6d, %5d bytes: %s\n", FEIO_AT_CUSTOM_CUPS, FEIO_CUSTOM_CUP_BYTES,
                 zero(FEIO_AT_CUSTOM_CUPS, FEIO_CUSTOM_CUP_BYTES) ? "blank" : "ok (no check)");
+    // The used custom cup slots (1060 bytes each, the group id at 1058).
+    for (int i = 0; i < 10; i++) {
+        const uint8_t *slot = f.data() + FEIO_AT_CUSTOM_CUPS + 1060 * i;
+        if (const uint16_t key = bytes::getLE16(slot + 1058))
+            std::printf("    cup slot %d: group %u at 1058, format %u, %u teams, %u groups, %u through\n", i, key,
+                        bytes::getLE16(slot + 1048), bytes::getLE32(slot + 528), bytes::getLE16(slot + 1050),
+                        bytes::getLE16(slot + 1052));
+    }
     for (int i = 0; i < FEIO_DB_SECTIONS; i++)
         showSection(f.data() + FEIO_AT_DB_EDITS, 1 << i);
     uint8_t stamp[FEIO_STAMP_BYTES];
