@@ -1,6 +1,6 @@
 // Placeholder: custom competitions played from the menus. Not built yet:
-// only the working slot of the custom cup being set up and its defaults are
-// here, so that the customisation screens open a new cup as they should.
+// only the defaults of a new custom cup's working slot are here, so that
+// the customisation screens open a new cup as they should.
 #include "tournament/fetm.h"
 
 #include <cstring>
@@ -9,8 +9,6 @@
 #include "data/text.h"
 
 namespace {
-uint8_t g_customSetup[28 + FETM_CUSTOM_SLOT_BYTES];
-
 void putName(uint8_t *at, const char16_t *name)
 {
     std::memset(at, 0, 512);
@@ -18,8 +16,6 @@ void putName(uint8_t *at, const char16_t *name)
         bytes::putLE16(at + 2 * i, (uint16_t)name[i]);
 }
 } // namespace
-
-uint8_t *FETM_getCustomCupSlot() { return g_customSetup + 28; }
 
 void FETM_resetCustomCupSetup()
 {

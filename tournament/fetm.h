@@ -109,6 +109,4 @@ char16_t *FETM_getTitleText();
 // The custom cup being set up: the working copy of a 1060-byte custom-cup
 // slot (the layout of frontend/screens/cccreat.h), and its defaults written
 // when the customisation screens start a new cup (the key is left as it is).
-enum { FETM_CUSTOM_SLOT_BYTES = 1060 };
-uint8_t *FETM_getCustomCupSlot();
 void FETM_resetCustomCupSetup();
