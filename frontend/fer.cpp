@@ -327,8 +327,9 @@ void FER_setClipRect(float x1, float y1, float x2, float y2)
     clipRect[1] = y1;
     clipRect[2] = x2;
     clipRect[3] = y2;
-    CLIP_setviewport(x1, y1, x2 - x1 - 1.0f, y2 - y1 - 1.0f, 1.0f, fromBits(0x37800080u));
-    FM_setClip(x1, y1, x2 - x1 - 1.0f, y2 - y1 - 1.0f);
+    // Everything is drawn at the origin's offset: so is the clip.
+    CLIP_setviewport(originX + x1, originY + y1, x2 - x1 - 1.0f, y2 - y1 - 1.0f, 1.0f, fromBits(0x37800080u));
+    FM_setClip(originX + x1, originY + y1, x2 - x1 - 1.0f, y2 - y1 - 1.0f);
 }
 
 void FER_getClipRect(float *x1, float *y1, float *x2, float *y2)

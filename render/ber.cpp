@@ -365,6 +365,10 @@ void BER_renderFrame()
         BER_endFade();
         const int trail = BER_scene.ballTrailSwitch;
         BER_scene.ballTrailSwitch = 0;
+        // The pages drawn last left their clip behind: the picture is the
+        // whole screen's.
+        WINDOW_setclip(0, 0, w, h);
+        setViewports(w, h, true);
         runSteps(frameSteps, count(frameSteps));
         BER_drawRain();
         BER_captureSnapshot(0);

@@ -313,12 +313,15 @@ int SESSION_step()
         int rate = STEPCLOCK_getStepRate();
         length = rate > 0 ? (60 << 16) / rate : 0;
     }
-    // Nothing draws the break and end pages yet: a page the director asks
-    // for is left as soon as it is open, and the match goes on. So is the
-    // page that tells of a machine that left the network game: the others
-    // play on (held there, every machine would wait for ever).
+    // A run that nobody watches (a simulation without the pages' display,
+    // the tools' unpaced matches, "EXIT_AFTER_MATCHES" automation) leaves the
+    // break and end pages the director asks for as soon as they open, and
+    // the match goes on. So is the page that tells of a machine that left
+    // the network game: the others play on (held there, every machine would
+    // wait for ever).
     const int page = SESSION_getPauseScreen();
-    if (SESSION_getState() == SESSION_STATE_PAUSE_MENU && !PMENU_hasPages() &&
+    const bool unread = !PMENU_hasPages() || unpaced || CONFIG_getint("EXIT_AFTER_MATCHES") > 0;
+    if (SESSION_getState() == SESSION_STATE_PAUSE_MENU && unread &&
         (page == SESSION_SCREEN_PAUSE || page == SESSION_SCREEN_END || page == SESSION_SCREEN_DROP_CONFIRM) &&
         SESSION_pendingRequests() == 0)
         SESSION_postRequest(SESSION_REQUEST_RESUME);

@@ -826,7 +826,10 @@ void GAME_enterMatchDisplay()
     T(FER_initDRAMWindow);
     GAME_loadMatchData();
     T(FM_init, 5, 25, 1);
-    T(TEXPAGE_init, 100, 1500);
+    // The pause pages' frozen picture takes a page for every 256 x 256 tile
+    // of the screen, on top of the scene's hundred.
+    const int snapshotPages = ((KARVEN_screenwidth() + 255) / 256) * ((KARVEN_screenheight() + 255) / 256);
+    T(TEXPAGE_init, 100 + snapshotPages, 1500);
 }
 
 namespace {

@@ -241,6 +241,24 @@ int SESSION_pendingRequests()
     return requestCount;
 }
 
+int SESSION_getRequest(int i, int *kind, int *screen, int *value)
+{
+    if (i < 0 || i >= requestCount)
+        return 0;
+    if (kind)
+        *kind = requests[i].kind;
+    if (screen)
+        *screen = requests[i].screen;
+    if (value)
+        *value = requests[i].value;
+    return 1;
+}
+
+void SESSION_clearRequests()
+{
+    requestCount = 0;
+}
+
 int SESSION_processRequests(int32_t stepLength)
 {
     // Every request is judged by the state on entry; the state after the

@@ -205,6 +205,12 @@ void SESSION_setReplayOps(const SessionReplayOps *ops);
 // ---------------------------------------------------------------------------
 // Test seams.
 
+// Request i of the queue not yet applied: 1 with its kind, screen and value,
+// 0 past the end.
+int SESSION_getRequest(int i, int *kind, int *screen, int *value);
+// Drops the queued requests.
+void SESSION_clearRequests();
+
 // Where the match start posts its AI commands (null: the command stream).
 typedef void (*SESSION_commandFunction)(int type, const void *payload, int length);
 void SESSION_setCommandFunction(SESSION_commandFunction function);

@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -139,8 +140,8 @@ bool readManifest(const std::string &path, std::vector<Screen> &screens)
         if (head == "screen") {
             Screen s;
             s.line = n;
-            if (!(words >> s.name >> s.group) || s.group < 0 || s.group >= FE_SCREEN_DIRS || s.name.size() > 8) {
-                bad("screen NAME GROUP (a name of 1-8 characters, a group 0-30)");
+            if (!(words >> s.name >> s.group) || s.group < 0 || s.group >= FE_SCREEN_DIRS || (int)s.name.size() > FE_SCREEN_NAME) {
+                bad("screen NAME GROUP (a name of 1-11 characters, a group 0-30)");
                 continue;
             }
             screens.push_back(s);
@@ -269,7 +270,8 @@ bool hasRow(const Record &o, int event, uint32_t key, int message, bool anyKey =
 }
 
 // Loads the screen's layout with the game's loader: the records it keeps
-// (navbar buttons the screen does not list are left out).
+// (the command bar's buttons the screen does not list are left out; a plain
+// button of such an id stays, as in the game).
 bool loadRecords(const Screen &s, std::vector<Record> &out)
 {
     FE_registerScreen(s.name.c_str(), nullptr, s.group);
@@ -282,7 +284,7 @@ bool loadRecords(const Screen &s, std::vector<Record> &out)
         int placed = 0;
         for (LayoutObject *r = LAYMAN_load(s.name.c_str(), nullptr); r; r = r->next) {
             int isNav = 0;
-            if ((r->type == 2 || r->type == 8) && LAYMAN_dropNavButton(r, &isNav))
+            if (r->type == 8 && LAYMAN_dropNavButton(r, &isNav))
                 continue;
             Record rec{*r, LAYMAN_actionCount(r), isNav != 0};
             // The buttons of the bar line up from x 556 leftwards, as the
@@ -608,6 +610,9 @@ void usage(FILE *to)
                  "       femanifest --texts MANIFEST DATA      check the screens' texts in each language of\n"
                  "                                              DATA (the built data folder)\n"
                  "       femanifest --list MANIFEST            print the screens and what they hold\n"
+                 "       femanifest --pause --layouts|--texts MANIFEST DATA\n"
+                 "                                              the same for the pause pages, whose layouts\n"
+                 "                                              are in DATA/beart/pause.big\n"
                  "\n"
                  "The manifest holds, a line each ('#' starts a comment):\n"
                  "  screen NAME GROUP      a screen and its resource directory group (0-30)\n"
@@ -658,6 +663,15 @@ int main(int argc, char **argv)
             std::printf("art %s: %zu shapes\n", a.file.c_str(), a.ids.size());
         return 0;
     }
+    // The pause pages' layouts come from the pause archive of the game's
+    // folder (DATA's parent), in the front end's pause mode.
+    const bool pause = args[0] == "--pause";
+    if (pause)
+        args.erase(args.begin());
+    if (args.empty()) {
+        usage(stderr);
+        return 2;
+    }
     const bool texts = args[0] == "--texts";
     if ((args[0] != "--layouts" && !texts) || args.size() != 3) {
         usage(stderr);
@@ -683,9 +697,22 @@ int main(int argc, char **argv)
         }
     }
     FILESYS_init(0, 0, 0);
-    const std::string base = "!" + (texts ? args[2] + "/feart" : args[2]) + "\\";
+    const std::string base = "!" + (pause ? args[2] + "/beart" : texts ? args[2] + "/feart" : args[2]) + "\\";
+    // The game opens its pause archive from its own folder.
+    if (pause && chdir((args[2] + "/..").c_str()) != 0) {
+        std::fprintf(stderr, "femanifest: no folder above %s\n", args[2].c_str());
+        return 1;
+    }
     FERES_init(0, "", base.c_str(), "");
     FERES_initTemp(4 << 20);
+    if (pause) {
+        FE_initCore(1);
+        FERES_openPauseArchive();
+        if (!FERES_getPauseArchive()) {
+            std::fprintf(stderr, "femanifest: no pause archive under %s\n", args[2].c_str());
+            return 1;
+        }
+    }
     for (const Screen &s : screens) {
         if (texts)
             checkTexts(s, languages);
@@ -702,6 +729,10 @@ int main(int argc, char **argv)
         }
         for (const std::string &d : dirs)
             checkPlaces(d);
+    }
+    if (pause) {
+        FERES_closePauseArchive();
+        FE_purgeCore();
     }
     FERES_purge();
     for (FontRec *&f : fonts)

@@ -4,6 +4,7 @@
 // input goes in as window events through the window pump, the device
 // readers and the controls service. Frames run through the same function
 // as the front end's own loop; pictures are read back from the 3D driver.
+#include "cmn/config.h"
 #include "cmn/print.h"
 #include "data/dbteam.h"
 #include "data/db.h"
@@ -94,7 +95,13 @@ void usage(FILE *out)
                  "same script and driver give the same pictures byte for byte.\n"
                  "When the front end leaves to play a match (a loading page's end), the match is played as\n"
                  "kavo2002 plays it (-SUPER_SOAK_QUICK_GAME=1 for short halves), its result line printed,\n"
-                 "and the script goes on in the front end the match leads back to.\n");
+                 "and the script goes on in the front end the match leads back to.\n"
+                 "With SKIP_FE=1 the script runs inside the quick match instead: every frame is a pass of\n"
+                 "the match's frame loop that drew a picture (one simulation step a pass, the timer moved\n"
+                 "by hand), so that keys and shots reach the match and its pause pages. There also\n"
+                 "  pause N [VALUE]           asks the in-match flow for pause page N (value 0 unless given),\n"
+                 "                            as the director and the hotkeys do\n"
+                 "and the match is left as played when the script ends.\n");
 }
 
 struct Options {
@@ -310,6 +317,8 @@ void playMatch()
     FE_setExitCode(0);
 }
 
+void releaseDue();
+
 void frame()
 {
     // The timer goes on until the controls service has sent the next
@@ -327,6 +336,12 @@ void frame()
     if (opt.trace)
         hookSounds();
     traceChanges();
+    releaseDue();
+}
+
+// The presses of the last frame are let go.
+void releaseDue()
+{
     std::vector<Release> due;
     due.swap(releases);
     for (const Release &r : due) {
@@ -747,6 +762,11 @@ bool number(const std::string &text, int *out)
     return true;
 }
 
+// In the match (SKIP_FE): the frames the script waits for before its next
+// line, counted down by the frame loop's passes.
+bool inMatch;
+int framesDue;
+
 void run(const std::vector<std::string> &w)
 {
     const std::string &cmd = w[0];
@@ -754,8 +774,16 @@ void run(const std::vector<std::string> &w)
         int n = 0;
         if (w.size() != 2 || !number(w[1], &n) || n < 0)
             return fail("frames takes a count");
-        for (int i = 0; i < n; i++)
-            frame();
+        if (inMatch)
+            framesDue = n;
+        else
+            for (int i = 0; i < n; i++)
+                frame();
+    } else if (cmd == "pause") {
+        int page = 0, value = 0;
+        if (!inMatch || w.size() < 2 || w.size() > 3 || !number(w[1], &page) || (w.size() == 3 && !number(w[2], &value)))
+            return fail("pause N [VALUE] (in the match only)");
+        SESSION_requestPauseScreen(page, value);
     } else if (cmd == "key") {
         const int kind = pressKind(w, 2);
         if (w.size() < 2 || kind == 2)
@@ -840,6 +868,68 @@ void run(const std::vector<std::string> &w)
     } else {
         fail("unknown command \"" + cmd + "\"");
     }
+}
+
+// The script inside the match: its lines, and the next to run.
+std::vector<std::vector<std::string>> scriptLines;
+std::vector<int> scriptNumbers;
+size_t nextLine;
+
+// Runs the script's lines until one waits for frames or the script ends,
+// which leaves the match as played.
+void runLines()
+{
+    while (framesDue == 0 && nextLine < scriptLines.size()) {
+        lineNumber = scriptNumbers[nextLine];
+        run(scriptLines[nextLine++]);
+    }
+    if (framesDue == 0 && nextLine >= scriptLines.size() && !SESSION_isLeaving())
+        SESSION_setExitCode(SESSION_EXIT_PLAYED);
+}
+
+// After every pass of the match's frame loop: a drawn pass is a frame of
+// the script; then the hand-driven timer moves on by one step's ticks.
+void matchPass(int, int drawn)
+{
+    if (drawn) {
+        frameCount++;
+        if (opt.trace)
+            hookSounds();
+        traceChanges();
+        releaseDue();
+        if (framesDue > 0)
+            framesDue--;
+        runLines();
+    }
+    const int rate = STEPCLOCK_getStepRate() > 0 ? STEPCLOCK_getStepRate() : 60;
+    TIMER_testAdvance((TIMER_rate() + rate - 1) / rate);
+}
+
+void playScriptedMatch(const std::vector<std::vector<std::string>> &lines, const std::vector<int> &numbers)
+{
+    scriptLines = lines;
+    scriptNumbers = numbers;
+    nextLine = 0;
+    inMatch = true;
+    std::printf("fescript: the match starts\n");
+    std::fflush(stdout);
+    FE_leave();
+    BE_enter();
+    BE_setPassHook(matchPass);
+    runLines();
+    BE_run();
+    BE_setPassHook(nullptr);
+    BE_leave();
+    inMatch = false;
+    // Waiting for frames when the match ends (a key that left it) is no
+    // fault; lines the script never reached are.
+    if (nextLine < scriptLines.size()) {
+        lineNumber = nextLine < scriptNumbers.size() ? scriptNumbers[nextLine] : lineNumber;
+        fail("the match ended before the script");
+    }
+    std::printf("fescript: the match ended%s\n", SESSION_matchCompleted() ? "" : " before its end");
+    std::fflush(stdout);
+    FE_enter();
 }
 
 bool parseArgs(int argc, char **argv)
@@ -957,9 +1047,13 @@ int main(int argc, char **argv)
     if (opt.trace)
         hookSounds();
 
-    for (size_t i = 0; i < lines.size(); i++) {
-        lineNumber = numbers[i];
-        run(lines[i]);
+    if (CONFIG_getint("SKIP_FE")) {
+        playScriptedMatch(lines, numbers);
+    } else {
+        for (size_t i = 0; i < lines.size(); i++) {
+            lineNumber = numbers[i];
+            run(lines[i]);
+        }
     }
 
     if (opt.window) {

@@ -21,6 +21,7 @@
 #include "frontend/widgets/fewidgets.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
+#include "presentation/pmenu.h"
 #include "shell/options.h"
 #include "shell/pads.h"
 #include "shell/session.h"
@@ -322,7 +323,7 @@ void showTeamName(FEScreen *s, int side)
 void back(FEScreen *s)
 {
     if (FE_isPauseMode()) {
-        FE_gotoPrevScreen();
+        PMENU_goBack();
         SESSION_sendControllers();
         return;
     }
@@ -341,7 +342,7 @@ void back(FEScreen *s)
 void forward()
 {
     if (FE_isPauseMode()) {
-        FE_gotoPrevScreen();
+        PMENU_goBack();
         return;
     }
     FE_gotoScreen(FESCR_contr_loadScreen(gameMode()), 0);
@@ -465,6 +466,11 @@ intptr_t FESCR_contr_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 }
 
 } // namespace
+
+intptr_t FESCR_ctrlsel_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
+{
+    return FESCR_contr_proc(s, message, p1, p2);
+}
 
 int FESCR_ctrlsel_getChoice(int row)
 {

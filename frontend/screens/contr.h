@@ -14,6 +14,14 @@ enum {
     FESCR_CTRL_ARROW_DELAY = 22,
 };
 
+#include <cstdint>
+
+struct FEScreen;
+
+// The controller select's screen procedure (the pause menus' "pmcontr"
+// forwards to it).
+intptr_t FESCR_ctrlsel_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+
 // The column a row stands in (0 home, 1 away, 2 middle, 255 no controller);
 // 255 for a row outside 0..3.
 int FESCR_ctrlsel_getChoice(int row);

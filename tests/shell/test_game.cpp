@@ -159,7 +159,7 @@ TEST_F(Spine, MatchEnterOrder)
         R"(BEFILE_useDefaultTable())",
         R"(BEFILE_loadGroup(0))",
         R"(FM_init(5, 25, 1))",
-        R"(TEXPAGE_init(100, 1500))",
+        R"(TEXPAGE_init(100 + snapshotPages, 1500))",
         R"(AUDLOOP_start())",
         R"(PRIM_init())",
         R"(FER_setBEMode(1))",

@@ -483,14 +483,15 @@ TEST_F(Session, NetworkMessages)
     EXPECT_EQ(net.ops, std::vector<std::string>(3, "word 9"));
 
     // A machine that left: its record, the confirm page, its controllers
-    // dropped.
+    // dropped (the pause pages' drop then clears the controls focus the
+    // flow gave the reference machine).
     net.ops.clear();
     net.messages = {4u << 16 | 3};
     SESSION_pollNetwork();
     EXPECT_EQ(net.ops, (std::vector<std::string>{"record 3", "word 9"}));
     EXPECT_EQ(SESSION_getNetMessage()[69], 0x5A);
     EXPECT_EQ(countCalls("PMENU_dropMachine(machine)"), 1);
-    EXPECT_EQ(PADS_service(PADS_OP_GET_FOCUS, nullptr, 0), 2);
+    EXPECT_EQ(PADS_service(PADS_OP_GET_FOCUS, nullptr, 0), 0);
     SESSION_processRequests(65536);
     EXPECT_EQ(SESSION_getPauseScreen(), SESSION_SCREEN_DROP_CONFIRM);
 
