@@ -13,6 +13,7 @@
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/widgets/felist.h"
+#include "frontend/widgets/feslider.h"
 
 namespace {
 
@@ -25,10 +26,42 @@ struct StartState {
     int captainRow = NONE;
     LineupEntry rows[SHEET_MAX_CANDIDATES] = {};
     int count = 0;
+    int shownTop = NONE; // the list's first row the markers and the bar show
 };
 StartState g;
 
 bool is(const FEObject *o, const char *id) { return CUSTEDIT_isObject(o, id) != 0; }
+
+int topRow(FEScreen *s)
+{
+    FEObject *l = CUSTEDIT_find(s, "PLYR");
+    return l ? (int)FEOBJ_send(l, FELIST_MSG_SCROLLY, 0, 0) / TM_ROW_HEIGHT : 0;
+}
+
+// The markers beside the rows shown and the scroll bar follow the list's
+// first row shown.
+void follow(FEScreen *s)
+{
+    const int top = topRow(s);
+    g.shownTop = top;
+    if (FEObject *bar = CUSTEDIT_find(s, "SBR1")) {
+        const int hidden = g.count - TM_MARKER_ROWS;
+        FEOBJ_send(bar, FESLIDER_MSG_MAXIMUM, 0, hidden > 0 ? hidden : 0);
+        if (FEOBJ_send(bar, FESLIDER_MSG_GET, 0, 0) != top)
+            FEOBJ_send(bar, FESLIDER_MSG_SET, 0, top);
+    }
+    const int captain = g.captainRow >= top ? g.captainRow - top : NONE;
+    FESCR_tm_placeCaptain(s, captain);
+    FESCR_tm_showStatus(s, g.rows + top, g.count - top, captain);
+}
+
+// The scroll bar dragged or stepped: the list shows rows from its value.
+void scrollTo(FEScreen *s, int top)
+{
+    if (FEObject *l = CUSTEDIT_find(s, "PLYR"))
+        FEOBJ_send(l, FELIST_MSG_SETSCROLLY, 0, top * TM_ROW_HEIGHT);
+    follow(s);
+}
 
 void fill(FEScreen *s, int select)
 {
@@ -46,10 +79,9 @@ void fill(FEScreen *s, int select)
             FESCR_tm_playerRow(&g.rows[i], row, 128);
             FEOBJ_send(l, FELIST_MSG_ADD, (intptr_t)row, 0);
         }
-        FEOBJ_send(l, FELIST_MSG_SELECT, 0, select >= 0 && select < g.count ? select : 0);
+        FEOBJ_send(l, FELIST_MSG_SHOW, 0, select >= 0 && select < g.count ? select : 0);
     }
-    FESCR_tm_placeCaptain(s, g.captainRow);
-    FESCR_tm_showStatus(s, g.rows, g.count, g.captainRow);
+    follow(s);
 }
 
 void unmark(FEScreen *s)
@@ -121,6 +153,22 @@ intptr_t FESCR_tmstart_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
             FESCR_tmstart_pick(s, CUSTEDIT_getListSel(s, "PLYR"));
         return 1;
     }
+    case FEMSG_TICK:
+        if (FESCR_tm_buffer() && topRow(s) != g.shownTop)
+            follow(s);
+        break;
+    case FESLIDER_SCREEN_CHANGED: {
+        FEObject *o = reinterpret_cast<FEObject *>(p1);
+        if (FESCR_tm_buffer() && is(o, "SBR1"))
+            scrollTo(s, (int)FEOBJ_send(o, FESLIDER_MSG_GET, 0, 0));
+        return 1;
+    }
+    case FESLIDER_MSG_STEPUP:
+    case FESLIDER_MSG_STEPDOWN:
+        // The bar's arrows step it a row.
+        if (p1)
+            *reinterpret_cast<int32_t *>(p1) = 1;
+        return 1;
     default:
         break;
     }
