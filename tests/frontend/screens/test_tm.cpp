@@ -648,4 +648,55 @@ TEST_F(TeamManagement, TheLineUpSwapsAStarterWithABenchPlayerAndRefusesTwoOnTheB
     EXPECT_EQ(STORAGE_getJobCount(), 2);
 }
 
+TEST_F(TeamManagement, TheLineUpListScrollsWithItsBarAndTheMarkersFollow)
+{
+    go(SCR_TMMAIN);
+    command("BTN4");
+    ticks(3);
+    ASSERT_EQ(current(), SCR_TMSTART);
+    TeamSheet sheet;
+    ASSERT_TRUE(TEAMSHEET_get(&sheet, TEAM, 2));
+    LineupEntry rows[SHEET_MAX_CANDIDATES];
+    const int count = TEAMSHEET_listPlayers(&sheet, rows, 0);
+    ASSERT_GT(count, TM_MARKER_ROWS + 2);
+    int captain = -1;
+    for (int i = 0; i < count; i++)
+        if (rows[i].player == sheet.captain)
+            captain = i;
+    ASSERT_GE(captain, 2);
+    ASSERT_LT(captain, TM_MARKER_ROWS);
+    FEObject *list = object("PLYR"), *bar = object("SBR1"), *capt = object("CAPT");
+    ASSERT_TRUE(list && bar && capt);
+    auto shown = [&] { return (int)FEOBJ_send(list, FELIST_MSG_SCROLLY, 0, 0) / TM_ROW_HEIGHT; };
+    auto captainAt = [&](int row) {
+        EXPECT_FALSE(FEOBJ_isHidden(capt)) << "row " << row;
+        EXPECT_EQ(capt->y, (float)(TM_ROW_TOP + TM_ROW_HEIGHT * row));
+    };
+    captainAt(captain);
+    EXPECT_EQ(FEOBJ_send(bar, FESLIDER_MSG_GET, 0, 0), 0);
+
+    // Down past the eleventh row: the list scrolls, the bar and the
+    // captain's marker follow.
+    for (int i = 0; i < TM_MARKER_ROWS + 1; i++)
+        FEOBJ_send(list, FELIST_MSG_MOVEDOWN, 0, 0);
+    ticks(1);
+    EXPECT_EQ(FEOBJ_send(list, FELIST_MSG_GETSEL, 0, 0), TM_MARKER_ROWS + 1);
+    ASSERT_EQ(shown(), 2);
+    EXPECT_EQ(FEOBJ_send(bar, FESLIDER_MSG_GET, 0, 0), 2);
+    captainAt(captain - 2);
+
+    // The bar's up arrow: a row back; its end: the last rows, the captain's
+    // marker hidden when his row is out of sight.
+    FEOBJ_send(bar, FESLIDER_MSG_STEPDOWN, 0, 0);
+    EXPECT_EQ(shown(), 1);
+    captainAt(captain - 1);
+    FEOBJ_send(bar, FESLIDER_MSG_SET, 0, 99);
+    FE_callScreenProc(FE_getCurrentScreen(), FESLIDER_SCREEN_CHANGED, (intptr_t)bar, 0);
+    EXPECT_EQ(FEOBJ_send(bar, FESLIDER_MSG_GET, 0, 0), count - TM_MARKER_ROWS);
+    EXPECT_EQ(shown(), count - TM_MARKER_ROWS);
+    if (captain < count - TM_MARKER_ROWS) {
+        EXPECT_TRUE(FEOBJ_isHidden(capt));
+    }
+}
+
 } // namespace
