@@ -388,13 +388,14 @@ TEST_F(Fer, QuadsAtTheDrawModesDepth)
 
 TEST_F(Fer, ClipRectAndFrameBrackets)
 {
+    // The clip is given in the page's own places: it moves with the origin, as everything drawn does.
     FER_setOrigin(8, 4);
     FER_setClipRect(10, 20, 110, 70);
     const ClipBounds *b = CLIP_bounds();
-    EXPECT_EQ(b->left, 10);
-    EXPECT_EQ(b->top, 20);
-    EXPECT_EQ(b->right, 109);
-    EXPECT_EQ(b->bottom, 69);
+    EXPECT_EQ(b->left, 18);
+    EXPECT_EQ(b->top, 24);
+    EXPECT_EQ(b->right, 117);
+    EXPECT_EQ(b->bottom, 73);
     float x1, y1, x2, y2;
     FER_getClipRect(&x1, &y1, &x2, &y2);
     EXPECT_EQ(x2, 110);
