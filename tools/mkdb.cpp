@@ -733,7 +733,9 @@ std::vector<PlayerSrc> generateSquad(const SquadSpec &spec, const std::map<int, 
         PlayerSrc p;
         for (int tries = 0;; tries++) {
             p.first = rng.pick(it->second.first);
-            p.second = rng.pick(it->second.start) + rng.pick(it->second.end);
+            // Two draws in a fixed order: the operands of + may be evaluated either way round.
+            const std::string &start = rng.pick(it->second.start);
+            p.second = start + rng.pick(it->second.end);
             if (usedNames.insert(p.first + " " + p.second).second || tries > 50)
                 break;
         }
@@ -1073,7 +1075,8 @@ TeamSrc worldTeam(int id, const ClubSpec &spec, const WorldSrc &w, std::set<std:
         fail("world: no towns for style %d (country %d)", c.style, c.code);
     const TownStyle &style = styleIt->second;
     for (int tries = 0;; tries++) {
-        std::string town = rng.pick(style.starts) + rng.pick(style.ends);
+        const std::string &townStart = rng.pick(style.starts);
+        std::string town = townStart + rng.pick(style.ends);
         std::string pattern = rng.pick(style.patterns);
         std::string full = pattern.substr(0, pattern.find("{}")) + town + pattern.substr(pattern.find("{}") + 2);
         if (widen(full, "world").size() > 21)
