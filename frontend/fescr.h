@@ -25,6 +25,12 @@ uint8_t *FESCR_load_getSlotInfoArea();
 // 1 when a saved game was loaded straight into its match (the front end
 // then goes back to the match select after it).
 int FESCR_load_isDirectMatch();
+// The saved-game screen "load": the mode it opens in (1 load, 0 save);
+// saving the current competition into its remembered slot without the
+// screen; marking the current game saved with the profile's autosave flag.
+void FESCR_load_setMode(int mode);
+void FESCR_load_saveCurrent();
+void FESCR_load_markAutosave();
 
 // 1 while the attract video screen is up.
 int FESCR_fevideo_isPlaying();

@@ -9,3 +9,9 @@ void FESCR_load_register()
 {
     FE_registerScreen(SCR_LOAD, FESCR_placeholderProc, 18);
 }
+
+#include "frontend/fescr.h"
+
+void FESCR_load_setMode(int) {}
+void FESCR_load_saveCurrent() {}
+void FESCR_load_markAutosave() {}
