@@ -21,6 +21,7 @@
 #include "frontend/screens/fecat.h"
 #include "frontend/widgets/feedit.h"
 #include "frontend/flag.h"
+#include "frontend/msgbox.h"
 #include "frontend/widgets/fefield.h"
 #include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/felist.h"
@@ -34,6 +35,7 @@
 #include "pc/inject.h"
 #include "pc/karven.h"
 #include "pc/sys.h"
+#include "pc/thread.h"
 #include "pc/timer.h"
 #include "shell/game.h"
 #include "shell/frameloop.h"
@@ -41,6 +43,7 @@
 #include "shell/session.h"
 #include "shell/stepclock.h"
 #include "tools/pngfile.h"
+#include "tools/tooldata.h"
 #include "tools/toolfile.h"
 
 #include <cstdio>
@@ -56,7 +59,8 @@ namespace {
 void usage(FILE *out)
 {
     std::fprintf(out,
-                 "usage: fescript SCRIPT [--shots DIR] [--driver soft|gl|null] [--trace] [--window] [KEY=VALUE...]\n"
+                 "usage: fescript SCRIPT [--shots DIR] [--driver soft|gl|null] [--trace] [--window] [--realtime]\n"
+                 "                [--stop-at-match] [KEY=VALUE...]\n"
                  "\n"
                  "Starts the game as kavo2002 does, with the given settings (\"RANDOM_SEED\" 1 unless given)\n"
                  "and the timer driven by the script, and runs its front end: real screens from their layout\n"
@@ -77,12 +81,21 @@ void usage(FILE *out)
                  "  expect focus ID           ... unless the object ID has the focus\n"
                  "  expect team SIDE ID       ... unless the side (0 home, 1 away) has the team chosen\n"
                  "  expect group SIDE ID      ... unless the side's league is the group\n"
+                 "  expect rows ID N          ... unless the list ID holds N rows\n"
+                 "  expect box TEXT           ... unless a message box is open whose first line begins\n"
+                 "                            with the text of id TEXT (its lines are printed)\n"
+                 "  wait box TEXT N           at most N frames until such a box is open (fails after)\n"
                  "\n"
                  "  --shots DIR     where shot writes (default: the current directory)\n"
                  "  --game DIR      the game's directory, with data/ (default: the build tree of this tool)\n"
                  "  --driver NAME   3D driver: soft (default; SDL's dummy video), gl (SDL's offscreen video\n"
                  "                  driver), null (no pictures)\n"
                  "  --trace         print screen changes, focus changes and front-end sounds as they happen\n"
+                 "  --realtime      the game's own timer at its own pace: a frame is the next front-end\n"
+                 "                  tick as it falls due (for network games with other processes,\n"
+                 "                  whose waits count real time)\n"
+                 "  --stop-at-match the run ends when the front end leaves to play a match (\"the front\n"
+                 "                  end leaves to play\" is printed) instead of playing it\n"
                  "  --window        after the script, the front end goes on in a live window at the\n"
                  "                  game's own pace until it is closed\n"
                  "The gallery's pages (gallery, gallery2, gallery3) walk forward and back by their\n"
@@ -111,6 +124,8 @@ struct Options {
     std::string game; // the build or install directory with data/
     bool trace = false;
     bool window = false;
+    bool realtime = false;
+    bool stopAtMatch = false;
     std::vector<std::string> settings;
 };
 
@@ -307,7 +322,7 @@ void playMatch()
     BE_enter();
     // The timer is the script's: steps that fall due are run at once, and
     // the hand-driven timer moves on when none are left.
-    BE_setUnpaced(1);
+    BE_setUnpaced(opt.realtime ? 0 : 1);
     BE_run();
     BE_setUnpaced(0);
     BE_leave();
@@ -319,18 +334,32 @@ void playMatch()
 
 void releaseDue();
 
+void finish();
+
 void frame()
 {
-    // The timer goes on until the controls service has sent the next
-    // record: one front-end tick falls due.
-    for (int i = 0; i < 16; i++) {
-        const uint32_t before = STEPCLOCK_getInputCount();
-        TIMER_testAdvance(1);
-        if (STEPCLOCK_getInputCount() != before)
-            break;
+    if (opt.realtime) {
+        // The next front-end tick as the timer brings it (at most a second
+        // or two of waiting).
+        for (int i = 0; i < 2000 && FE_runFrame() == 0; i++)
+            THREAD_sleep(1);
+    } else {
+        // The timer goes on until the controls service has sent the next
+        // record: one front-end tick falls due.
+        for (int i = 0; i < 16; i++) {
+            const uint32_t before = STEPCLOCK_getInputCount();
+            TIMER_testAdvance(1);
+            if (STEPCLOCK_getInputCount() != before)
+                break;
+        }
+        FE_runFrame();
     }
-    FE_runFrame();
     frameCount++;
+    if (FE_getExitCode() == 2 && opt.stopAtMatch) {
+        traceChanges();
+        std::printf("fescript: the front end leaves to play (exit code 2)\n");
+        finish();
+    }
     if (FE_getExitCode() == 2)
         playMatch();
     if (opt.trace)
@@ -762,6 +791,27 @@ bool number(const std::string &text, int *out)
     return true;
 }
 
+// A line of the open box as UTF-8.
+std::string boxLine(int n)
+{
+    const char16_t *line = MSGBOX_getLine(n);
+    std::u16string text = line ? line : u"";
+    return TOOL_utf8(text.c_str(), text.size());
+}
+
+// A box is open whose first line begins with the text of the id.
+bool boxShows(int id)
+{
+    const char16_t *want = TEXT_get(id);
+    const char16_t *line = MSGBOX_isOpen() ? MSGBOX_getLine(0) : nullptr;
+    if (!want || !*want || !line)
+        return false;
+    for (; *want; want++, line++)
+        if (*want != *line)
+            return false;
+    return true;
+}
+
 // In the match (SKIP_FE): the frames the script waits for before its next
 // line, counted down by the frame loop's passes.
 bool inMatch;
@@ -859,6 +909,32 @@ void run(const std::vector<std::string> &w)
             return fail("expected group " + w[3] + " on side " + w[2] + ", it is " +
                         std::to_string(MATCHSETUP_getGroup(side)));
         std::printf("fescript: side %d group %d\n", side, group);
+    } else if (cmd == "expect" && w.size() == 4 && w[1] == "rows") {
+        FEScreen *s = FE_getCurrentScreen();
+        FEObject *list = s ? FEOBJ_find(s, FEUTIL_strToId(w[2].c_str())) : nullptr;
+        int n = 0;
+        if (!number(w[3], &n))
+            return fail("expect rows ID N");
+        if (!list || list->type != FEOBJ_TYPE_LIST)
+            return fail("no list " + w[2] + " on this screen");
+        const int have = (int)FEOBJ_send(list, FELIST_MSG_COUNT, 0, 0);
+        if (have != n)
+            return fail("expected " + w[3] + " rows in " + w[2] + ", it holds " + std::to_string(have));
+        std::printf("fescript: %s holds %d rows\n", w[2].c_str(), n);
+    } else if ((cmd == "expect" && w.size() == 3 && w[1] == "box") ||
+               (cmd == "wait" && w.size() == 4 && w[1] == "box")) {
+        int id = 0, n = 0;
+        if (!number(w[2], &id) || (cmd == "wait" && (!number(w[3], &n) || n < 0)))
+            return fail(cmd + " box TEXT" + (cmd == "wait" ? " N" : ""));
+        for (int i = 0; !boxShows(id) && i < n; i++)
+            frame();
+        if (!boxShows(id))
+            return fail("no box with text " + w[2] + (MSGBOX_isOpen() ? ", the box shows " + boxLine(0) : ""));
+        std::printf("fescript: box %d:", id);
+        for (int l = 0; l < MSGBOX_getLineCount(); l++)
+            std::printf(" [%s]", boxLine(l).c_str());
+        std::printf("\n");
+        std::fflush(stdout);
     } else if (cmd == "expect" && w.size() == 3 && w[1] == "focus") {
         const FEObject *focus = FE_getFocus();
         const std::string have = idText(focus ? focus->id : 0);
@@ -951,6 +1027,10 @@ bool parseArgs(int argc, char **argv)
             opt.trace = true;
         } else if (a == "--window") {
             opt.window = true;
+        } else if (a == "--realtime") {
+            opt.realtime = true;
+        } else if (a == "--stop-at-match") {
+            opt.stopAtMatch = true;
         } else if (!a.empty() && a[0] != '-' && a.find('=') != std::string::npos) {
             opt.settings.push_back(a);
         } else if (!a.empty() && a[0] != '-' && opt.script.empty()) {
@@ -1034,7 +1114,8 @@ int main(int argc, char **argv)
 
     if (needsPad && !INJECT_attachPad())
         std::fprintf(stderr, "fescript: no virtual game controller; pad lines will fail\n");
-    TIMER_testMode(1);
+    if (!opt.realtime)
+        TIMER_testMode(1);
     findLayoutScreens();
     FE_setRegistrars(layoutRegistrars, 1);
     GAME_setArguments((int)args.size(), argp.data());
@@ -1058,11 +1139,21 @@ int main(int argc, char **argv)
 
     if (opt.window) {
         // A person takes over at the game's own pace.
-        TIMER_testMode(0);
-        TIMER_init(0);
+        if (!opt.realtime) {
+            TIMER_testMode(0);
+            TIMER_init(0);
+        }
         while (FE_getExitCode() == 0 && !GRAPH_exitrequested())
             FE_runFrame();
     }
+    finish();
+}
+
+namespace {
+
+// The run ends: the front end is taken down and the verdict printed.
+void finish()
+{
     FE_leave();
     GAME_purgeAdboards();
     FE_purge();
@@ -1071,3 +1162,5 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     SYS_exit(failed ? 1 : 0);
 }
+
+} // namespace
