@@ -5,6 +5,7 @@
 
 #include "match/actor.h"
 #include "match/aiattrib.h"
+#include "match/ai.h"
 #include "match/aimap.h"
 #include "match/ball.h"
 #include "match/pitch.h"
@@ -16,6 +17,7 @@
 #include "match/player/stamina.h"
 #include "match/player/tackle.h"
 #include "match/records.h"
+#include "match/rng.h"
 #include "match/rules/mark.h"
 
 namespace {
@@ -44,6 +46,25 @@ WorldPos ownGoal(int player)
 }
 
 bool kickStarted(int player) { return (AI_players[player].kickState.flags & KICKFLAG_STARTED) != 0; }
+
+// A computer presser's eagerness to tackle, his difficulty row's tackling
+// aggression: when he may tackle, the share of the time he goes in; else he
+// holds back for a moment (the re-tackle delay) and closes on before he
+// chooses again.
+constexpr int32_t HOLD_BACK_FRAMES = 30;
+
+bool goesIn(int player)
+{
+    AIPlayer &p = AI_players[player];
+    const uint32_t now = AI_getFrameCount();
+    if (p.tackle.retackleFrame != 0 && now < (uint32_t)p.tackle.retackleFrame)
+        return false;
+    const float aggr = AI_getDifficultyRow(AI_teams[teamOf(player)].aiLevel)->cpuTacklingAggr;
+    if (RNG_range(0, 99) < (int32_t)(aggr * 100.0f + 0.5f))
+        return true;
+    p.tackle.retackleFrame = (int32_t)(now + HOLD_BACK_FRAMES);
+    return false;
+}
 
 // The first-approach flag of a presser: his action's own word.
 int32_t &firstApproach(int player) { return AI_players[player].actionScratch; }
@@ -173,7 +194,7 @@ int32_t PLAYER_actPress(int player)
     if (T.humanControllers == 0 && BALL_state.pos.y < LOW_BALL && toBall < 144 && !firstApproach(player)) {
         const int s = p.frames > 0 ? PRESS_closeScore(player, holder, toBall) : -1;
         const WorldPos &ball = BALL_state.pos;
-        if (s >= TACKLE_SCORE || approx(at, ball) < approx(posOf(holder), ball) + 16) {
+        if ((s >= TACKLE_SCORE || approx(at, ball) < approx(posOf(holder), ball) + 16) && goesIn(player)) {
             const int mode = o.frames <= LONG_IN_ACTION ? TACKLE_CHOOSE : TACKLE_STANDING;
             if (TACKLE_start(player, mode)) {
                 ACTOR_faceTowards(o.actor, &at);

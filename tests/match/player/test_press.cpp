@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "cmn/config.h"
 #include "match/ai.h"
 #include "match/aiattrib.h"
 #include "match/player/press.h"
@@ -125,8 +126,18 @@ TEST_F(Press, APresserWhoIsNeitherEngagerNorLastDefenderLeaves)
     EXPECT_NE(AI_players[4].action, ACTION_PRESS);
 }
 
+// The presser's row goes in at every chance (aggression 1) or never (0);
+// the next test reads the ini's rows again.
+void setTacklingAggression(const char *value)
+{
+    for (const char *key : {"AM_CPU_TACKLING_AGGR", "PR_CPU_TACKLING_AGGR", "WC_CPU_TACKLING_AGGR"})
+        CONFIG_settext(key, value);
+    AI_readDifficultyTable();
+}
+
 TEST_F(Press, NoTackleFromInsideTheFirstRingAndNoScoreOnTheFirstFrame)
 {
+    setTacklingAggression("1.0");
     ballAtOrigin(20);
     put(20, 0, 0, 512);
     put(4, 0, -60);
@@ -143,6 +154,27 @@ TEST_F(Press, NoTackleFromInsideTheFirstRingAndNoScoreOnTheFirstFrame)
     put(4, 0, 12);
     PLAYER_runHandler(4);
     EXPECT_EQ(AI_players[4].action, ACTION_TACKLE);
+}
+
+// With no tackling aggression the presser holds back where he would have
+// tackled, and cannot tackle until the hold-back has passed.
+TEST_F(Press, APresserWithoutAggressionHoldsBack)
+{
+    setTacklingAggression("0.0");
+    ballAtOrigin(20);
+    put(20, 0, 0, 512);
+    put(4, 0, -60);
+    settle();
+    AI_teams[0].slots[ROLE_LAST_DEFENDER] = 4;
+    AI_state.possessionTicks = 200;
+    PLAYER_setAction(4, ACTION_PRESS, 1, 1, 0, 0);
+    AI_players[4].actionScratch = 0;
+    AI_players[4].frames = 0;
+    put(4, 0, 12);
+    PLAYER_runHandler(4);
+    EXPECT_EQ(AI_players[4].action, ACTION_PRESS);
+    EXPECT_GT(AI_players[4].tackle.retackleFrame, (int32_t)AI_getFrameCount());
+    EXPECT_EQ(TACKLE_start(4, TACKLE_STANDING), 0);
 }
 
 TEST_F(Press, AHumanMarkerFormsUpAtOnce)
