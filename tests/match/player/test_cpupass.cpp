@@ -292,7 +292,9 @@ TEST_F(Options, NoKeeperInTheConeAnnouncesAShotAtTheMiddle)
 
 TEST_F(Options, ALongShotChanceFiresOncePerPlacement)
 {
-    // A defender in the wide cone but off the narrow lane.
+    // His chance reaches 30 yards; a defender in the wide cone but off the
+    // narrow lane.
+    CONFIG_setint("CPUSHOT_NEAR_CHANCE_RANGE", 1440);
     lineUp(1, {11, 16, 17});
     put(17, -60, 1420, 512);
     settle();
