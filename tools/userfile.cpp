@@ -13,7 +13,11 @@
 #include "pc/userdir.h"
 #include "shell/options.h"
 #include "tools/tooldata.h"
+#include "tournament/fetm.h"
 #include "tournament/tm.h"
+#include "tournament/tmquery.h"
+#include "tournament/tmscript.h"
+#include "tournament/tmstate.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,11 @@ void usage(FILE *to)
                  "       userfile save-game DIR N save the current state as saved game N (0-19)\n"
                  "       userfile load-game DIR N load saved game N\n"
                  "       userfile games DIR       list the saved-game slots\n"
+                 "       userfile save-season DIR GROUP TEAM N\n"
+                 "                                start the season of league GROUP with TEAM as the user's\n"
+                 "                                team and save it as saved game N (0-19)\n"
+                 "       userfile spoil-slot DIR N change a letter of slot N's team name in the settings\n"
+                 "                                file, leaving its checksum: the slot reads as damaged\n"
                  "DIR is a game folder: its data in DIR/data, the user's files in DIR/user.\n"
                  "Exit status: 0 done, 1 the operation failed, 2 bad arguments.\n");
 }
@@ -289,6 +298,50 @@ int cmdSaveGame(int n)
     return status == 1 ? 0 : 1;
 }
 
+void *loadFromData(const char *name, int *size) { return TOOL_loadHook(name, 0, size); }
+
+int cmdSaveSeason(int group, int team, int n)
+{
+    if (!startWithProfile())
+        return 1;
+    TM_setScriptFileHooks(loadFromData, TOOL_freeHook);
+    FETM_init();
+    OPTIONS_setGameMode(OPTIONS_getCurrent(), 11);
+    const int answer = FETM_initPreFabSeason(group, team);
+    if (answer < 0) {
+        std::fprintf(stderr, "userfile: the season of group %d with team %d cannot be started (%d)\n", group, team,
+                     answer);
+        return 1;
+    }
+    FEIO_setCompetitionActive();
+    // The hub shows the user's next fixture: its teams name the save.
+    TM_getNextFixture(FETM_getContext());
+    const int status = FEIO_saveGame(nullptr, n, 0);
+    std::printf("season of group %d, team %d (type %d, stage kind %d): save game %d: %s\n", group, team,
+                TM_getCupType(FETM_getContext()), TM_getStageKind(FETM_getContext(), 0), n, statusText(status));
+    FETM_purgeCup();
+    return status == 1 ? 0 : 1;
+}
+
+int cmdSpoilSlot(int n)
+{
+    const std::string file = g_dir + "/user/KAVO02";
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    if (!io) {
+        std::fprintf(stderr, "userfile: cannot open %s\n", file.c_str());
+        return 1;
+    }
+    const long at = (long)n * FEIO_SLOT_BYTES + FEIO_SLOT_HOME;
+    char c = 0;
+    io.seekg(at);
+    io.read(&c, 1);
+    c ^= 1;
+    io.seekp(at);
+    io.write(&c, 1);
+    std::printf("slot %d: a letter of its home team changed\n", n);
+    return io ? 0 : 1;
+}
+
 int cmdLoadGame(int n)
 {
     if (!startWithProfile())
@@ -362,6 +415,21 @@ int main(int argc, char **argv)
             return 2;
         }
         return cmd == "save-game" ? cmdSaveGame(n) : cmdLoadGame(n);
+    }
+    if (cmd == "spoil-slot" && argc == 4) {
+        if (!slotArgument(argv[3], &n)) {
+            std::fprintf(stderr, "userfile: the slot is a number from 0 to 19\n");
+            return 2;
+        }
+        return cmdSpoilSlot(n);
+    }
+    if (cmd == "save-season" && argc == 6) {
+        const int group = std::atoi(argv[3]), team = std::atoi(argv[4]);
+        if (group <= 0 || team <= 0 || !slotArgument(argv[5], &n)) {
+            std::fprintf(stderr, "userfile: a league, a team and a slot from 0 to 19\n");
+            return 2;
+        }
+        return cmdSaveSeason(group, team, n);
     }
     usage(stderr);
     return 2;

@@ -24,6 +24,8 @@ const std::set<std::string> switches = {
     "RENDER_BALL_TRAIL", "RENDER_EVERY_AI_FRAME", "RENDER_FREEWHEEL", "REBUILD_BALL_TABLES", "SIDE_SELECT", "SKIP_FE",
     "SKIP_FEDEBUGGER", "SPECIAL_LEGAL_SCREEN", "SPECIAL_XSELL_VIDEO", "START_WITH_SIDE_SELECT",
     "SUPER_SOAK", "SUPER_SOAK_QUICK_GAME", "SUPER_SOAK_SKIP_PAUSE", "TOUCH_MOTION", "VERTICAL_SYNCH", "WINDOWED",
+    // Debug builds: the saved-game screen's unformat question.
+    "VAIGUB_WICUXREG",
     // Display: the built-in driver, the executable's directory, 640 x 480 x 16.
     "INSTALL DIR", "KARVEN DEFAULT", "KARVEN RESOLUTION",
     // Match renderer overrides: absent, the match's own choices stand.
