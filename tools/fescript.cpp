@@ -90,7 +90,8 @@ void usage(FILE *out)
                  "  --game DIR      the game's directory, with data/ (default: the build tree of this tool)\n"
                  "  --driver NAME   3D driver: soft (default; SDL's dummy video), gl (SDL's offscreen video\n"
                  "                  driver), null (no pictures)\n"
-                 "  --trace         print screen changes, focus changes and front-end sounds as they happen\n"
+                 "  --trace         print screen changes, focus changes, message boxes and front-end sounds\n"
+                 "                  as they happen\n"
                  "  --realtime      the game's own timer at its own pace: a frame is the next front-end\n"
                  "                  tick as it falls due (for network games with other processes,\n"
                  "                  whose waits count real time)\n"
@@ -276,8 +277,20 @@ void hookSounds()
     sound->hooks[FEOBJ_SOUND_HOOK_PLAY] = tracedSound;
 }
 
+std::string boxLine(int n);
+std::string lastBox;
+
 void traceChanges()
 {
+    std::string box;
+    if (MSGBOX_isOpen())
+        for (int l = 0; l < MSGBOX_getLineCount(); l++)
+            box += (l ? " [" : "[") + boxLine(l) + "]";
+    if (box != lastBox) {
+        if (opt.trace && !box.empty())
+            std::printf("  [frame %d] box %s\n", frameCount, box.c_str());
+        lastBox = box;
+    }
     const char *name = FE_getScreenName();
     const std::string screen = name ? name : "";
     if (screen != lastScreen) {

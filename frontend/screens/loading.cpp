@@ -14,15 +14,19 @@
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/feutil.h"
 #include "frontend/framework/texmgr.h"
+#include "frontend/msgbox.h"
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/widgets/fewidgets.h"
+#include "netplay/lobby.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
+#include "pc/key.h"
 #include "cmn/shape.h"
 #include "cmn/texpage.h"
 #include "shell/options.h"
 #include "shell/pads.h"
+#include "shell/stepclock.h"
 #include "tournament/fetm.h"
 
 #include <cstdio>
@@ -77,6 +81,14 @@ int launch;
 int pollCount;
 int kind = -1;
 Picture picture;
+
+// The network launch: the wait box's text (6601 while waiting, else 0), its
+// dots and when they last moved, the client wait's calls, the settings.
+int waitText;
+int dots;
+int dotTick;
+int joined;
+MatchupBlock launchSettings;
 
 uint32_t id(const char *text) { return FEUTIL_strToId(text); }
 
@@ -227,6 +239,155 @@ void buildDiagram(FEScreen *s)
     }
 }
 
+// The abort key: scan code 5 down in the keyboard state.
+bool abortKey()
+{
+    if (auto *keys = reinterpret_cast<const KEY_polled *>(KEY_getstate(6)))
+        return (keys->keys[5] & 0x80) != 0;
+    return false;
+}
+
+bool sessionFailed() { return NETPLAY_service(NETPLAY_OP_ERRORS, nullptr, 0) != 0 || abortKey(); }
+
+int exchangeNames()
+{
+    uint8_t names[NETPLAY_NAMES_TABLE_BYTES];
+    int count = 0;
+    NETPLAY_exchangeNames(names, &count);
+    return count;
+}
+
+// The host's wait, every tick: the other player's name in the list ends it.
+int hostWait()
+{
+    if (sessionFailed())
+        return 0;
+    if (exchangeNames() < 2)
+        return MSGBOX_WAIT;
+    MSGBOX_setPoll(nullptr);
+    return 1;
+}
+
+// The client's wait: the host's game found, joined, then both names known.
+int clientWait()
+{
+    if (sessionFailed())
+        return 0;
+    if (++pollCount <= FESCR_LOAD_CLIENT_IDLE_CALLS)
+        return MSGBOX_WAIT;
+    if (!joined) {
+        static uint8_t list[FESCR_LOAD_GAME_LIST_BYTES];
+        if (NETPLAY_service(NETPLAY_OP_GAME_LIST, list, 0) < 1)
+            return MSGBOX_WAIT;
+        if (NETPLAY_joinSession(NETPLAY_default(), 0) != 1)
+            return MSGBOX_WAIT;
+        joined = 1;
+    }
+    if (exchangeNames() < 2)
+        return MSGBOX_WAIT;
+    MSGBOX_setPoll(nullptr);
+    return 1;
+}
+
+void waitBoxText(char16_t *out, int room)
+{
+    int n = append(out, 0, room, TEXT_get(FESCR_LOAD_TEXT_WAIT));
+    n = append(out, n, room, u"\n");
+    for (int i = 0; i < dots; i++)
+        n = append(out, n, room, u".");
+}
+
+// Launcher state 3 at entry: the match-up settings say whether this machine
+// hosts the Internet game or joins it; a box waits for the other player.
+void startLaunch(FEScreen *s)
+{
+    MMLAUNCH_readSettings();
+    MMLAUNCH_getSettings(&launchSettings);
+    joined = 0;
+    if (MMLAUNCH_getState() != MMLAUNCH_CONNECTING) {
+        // The settings were refused: no connection is tried.
+        waitText = 0;
+        MSGBOX_open(s, FESCR_LOAD_TEXT_NO_CONNECTION, 0, 0, FESCR_LOAD_BOX_FAILED);
+        return;
+    }
+    if (launchSettings.isLocalServer) {
+        MSGBOX_setPoll(hostWait);
+        NETPLAY_service(NETPLAY_OP_SET_TYPE, nullptr, NETPLAY_INTERNET);
+        NETPLAY_service(NETPLAY_OP_CONNECT, nullptr, 0);
+        NETPLAY_hostSession(NETPLAY_default());
+    } else {
+        MSGBOX_setPoll(clientWait);
+        NETPLAY_service(NETPLAY_OP_SET_TYPE, nullptr, NETPLAY_INTERNET);
+        char servers[2 * MMLAUNCH_ADDRESS] = {};
+        std::memcpy(servers, launchSettings.serverAddress, MMLAUNCH_ADDRESS - 1);
+        NETPLAY_service(NETPLAY_OP_SERVERS, servers, 0);
+        NETPLAY_service(NETPLAY_OP_CONNECT, nullptr, 0);
+    }
+    waitText = FESCR_LOAD_TEXT_WAIT;
+    dots = 1;
+    dotTick = FE_getTicks();
+    char16_t text[160];
+    waitBoxText(text, 160);
+    MSGBOX_openText(s, text, 2, 0, FESCR_LOAD_BOX_WAIT, nullptr, 0);
+}
+
+// While the box waits: this machine's barrier sequence stays 1, and the
+// dots move.
+void launchTick()
+{
+    NETPLAY_service(NETPLAY_OP_RESET_BARRIER, nullptr, 1);
+    if (FE_getTicks() - dotTick < FESCR_LOAD_DOT_UNITS)
+        return;
+    dotTick = FE_getTicks();
+    dots = dots % 10 + 1;
+    char16_t text[160];
+    waitBoxText(text, 160);
+    MSGBOX_setText(text);
+}
+
+void startMatch();
+
+void launchAnswer(FEScreen *s, int box, int code)
+{
+    if (code == 1) {
+        MSGBOX_setPoll(nullptr);
+        switch (box) {
+        case FESCR_LOAD_BOX_WAIT:
+            STEPCLOCK_setInputRate(15);
+            MSGBOX_open(s, FESCR_LOAD_TEXT_CONNECTED, 0, 0, FESCR_LOAD_BOX_CONFIRM);
+            waitText = 0;
+            break;
+        case FESCR_LOAD_BOX_JOINED:
+            MSGBOX_open(s, FESCR_LOAD_TEXT_JOINED, 0, 0, FESCR_LOAD_BOX_CONFIRM);
+            waitText = 0;
+            break;
+        case FESCR_LOAD_BOX_CONFIRM:
+            MMLAUNCH_startMatch();
+            if (!started)
+                startMatch();
+            active = 0;
+            break;
+        case FESCR_LOAD_BOX_FAILED:
+            FE_gotoScreen(SCR_MATCHSEL, 0);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (code != 0)
+        return;
+    MSGBOX_setPoll(nullptr);
+    waitText = 0;
+    // The launch stays pending: this page starts no match of its own.
+    MMLAUNCH_setState(MMLAUNCH_NONE);
+    NETPLAY_service(NETPLAY_OP_CLOSE, nullptr, 0);
+    if (box == FESCR_LOAD_BOX_WAIT)
+        MSGBOX_open(s, FESCR_LOAD_TEXT_NO_CONNECTION, 0, 0, FESCR_LOAD_BOX_FAILED);
+    else
+        FE_gotoScreen(SCR_MATCHSEL, 0);
+}
+
 void startMatch()
 {
     FETM_keepMatchPositions();
@@ -252,6 +413,9 @@ intptr_t FESCR_fload_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
         releasePicture();
         buildDiagram(s);
         startTick = FE_getTicks();
+        waitText = 0;
+        if (launch)
+            startLaunch(s);
         break;
     case FEMSG_LEAVE:
         releasePicture();
@@ -259,10 +423,15 @@ intptr_t FESCR_fload_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
         break;
     case FEMSG_TICK: {
         const intptr_t r = FE_defaultScreenProc(s, message, p1, p2);
+        if (MMLAUNCH_getState() == MMLAUNCH_CONNECTING && waitText)
+            launchTick();
         if (FE_getTicks() - startTick >= FESCR_LOAD_MIN_UNITS && !launch && !started)
             startMatch();
         return r;
     }
+    case FEMSG_ANSWER:
+        launchAnswer(s, (int)p1, (int)p2);
+        return 0;
     case FEMSG_KEYUP:
         return 1;
     default:
@@ -325,6 +494,9 @@ char16_t *FESCR_load_keyLabel(char16_t *out, int room, int scanCode, int assigne
 int FESCR_load_kind() { return kind; }
 int FESCR_load_started() { return started; }
 int FESCR_fload_isActive() { return active; }
+int FESCR_load_waitText() { return waitText; }
+int FESCR_load_dots() { return dots; }
+int FESCR_load_joined() { return joined; }
 
 void FESCR_fload_register()
 {

@@ -10,6 +10,22 @@ enum {
     FESCR_LOAD_TEXT_TIP = 7443,
 };
 
+// The network launch (launcher state 3 at entry): the wait box and the
+// boxes that follow it.
+enum {
+    FESCR_LOAD_BOX_WAIT = 0,
+    FESCR_LOAD_BOX_JOINED = 1,
+    FESCR_LOAD_BOX_CONFIRM = 2,
+    FESCR_LOAD_BOX_FAILED = 3,
+    FESCR_LOAD_TEXT_WAIT = 6601,
+    FESCR_LOAD_TEXT_CONNECTED = 1140,
+    FESCR_LOAD_TEXT_JOINED = 1109,
+    FESCR_LOAD_TEXT_NO_CONNECTION = 1044,
+    FESCR_LOAD_DOT_UNITS = 100,       // on FE_getTicks
+    FESCR_LOAD_CLIENT_IDLE_CALLS = 2, // the client wait's first calls only wait
+    FESCR_LOAD_GAME_LIST_BYTES = 3460,
+};
+
 // The kind of page for a difficulty and a random draw: 0 a tip (difficulty
 // 0), 1 or 2 (difficulty 1), 3 (difficulty 2).
 int FESCR_load_kindFor(int difficulty, unsigned draw);
@@ -23,3 +39,9 @@ char16_t *FESCR_load_keyLabel(char16_t *out, int room, int scanCode, int assigne
 int FESCR_load_kind();
 // 1 once the match start has been asked for.
 int FESCR_load_started();
+// The wait box's text id while the network launch waits (else 0), and its
+// dots (1..10).
+int FESCR_load_waitText();
+int FESCR_load_dots();
+// The client has joined the host's game.
+int FESCR_load_joined();
