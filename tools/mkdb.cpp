@@ -277,6 +277,7 @@ struct TeamSrc {
     int money = 0;
     const Formation *formation = nullptr;
     int autoNation = -1; // squad picked from the players of this nation
+    bool national = false;
     int kit[2][11] = {};
     std::string abbr, shortName, fullName;
     int line = 0;
@@ -1064,6 +1065,7 @@ TeamSrc worldTeam(int id, const ClubSpec &spec, const WorldSrc &w, std::set<std:
     if (t.kit[1][1] == t.kit[0][1])
         t.kit[1][1] = (t.kit[0][1] + 11) % 23;
     if (spec.nation) {
+        t.national = true;
         t.abbr = c.abbr;
         t.shortName = c.name;
         t.fullName = c.name;
@@ -1398,6 +1400,9 @@ std::vector<uint8_t> teamRecord(const Database &db, const TeamSrc &t)
     r[11] = (uint8_t)t.nation;
     uint32_t w3 = 0;
     w3 = field(w3, 0, 6, t.id % 5); // the home stadium
+    // The club byte: set for a club, clear for a national team (which takes
+    // part in no transfer).
+    w3 = field(w3, 6, 1, t.national || t.autoNation >= 0 ? 0 : 1);
     w3 = field(w3, 8, 6, (int)squad.size());
     w3 = field(w3, 14, 6, home[0]);
     w3 = field(w3, 20, 5, home[1]);

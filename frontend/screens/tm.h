@@ -203,9 +203,63 @@ int FESCR_tmkick_switchState();
 // The strategy page's four settings into the active set, stored.
 void FESCR_tmstrat_store(FEScreen *screen);
 
+// ---------------------------------------------------------------- transfers
+struct TmList;
+struct PlayListEntry;
+
+// The message box of a refused or a counted transfer (kind 0).
+enum { TM_BOX_TRANSFER = 9 };
+enum {
+    TM_TEXT_SELLER_SHORT = 1186,
+    TM_TEXT_BUYER_FULL = 6628,
+    TM_TEXT_NO_MONEY = 7164,
+    TM_TEXT_TRANSFERS_LEFT = 1037,
+    TM_TEXT_ATTRIBUTES = 5482,
+};
+// The purchase state of the buy screen.
+enum { TM_BUY_NONE = 0, TM_BUY_BOUGHT = 1, TM_BUY_SAVED = 2 };
+enum { TM_TRANSFER_HELP = 6 };
+
+// The free records of the "transfer" table, as many as a check still allows.
+int FESCR_tm_transfersLeft();
+// 1 when the free records are exactly 100 or 50, or 1-40.
+int FESCR_tm_transferWarn();
+// The transfers-left box (text 1037 with the free records).
+void FESCR_tm_showTransfersLeft(FEScreen *screen);
+// The box of a refused transfer by the check's answer.
+void FESCR_tm_transferRefused(FEScreen *screen, int answer);
+// The player panel from the list's selected player.
+void FESCR_tm_showPlayer(FEScreen *screen, TmList *list);
+// A club's money (x 1000) in a text object; 0 for a club not found.
+void FESCR_tm_showFunds(FEScreen *screen, const char *objectId, uint32_t club);
+// The next row, or the previous when back is nonzero (the lists wrap).
+void FESCR_tm_scrollList(FEScreen *screen, const char *objectId, int back);
+// "ATRI": set 0 the outfield headings, set 1 the transfer screens'.
+void FESCR_tm_fillAttrHeadings(FEScreen *screen, int set);
+// A player row of the transfer lists: name, position, value.
+int FESCR_tm_transferRow(const PlayListEntry *entry, char16_t *out, int n);
+// The league of the mode-0 or mode-1 lists the team is found in: the
+// given one when it holds the team.
+uint32_t FESCR_tm_leagueOfTeam(uint32_t team, uint32_t league, int mode);
+
+// The buy screen: one purchase of the row-th player of the list; 1 when
+// it was made. The screen's list, its purchase state and its undo list.
+int FESCR_tmtrbuy_buy(FEScreen *screen, int row, TmList *list);
+TmList *FESCR_tmtrbuy_list();
+int FESCR_tmtrbuy_state();
+int FESCR_tmtrbuy_undoCount();
+const uint32_t *FESCR_tmtrbuy_undoList();
+// The sell screen: the selected own player to the destination; 1 when sold.
+int FESCR_tmtrsell_sell(FEScreen *screen);
+TmList *FESCR_tmtrsell_ownList();
+TmList *FESCR_tmtrsell_destList();
+
 // The family's screen procedures.
 intptr_t FESCR_tmmain_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
 intptr_t FESCR_tmstart_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
 intptr_t FESCR_tmform_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
 intptr_t FESCR_tmkick_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
 intptr_t FESCR_tmstrat_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t FESCR_tmtrbuy_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t FESCR_tmtrsell_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t FESCR_thub_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
