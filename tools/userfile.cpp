@@ -4,6 +4,7 @@
 #include "cmn/mem.h"
 #include "cmn/print.h"
 #include "data/db.h"
+#include "data/dbstats.h"
 #include "data/dbdelta.h"
 #include "data/dbplayer.h"
 #include "data/dbteam.h"
@@ -36,7 +37,8 @@ void usage(FILE *to)
                  "                                choose teams and save the settings file DIR/user/KAVO02\n"
                  "       userfile show FILE       list the regions of a settings file: offset, size, ok, blank\n"
                  "                                or damaged and why; the team choice, language, half length,\n"
-                 "                                fatigue, each database section and the 20 saved-game slots\n"
+                 "                                fatigue, each database section (its created players and\n"
+                 "                                transfers) and the 20 saved-game slots\n"
                  "       userfile load DIR        load DIR/user/KAVO02 as the game does at start-up and say\n"
                  "                                what was applied\n"
                  "       userfile save-game DIR N save the current state as saved game N (0-19)\n"
@@ -152,6 +154,21 @@ void showSection(const uint8_t *area, int flag)
     const uint32_t size = bytes::getLE32(section + 20 + 4 * i);
     const uint32_t word = size >= 8 ? bytes::getLE32(section + FEIO_SNAPSHOT_HEADER) : 0;
     std::printf("ok, delta %u bytes, %u entries\n", size, word & 0xFFFFFF);
+    // The transfer section's entries are whole records: the player, and the
+    // places in the team table of the club he leaves and joins.
+    if (flag == 1 && !(word & DB_DELTA_BITPLANE)) {
+        const uint32_t n = word & 0xFFFFFF;
+        for (uint32_t e = 0; e < n; e++) {
+            const uint32_t at = (uint32_t)FEIO_SNAPSHOT_HEADER + (uint32_t)DB_DELTA_HEADER_BYTES + e * 8u;
+            if (at + 8u > (uint32_t)FEIO_sectionSize(flag) || at + 8u > (uint32_t)FEIO_SNAPSHOT_HEADER + size)
+                break;
+            auto place = [](uint16_t v) { return v == TRANSFER_NONE ? std::string("the free agents") : "team place " + std::to_string(v); };
+            std::printf("    transfer: player %u, from %s to %s%s\n", bytes::getLE16(section + at),
+                        place(bytes::getLE16(section + at + 4)).c_str(), place(bytes::getLE16(section + at + 6)).c_str(),
+                        bytes::getLE16(section + at + 2) & TRANSFER_NO_FEE ? ", free" : "");
+        }
+        return;
+    }
     // The player section's entries are whole records: say who they are.
     if (flag != 8 || (word & DB_DELTA_BITPLANE))
         return;
@@ -261,6 +278,17 @@ int cmdLoad()
                 OPTIONS_getHalfLength(OPTIONS_getCurrent()));
     std::printf("created teams %d, changed players %d, transfers %d\n", DB_table(DBT_TEAM)->changedCount,
                 DB_table(DBT_PLAYER)->changedCount, DB_table(DBT_TRANSFER)->count);
+    // The transfers, by team id (0: the free agents).
+    DbTable *tr = DB_table(DBT_TRANSFER);
+    for (int i = 0; i < tr->count; i++) {
+        const uint8_t *r = DB_recordAt(tr, i);
+        auto team = [](uint16_t place) -> unsigned {
+            const uint8_t *t = place == TRANSFER_NONE ? nullptr : DB_teamAt(place);
+            return t && place < DB_table(DBT_TEAM)->count ? bytes::getLE16(t) : 0u;
+        };
+        std::printf("transfer: player %u from team %u to team %u\n", bytes::getLE16(r), team(bytes::getLE16(r + 4)),
+                    team(bytes::getLE16(r + 6)));
+    }
     const int created = DB_listUserPlayers();
     std::vector<uint32_t> ids;
     for (int i = 0; i < created; i++)
