@@ -169,6 +169,25 @@ void showSection(const uint8_t *area, int flag)
         }
         return;
     }
+    // The team section's entries are whole records: the created teams and
+    // their squads.
+    if (FEIO_sectionTable(flag) == DBT_TEAM && !(word & DB_DELTA_BITPLANE)) {
+        const uint32_t n = word & 0xFFFFFF;
+        for (uint32_t e = 0; e < n; e++) {
+            const uint32_t at = (uint32_t)FEIO_SNAPSHOT_HEADER + (uint32_t)DB_DELTA_HEADER_BYTES + e * (uint32_t)DB_TEAM_REC_SIZE;
+            if (at + (uint32_t)DB_TEAM_REC_SIZE > (uint32_t)FEIO_sectionSize(flag) ||
+                at + (uint32_t)DB_TEAM_REC_SIZE > (uint32_t)FEIO_SNAPSHOT_HEADER + size)
+                break;
+            const uint8_t *rec = section + at;
+            const int players = DB_teamSquadCount(rec);
+            std::string squad;
+            for (int k = 0; k < players; k++)
+                squad += " " + std::to_string(bytes::getLE16(rec + TEAMREC_SQUAD + 4 * k));
+            std::printf("    team %u (%s): squad of %d:%s\n", bytes::getLE16(rec),
+                        DB_editState(DBT_TEAM, rec) == 2 ? "created" : "changed", players, squad.c_str());
+        }
+        return;
+    }
     // The player section's entries are whole records: say who they are.
     if (flag != 8 || (word & DB_DELTA_BITPLANE))
         return;
