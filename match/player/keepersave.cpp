@@ -169,6 +169,28 @@ void KEEPER_countSave(int keeper, KeeperSaveKind kind)
     EVENT_post(EVENT_SHOT_SAVED);
 }
 
+namespace {
+
+// The point of the ball's way over the last tick nearest to a point, on the
+// ground plane. A shot covers 20 to 30 units a tick, more than a save's
+// reach: measured only where the ball stands at each step, a ball flying
+// through the keeper's hands between two steps would never touch them.
+WorldPos nearestOnBallWay(const WorldPos &q)
+{
+    const WorldPos &a = BALL_state.prevPos, &b = BALL_state.pos;
+    const int64_t dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    const int64_t len = dx * dx + dz * dz;
+    const int64_t along = (int64_t)(q.x - a.x) * dx + (int64_t)(q.z - a.z) * dz;
+    if (len == 0 || along >= len)
+        return b;
+    if (along <= 0)
+        return a;
+    return WorldPos{a.x + (int32_t)(dx * along / len), a.y + (int32_t)(dy * along / len),
+                    a.z + (int32_t)(dz * along / len)};
+}
+
+} // namespace
+
 KeeperContact KEEPER_contactTest(int keeper, int anim)
 {
     KeeperContact c{0, 0, 0};
@@ -207,11 +229,15 @@ KeeperContact KEEPER_contactTest(int keeper, int anim)
     WorldPos hands{};
     ACTOR_getAnimBallPoint(actor, &hands);
     const WorldPos &at = posOf(keeper);
-    const WorldPos &ball = BALL_state.pos;
-    const int32_t near = std::min(GEOM_approxLength(ball.x - at.x, ball.z - at.z),
-                                  GEOM_approxLength(ball.x - hands.x, ball.z - hands.z));
-    if (std::abs(hands.y - ball.y) <= (mayAct ? 24 : 48) && near <= reach)
-        c.finished = c.touched = 1;
+    const int32_t tolerance = mayAct ? 24 : 48;
+    const WorldPos *const refs[2] = {&at, &hands};
+    for (const WorldPos *from : refs) {
+        const WorldPos ball = nearestOnBallWay(*from);
+        if (std::abs(hands.y - ball.y) <= tolerance && GEOM_approxLength(ball.x - from->x, ball.z - from->z) <= reach) {
+            c.finished = c.touched = 1;
+            break;
+        }
+    }
     return c;
 }
 

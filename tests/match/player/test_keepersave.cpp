@@ -187,3 +187,40 @@ TEST_F(Keeper, HisTeamMateOnTheBallLeavesItToHimUntilTheLastStep)
         }
     }
 }
+
+// A shot covers more ground in a tick than a dive's reach: the contact test
+// follows the ball's way since the last tick, so a ball that flew through
+// his hands between two steps is touched; one that flew past him is not.
+TEST_F(Keeper, ADiveTouchesABallThatFliesThroughHisHandsBetweenTwoSteps)
+{
+    constexpr int DIVE = 373;
+    put(KEEPER, 0, -halfLength() + 100);
+    AI_players[KEEPER].action = ACTION_KEEPER_DIVE;
+    ACTOR_playAnim(actors[KEEPER], DIVE, 0, nullptr, 2, 1);
+    const int start = ACTOR_getAnimEventStart(DIVE);
+    ASSERT_GE(start, 0);
+    for (int i = 0; i < 60 && ACTOR_getAnimFrame(actors[KEEPER]) < start; i++) {
+        ACTOR_advanceAll(FIXED_ONE);
+        ACTOR_update(actors[KEEPER], 1);
+    }
+    ASSERT_GE(ACTOR_getAnimFrame(actors[KEEPER]), start);
+    ASSERT_LE(ACTOR_getAnimFrame(actors[KEEPER]), ACTOR_getAnimEventEnd(DIVE));
+    WorldPos hands{};
+    ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
+    struct Case {
+        int fromX, toX; // the ball's x a tick ago and now, across his hands' z
+        int touched;
+    } const cases[] = {
+        {0, 0, 1},     // at his hands now
+        {-14, 14, 1},  // through them between the two steps
+        {-30, 30, 1},  // a shot's tick
+        {60, 90, 0},   // past him
+        {-90, -60, 0}, // short of him
+    };
+    for (const Case &c : cases) {
+        BALL_state.holder = BALL_state.carrier = AI_NONE;
+        BALL_state.prevPos = WorldPos{hands.x + c.fromX, hands.y, hands.z};
+        BALL_state.pos = WorldPos{hands.x + c.toX, hands.y, hands.z};
+        EXPECT_EQ(KEEPER_contactTest(KEEPER, DIVE).touched, c.touched) << c.fromX << " -> " << c.toX;
+    }
+}
