@@ -13,8 +13,12 @@
 #include "frontend/widgets/felist.h"
 #include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/feslider.h"
+#include "frontend/widgets/fesimple.h"
 #include "shell/options.h"
 #include "shell/pads.h"
+#include "pc/timer.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -475,6 +479,89 @@ TEST_F(fescr_options, ACaptureTakesItsActionAndIsNoQuit)
     EXPECT_EQ(FESCR_options_view()->pending[2], -1); // no scan code
     EXPECT_EQ(current(), "options");
     EXPECT_FALSE(MSGBOX_isOpen());
+}
+
+
+// The controls page with a virtual SDL pad named "GamePad USB" with eight
+// buttons, attached before the game looks for its pads: the device row
+// reaches it, a capture takes the button pressed while its box is open and
+// the action's row names it (the name of an index past the pad's buttons
+// is KeyAndButtonNames').
+class fescr_options_gamepad : public fescr_options {
+protected:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+        SDL_VirtualJoystickDesc desc;
+        std::memset(&desc, 0, sizeof desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_UNKNOWN; // read as a plain pad: button n is n
+        desc.naxes = 2;
+        desc.nbuttons = 8;
+        desc.name = "GamePad USB";
+        index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        joy = SDL_JoystickOpen(index);
+        ASSERT_NE(joy, nullptr);
+        fescr_options::SetUp();
+    }
+    void TearDown() override
+    {
+        fescr_options::TearDown();
+        if (joy)
+            SDL_JoystickClose(joy);
+        if (index >= 0)
+            SDL_JoystickDetachVirtual(index);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    void hold(int button, bool down)
+    {
+        SDL_JoystickSetVirtualButton(joy, button, down ? SDL_PRESSED : SDL_RELEASED);
+        // The device readers run as polled services, a timer tick apart.
+        for (int i = 0; i < 2; i++) {
+            TIMER_testAdvance(1);
+            POLL_run(0);
+            ticks(1);
+        }
+    }
+    static std::string label(const char *id)
+    {
+        FEObject *o = object(id);
+        return o ? narrow(reinterpret_cast<FEButtonObject *>(o)->text) : "";
+    }
+    int index = -1;
+    SDL_Joystick *joy = nullptr;
+};
+
+TEST_F(fescr_options_gamepad, CapturesNameThePadsButtons)
+{
+    gotoPage(OPTIONS_CONTROLS_PAGE);
+    ticks(1);
+    // From the keyboard to the pad.
+    for (int i = 0; i < 4 && FESCR_options_view()->chosenDevice == 0; i++) {
+        step(1, 1);
+        ticks(1);
+    }
+    const int pad = FESCR_options_view()->chosenDevice;
+    ASSERT_GT(pad, 0) << "the pad is listed";
+    ASSERT_EQ(PADS_getDeviceKind(pad), PADS_findKindByName("GamePad USB"));
+    struct Case {
+        const char *row;
+        int action, button;
+    };
+    for (const Case c : {Case{"SEC1", 0, 3}, Case{"SEC2", 1, 7}}) {
+        FE_callScreenProc(screen, FEMSG_ACTIVATE, (intptr_t)object(c.row), 0);
+        ticks(2);
+        ASSERT_TRUE(MSGBOX_isOpen()) << c.row;
+        hold(c.button, true);
+        hold(c.button, false);
+        ticks(2);
+        EXPECT_FALSE(MSGBOX_isOpen()) << c.row;
+        EXPECT_EQ(FESCR_options_view()->pending[c.action], 1 << c.button) << c.row;
+        EXPECT_EQ(label(c.row), narrow(FESCR_controls_buttonName(1 << c.button, 8))) << c.row;
+        EXPECT_NE(label(c.row).find(narrow(TEXT_get(2163))), std::string::npos) << label(c.row);
+    }
 }
 
 } // namespace
