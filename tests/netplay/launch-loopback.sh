@@ -26,7 +26,7 @@ run() {
     mkdir -p "$OUT/$name"
     XDG_RUNTIME_DIR="$OUT/$name" XDG_DATA_HOME="$OUT/$name" timeout 240 "$FS" "$SRC/tests/fixtures/netplay/$script" \
         --trace --driver null --realtime --stop-at-match MMLAUNCH=1 MATCHUP_SETTINGS="$OUT/$name.ini" NET_PORT=$port \
-        NET_LOOPBACK_ADDRESS=1 > "$OUT/$name.out" 2>&1
+        MATCHUP_CHANNEL="/kavo-launch-$$-$name" NET_LOOPBACK_ADDRESS=1 > "$OUT/$name.out" 2>&1
     echo "exit $?" >> "$OUT/$name.out"
 }
 

@@ -34,8 +34,9 @@ const std::set<std::string> switches = {
     "HAIR_COLOUR_OVERRIDE", "PLAYER_SCALE_USE_EXTREMES", "BODY_SCALE",
     // Network: a loopback address counts as a usable network address.
     "NET_LOOPBACK_ADDRESS",
-    // The match-up client: a launch asked for at start.
-    "MMLAUNCH",
+    // The match-up client: a launch asked for at start; its reporting
+    // plugin (absent: no reports).
+    "MMLAUNCH", "MATCHUP_REPORTER",
     // Web links: the program that opens a page (absent: xdg-open).
     "BROWSER_OPENER",
     // Serial ports: the terminal of port n (none: /dev/ttySn).
