@@ -183,6 +183,9 @@ void CAMERA_setBreakawayMode(int mode);
 void CAMERA_setControllerHeight(unsigned value);
 int CAMERA_setControllerZoom(unsigned value);
 void CAMERA_getControllerAdjust(int *height, int *zoom);
+// The current controller's path of views 0..16 taken again (after its
+// height or zoom changed).
+void CAMERA_updateController();
 void CAMERA_resetControllerAdjust();
 // Definition index for the present situation, -1 none.
 int CAMERA_chooseDefinition();

@@ -706,6 +706,8 @@ void CAMERA_sampleGrid(int definition, Fixed x, Fixed z, CameraPose *out)
 void CAMERA_updateController()
 {
     CameraState *s = g_cam.state;
+    if (!s)
+        return;
     const int view = s->currentView;
     if (view != g_cam.lastView) {
         g_cam.lastView = view;

@@ -116,7 +116,6 @@ enum {
 };
 
 PM_NetService netService = NETPLAY_service;
-int practiceKind; // the practice pages' choice
 
 int screenWidth() { return DISPLAY_screenWidth() > 0 ? DISPLAY_screenWidth() : PAGE_WIDTH; }
 int screenHeight() { return DISPLAY_screenHeight() > 0 ? DISPLAY_screenHeight() : 480; }
@@ -230,7 +229,7 @@ void mainEnter(FEScreen *s)
 {
     PM_setupPage(s);
     const bool practice = gameMode() == GAME_MODE_PRACTICE;
-    enable(s, "CAMS", !(practice && practiceKind != PRACTICE_TEAM_MATCH) && AI_state.playState != 0);
+    enable(s, "CAMS", !(practice && PM_getPracticeKind() != PRACTICE_TEAM_MATCH) && AI_state.playState != 0);
     const bool noReplay = AI_clock.periodKind == 3 ||
                           (AI_clock.periodSeconds == 0 && (AI_clock.clockFlags & FLAG_PERIOD_OVER)) ||
                           REPLAY_getLength() < REPLAY_MIN_STATES;
@@ -264,9 +263,6 @@ int PM_netService(int op, void *buffer, int argument) { return netService(op, bu
 
 // ---------------------------------------------------------------------------
 // Common steps.
-
-void PM_setPracticeKind(int kind) { practiceKind = kind; }
-int PM_getPracticeKind() { return practiceKind; }
 
 int PM_isLocalKey()
 {
@@ -765,7 +761,6 @@ intptr_t PM_emptyPageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 
 void PMENU_registerPause()
 {
-    practiceKind = 0;
     for (const char *name : {"pmpausg", "pmpostg", "pmpaust", "pmexit", "pmquit"})
         FE_registerScreen(name, PM_mainPageProc, PM_GROUP);
     FE_registerScreen("pmchat", PM_chatPageProc, PM_GROUP);

@@ -179,6 +179,168 @@ void PM_formatScorerLine(char16_t *out, size_t capacity, const char16_t *name, i
 void PM_showBookingCards(FEScreen *screen, int row);
 
 // ---------------------------------------------------------------------------
+// Replay, camera and save pages.
+
+enum {
+    PM_CAMERAS = 8,          // the user cameras
+    PM_FREE_CAMERA = 8,      // the replay page's ninth camera
+    PM_CAMERA_NEUTRAL = 50,  // a camera's height and zoom after "RSET"
+    PM_HIGHLIGHT_NAME = 16,  // characters of a highlight's name
+    PM_LOOK_NORMAL = 4,      // the camera page's arrows: usable
+    PM_LOOK_BOUND = 6,       // ... their field is at the bound they step toward
+};
+
+void PM_cameraHotkey(int code);
+// The replay speed a recorder button sets when pressed (16.16 frames a
+// step): 1 and the speed, 0 for another button.
+int PM_buttonSpeed(const char *id, int32_t *speed);
+// The speed once a button is released: only play at 1.0 goes on.
+int32_t PM_releasedSpeed(int32_t speed);
+// camera + step among 0..count - 1, round at either end.
+int PM_stepCamera(int camera, int step, int count);
+// The last screen line the free camera is steered from (the bottom band
+// below it is the page's own).
+int PM_freeCameraBand(int height);
+// The free camera's heading, elevation and field-of-view steps for the
+// pointer at (x, y) with its buttons, on a screen width x height.
+void PM_freeCameraSteps(int x, int y, int left, int right, int width, int height, int steps[3]);
+// The pointer steers the free camera (and the running sums).
+void PM_steerFreeCamera();
+// The camera page's table: zoom and height of a user camera (0, 0 until
+// taken from the camera at the match start).
+void PM_cameraPair(int camera, int *zoom, int *height);
+void PM_setCameraPair(int camera, int zoom, int height);
+// The chosen camera back to 50 / 50.
+void PM_resetCameraAdjust();
+// A highlight's name: the typed name, or "KAVO" and the three-digit slot
+// number (from 1) while the row still shows the empty-slot text; at most
+// 16 characters.
+void PM_highlightName(char16_t out[PM_HIGHLIGHT_NAME + 1], const char16_t *typed, int slot);
+// Saves the replay in the chosen slot of the save page: 1 saved.
+int PM_saveHighlight(FEScreen *screen);
+void PM_leaveSavePage();
+
+intptr_t PM_replayPageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t PM_cameraPageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t PM_savePageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+
+// ---------------------------------------------------------------------------
+// Coach pages.
+
+enum {
+    PM_COACH_MAX = 5,          // suggestions a side gets at most
+    PM_COACH_FORCED_LINES = 3, // lines of the forced page
+    PM_COACH_FORCED = 0,       // page kinds: a player must be replaced ("pmcoachi")
+    PM_COACH_TIRED = 1,        // ... tired players ("pmcoachf")
+    PM_SQUAD = 22,
+};
+
+enum {
+    PM_TEXT_COACH_LINE = 7283,        // "%s for %s": the incoming player, the outgoing
+    PM_TEXT_COACH_ONE_TIRED = 7288,   // one suggestion: the substitutions left
+    PM_TEXT_COACH_ONE_FORCED = 7278,
+    PM_TEXT_COACH_MANY_TIRED = 7289,  // several: the count and the substitutions left
+    PM_TEXT_COACH_MANY_FORCED = 7279,
+};
+
+struct PM_CoachEntry {
+    int outgoing; // the player (0..21) to take off
+    int incoming; // the bench player's row in the side's squad
+    int accepted;
+};
+
+// A side's advice. The marks and thresholds are by squad row (a player's
+// place on the pitch changes with a substitution, his row does not).
+struct PM_CoachSuggestions {
+    int count;
+    int forced; // a player must be replaced
+    int tired;
+    uint8_t known[PM_SQUAD];      // his flag was there at the start, or was advised
+    PM_CoachEntry entries[PM_COACH_MAX];
+    uint8_t thresholds[PM_SQUAD]; // stamina at or below which he is tired: 0, 25, 40 or 60
+};
+
+// The bench as the advice uses it (a test seam; null: the team sheets').
+struct PM_CoachOps {
+    int (*find)(int teamId, int playerId);        // a bench player of the same role, 0 none
+    int (*queue)(int teamId, int off, int on);    // queues the substitution, one taken from the allowance
+    int (*cancel)(int teamId, int player);        // withdraws the queued substitution
+    int (*subsLeft)(int side);
+    void (*giveBack)(int side);                   // one substitution back to the allowance
+};
+void PM_setCoachOps(const PM_CoachOps *ops);
+
+// Stamina 60 and over: 60; 40..59: 40; 25..39: 25; below: 0.
+int PM_staminaBucket(int stamina);
+int PM_isCoachEnabled();
+// The first period starts: the known flags and thresholds of the players
+// on the pitch.
+void PM_startCoachRecords();
+// A side's advice at a whistle pause: the number of suggestions.
+int PM_computeCoachSuggestions(int side);
+PM_CoachSuggestions *PM_getCoachSuggestions(int side);
+int PM_getAdvisedSide();
+// Line n of a side's advice (text 7283 with the two names).
+void PM_fillCoachLine(int side, int n, char16_t *out, size_t capacity);
+void PM_openCoachPage();
+void PM_nextCoachPage();
+int PM_coachPagesOpen();
+void PM_onCoachEvent(int id, const void *payload);
+intptr_t PM_coachPageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+
+// ---------------------------------------------------------------------------
+// Practice pages.
+
+enum {
+    PM_PRACTICE_PENALTIES = 0,
+    PM_PRACTICE_SET_PIECES = 1,
+    PM_PRACTICE_TEAM_MATCH = 2,
+    PM_PRACTICE_MOST = 10,          // players a side at most
+    PM_PRACTICE_TEAM_SMALLEST = 7,  // ... at least in the team match
+    PM_OBJECTIVE_LINE = 128,        // characters of an objective line, end included
+    PM_OBJECTIVE_BREAK = 40,        // a longer line breaks at a space from here on
+};
+
+enum {
+    PM_TEXT_PRACTICE_CHOICE_A = 6686,
+    PM_TEXT_PRACTICE_CHOICE_B = 6687,
+    PM_TEXT_OBJECTIVE_ATTACK = 1149,
+    PM_TEXT_OBJECTIVE_DEFENCE = 1150,
+    PM_TEXT_OBJECTIVE_MATCH = 1151,
+    PM_TEXT_OBJECTIVE_PENALTY_ATTACK = 6009,
+    PM_TEXT_OBJECTIVE_PENALTY_DEFENCE = 6010,
+};
+
+struct PM_PracticeChoice {
+    int kind;        // PM_PRACTICE_*
+    int restartType; // PRACTICE_CORNERS ...
+    int numberA, numberB;
+    int choice;      // with keepers (1) or without (0)
+    int smallestA, smallestB;
+};
+const PM_PracticeChoice &PM_getPracticeChoice();
+// The scene page's choice: the kind, its restart type (-1 kept) and the
+// defaults.
+void PM_choosePractice(int kind, int restartType);
+void PM_setPracticeDefaults();
+void PM_setPracticeRestart(int restartType);
+void PM_setPracticeNumbers(int a, int b, int choice);
+void PM_readNumberPage(FEScreen *screen);
+// Play resumes, the players show again and the practice starts (start is
+// PRACTICE_start, place PRACTICE_placeAttempt).
+typedef void (*PM_PracticeStart)(int type, int setPieces, int a, int keeperA, int b, int keeperB);
+void PM_startPractice(PM_PracticeStart start, void (*place)());
+// Splits a text at its first separator: the heading before it, the rest
+// from two characters after it; a rest over 40 characters breaks at the
+// first space from its 41st character on into two lines. Lines are cut at
+// PM_OBJECTIVE_LINE.
+void PM_splitObjectiveText(const char16_t *text, char16_t separator, char16_t lines[3][PM_OBJECTIVE_LINE]);
+intptr_t PM_scenePageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t PM_setPiecePageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t PM_numberPageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+intptr_t PM_objectivePageProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+
+// ---------------------------------------------------------------------------
 // Test seam: the network play service (null: the real one).
 typedef int (*PM_NetService)(int op, void *buffer, int argument);
 void PM_setNetService(PM_NetService service);

@@ -12,6 +12,7 @@
 #include "cmn/bytes.h"
 #include "cmn/config.h"
 #include "cmn/mem.h"
+#include "data/matchsetup.h"
 #include "data/text.h"
 #include "frontend/fer.h"
 #include "frontend/feres.h"
@@ -24,6 +25,9 @@
 #include "presentation/camera.h"
 #include "presentation/pmenu.h"
 #include "presentation/replay.h"
+#include "match/rules/practice.h"
+#include "match/records.h"
+#include "shell/event.h"
 #include "shell/options.h"
 #include "shell/pads.h"
 #include "shell/session.h"
@@ -254,6 +258,374 @@ TEST(PauseStats, GoalTimesScaleToAFortyFiveMinuteHalf)
         PM_formatTime(out, 16, c.seconds, c.half, c.modeClass);
         EXPECT_EQ(std::u16string(out), std::u16string(c.want)) << c.seconds << " s, half " << c.half;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Replay, camera and save rules.
+
+TEST(PauseReplay, RecorderSpeedsWhilePressedAndAfterRelease)
+{
+    struct Case {
+        const char *id;
+        int32_t pressed, released;
+    };
+    const Case cases[] = {
+        {"PLAY", 0x10000, 0x10000}, // play goes on after the release
+        {"PAUS", 0, 0},
+        {"FRFO", 0x4000, 0},        {"FRRE", -0x4000, 0},
+        {"FSFO", 0x40000, 0},       {"REWD", -0x40000, 0},
+    };
+    for (const Case &c : cases) {
+        int32_t speed = 123;
+        ASSERT_EQ(PM_buttonSpeed(c.id, &speed), 1) << c.id;
+        EXPECT_EQ(speed, c.pressed) << c.id;
+        EXPECT_EQ(PM_releasedSpeed(speed), c.released) << c.id;
+    }
+    int32_t speed = 0;
+    EXPECT_EQ(PM_buttonSpeed("LAR0", &speed), 0);
+    // Only exactly 1.0 runs on.
+    EXPECT_EQ(PM_releasedSpeed(0x10001), 0);
+}
+
+TEST(PauseReplay, FreeCameraSteersOnlyAboveTheBottomBand)
+{
+    struct Case {
+        int width, height, x, y, left, right;
+        int heading, elevation, fov;
+    };
+    const Case cases[] = {
+        // H 400: the band starts below line 305; e = (y - 152) x 2.
+        {640, 400, 420, 305, 1, 0, -100, -612, 0},
+        {640, 400, 420, 306, 1, 1, 0, 0, 0},       // one line into the band: nothing
+        {640, 400, 320, 152, 1, 1, 0, 0, 0},       // e 0: no zoom either
+        {640, 400, 300, 100, 0, 1, 0, 0, -13},     // right alone: zoom (-104 >> 3)
+        // H 480: the band starts below line 365; e = (y - 182) x 2.
+        {640, 480, 100, 365, 1, 1, 220, -732, 45},
+        {640, 480, 100, 366, 1, 1, 0, 0, 0},
+        {800, 480, 500, 200, 0, 0, 0, 0, 0},       // no button: nothing
+    };
+    EXPECT_EQ(PM_freeCameraBand(400), 305);
+    EXPECT_EQ(PM_freeCameraBand(480), 365);
+    for (const Case &c : cases) {
+        int steps[3] = {9, 9, 9};
+        PM_freeCameraSteps(c.x, c.y, c.left, c.right, c.width, c.height, steps);
+        EXPECT_EQ(steps[0], c.heading) << c.height << " " << c.x << "," << c.y;
+        EXPECT_EQ(steps[1], c.elevation) << c.height << " " << c.x << "," << c.y;
+        EXPECT_EQ(steps[2], c.fov) << c.height << " " << c.x << "," << c.y;
+    }
+}
+
+TEST(PauseReplay, CameraChoicesWrapRound)
+{
+    // The replay page's nine cameras (8 the free one), the camera page's
+    // eight.
+    EXPECT_EQ(PM_stepCamera(8, 1, PM_CAMERAS + 1), 0);
+    EXPECT_EQ(PM_stepCamera(0, -1, PM_CAMERAS + 1), 8);
+    EXPECT_EQ(PM_stepCamera(7, 1, PM_CAMERAS + 1), 8);
+    EXPECT_EQ(PM_stepCamera(7, 1, PM_CAMERAS), 0);
+    EXPECT_EQ(PM_stepCamera(0, -1, PM_CAMERAS), 7);
+}
+
+TEST(PauseReplay, HighlightNameTypedOrByItsSlot)
+{
+    const char16_t *empty = TEXT_get(8850);
+    struct Case {
+        const char16_t *typed;
+        int slot;
+        const char16_t *want;
+    };
+    const Case cases[] = {
+        {u"Cup final", 2, u"Cup final"},
+        {empty, 2, u"KAVO003"}, // the row still shows the empty slot
+        {nullptr, 98, u"KAVO099"},
+        {u"A name of twenty chars", 0, u"A name of twenty"}, // cut to 16
+    };
+    for (const Case &c : cases) {
+        char16_t out[PM_HIGHLIGHT_NAME + 1];
+        PM_highlightName(out, c.typed, c.slot);
+        EXPECT_EQ(std::u16string(out), std::u16string(c.want)) << c.slot;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The coach's advice.
+
+// The bench as a table: each player off has one replacement (id + 100),
+// queued swaps are counted, the allowance kept here.
+struct FakeBench {
+    int subsLeft[2] = {3, 3};
+    int queued = 0, cancelled = 0, made = 0;
+    bool making = false;
+} bench;
+
+int benchFind(int, int player) { return player + 100; }
+int benchQueue(int, int, int)
+{
+    bench.queued++;
+    if (bench.making)
+        bench.made++;
+    return 1;
+}
+int benchCancel(int, int)
+{
+    bench.cancelled++;
+    return 1;
+}
+int benchLeft(int side) { return bench.subsLeft[side] - (bench.queued - bench.cancelled); }
+void benchGiveBack(int) {}
+const PM_CoachOps fakeBenchOps = {benchFind, benchQueue, benchCancel, benchLeft, benchGiveBack};
+
+class Coach : public ::testing::Test {
+protected:
+    alignas(8) uint8_t block[16384];
+    void SetUp() override
+    {
+        MEM_init(8 << 20);
+        ASSERT_EQ(CONFIG_init(256, block, sizeof block), 1);
+        EVENT_reset();
+        bench = FakeBench{};
+        PM_setCoachOps(&fakeBenchOps);
+        for (int id : {EVENT_PERIOD_INFO, EVENT_WHISTLE_PAUSE, EVENT_PRESENTATION_SUSPENDED, EVENT_RESTART_TAKEN})
+            EVENT_subscribe(id, 0, PM_onCoachEvent);
+        SESSION_clearRequests();
+        // Side 0: eleven players, squad rows 0..10, fresh; a person plays it.
+        for (int side = 0; side < 2; side++) {
+            AI_teams[side] = AITeam{};
+            AI_teams[side].dbId = 500 + side;
+            AI_teams[side].playerCount = 11;
+            AI_teams[side].humanControllers = side == 0 ? 1 : 0;
+            for (int k = 0; k < 11; k++) {
+                const int p = side * 11 + k;
+                AI_teams[side].slots[k] = p;
+                AI_players[p].dbId = 1 + p;
+                AI_players[p].squadRow = k;
+                STATS_match.teams[side].squad[k] = SquadMatchRec{};
+                STATS_match.teams[side].squad[k].stamina = 100.0f;
+                // The replacement (id + 100) sits on the bench.
+                MATCHSETUP_sides[side].squad[k].id = (uint16_t)(1 + p);
+                MATCHSETUP_sides[side].squad[11 + k].id = (uint16_t)(101 + p);
+            }
+        }
+        AI_clock.periodIndex = 0;
+        PM_startCoachRecords();
+        AI_clock.periodIndex = 1;
+    }
+    void TearDown() override
+    {
+        PM_setCoachOps(nullptr);
+        SESSION_clearRequests();
+        EVENT_reset();
+        for (int side = 0; side < 2; side++) {
+            AI_teams[side] = AITeam{};
+            for (PlayerInfo &p : MATCHSETUP_sides[side].squad)
+                p.id = 0;
+        }
+        for (AIPlayer &p : AI_players)
+            p = AIPlayer{};
+        STATS_match = MatchStats{};
+        gameMode(1);
+        CONFIG_shutdown();
+    }
+    // The game mode and the mode class it gives (2 a friendly, 4 practice).
+    static void gameMode(int mode)
+    {
+        OPTIONS_setGameMode(OPTIONS_getCurrent(), mode);
+        OPTIONS_derive(OPTIONS_getCurrent());
+    }
+    static void stamina(int row, float value) { STATS_match.teams[0].squad[row].stamina = value; }
+    static int advised(int side = 0) { return PM_getCoachSuggestions(side)->count; }
+};
+
+TEST_F(Coach, TiredAdviceFollowsTheStaminaBuckets)
+{
+    // Fresh at 100 (bucket 60): advised at the first pause at 60 or less.
+    stamina(4, 61.0f);
+    EXPECT_EQ(PM_computeCoachSuggestions(0), 0);
+    stamina(4, 60.9f); // truncated: 60
+    ASSERT_EQ(PM_computeCoachSuggestions(0), 1);
+    EXPECT_EQ(PM_getCoachSuggestions(0)->entries[0].outgoing, 4);
+    EXPECT_EQ(PM_getCoachSuggestions(0)->forced, 0);
+    // Advised at exactly 60 his threshold stays 60: advised again.
+    EXPECT_EQ(PM_computeCoachSuggestions(0), 1);
+
+    // Advised at 58, the next advice waits for 40.
+    stamina(7, 58.0f);
+    stamina(4, 80.0f);
+    ASSERT_EQ(PM_computeCoachSuggestions(0), 1);
+    EXPECT_EQ(PM_getCoachSuggestions(0)->entries[0].outgoing, 7);
+    stamina(7, 41.0f);
+    EXPECT_EQ(PM_computeCoachSuggestions(0), 0);
+    stamina(7, 40.0f);
+    EXPECT_EQ(PM_computeCoachSuggestions(0), 1);
+    EXPECT_EQ(STATS_match.teams[0].squad[7].spare3, 1); // marked as advised
+    // The advice stays a list: every queued substitution was withdrawn.
+    EXPECT_EQ(bench.queued, bench.cancelled);
+}
+
+TEST_F(Coach, WhoGetsNoAdviceAndHowMuch)
+{
+    for (int row = 0; row < 11; row++)
+        stamina(row, 10.0f);
+    // No tired advice in the first period.
+    AI_clock.periodIndex = 0;
+    EXPECT_EQ(PM_computeCoachSuggestions(0), 0);
+    AI_clock.periodIndex = 1;
+    // At most five, and no more than the substitutions left.
+    EXPECT_EQ(PM_computeCoachSuggestions(0), PM_COACH_MAX - 2); // 3 left
+    bench.subsLeft[0] = 9;
+    EXPECT_EQ(PM_computeCoachSuggestions(0), PM_COACH_MAX);
+    bench.subsLeft[0] = 0;
+    EXPECT_EQ(PM_computeCoachSuggestions(0), 0);
+    // A side nobody plays is not advised.
+    STATS_match.teams[1].squad[3].stamina = 5.0f;
+    EXPECT_EQ(PM_computeCoachSuggestions(1), 0);
+}
+
+TEST_F(Coach, ANewInjuryForcesTheReplacementPage)
+{
+    stamina(2, 10.0f); // tired too, but the injury comes first
+    STATS_match.teams[0].squad[9].playerFlags[0] = 3;
+    ASSERT_EQ(PM_computeCoachSuggestions(0), 1);
+    const PM_CoachSuggestions *c = PM_getCoachSuggestions(0);
+    EXPECT_EQ(c->forced, 1);
+    EXPECT_EQ(c->entries[0].outgoing, 9);
+    EXPECT_EQ(PMENU_getCoachFlag(), PM_COACH_FORCED);
+    EXPECT_STREQ(SESSION_pauseScreenPage(21), "pmcoachi");
+    // Advised once, the injury is known: the tired player's turn.
+    ASSERT_EQ(PM_computeCoachSuggestions(0), 1);
+    EXPECT_EQ(c->entries[0].outgoing, 2);
+    EXPECT_STREQ(SESSION_pauseScreenPage(21), "pmcoachf");
+}
+
+TEST_F(Coach, SubstituteMakesOnlyTheTickedLines)
+{
+    OPTIONS_setCoachAdvice(OPTIONS_getCurrent(), 1);
+    gameMode(2);
+    struct Case {
+        std::vector<int> ticked;
+        int made;
+    };
+    const Case cases[] = {{{}, 0}, {{1}, 1}, {{0, 1}, 2}};
+    for (const Case &c : cases) {
+        SetUp();
+        gameMode(2);
+        stamina(1, 20.0f);
+        stamina(5, 20.0f);
+        bench.making = false;
+        ASSERT_EQ(PM_computeCoachSuggestions(0), 2);
+        for (int n : c.ticked)
+            PM_getCoachSuggestions(0)->entries[n].accepted = 1;
+        bench.made = 0;
+        bench.making = true;
+        // "SUBS", as the page's button gives it.
+        FEObject subs{};
+        subs.id = FEUTIL_strToId("SUBS");
+        PM_coachPageProc(nullptr, 31, (intptr_t)&subs, 0);
+        EXPECT_EQ(bench.made, c.made) << c.ticked.size() << " ticked";
+        EXPECT_EQ(PM_getCoachSuggestions(0)->count, 0);
+        // The pages close: back to play (the page was opened from play).
+        EXPECT_EQ(PM_coachPagesOpen(), 0);
+        TearDown();
+    }
+}
+
+TEST_F(Coach, AWhistlePauseAdvisesTheFirstSideWithAdvice)
+{
+    OPTIONS_setCoachAdvice(OPTIONS_getCurrent(), 1);
+    gameMode(2);
+    int ready = 0;
+    static int *counter;
+    counter = &ready;
+    EVENT_subscribe(EVENT_COACH_READY, 0, [](int, const void *) { (*counter)++; });
+    EVENT_post(EVENT_WHISTLE_PAUSE);
+    EXPECT_EQ(ready, 0); // nobody tired
+    stamina(3, 30.0f);
+    EVENT_post(EVENT_WHISTLE_PAUSE);
+    EXPECT_EQ(ready, 1);
+    // Practice gives no advice.
+    gameMode(4);
+    EVENT_post(EVENT_WHISTLE_PAUSE);
+    EXPECT_EQ(ready, 1);
+    gameMode(2);
+    // The director has suspended itself: page 21, from play.
+    EVENT_post(EVENT_PRESENTATION_SUSPENDED);
+    EXPECT_EQ(requests(), std::vector<Request>{page(21, 1)});
+    EXPECT_EQ(PM_coachPagesOpen(), 1);
+    EVENT_post(EVENT_RESTART_TAKEN);
+    EXPECT_EQ(PM_coachPagesOpen(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Practice pages.
+
+TEST(PausePractice, ObjectiveTextsSplitIntoHeadingAndTwoLines)
+{
+    // Rests of 60 characters: a blank at offset 45, or none from offset 40.
+    const std::u16string withBlank = u"Corner - " + std::u16string(45, u'a') + u" " + std::u16string(14, u'b');
+    const std::u16string noBlank = u"Corner - " + std::u16string(20, u'a') + u" " + std::u16string(39, u'c');
+    struct Case {
+        std::u16string text;
+        char16_t separator;
+        std::u16string heading, first, second;
+    };
+    const Case cases[] = {
+        {withBlank, u'-', u"Corner ", std::u16string(45, u'a'), std::u16string(14, u'b')},
+        {noBlank, u'-', u"Corner ", std::u16string(20, u'a') + u" " + std::u16string(39, u'c'), u""},
+        {u"Team match: short enough", u':', u"Team match", u"short enough", u""},
+        // No separator: the text is the rest, its first line the heading line.
+        {u"Plain words", u'-', u"Plain words", u"", u""},
+        {u"Ends-", u'-', u"Ends", u"", u""},
+        // A language text longer than the line buffers is cut.
+        {u"H - " + std::u16string(300, u'x'), u'-', u"H ", std::u16string(PM_OBJECTIVE_LINE - 1, u'x'), u""},
+    };
+    for (const Case &c : cases) {
+        char16_t lines[3][PM_OBJECTIVE_LINE];
+        PM_splitObjectiveText(c.text.c_str(), c.separator, lines);
+        EXPECT_EQ(std::u16string(lines[0]), c.heading);
+        EXPECT_EQ(std::u16string(lines[1]), c.first);
+        EXPECT_EQ(std::u16string(lines[2]), c.second);
+    }
+}
+
+std::vector<int> started;
+int placed;
+void fakeStart(int type, int setPieces, int a, int keeperA, int b, int keeperB)
+{
+    started = {type, setPieces, a, keeperA, b, keeperB};
+}
+void fakePlace() { placed++; }
+
+TEST(PausePractice, StartArgumentsFromTheChoice)
+{
+    struct Case {
+        int kind, restart;
+        int a, b, choice; // -1: the defaults
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        // Penalties and set pieces default to ten a side with keepers.
+        {PM_PRACTICE_PENALTIES, PRACTICE_PENALTIES, -1, -1, -1, {3, 0, 10, 1, 10, 1}},
+        {PM_PRACTICE_SET_PIECES, PRACTICE_CORNERS, -1, -1, -1, {0, 1, 10, 1, 10, 1}},
+        {PM_PRACTICE_SET_PIECES, PRACTICE_THROW_INS, 4, 6, 0, {4, 1, 4, 0, 6, 0}},
+        {PM_PRACTICE_TEAM_MATCH, PRACTICE_KICK_OFFS, 8, 9, 1, {2, 0, 8, 1, 9, 1}},
+    };
+    for (const Case &c : cases) {
+        PMENU_registerScene();
+        SESSION_clearRequests();
+        PM_choosePractice(c.kind, c.restart);
+        if (c.a >= 0)
+            PM_setPracticeNumbers(c.a, c.b, c.choice);
+        placed = 0;
+        PM_startPractice(fakeStart, fakePlace);
+        EXPECT_EQ(started, c.want) << "kind " << c.kind << " restart " << c.restart;
+        EXPECT_EQ(placed, 1);
+        EXPECT_EQ(requests(), std::vector<Request>{RESUME});
+    }
+    // The team match offers seven players a side at least.
+    PM_choosePractice(PM_PRACTICE_TEAM_MATCH, PRACTICE_KICK_OFFS);
+    EXPECT_EQ(PM_getPracticeChoice().smallestA, 7);
+    EXPECT_EQ(PM_getPracticeChoice().smallestB, 7);
+    SESSION_clearRequests();
 }
 
 // ---------------------------------------------------------------------------
