@@ -3,6 +3,10 @@
 // match, and sent from the machine that holds them to the others.
 #include "frontend/hilite.h"
 
+#include <strings.h>
+
+#include "pc/userdir.h"
+
 #include "cmn/bytes.h"
 #include "cmn/fileops.h"
 #include "cmn/mem.h"
@@ -148,6 +152,9 @@ int HILITE_save(const uint8_t *header, const char *name)
     }
     BER_saveSceneRecord(image + HILITE_SCENE_AT);
     bytes::putLE32(image + HILITE_CHECK_AT, HILITE_checksum(image));
+    // The user's folder is made on the first write (a fresh install has none).
+    if (strncasecmp(name, "user", 4) == 0)
+        USERDIR_make();
     const char *path = FEIO_resolve(name);
     const int written = path && FILE_trysavebuffer(path, image, HILITE_FILE_BYTES);
     MEM_free(image);

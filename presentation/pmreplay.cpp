@@ -67,13 +67,14 @@ void fillCameraList(FEScreen *s, const char *id, int count, int chosen)
         const char16_t *name = TEXT_get(cameraNames[i]);
         FEOBJ_send(list, FELIST_MSG_ADD, (intptr_t)(name ? name : u""), 0);
     }
-    FEOBJ_send(list, FELIST_MSG_SELECT, 0, chosen);
+    FEOBJ_send(list, FELIST_MSG_SHOW, 0, chosen);
 }
 
+// The row chosen and scrolled into the list's view.
 void selectListRow(FEScreen *s, const char *id, int row)
 {
     if (FEObject *list = find(s, id))
-        FEOBJ_send(list, FELIST_MSG_SELECT, 0, row);
+        FEOBJ_send(list, FELIST_MSG_SHOW, 0, row);
 }
 
 int sliderValue(FEScreen *s, const char *id)
