@@ -18,6 +18,7 @@
 #include "frontend/feres.h"
 #include "frontend/framework/fescreen.h"
 #include "frontend/widgets/felist.h"
+#include "frontend/widgets/fesimple.h"
 #include "match/aimatch.h"
 #include "match/records.h"
 #include "match/stats.h"
@@ -817,6 +818,73 @@ TEST_F(PausePages, TheGoalTargetPageStoresTheChosenRow)
     SESSION_clearRequests();
     send(31, (intptr_t)object("BUT3"), 0);
     EXPECT_EQ(SESSION_getExitCode(), SESSION_EXIT_PLAYED);
+}
+
+TEST_F(PausePages, CameraPageKeepsEachCamerasHeightAndZoom)
+{
+    GAME_loadMatchData();
+    ASSERT_EQ(CAMERA_init(GAME_matchData(2)), 1);
+    ASSERT_EQ(CAMERA_loadDefinitions(), 1);
+    ASSERT_GE(CAMERA_getControllerCount(), PM_CAMERAS);
+    // At the match start a pair not taken yet takes the camera's values; a
+    // pair taken is given to its camera.
+    for (int c = 0; c < PM_CAMERAS; c++)
+        PM_setCameraPair(c, 0, 0);
+    PM_setCameraPair(3, 70, 30);
+    PMENU_registerCustom();
+    int zoom = 0, height = 0;
+    PM_cameraPair(0, &zoom, &height);
+    EXPECT_EQ(zoom, 50);
+    EXPECT_EQ(height, 50);
+    CAMERA_selectController(3);
+    CAMERA_getControllerAdjust(&height, &zoom);
+    EXPECT_EQ(height, 30);
+    EXPECT_EQ(zoom, 70);
+
+    // Camera 3 on the page: the height's right arrow five times (the page
+    // gives each step 1), then reset.
+    CAMERA_selectView(3, 1);
+    open(20, 0);
+    ASSERT_EQ(current(), "pmcustom");
+    for (int i = 0; i < 5; i++)
+        FEOBJ_send(object("NO01"), 1304, 0, 0);
+    ticks(1);
+    PM_cameraPair(3, &zoom, &height);
+    EXPECT_EQ(height, 35);
+    EXPECT_EQ(zoom, 70);
+    CAMERA_getControllerAdjust(&height, &zoom);
+    EXPECT_EQ(height, 35);
+    send(31, (intptr_t)object("RSET"), 0);
+    ticks(1);
+    PM_cameraPair(3, &zoom, &height);
+    EXPECT_EQ(zoom, 50);
+    EXPECT_EQ(height, 50);
+    // Back: from the pause page, to it.
+    SESSION_clearRequests();
+    send(31, (intptr_t)object("FORW"), 0);
+    EXPECT_EQ(requests(), std::vector<Request>{page(1, 0)});
+    CAMERA_purge();
+    GAME_unloadMatchData();
+}
+
+TEST_F(PausePages, ReplayButtonsSetTheSpeedWhileHeld)
+{
+    struct Case {
+        const char *id;
+        int32_t held, released;
+    };
+    const Case cases[] = {{"FSFO", 0x40000, 0}, {"PLAY", 0x10000, 0x10000}, {"FRRE", -0x4000, 0}};
+    for (const Case &c : cases) {
+        open(12, 0);
+        ASSERT_EQ(current(), "pmreplay");
+        FEObject *b = object(c.id);
+        ASSERT_NE(b, nullptr);
+        FEOBJ_send(b, FEMSG_PRESS, 0, 0x40000);
+        EXPECT_EQ(SESSION_getReplaySpeed(), c.held) << c.id;
+        FEOBJ_send(b, FEMSG_RELEASE, 0, 0x40000);
+        EXPECT_EQ(SESSION_getReplaySpeed(), c.released) << c.id;
+        SESSION_setReplaySpeed(0);
+    }
 }
 
 // Ten units a character.
