@@ -4,8 +4,3 @@
 #include "tournament/fetmroute.h"
 
 int FETM_announce(FEScreen *) { return 0; }
-
-// Placeholder: custom competitions are not started yet; nothing is created.
-#include "tournament/fetm.h"
-
-int FETM_initCustomCup(int) { return 0; }

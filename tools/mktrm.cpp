@@ -38,6 +38,7 @@
 //   END_REPEAT              each value FROM..TO of NAME (repeats nest)
 //   SET NAME = EXPR         gives NAME a value for the lines after it
 #include "tools/toolfile.h"
+#include "tools/trmprint.h"
 #include "tournament/tmcalendar.h"
 #include "tournament/tminterp.h"
 #include "tournament/tmscript.h"
@@ -68,13 +69,10 @@ void usage(FILE *to)
                  "END_REPEAT repeats lines. The head of tools/mktrm.cpp describes the language.\n");
 }
 
-struct Symbol {
-    const char *name;
-    int value;
-};
-const Symbol kTrees[] = {{"tie", 60}, {"tree4", 61}, {"tree8", 62}, {"tree16", 63}, {"tree32", 64}};
-const Symbol kRounds[] = {{"round32", 54}, {"round16", 55}, {"quarter", 56}, {"semi", 57}, {"final", 59}};
-const Symbol kPlain[] = {{"blocks", 50}, {"roundrobin", 51}, {"play", 42}};
+using Symbol = TRMSymbol;
+const Symbol *const kTrees = TRM_TREES;
+const Symbol *const kRounds = TRM_ROUNDS;
+const Symbol *const kPlain = TRM_PLAIN;
 
 struct Block {
     std::vector<uint8_t> bytes; // records and the end byte
@@ -727,70 +725,6 @@ bool compile(Compiler &c, std::istream &in)
     return true;
 }
 
-std::string nameOf(const Symbol *table, int size, int v)
-{
-    for (int k = 0; k < size; k++)
-        if (table[k].value == v)
-            return table[k].name;
-    return std::to_string(v);
-}
-
-std::string dateText(int year, int month, int day)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d-%02d-%02d", year, month + 1, day);
-    return buf;
-}
-
-// Prints records; false when a record cannot be written as source (the
-// caller then prints the block's bytes as a comment and fails).
-void dumpRecords(const uint8_t *b, int length, std::string &out)
-{
-    for (int i = 0; i + TMSCRIPT_RECORD < length; i += TMSCRIPT_RECORD) {
-        const uint8_t *r = b + i;
-        std::string away = std::to_string(r[TMREC_AWAY]);
-        if (r[TMREC_AWAY] & 0x20)
-            away = "from " + std::to_string(r[TMREC_AWAY] & 0x1F) + " group " + std::to_string(r[TMREC_AWAY] >> 6);
-        out += "  match " + std::to_string(r[TMREC_HOME]) + " " + away + " " +
-               dateText(r[TMREC_YEAR], r[TMREC_MONTH], r[TMREC_DAY]) + " slot " + std::to_string(r[TMREC_SLOT]);
-        if (r[TMREC_WEEKDAY] != TM_weekdayOf(r[TMREC_YEAR], r[TMREC_MONTH], r[TMREC_DAY]))
-            out += " weekday " + std::to_string(r[TMREC_WEEKDAY]);
-        out += "\n";
-    }
-    out += "end\n";
-}
-
-std::string argText(int op, int k, uint32_t v)
-{
-    if (op == TMOP_CREATE) {
-        if (v >= 69 && v <= 89)
-            return "stage " + std::to_string(v - 69);
-        if (v >= 90 && v <= 138)
-            return "group " + std::to_string(v - 90);
-    }
-    if (op >= TMOP_ADVANCE_RULE1 && op < TMOP_ADVANCE_RULE1 + 8) {
-        if (k == 0 && v >= 14 && v <= 45)
-            return "place " + std::to_string(v - 13);
-        if (k == 1 && v == 49)
-            return "to pool";
-        if (k == 1 && v >= 90 && v <= 138)
-            return "to group " + std::to_string(v - 90);
-    }
-    if (op == TMOP_TEAM_SET_STORAGE) {
-        if (k == 0 && v >= 139 && v <= 141)
-            return "store in competition " + std::to_string(v - 139);
-        if (k == 1 && v >= 14 && v <= 45)
-            return "place " + std::to_string(v - 13);
-    }
-    if (op == TMOP_PLAYOFF_TREE_SIZE)
-        return nameOf(kTrees, 5, (int)v);
-    if (op == TMOP_PLAYOFF_ROUND)
-        return nameOf(kRounds, 5, (int)v);
-    if (op == TMOP_SCHEDULE_TYPE && (v == 50 || v == 51))
-        return nameOf(kPlain, 2, (int)v);
-    return std::to_string(v);
-}
-
 int dump(const std::string &path)
 {
     std::vector<uint8_t> file;
@@ -798,66 +732,11 @@ int dump(const std::string &path)
         std::fprintf(stderr, "mktrm: cannot read %s\n", path.c_str());
         return 1;
     }
-    TMScriptImage img;
+    std::string out;
     const char *why = nullptr;
-    if (!TM_checkImage(file.data(), (int)file.size(), &img, &why)) {
+    if (!TRM_print(file.data(), (int)file.size(), path, out, &why)) {
         std::fprintf(stderr, "mktrm: %s: %s\n", path.c_str(), why);
         return 1;
-    }
-    std::string out;
-    out += "# " + path + ": " + std::to_string(file.size()) + " bytes, " + std::to_string(img.scriptLength) +
-           " script words, " + std::to_string(img.blockCount) + " schedule blocks\n";
-    std::string name(img.name);
-    for (char &ch : name)
-        if (ch == '"' || ch == '#' || (unsigned char)ch < 32)
-            ch = '?';
-    out += "NAME \"" + name + "\"\n";
-    out += "VERSION " + std::to_string(img.version[0]) + " " + std::to_string(img.version[1]) + " " +
-           std::to_string(img.version[2]) + " " + std::to_string(img.version[3]) + "\n";
-    if (img.custom)
-        out += "CUSTOM " + std::to_string(img.custom) + "\n";
-    const uint8_t *s = file.data() + TMSCRIPT_HEADER;
-    const int n = img.scriptLength - 1;
-    int block = 0;
-    for (int i = 0; i < n;) {
-        const uint32_t w = s[i];
-        if (w == TMSCRIPT_WORD_MARKER) {
-            out += "SCHEDULE number " + std::to_string(s[i + 1]) + "\n";
-            dumpRecords(file.data() + img.blockOffset[block], img.blockLength[block], out);
-            block++;
-            i += 2;
-            continue;
-        }
-        const int args = TM_opcodeArgs(w);
-        if (args < 0 || w == TMOP_SCHEDULE || i + args >= n) {
-            out += "WORD " + std::to_string(w) + "\n";
-            i++;
-            continue;
-        }
-        std::string name = TM_opcodeName(w);
-        for (char &ch : name)
-            if (ch == ' ')
-                ch = '_';
-        std::string line = name;
-        bool plain = false;
-        for (int k = 0; k < args; k++) {
-            const uint32_t v = s[i + 1 + k];
-            if (v == TMSCRIPT_WORD_MARKER)
-                plain = true; // the compiler refuses it as an argument
-            line += " " + argText((int)w, k, v);
-        }
-        if (plain) {
-            out += "WORD " + std::to_string(w) + "\n";
-            i++;
-            continue;
-        }
-        out += line + "\n";
-        i += 1 + args;
-    }
-    out += "END\n";
-    for (; block < img.blockCount; block++) {
-        out += "BLOCK\n";
-        dumpRecords(file.data() + img.blockOffset[block], img.blockLength[block], out);
     }
     std::fputs(out.c_str(), stdout);
     return 0;

@@ -27,8 +27,13 @@
 //                                     and the competition taken back after it
 //   tmsim ... --setup-match           prints each user match's settings and the
 //                                     two sides' competition words
+//   tmsim --custom SLOT.txt [--dump] [--run]
+//                                     compiles a custom cup's settings (a slot
+//                                     written as text) into its script file and
+//                                     prints it as source, or plays it
 //   tmsim --check-data                checks the database and the scripts of every
 //                                     competition type the game offers
+#include "cmn/bytes.h"
 #include "cmn/mem.h"
 #include "data/matchsetup.h"
 #include "shell/frameloop.h"
@@ -46,6 +51,7 @@
 #include "tournament/tmrank.h"
 #include "tournament/tmresult.h"
 #include "tournament/tmcreate.h"
+#include "tournament/tmcustom.h"
 #include "tournament/tmrandom.h"
 #include "tools/tooldata.h"
 #include "tournament/tm.h"
@@ -56,6 +62,7 @@
 #include "tournament/tmstate.h"
 #include "data/dbstats.h"
 #include "tools/toolfile.h"
+#include "tools/trmprint.h"
 #include "tournament/tmstats.h"
 #include "tournament/tmtables.h"
 #include "tournament/tmtable.h"
@@ -79,6 +86,7 @@ void usage(FILE *to)
                  "usage: tmsim [options] --dump-script FILE|TYPE\n"
                  "       tmsim --type T [--user ID] [--seeds a,b,c,d,e,f] [options]\n"
                  "       tmsim --prefab GROUP [--user ID] [--seeds a,b,c,d,e,f] [options]\n"
+                 "       tmsim --custom SLOT.txt [--dump] [--run] [--user ID] [--seeds ..]\n"
                  "       tmsim --check-data\n"
                  "\n"
                  "Loads a competition script through the game's loader, runs the interpreter\n"
@@ -149,6 +157,17 @@ void usage(FILE *to)
                  "                    season's three fields, honours, the leading scorer, the\n"
                  "                    season-mode state and the new seeds; stops early when\n"
                  "                    the season mode ends\n"
+                 "\n"
+                 "Custom cups (--custom SLOT.txt): a custom cup's settings, one field a line\n"
+                 "('#' starts a comment): format 0|1|2 (groups then knock-out, knock-out,\n"
+                 "league), teams N, league-teams N (default: teams), meetings N (of the league\n"
+                 "or of the groups), groups N, through N (teams through a group), legs N\n"
+                 "(knock-out ties), final-legs N, start-month 0-11, key GROUP. The settings\n"
+                 "are compiled with the seeds as the game compiles them; --dump prints the\n"
+                 "file as mktrm --dump does, with the header's table of block lengths;\n"
+                 "--run creates the competition from it (the key's database group gives the\n"
+                 "teams) and plays it through. Settings the custom cup screen could not\n"
+                 "have written are compiled for --dump, and refused for --run.\n"
                  "\n"
                  "Checking the data (--check-data): the database groups and teams the tables of\n"
                  "the competition types name, and the shapes, dates and heap use of their\n"
@@ -287,6 +306,8 @@ struct Options {
     bool play = false, setupMatch = false;
     int abandon = 0, half = 2;
     std::string game;
+    std::string customFile;
+    bool dump = false;
 };
 
 void printCheck(int problem, const char *text) { std::printf("%s%s\n", problem ? "PROBLEM: " : "", text); }
@@ -1154,6 +1175,150 @@ int dumpFile(ZDTM_CUP *cup, const std::string &path)
     return ok ? 0 : 1;
 }
 
+// A custom cup's settings from text: "field value" lines.
+bool readCustomSlot(const std::string &path, uint8_t *slot)
+{
+    std::vector<uint8_t> text;
+    if (!TOOL_readFile(path, text)) {
+        std::fprintf(stderr, "tmsim: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::memset(slot, 0, TMCUSTOM_SETTINGS_BYTES);
+    long leagueTeams = -1, meetings = 1;
+    struct Field {
+        const char *name;
+        int offset;
+        int width;
+    };
+    static const Field kFields[] = {{"format", TMCUSTOM_FORMAT, 2},      {"teams", TMCUSTOM_TEAMS, 4},
+                                    {"groups", TMCUSTOM_GROUPS, 2},      {"through", TMCUSTOM_THROUGH, 2},
+                                    {"legs", TMCUSTOM_TIE_LEGS, 2},      {"final-legs", TMCUSTOM_FINAL_LEGS, 2},
+                                    {"start-month", TMCUSTOM_START_MONTH, 2}, {"key", TMCUSTOM_KEY, 2}};
+    bytes::putLE16(slot + TMCUSTOM_TIE_LEGS, 1);
+    bytes::putLE16(slot + TMCUSTOM_FINAL_LEGS, 1);
+    std::string all(text.begin(), text.end());
+    size_t at = 0;
+    int line = 0;
+    while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string l = all.substr(at, end - at);
+        at = end + 1;
+        line++;
+        if (const size_t hash = l.find('#'); hash != std::string::npos)
+            l.resize(hash);
+        char name[32];
+        long value = 0;
+        char extra = 0;
+        const int got = std::sscanf(l.c_str(), " %31s %ld %c", name, &value, &extra);
+        if (got <= 0)
+            continue;
+        bool known = got == 2;
+        if (known && !std::strcmp(name, "league-teams"))
+            leagueTeams = value;
+        else if (known && !std::strcmp(name, "meetings"))
+            meetings = value;
+        else if (known) {
+            known = false;
+            for (const Field &f : kFields)
+                if (!std::strcmp(name, f.name)) {
+                    known = true;
+                    if (f.width == 4)
+                        bytes::putLE32(slot + f.offset, (uint32_t)value);
+                    else
+                        bytes::putLE16(slot + f.offset, (uint16_t)value);
+                }
+        }
+        if (!known || value < 0 || value > 65535) {
+            std::fprintf(stderr, "tmsim: %s:%d: not a field and its value: %s\n", path.c_str(), line, l.c_str());
+            return false;
+        }
+    }
+    const uint32_t teams = bytes::getLE32(slot + TMCUSTOM_TEAMS);
+    bytes::putLE32(slot + TMCUSTOM_LEAGUE_TEAMS, leagueTeams < 0 ? teams : (uint32_t)leagueTeams);
+    bytes::putLE16(slot + TMCUSTOM_LEAGUE_MEETINGS, (uint16_t)meetings);
+    bytes::putLE16(slot + TMCUSTOM_GROUP_MEETINGS, (uint16_t)meetings);
+    return true;
+}
+
+int customCup(ZDTM_CUP *cup, const Options &o)
+{
+    uint8_t slot[TMCUSTOM_SETTINGS_BYTES];
+    if (!readCustomSlot(o.customFile, slot))
+        return 1;
+    const char *field = "";
+    const bool sound = TM_checkCustomSettings(slot, &field);
+    if (!sound)
+        std::printf("%s: refused by the custom cup's checks: %s\n", o.customFile.c_str(), field);
+    TM_seedRandom(cup, o.seeds);
+    const int size = TM_buildCustomScript(slot, cup);
+    if (!size) {
+        std::printf("%s: not compiled: %s\n", o.customFile.c_str(), TM_scriptError());
+        TM_freeCustomScript();
+        return 1;
+    }
+    std::printf("%s: %d bytes, %u draws\n", o.customFile.c_str(), size, cup->randomDraws);
+    int rc = 0;
+    if (o.dump || !o.run) {
+        int length = 0;
+        const uint8_t *image = TM_customImage(&length);
+        std::string out;
+        const char *why = "";
+        if (!TRM_print(image, length, o.customFile, out, &why)) {
+            std::printf("refused by the loader's checks: %s\n", why);
+            rc = 1;
+        } else {
+            std::fputs(out.c_str(), stdout);
+            std::printf("# header: %d blocks (byte 32)", image[TMSCRIPT_OFF_BLOCK_COUNT]);
+            for (int n = 0; n < image[TMSCRIPT_OFF_BLOCK_COUNT]; n++)
+                std::printf("%s block %d: %d bytes at %d", n ? "," : ":", n,
+                            bytes::getBE16(image + TMSCRIPT_OFF_LENGTHS + 2 * n), TMSCRIPT_OFF_LENGTHS + 2 * n);
+            std::printf("\n");
+        }
+    }
+    if (o.run && rc == 0) {
+        // The key must hold the teams; any database group will do here.
+        const uint16_t key = bytes::getLE16(slot + TMCUSTOM_KEY);
+        const int listed = DB_listGroupTeams(key);
+        const uint32_t teams = bytes::getLE32(slot + TMCUSTOM_TEAMS);
+        if (!sound && std::strcmp(field, "key") != 0) {
+            rc = 1;
+        } else if (listed < (int)teams) {
+            std::printf("group %u holds %d teams, not %u: not played\n", key, listed, teams);
+            rc = 1;
+        } else {
+            TMRequest r{};
+            r.compType = 47;
+            r.loadScripts = 1;
+            r.customGroup = key;
+            const int user = o.user ? o.user : (int)DB_listAt(DB_table(DBT_SORT_TEAM), 0);
+            r.userTeamCount = 1;
+            r.userTeams[0] = (uint16_t)user;
+            for (int i = 0; i < 6; i++)
+                r.seeds[i] = o.seeds[i];
+            TM_fillCustomRequest(&r);
+            if (o.trace)
+                TM_setRandomTrace(traceDraw);
+            const int created = TM_create(cup, &r);
+            TM_setRandomTrace(nullptr);
+            if (created < 0) {
+                std::printf("custom cup: not created: %s\n", TM_scriptError());
+                rc = 1;
+            } else {
+                std::printf("custom cup: %d teams, for team %d\n", created, user);
+                for (int c = 0; c < cup->compCount; c++)
+                    printCompetition(cup, c, o.fixtures);
+                for (int c = 0; c < TM_COMPS; c++)
+                    TM_setUserWinRate(c, o.winRate);
+                runCompetition(cup, o.steps);
+            }
+        }
+    }
+    TM_freeCustomScript();
+    return rc;
+}
+
 bool intArg(int argc, char **argv, int &i, int &out, long most = 255)
 {
     if (i + 1 >= argc)
@@ -1209,6 +1374,10 @@ int main(int argc, char **argv)
             o.trace = true;
         else if (a == "--check-data")
             o.checkData = true;
+        else if (a == "--custom" && i + 1 < argc)
+            o.customFile = argv[++i];
+        else if (a == "--dump")
+            o.dump = true;
         else if (a == "--redraw")
             o.redraw = true;
         else if (a == "--run")
@@ -1248,7 +1417,7 @@ int main(int argc, char **argv)
     g_options = &o;
     if (!o.showFile.empty())
         return showSave(o.showFile);
-    if (script.empty() && o.type < 0 && !o.checkData && !o.prefab && o.restoreFile.empty()) {
+    if (script.empty() && o.type < 0 && !o.checkData && !o.prefab && o.restoreFile.empty() && o.customFile.empty()) {
         usage(stderr);
         return 2;
     }
@@ -1292,6 +1461,11 @@ int main(int argc, char **argv)
         const int problems = TM_checkWorld(cup.get(), printCheck);
         std::printf("%d problem%s\n", problems, problems == 1 ? "" : "s");
         rc = problems ? 1 : 0;
+    } else if (!o.customFile.empty()) {
+        TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
+        DB_createHeap();
+        TEXT_init(0);
+        rc = customCup(cup.get(), o);
     } else if (o.type >= 0 || o.prefab || !o.restoreFile.empty()) {
         if (!o.play) {
             TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);

@@ -7,20 +7,25 @@
 #include "cmn/mem.h"
 #include "cmn/print.h"
 #include "data/db.h"
+#include "data/dbteam.h"
+#include "data/text.h"
 #include "data/feio.h"
 #include "data/matchsetup.h"
 #include "match/rng.h"
 #include "shell/options.h"
 #include "tournament/tm.h"
 #include "tournament/tmcreate.h"
+#include "tournament/tmcustom.h"
 #include "tournament/tmmatch.h"
 #include "tournament/tmplace.h"
 #include "tournament/tmquery.h"
+#include "tournament/tmrandom.h"
 #include "tournament/tmsave.h"
 #include "tournament/tmseason.h"
 #include "tournament/tmseasonend.h"
 #include "tournament/tmstate.h"
 #include "tournament/tmstats.h"
+#include "tournament/tmscript.h"
 #include "tournament/tmtables.h"
 
 #include <cstring>
@@ -68,6 +73,28 @@ bool seedsFromFile(uint32_t *seeds)
         PRINT_print(PRINT_ALERT, "tmseeds.dat holds %d bytes, not six seeds: ignored\n", size);
     FILE_free(data);
     return whole;
+}
+
+void putName(uint8_t *at, const char16_t *name)
+{
+    std::memset(at, 0, 512);
+    for (int i = 0; name && name[i] && i < 255; i++)
+        bytes::putLE16(at + 2 * i, (uint16_t)name[i]);
+}
+
+// The request's wide name from a slot's name (256 characters, zero-ended):
+// as much as fits, always ended.
+void nameFromSlot(char16_t *out, const uint8_t *name)
+{
+    int i = 0;
+    for (; i < TMREQUEST_NAME_CHARS - 1; i++) {
+        const uint16_t ch = bytes::getLE16(name + 2 * i);
+        if (!ch)
+            break;
+        out[i] = (char16_t)ch;
+    }
+    for (; i < TMREQUEST_NAME_CHARS; i++)
+        out[i] = 0;
 }
 
 void drawSeeds(uint32_t *seeds)
@@ -206,6 +233,127 @@ int FETM_initPreFabSeason(int group, int team)
     }
     FETM_resetAnnouncements();
     return answer;
+}
+
+int FETM_checkCustomCup(const uint8_t *slot)
+{
+    const char *field = "";
+    if (!TM_checkCustomSettings(slot, &field)) {
+        PRINT_print(PRINT_ALERT, "custom cup refused: its %s is not one the custom cup screen offers\n", field);
+        TM_setScriptError("custom cup refused: %s", field);
+        return 0;
+    }
+    const int key = bytes::getLE16(slot + TMCUSTOM_KEY);
+    const uint32_t teams = bytes::getLE32(slot + TMCUSTOM_TEAMS);
+    const int listed = DB_listGroupTeams((uint32_t)key);
+    if (listed < (int)teams) {
+        PRINT_print(PRINT_ALERT, "custom cup refused: its key, group %d, holds %d teams, not %u\n", key, listed,
+                    teams);
+        TM_setScriptError("custom cup refused: key");
+        return 0;
+    }
+    return 1;
+}
+
+int FETM_initCustomCup(int team)
+{
+    if (!g_cup)
+        return 0;
+    uint8_t *w = g_customSlot;
+    if (!FETM_checkCustomCup(w))
+        return 0;
+    TMRequest request{};
+    request.keepState = 0;
+    GameOptions *o = options();
+    const int mode = OPTIONS_getGameMode(o);
+    const int format = bytes::getLE16(w + TMCUSTOM_FORMAT);
+    const uint16_t key = bytes::getLE16(w + TMCUSTOM_KEY);
+    bool seeded = false;
+    if (mode == 35 || mode == 36) {
+        request.loadScripts = 1;
+        request.customGroup = key;
+        for (uint32_t &seed : request.seeds)
+            seed = RNG_next();
+        // The seeds file, when there is one, is read before the script is
+        // compiled: the compiled script and the competition then draw from
+        // the same seeds, as a saved game's restore does.
+        seeded = seedsFromFile(request.seeds);
+        TM_seedRandom(g_cup, request.seeds);
+        if (!TM_buildCustomScript(w, g_cup)) {
+            PRINT_print(PRINT_ALERT, "custom cup refused: %s\n", TM_scriptError());
+            return 0;
+        }
+        TM_fillCustomRequest(&request);
+        OPTIONS_setGameMode(o, format == 1 ? 36 : 35);
+        request.compType = 47;
+    } else {
+        request.compType = format == 2 ? 33 : 32;
+    }
+    uint8_t *gen = request.generated;
+    gen[TMGEN_TEAMS] = (uint8_t)bytes::getLE32(w + TMCUSTOM_TEAMS);
+    request.userTeamCount = 1;
+    request.userTeams[0] = (uint16_t)team;
+    const int listed = DB_listGroupTeams(key);
+    DbTable *list = DB_table(DBT_SORT_TEAM);
+    if (listed > TMREQUEST_GENERATED_TEAMS)
+        PRINT_print(PRINT_ALERT, "custom cup: group %u lists %d teams; the first %d taken\n", key, listed,
+                    TMREQUEST_GENERATED_TEAMS);
+    for (int i = 0; i < listed && i < TMREQUEST_GENERATED_TEAMS; i++)
+        request.generatedTeams[i] = (uint16_t)DB_listAt(list, i);
+    request.customGroup = key;
+    gen[TMGEN_GROUPS] = (uint8_t)bytes::getLE16(w + TMCUSTOM_GROUPS);
+    gen[TMGEN_QUALIFIERS] = (uint8_t)bytes::getLE16(w + TMCUSTOM_THROUGH);
+    gen[TMGEN_KNOCKOUT_LEGS] = (uint8_t)bytes::getLE16(w + TMCUSTOM_TIE_LEGS);
+    gen[TMGEN_FINAL_LEGS] = (uint8_t)bytes::getLE16(w + TMCUSTOM_FINAL_LEGS);
+    if (OPTIONS_getGameMode(o) == 8) {
+        nameFromSlot(request.name, w + 12);
+        gen[TMGEN_LEAGUE_LEGS] = (uint8_t)bytes::getLE16(w + 8);
+        gen[TMGEN_START_MONTH] = (uint8_t)bytes::getLE16(w + 10);
+    } else {
+        nameFromSlot(request.name, w + 536);
+        gen[TMGEN_LEAGUE_LEGS] = (uint8_t)bytes::getLE16(w + 532);
+        gen[TMGEN_START_MONTH] = (uint8_t)bytes::getLE16(w + 534);
+    }
+    // The request's format byte: 0 league, 1 groups then knock-out, 2
+    // knock-out (the slot's own numbers are 2, 0 and 1).
+    gen[TMGEN_FORMAT] = (uint8_t)(format == 2 ? 0 : format == 0 ? 1 : 2);
+    if (mode != 35 && mode != 36 && !seeded)
+        drawSeeds(request.seeds);
+    DB_clearPlayerStats();
+    FEIO_captureSettings();
+    const int answer = TM_create(g_cup, &request);
+    g_selectedComp = 0;
+    if (request.compType == 47)
+        TM_freeCustomScript();
+    FETM_resetAnnouncements();
+    if (answer < 0) {
+        PRINT_print(PRINT_ALERT, "custom cup: not created: %s\n", TM_scriptError());
+        return 0;
+    }
+    TM_redrawGroups(g_cup);
+    return 1;
+}
+
+void FETM_resetCustomCupSetup()
+{
+    uint8_t *w = g_customSlot;
+    const char16_t *name = TEXT_get(6580);
+    bytes::putLE16(w + 0, 0xFFFF);
+    bytes::putLE16(w + 2, 0);
+    bytes::putLE32(w + 4, 20);
+    bytes::putLE16(w + 8, 1);
+    bytes::putLE16(w + 10, 5);
+    putName(w + 12, name);
+    bytes::putLE16(w + 524, 0);
+    bytes::putLE32(w + 528, 32);
+    bytes::putLE16(w + 532, 1);
+    bytes::putLE16(w + 534, 5);
+    putName(w + 536, name);
+    bytes::putLE16(w + 1048, 0);
+    bytes::putLE16(w + 1050, 8);
+    bytes::putLE16(w + 1052, 2);
+    bytes::putLE16(w + 1054, 1);
+    bytes::putLE16(w + 1056, 1);
 }
 
 void FETM_keepMatchPositions()

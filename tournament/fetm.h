@@ -49,8 +49,12 @@ int FETM_initPreFabSeason(int group, int team);
 enum { FETM_CUSTOM_SLOT_BYTES = 1060, FETM_CUSTOM_FORMAT = 1048, FETM_CUSTOM_KEY = 1058 };
 uint8_t *FETM_getCustomCupSlot();
 // Starts the custom competition of that slot for the team; 0 when nothing
-// was created.
+// was created (a slot the custom cup screen could not have written is
+// refused with a message naming the field, and nothing is created).
 int FETM_initCustomCup(int team);
+// 1 when a slot's settings are ones the custom cup screen offers and its
+// key group holds its teams; else 0, with a message naming the field.
+int FETM_checkCustomCup(const uint8_t *slot);
 // The competition type a database group starts, -1 for none; and the
 // first group of a type, -1 for none.
 int FETM_mapGroupToCupType(int group);

@@ -181,6 +181,7 @@ int TM_buildScheduledFixtures(ZDTM_COMP *comp, int g)
     }
     const bool crossGroups = (cup->compType == 12 || cup->compType == 57) && comp->stage.stageType == TM_STAGE_GROUPS;
     ZDTM_SCHEDULE *out = &comp->fixtures[group->fixtureBase + group->fixtureCount];
+    int lateSlots = 0;
     for (int i = 0; i < records; i++) {
         const uint8_t *r = b + i * TMSCRIPT_RECORD;
         TM_random(cup, "scheduled fixture");
@@ -209,14 +210,15 @@ int TM_buildScheduledFixtures(ZDTM_COMP *comp, int g)
         TM_setFixtureSequence(f, i);
         int minutes = 600 + 15 * r[TMREC_SLOT];
         if (minutes > 23 * 60 + 45) {
-            PRINT_print(PRINT_ALERT, "TM: group %d: kick-off slot %d is past midnight; 23:45 taken\n", g,
-                        r[TMREC_SLOT]);
+            lateSlots++;
             minutes = 23 * 60 + 45;
         }
         const int hour = minutes / 60;
         f->flags = (uint8_t)(f->flags & 1);
         setKickOff(f, hour, minutes % 60, hour > 18 ? 2 : 1);
     }
+    if (lateSlots)
+        PRINT_print(PRINT_ALERT, "TM: group %d: %d kick-off slots past midnight; 23:45 taken\n", g, lateSlots);
     group->fixtureCount = (uint16_t)(group->fixtureCount + records);
     TM_sortGroupFixtures(comp, group);
     TM_relinkGroupFixtures(comp, group);

@@ -2,6 +2,7 @@
 // competition rebuilt from it by creating it again and replaying its steps.
 #include "tournament/tmstate.h"
 
+#include "cmn/bytes.h"
 #include "cmn/print.h"
 #include "data/db.h"
 #include "data/dbstats.h"
@@ -10,9 +11,11 @@
 #include "tournament/tm.h"
 #include "tournament/tmadvance.h"
 #include "tournament/tmcreate.h"
+#include "tournament/tmcustom.h"
 #include "tournament/tmfixture.h"
 #include "tournament/tmplace.h"
 #include "tournament/tmquery.h"
+#include "tournament/tmrandom.h"
 #include "tournament/tmsave.h"
 #include "tournament/tmscript.h"
 #include "tournament/tmseason.h"
@@ -57,11 +60,19 @@ void writeStats(ZDTM_CUP *cup, uint8_t *save)
 }
 
 // A type the tournament manager can create from a stored request.
-bool creatable(int type)
+bool creatable(int type, const TMRequest &request)
 {
     if ((type >= 1 && type <= 4) || type == 34 || type == 32 || type == 33)
         return true;
-    return type >= 5 && type <= 58 && type != 47 && TM_scriptRow(type) != nullptr;
+    // A custom tournament is compiled again from the settings it carries.
+    if (type == 47) {
+        const char *field = "";
+        if (TM_checkCustomSettings(request.custom, &field))
+            return true;
+        PRINT_print(PRINT_ALERT, "TM: the custom tournament's settings are refused: %s\n", field);
+        return false;
+    }
+    return type >= 5 && type <= 58 && TM_scriptRow(type) != nullptr;
 }
 
 void copyOptions(const uint8_t *save, GameOptions *out, int bytes)
@@ -100,9 +111,21 @@ int restore(ZDTM_CUP *cup, const uint8_t *given, GameOptions *optionsOut, int op
         s.seasonMode = TM_SEASON_GOES_ON;
         s.participantCount = (uint16_t)(TMSEASON_LIST - std::count(s.participants, s.participants + TMSEASON_LIST, 0));
     }
+    // A saved custom tournament: its script compiled again from its
+    // settings, drawing from its own seeds.
+    const bool custom = mode == 1 && request.compType == 47;
+    if (custom) {
+        TM_seedRandom(cup, request.seeds);
+        request.customGroup = bytes::getLE16(request.custom + TMCUSTOM_KEY);
+        if (!TM_buildCustomScript(request.custom, cup))
+            return TM_SAVE_REFUSED;
+    }
     // The block survives creation: a saved game's is copied after it.
     std::vector<uint8_t> copy(block, block + TMSAVE_BYTES);
-    if (TM_create(cup, &request) < 0)
+    const int created = TM_create(cup, &request);
+    if (custom)
+        TM_freeCustomScript();
+    if (created < 0)
         return TM_SAVE_REFUSED;
     TM_loadSeasonFields(cup);
     if (mode == 1) {
@@ -143,7 +166,7 @@ int TM_checkSaveBlock(const uint8_t *block)
         why = "a step cursor past the step codes";
     else if (TM_saveGet32(block, TMSAVE_STATS_OFFSET) != 0)
         why = "a statistics offset other than 0";
-    else if (request.compType != type || !creatable(type))
+    else if (request.compType != type || !creatable(type, request))
         why = "a competition type that cannot be created";
     if (!why)
         return 1;

@@ -351,3 +351,58 @@ TEST(Tmsim, NationalSeasonsRunToTheEndOfTheSeasonMode)
     EXPECT_EQ(count(best.out, "  champions' cup direct entrants: "), 1 + 3) << "the first season's, then drawn";
     EXPECT_EQ(count(best.out, "(bye)"), 0) << best.out;
 }
+
+// Custom cups written as text: the builder's file printed as source, and the
+// competition it makes played to its winner.
+TEST(Tmsim, CustomCupsPrintTheirScriptsAndPlayThrough)
+{
+    TempDir dir;
+    dir.write("two.txt", "format 2  # a league\nteams 2\nmeetings 4\nkey 3000\n");
+    ToolRun two = runTool("tmsim", "--custom " + dir / "two.txt" + " --dump");
+    ASSERT_EQ(two.status, 0) << two.out;
+    const std::regex pair("  match (\\d) (\\d) (\\d-\\d\\d-\\d\\d)");
+    std::vector<std::string> pairs, dates;
+    for (std::sregex_iterator m(two.out.begin(), two.out.end(), pair), end; m != end; ++m) {
+        pairs.push_back((*m)[1].str() + "-" + (*m)[2].str());
+        dates.push_back((*m)[3].str());
+    }
+    EXPECT_EQ(pairs, (std::vector<std::string>{"0-1", "1-0", "0-1", "1-0"})) << two.out;
+    ASSERT_EQ(dates.size(), 4u);
+    for (int i = 1; i < 4; i++)
+        EXPECT_LT(dates[i - 1], dates[i]) << "four match days";
+
+    dir.write("ko8.txt", "format 1\nteams 8\nlegs 1\nfinal-legs 2\nkey 3000\n");
+    ToolRun ko = runTool("tmsim", "--custom " + dir / "ko8.txt" + " --dump");
+    ASSERT_EQ(ko.status, 0) << ko.out;
+    EXPECT_EQ(count(ko.out, "PLAYOFF_ROUND quarter"), 4) << ko.out;
+    EXPECT_EQ(count(ko.out, "PLAYOFF_ROUND semi"), 2) << ko.out;
+    EXPECT_EQ(count(ko.out, "MATCH_PLAY_TYPE 42"), 1) << "the final alone is two-legged";
+    EXPECT_NE(ko.out.find("CREATE group 6\nTEAM_MATCHNUM 2\nGROUP_TEAM_AMNT 2\nMATCH_PLAY_TYPE 42"), std::string::npos)
+        << ko.out;
+    const size_t final = ko.out.find("SCHEDULE number 6\n");
+    ASSERT_NE(final, std::string::npos) << ko.out;
+    EXPECT_EQ(count(ko.out.substr(final, ko.out.find("end\n", final) - final), "  match "), 2) << ko.out;
+    for (int n = 0; n < 7; n++)
+        EXPECT_NE(ko.out.find("block " + std::to_string(n) + ": " + (n < 6 ? "8" : "15") + " bytes at " +
+                              std::to_string(34 + 2 * n)),
+                  std::string::npos)
+            << ko.out;
+
+    dir.write("ko6.txt", "format 1\nteams 6\nkey 3000\n");
+    ToolRun six = runTool("tmsim", "--custom " + dir / "ko6.txt" + " --dump");
+    ASSERT_EQ(six.status, 0) << six.out;
+    EXPECT_NE(six.out.find("refused by the custom cup's checks: team count"), std::string::npos) << six.out;
+    EXPECT_NE(six.out.find("MATCH_PLAY_TYPE 41\nSTAGE_END\nEND\n"), std::string::npos) << six.out;
+    EXPECT_NE(runTool("tmsim", "--custom " + dir / "ko6.txt" + " --run").status, 0);
+
+    // Sixteen teams of a demo league in four groups: played through, the
+    // same on every run.
+    dir.write("g16.txt", "format 0\nteams 16\ngroups 4\nthrough 2\nlegs 2\nfinal-legs 1\nkey 13\n");
+    ToolRun run = runTool("tmsim", "--custom " + dir / "g16.txt" + " --run --seeds 1,2,3,4,5,6");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(runTool("tmsim", "--custom " + dir / "g16.txt" + " --run --seeds 1,2,3,4,5,6").out, run.out);
+    EXPECT_NE(run.out.find("competition 0: winner "), std::string::npos) << run.out;
+    EXPECT_EQ(count(run.out, "through: "), 7) << run.out;
+    dir.write("bad.txt", "format 0\nteams 16\ngroups four\n");
+    EXPECT_EQ(runTool("tmsim", "--custom " + dir / "bad.txt").status, 1);
+}
