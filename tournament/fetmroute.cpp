@@ -1,6 +1,7 @@
 // Where the competition screens lead, and the competitions' title lines.
 #include "tournament/fetmroute.h"
 
+#include "cmn/bytes.h"
 #include "cmn/print.h"
 #include "cmn/wstr.h"
 #include "data/dbteam.h"
@@ -172,8 +173,17 @@ void FETM_getTitles(char16_t *line1, char16_t *line2, char16_t *line3, int alter
             line[0] = 0;
     ZDTM_CUP *c = cup();
     const int m = mode();
-    if (m == 7 || m == 8 || m == 35 || m == 36)
-        return; // the custom cup's name: the custom set-up is not kept yet
+    if (m == 7 || m == 8 || m == 35 || m == 36) {
+        // The custom cup's name, as the custom set-up holds it.
+        const uint8_t *name = FETM_getCustomCupSlot() + 536;
+        for (int i = 0; line1 && i < FETM_TITLE_CHARS - 1; i++) {
+            line1[i] = (char16_t)bytes::getLE16(name + 2 * i);
+            line1[i + 1] = 0;
+            if (!line1[i])
+                break;
+        }
+        return;
+    }
     const int fixed = modeGroup(m);
     if (fixed >= 0) {
         groupName(line1, fixed);

@@ -447,7 +447,7 @@ int TM_checkCustomSettings(const uint8_t *s, const char **field)
         const uint32_t through = get16(s, TMCUSTOM_THROUGH);
         if (teams != 4 && teams != 8 && teams != 16 && teams != 24 && teams != 32)
             bad = "team count";
-        else if (!powerTo8(groups) || groups >= teams || teams % groups != 0)
+        else if (!powerTo8(groups) || groups >= teams || teams % groups != 0 || (teams > 16 && groups < 2))
             bad = "group count";
         else if (!powerTo8(through) || 2 * through > teams / groups || groups * through < 2)
             bad = "teams through";

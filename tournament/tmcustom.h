@@ -35,7 +35,8 @@ constexpr int TMCUSTOM_PAIRS = 1280;         // "groupData": a match day a pair
 // Checks settings against the values the custom cup screen offers: format
 // 0-2, meetings 1, 2 or 4, legs 1-2, start month 0-11; a league of 2-24
 // teams (its two team counts equal); a knock-out of 4, 8, 16 or 32; groups
-// of 4, 8, 16, 24 or 32 teams in 1, 2, 4 or 8 groups dividing them, with 1,
+// of 4, 8, 16, 24 or 32 teams in 1, 2, 4 or 8 groups dividing them (at least
+// 2 groups above 16 teams), with 1,
 // 2, 4 or 8 through from each, at most half a group and at least 2 in all;
 // a key from the custom groups. 1 when sound, else 0 with *field naming
 // the first field refused.

@@ -12,7 +12,9 @@
 #include "tournament/tmquery.h"
 #include "tournament/tmstate.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <unistd.h>
@@ -433,6 +435,7 @@ TEST_F(Custom, SettingsTheScreenCannotWriteAreRefusedByField)
         {"group count", with(with(Slot{}, &Slot::teams, 32), &Slot::groups, 16)},
         {"group count", with(with(Slot{}, &Slot::teams, 4), &Slot::groups, 8)},
         {"group count", with(with(Slot{}, &Slot::teams, 24), &Slot::groups, 16)},
+        {"group count", with(with(Slot{}, &Slot::teams, 32), &Slot::groups, 1)},
         {"teams through", with(Slot{}, &Slot::through, 9)},
         {"teams through", with(Slot{}, &Slot::through, 3)},
         {"teams through", with(Slot{}, &Slot::through, 4)},
@@ -455,6 +458,41 @@ TEST_F(Custom, SettingsTheScreenCannotWriteAreRefusedByField)
         const char *field = nullptr;
         EXPECT_EQ(TM_checkCustomSettings(b.data(), &field), 1) << field;
     }
+}
+
+// Every cup the screen can write compiles inside the builder's buffers and
+// calendar, from either end of the year.
+TEST_F(Custom, EveryCupTheScreenOffersCompiles)
+{
+    std::vector<Slot> all;
+    for (int teams = 2; teams <= 24; teams++)
+        for (int meetings : {1, 2, 4})
+            all.push_back(league(teams, meetings));
+    for (int teams : {4, 8, 16, 32})
+        for (int legs : {1, 2})
+            all.push_back(knockout(teams, legs, 3 - legs));
+    for (int teams : {4, 8, 16, 24, 32})
+        for (int groups : {1, 2, 4, 8})
+            for (int through : {1, 2, 4, 8})
+                for (int meetings : {1, 2, 4}) {
+                    Slot s;
+                    s.teams = teams, s.groups = groups, s.through = through, s.meetings = meetings;
+                    all.push_back(s);
+                }
+    int compiled = 0;
+    for (Slot s : all) {
+        const std::vector<uint8_t> b = s.bytes();
+        if (!TM_checkCustomSettings(b.data(), nullptr))
+            continue;
+        for (int month : {0, 11}) {
+            s.month = month;
+            const Image im = compile(s);
+            ASSERT_FALSE(im.file.empty()) << "format " << s.format << ", " << s.teams << " teams, " << s.groups
+                                          << " groups, " << s.through << " through, meetings " << s.meetings;
+            compiled++;
+        }
+    }
+    EXPECT_EQ(compiled, 2 * (69 + 8 + 93)) << "69 leagues, 8 knock-outs and 93 group cups";
 }
 
 TEST_F(Custom, UncheckedSettingsNeverOverrunTheBuilder)
@@ -569,6 +607,10 @@ TEST_F(Custom, TheRequestCarriesTheSlotByModeAndFormat)
         int length = 0;
         EXPECT_EQ(TM_customImage(&length), nullptr) << "the builder's buffers are freed";
         EXPECT_EQ(fe()->redrawCount, 1) << "the groups are drawn once more";
+        char16_t title[FETM_TITLE_CHARS], other[FETM_TITLE_CHARS] = u"x";
+        FETM_getTitles(title, other, nullptr, 0);
+        EXPECT_EQ(std::u16string(title), u"Autumn") << "every custom mode shows the second half's name";
+        EXPECT_EQ(other[0], 0);
     }
 }
 
@@ -644,4 +686,48 @@ TEST_F(Custom, ASavedCustomTournamentCompilesAgainAndRestoresTheSameCompetition)
     std::vector<uint8_t> bad = block;
     bytes::putLE16(bad.data() + TMSAVE_REQUEST + TMREQ_CUSTOM + TMCUSTOM_GROUPS, 0);
     EXPECT_EQ(TM_restoreState(fe(), bad.data(), nullptr, 0), TM_SAVE_REFUSED);
+}
+
+// With a seeds file the script is compiled from the file's seeds, the ones
+// the request keeps: two starts draw the same, and the restore of a saved
+// game (compiled again from the request's seeds) gives the same fixtures.
+TEST_F(Custom, ASeedsFileGivesTheSameCupTwiceAndItsRestoreMatches)
+{
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("tmcustomseeds" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    {
+        std::ofstream out("tmseeds.dat", std::ios::binary);
+        const uint8_t seeds[24] = {7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 10, 0, 0, 0, 11, 0, 0, 0, 12, 0, 0, 0};
+        out.write(reinterpret_cast<const char *>(seeds), sizeof seeds);
+    }
+    const uint16_t key = customGroup(16);
+    Slot s;
+    s.key = key;
+    useSlot(s);
+    OPTIONS_setGameMode(OPTIONS_getCurrent(), 35);
+    ASSERT_EQ(FETM_initCustomCup(firstTeam(key)), 1) << TM_scriptError();
+    EXPECT_EQ(fe()->request.seeds[0], 7u);
+    EXPECT_EQ(fe()->request.seeds[5], 12u);
+    auto first = std::make_unique<ZDTM_CUP>();
+    std::memcpy(first.get(), fe(), sizeof(ZDTM_CUP));
+    ASSERT_EQ(FETM_initCustomCup(firstTeam(key)), 1);
+    EXPECT_EQ(0, std::memcmp(first.get(), fe(), sizeof(ZDTM_CUP))) << "the same draw";
+
+    std::vector<uint8_t> block(TMSAVE_BYTES);
+    ASSERT_EQ(TM_saveState(fe(), block.data(), nullptr, 0, TMSAVE_BYTES), TMSAVE_BYTES);
+    TM_freeScripts();
+    std::memset(fe(), 0, sizeof(ZDTM_CUP));
+    ASSERT_EQ(TM_restoreState(fe(), block.data(), nullptr, 0), 1);
+    const ZDTM_COMP &a = first->comps[0], &b = fe()->comps[0];
+    ASSERT_EQ(a.fixtureTotal, b.fixtureTotal);
+    for (int i = 0; i < a.fixtureTotal; i++) {
+        EXPECT_EQ(a.fixtures[i].home, b.fixtures[i].home) << i;
+        EXPECT_EQ(a.fixtures[i].dayByte, b.fixtures[i].dayByte) << i;
+        EXPECT_EQ(a.fixtures[i].dateWord, b.fixtures[i].dateWord) << i;
+    }
+    fs::current_path(before);
+    fs::remove_all(dir);
 }

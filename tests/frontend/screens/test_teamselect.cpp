@@ -18,11 +18,13 @@
 #include "data/text.h"
 #include "frontend/fescr.h"
 #include "frontend/msgbox.h"
+#include "frontend/screens/cccreat.h"
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/msseason.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/widgets/fehelp.h"
 #include "tournament/fetm.h"
+#include "tournament/tm.h"
 #include "tournament/tmquery.h"
 #include "tournament/tmstate.h"
 
@@ -420,3 +422,64 @@ TEST_F(fescr_teamselect_screens, TrainingTakesOneTeamForBothSides)
 }
 
 } // namespace
+
+// Custom competitions start from their selects: a cup of sixteen in four
+// groups from the tournament select opens its groups; a league of six
+// meeting four times from the campaign select opens its standings with its
+// sixty fixtures.
+TEST_F(fescr_teamselect_screens, CustomCupsStartFromTheirSelects)
+{
+    auto cupOf = [](int slot, int teams) {
+        GroupInfo g{};
+        EXPECT_EQ(DB_createGroup(&g, 0), 1);
+        int added = 0;
+        for (uint32_t league : {13u, 16u, 19u})
+            for (int i = 0, n = DB_listGroupTeams(league); i < n && added < teams; i++) {
+                const uint32_t t = DB_listAt(DB_table(DBT_SORT_TEAM), i);
+                added += DB_addTeamToGroup(g.id, t);
+                n = DB_listGroupTeams(league);
+            }
+        EXPECT_EQ(DB_listGroupTeams(g.id), teams);
+        uint8_t *cup = FESCR_cccreat_getData() + 1060 * slot;
+        std::memset(cup, 0, 1060);
+        bytes::putLE32(cup + 4, (uint32_t)teams);
+        bytes::putLE32(cup + 528, (uint32_t)teams);
+        bytes::putLE16(cup + 8, 4);
+        bytes::putLE16(cup + 532, 1);
+        bytes::putLE16(cup + 534, 7);
+        bytes::putLE16(cup + 1050, 4);
+        bytes::putLE16(cup + 1052, 2);
+        bytes::putLE16(cup + 1054, 2);
+        bytes::putLE16(cup + 1056, 1);
+        bytes::putLE16(cup + 1058, (uint16_t)g.id);
+        return g.id;
+    };
+    const uint32_t cup = cupOf(0, 16);
+    ASSERT_EQ(FESCR_takeCustomCup(cup), 35);
+    open(SCR_TOUTEAM, 35);
+    const uint32_t team = DB_listGroupTeams(cup) ? DB_listAt(DB_table(DBT_SORT_TEAM), 0) : 0;
+    pick(0, team);
+    EXPECT_EQ(forward(), "tougroup");
+    EXPECT_FALSE(MSGBOX_isOpen());
+    ZDTM_CUP *c = FETM_getContext();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->compType, 47);
+    EXPECT_EQ(mode(), 35);
+    EXPECT_EQ(c->comps[0].stage.groupCount, 4);
+    EXPECT_EQ(c->comps[0].fixtureTotal, 4 * 6);
+
+    const uint32_t league = cupOf(1, 6);
+    bytes::putLE16(FESCR_cccreat_getData() + 1060 + 1048, 2);
+    ASSERT_EQ(FESCR_takeCustomCup(league), 35);
+    open(SCR_CMPTEAM, 35);
+    const uint32_t club = DB_listGroupTeams(league) ? DB_listAt(DB_table(DBT_SORT_TEAM), 2) : 0;
+    pick(1, club);
+    EXPECT_EQ(forward(), "cmpstand");
+    EXPECT_FALSE(MSGBOX_isOpen());
+    c = FETM_getContext();
+    EXPECT_EQ(c->compType, 47);
+    EXPECT_EQ(c->comps[0].stage.stageType, 4) << "a league";
+    EXPECT_EQ(c->comps[0].fixtureTotal, 60);
+    EXPECT_EQ(c->request.userTeams[0], club);
+    std::memset(FESCR_cccreat_getData(), 0, 2 * 1060);
+}
