@@ -714,7 +714,11 @@ TEST_F(Custom, ASeedsFileGivesTheSameCupTwiceAndItsRestoreMatches)
     auto first = std::make_unique<ZDTM_CUP>();
     std::memcpy(first.get(), fe(), sizeof(ZDTM_CUP));
     ASSERT_EQ(FETM_initCustomCup(firstTeam(key)), 1);
-    EXPECT_EQ(0, std::memcmp(first.get(), fe(), sizeof(ZDTM_CUP))) << "the same draw";
+    // The same competition and the generator at the same place (the
+    // season record's copy is not the competition's).
+    EXPECT_EQ(0, std::memcmp(first->comps, fe()->comps, sizeof first->comps)) << "the same draw";
+    EXPECT_EQ(0, std::memcmp(first->rng, fe()->rng, sizeof first->rng));
+    EXPECT_EQ(first->randomDraws, fe()->randomDraws);
 
     std::vector<uint8_t> block(TMSAVE_BYTES);
     ASSERT_EQ(TM_saveState(fe(), block.data(), nullptr, 0, TMSAVE_BYTES), TMSAVE_BYTES);
