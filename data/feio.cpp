@@ -139,10 +139,7 @@ void applyOptions(const uint8_t *o)
 
 void applyRewards(const uint8_t *r)
 {
-    if (uint8_t *table = FESCR_rewards_getTable()) {
-        std::memcpy(table, r, FEIO_REWARD_BYTES);
-        FESCR_rewards_fillDefaults();
-    }
+    FESCR_rewards_unpack(r);
 }
 
 void applyCustomCups(const uint8_t *c)
@@ -536,8 +533,7 @@ void FEIO_captureHeader()
 void FEIO_captureRewards()
 {
     if (ensureSettings())
-        if (const uint8_t *table = FESCR_rewards_getTable())
-            std::memcpy(settings() + BUF_REWARDS, table, FEIO_REWARD_BYTES);
+        FESCR_rewards_pack(settings() + BUF_REWARDS);
 }
 
 void FEIO_captureCustomCups()

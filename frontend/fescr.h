@@ -10,10 +10,11 @@ void FESCR_clearTeamChanges();
 
 #include <cstdint>
 
-// The 176-byte reward table (11 rewards of 4 ints) kept in the user file, and
-// giving every zero entry its default.
-uint8_t *FESCR_rewards_getTable();
-void FESCR_rewards_fillDefaults();
+// The reward table kept in the user file: its 176-byte block written
+// (field by field) and read back, checked, with the defaults where empty
+// (frontend/screens/rewards.h).
+void FESCR_rewards_pack(uint8_t *out);
+int FESCR_rewards_unpack(const uint8_t *in);
 // The 10,600-byte custom cup data kept in the user file.
 uint8_t *FESCR_cccreat_getData();
 // After the data was read from the user file: damaged slots freed (with a

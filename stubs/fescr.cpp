@@ -2,11 +2,8 @@
 #include "frontend/fescr.h"
 
 namespace {
-uint8_t g_rewards[176];
 uint8_t g_slotInfo[20 * 276];
 } // namespace
 
-uint8_t *FESCR_rewards_getTable() { return g_rewards; }
-void FESCR_rewards_fillDefaults() {}
 uint8_t *FESCR_load_getSlotInfoArea() { return g_slotInfo; }
 int FESCR_load_isDirectMatch() { return 0; }

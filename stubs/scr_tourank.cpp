@@ -10,3 +10,8 @@ void FESCR_tourank_register()
     FE_registerScreen(SCR_TOURANK, FESCR_placeholderProc, 27);
     FE_registerScreen(SCR_TOUFRANK, FESCR_placeholderProc, 27);
 }
+
+#include "frontend/screens/tourank.h"
+
+// Not built yet: the ranking screens fill no list.
+void FESCR_tourank_fillList(FEScreen *) {}

@@ -20,6 +20,7 @@
 #include "shell/options.h"
 #include "shell/pads.h"
 #include "tournament/fetm.h"
+#include "tournament/fetmannounce.h"
 #include "tournament/tm.h"
 #include "tournament/tmmatch.h"
 #include "tournament/tmquery.h"

@@ -31,6 +31,3 @@ void FETM_seasonContinue();
 int FETM_simulateUserFixture(FEScreen *screen, int boxId);
 // The group of the selected competition in which the user plays next.
 int FETM_getUserFixtureGroup();
-// The announcement builder: 1 when a box was opened and the screen waits
-// for its answer.
-int FETM_announce(FEScreen *screen);

@@ -16,6 +16,7 @@
 #include "frontend/framework/feutil.h"
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/msseason.h"
+#include "frontend/screens/rewards.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/feslider.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-enum { ENTRIES = 17, CUSTOM_PLACES = 10, VALUE_CUSTOM = 8, FORMAT_LEAGUE = 2, LOCKED = 1, TEXT_LOCKED = 7630 };
+enum { ENTRIES = 17, CUSTOM_PLACES = 10, VALUE_CUSTOM = 8, FORMAT_LEAGUE = 2, TEXT_LOCKED = 7630 };
 enum { HEADER_HEIGHT = 18, LINE_HEIGHT = 6, ENTRY_HEIGHT = 24, LAST_HEIGHT = 34, X_OFFSET = 4 };
 
 // The unlockable tournaments, values 3 to 7.
@@ -184,10 +185,7 @@ intptr_t FESCR_mstourn_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 int FESCR_mstourn_isLocked(int mode)
 {
     const int entry = FEHELP_modeRewardIndex(mode);
-    const uint8_t *table = FESCR_rewards_getTable();
-    if (entry < 0 || !table)
-        return 0;
-    return (int32_t)bytes::getLE32(table + 16 * entry) == LOCKED;
+    return entry >= 0 && FESCR_rewards_getTable()->entries[entry].state == REWARD_LOCKED;
 }
 
 void FESCR_mstourn_register() { FE_registerScreen(SCR_MSTOURN, FESCR_mstourn_proc, 12); }

@@ -13,6 +13,7 @@
 #include "frontend/screens/fecat.h"
 #include "frontend/screens/msseason.h"
 #include "frontend/screens/mstourn.h"
+#include "frontend/screens/rewards.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/fesimple.h"
@@ -38,7 +39,7 @@ protected:
     void TearDown() override
     {
         std::memset(FESCR_cccreat_getData(), 0, 10600);
-        std::memset(FESCR_rewards_getTable(), 0, 176);
+        *FESCR_rewards_getTable() = RewardTable{};
         game::Fixture::TearDown();
     }
     static std::u16string name(uint32_t group)
@@ -148,8 +149,8 @@ TEST_F(fescr_matchselect, SeasonLeagueSetsTheCampaignAndGoesToTheTeamSelect)
 TEST_F(fescr_matchselect, TournamentSectionsLockedEntriesAndTheEmptyCustomSection)
 {
     // Entry 8 (mode 28) locked.
-    uint8_t *rewards = FESCR_rewards_getTable();
-    bytes::putLE32(rewards + 16 * FEHELP_modeRewardIndex(28), 1);
+    RewardTable *rewards = FESCR_rewards_getTable();
+    rewards->entries[FEHELP_modeRewardIndex(28)].state = REWARD_LOCKED;
     open(SCR_MSTOURN);
     auto shown = entries(17);
     ASSERT_EQ(shown.size(), 2u + 1u + 5u);
@@ -165,7 +166,7 @@ TEST_F(fescr_matchselect, TournamentSectionsLockedEntriesAndTheEmptyCustomSectio
     EXPECT_EQ(current(), "mstourn");
     EXPECT_EQ(mode(), 0);
     // Open again, the entry leads on.
-    bytes::putLE32(rewards + 16 * FEHELP_modeRewardIndex(28), 2);
+    rewards->entries[FEHELP_modeRewardIndex(28)].state = REWARD_OPEN;
     EXPECT_EQ(FESCR_mstourn_isLocked(28), 0);
     open(SCR_MSTOURN);
     activate("BN03");
