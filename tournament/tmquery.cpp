@@ -249,6 +249,35 @@ ZDTM_SCHEDULE *TM_getNextFixture(ZDTM_CUP *cup)
     return TM_getCurrentFixture(cup);
 }
 
+ZDTM_SCHEDULE *TM_peekNextFixture(ZDTM_CUP *cup)
+{
+    if (!cup)
+        return nullptr;
+    struct Kept {
+        uint16_t curFixture, fixtureGroup;
+        uint16_t cursors[TM_GROUPS];
+    } kept[TM_COMPS];
+    const uint16_t curComp = cup->curComp;
+    const int16_t fixtureComp = cup->curFixtureComp, fixtureIndex = cup->curFixtureIndex;
+    for (int c = 0; c < TM_COMPS; c++) {
+        kept[c].curFixture = cup->comps[c].curFixture;
+        kept[c].fixtureGroup = cup->comps[c].fixtureGroup;
+        for (int g = 0; g < TM_GROUPS; g++)
+            kept[c].cursors[g] = cup->comps[c].stage.groups[g].cursor;
+    }
+    ZDTM_SCHEDULE *next = TM_getNextFixture(cup);
+    cup->curComp = curComp;
+    cup->curFixtureComp = fixtureComp;
+    cup->curFixtureIndex = fixtureIndex;
+    for (int c = 0; c < TM_COMPS; c++) {
+        cup->comps[c].curFixture = kept[c].curFixture;
+        cup->comps[c].fixtureGroup = kept[c].fixtureGroup;
+        for (int g = 0; g < TM_GROUPS; g++)
+            cup->comps[c].stage.groups[g].cursor = kept[c].cursors[g];
+    }
+    return next;
+}
+
 ZDTM_SCHEDULE *TM_getFixture(ZDTM_CUP *cup, int n, int i)
 {
     ZDTM_COMP *comp = compAt(cup, n);

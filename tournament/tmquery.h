@@ -57,6 +57,10 @@ int TM_getUserGroup12(ZDTM_CUP *cup);
 // ---- Fixtures ----
 // Runs the search for the next fixture, then answers the current one.
 ZDTM_SCHEDULE *TM_getNextFixture(ZDTM_CUP *cup);
+// The fixture the search would answer, the competition's cursors left as
+// they were: a look that leaves nothing for a restore to replay (the
+// screens' next-fixture lines).
+ZDTM_SCHEDULE *TM_peekNextFixture(ZDTM_CUP *cup);
 // Competition n's i-th fixture in date order; NULL out of range.
 ZDTM_SCHEDULE *TM_getFixture(ZDTM_CUP *cup, int n, int i);
 int TM_getOrderedFixtureTotal(ZDTM_CUP *cup);

@@ -12,6 +12,7 @@
 #include "frontend/framework/fenav.h"
 #include "frontend/framework/feobj.h"
 #include "frontend/framework/fescreen.h"
+#include "frontend/framework/texmgr.h"
 #include "frontend/framework/feutil.h"
 #include "frontend/msgbox.h"
 #include "frontend/storage.h"
@@ -156,6 +157,18 @@ void refreshList(FEScreen *s)
         FESCR_fix_drawRow(list, i);
 }
 
+// The comp icons' three shapes bound to each icon.
+void bindIcons(FEScreen *s)
+{
+    static const char *const shapes[3] = {"CUP0", "CUP1", "CUP2"};
+    for (int n = 1; n <= FIX_VISIBLE; n++)
+        if (FEObject *icon = FEOBJ_find(s, FEHELP_makeNumberedId("CP", n))) {
+            for (int k = 0; k < 3; k++)
+                FEOBJ_send(icon, FEPIC_MSG_SETROW, (intptr_t)TEXMGR_find("trophies.fsh", id(shapes[k])), k);
+            FEOBJ_send(icon, FEPIC_MSG_ROWCOUNT, 0, 3);
+        }
+}
+
 // The comp icons of the visible rows.
 void placeIcons(FEScreen *s)
 {
@@ -221,17 +234,14 @@ void simulate(FEScreen *s)
     if (!c)
         return;
     FETM_setSelectedComp(TM_getCurrentComp(c));
-    const ZDTM_SCHEDULE *f = TM_getNextFixture(c);
+    // The user's next fixture is reached by the competition's own steps
+    // (so that a restore replays them) and settled; the box shows it.
+    TM_finishUserFixture(c);
+    const ZDTM_SCHEDULE *f = TM_getCurrentFixture(c);
     if (!f)
         return;
     const uint16_t home = f->home, away = f->away;
-    const int curComp = c->curFixtureComp, curIndex = c->curFixtureIndex;
-    TM_finishUserFixture(c);
-    int hg = 0, ag = 0;
-    if (curComp >= 0 && curComp < TM_COMPS && curIndex >= 0 && curIndex < TM_FIXTURES) {
-        hg = c->comps[curComp].fixtures[curIndex].homeGoals & 0x7F;
-        ag = c->comps[curComp].fixtures[curIndex].awayGoals & 0x7F;
-    }
+    const int hg = f->homeGoals & 0x7F, ag = f->awayGoals & 0x7F;
     char16_t homeName[64], awayName[64], text[ROW_CHARS];
     WSTR_strcpy(homeName, 64, FEHELP_teamName(home));
     WSTR_strcpy(awayName, 64, FEHELP_teamName(away));
@@ -265,6 +275,7 @@ void rebuild(FEScreen *s)
 void enter(FEScreen *s)
 {
     FETM_advance();
+    bindIcons(s);
     if (FEObject *list = find(s, "LST1")) {
         const int rows = (int)FEOBJ_send(list, FELIST_MSG_VISROWS, 0, 0);
         visible = rows > 0 ? rows : FIX_VISIBLE;
@@ -485,7 +496,7 @@ void FESCR_fix_scrollToNext(FEScreen *s)
 {
     nextRow = -1;
     ZDTM_CUP *c = cup();
-    const ZDTM_SCHEDULE *next = c && !TM_isFinished(c) ? TM_getNextFixture(c) : nullptr;
+    const ZDTM_SCHEDULE *next = c && !TM_isFinished(c) ? TM_peekNextFixture(c) : nullptr;
     for (int n = 0; next && n < rowCount; n++)
         if (fixtureOf(rowAt(n)) == next && rowAt(n).number >= 0) {
             nextRow = n;
@@ -599,7 +610,8 @@ intptr_t FESCR_fix_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
     case FEMSG_TICK:
         FEHELP_updateTicker();
         return FE_defaultScreenProc(s, message, p1, p2);
-    case FEMSG_ACTIVATE: {
+    case FEMSG_ACTIVATE:
+    case FEMSG_COMMAND: {
         const FEObject *o = reinterpret_cast<FEObject *>(p1);
         if (o && o->id == id("TBT1")) {
             if (c && !TM_isFinished(c) && !c->stageStop)
@@ -608,7 +620,15 @@ intptr_t FESCR_fix_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
                 FEOBJ_soundPlay(nullptr, 6, 1);
             return 1;
         }
-        break;
+        if ((message & 0xFFFF) == FEMSG_ACTIVATE)
+            break;
+        if (o && o->id == id("EXIT"))
+            MSGBOX_open3(s, 3107, TXT_SURE, 0, 7, 0, 0, nullptr, 0);
+        else if (o && o->id == id("QUIT"))
+            MSGBOX_open3(s, 3111, TXT_SURE, 0, 8, 0, 2, nullptr, 0);
+        else if (o && o->id == id("IBAC"))
+            return FESCR_fix_proc(s, FEMSG_BACK, 0, 0);
+        return 1;
     }
     case FEMSG_ANSWER: {
         const int box = (int)p1, code = (int)p2;
@@ -659,16 +679,6 @@ intptr_t FESCR_fix_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
                 break;
         }
         FESCR_fix_placeBars(s);
-        return 1;
-    }
-    case FEMSG_COMMAND: {
-        const FEObject *o = reinterpret_cast<FEObject *>(p1);
-        if (o && o->id == id("EXIT"))
-            MSGBOX_open3(s, 3107, TXT_SURE, 0, 7, 0, 0, nullptr, 0);
-        else if (o && o->id == id("QUIT"))
-            MSGBOX_open3(s, 3111, TXT_SURE, 0, 8, 0, 2, nullptr, 0);
-        else if (o && o->id == id("IBAC"))
-            return FESCR_fix_proc(s, FEMSG_BACK, 0, 0);
         return 1;
     }
     case FEMSG_BACK:

@@ -13,6 +13,7 @@
 #include "frontend/framework/fenav.h"
 #include "frontend/framework/feobj.h"
 #include "frontend/framework/fescreen.h"
+#include "frontend/framework/texmgr.h"
 #include "frontend/framework/feutil.h"
 #include "frontend/msgbox.h"
 #include "frontend/screens/fecat.h"
@@ -149,8 +150,21 @@ void fillList(FEScreen *s)
     }
 }
 
+void bindCards(FEScreen *s)
+{
+    FEObject *card = find(s, "CARD");
+    if (!card)
+        return;
+    for (int k = 0; k <= REWARD_ENTRIES; k++) {
+        char name[5] = {'C', 'D', (char)('0' + k / 10), (char)('0' + k % 10), 0};
+        FEOBJ_send(card, FEPIC_MSG_SETROW, (intptr_t)TEXMGR_find("cards.fsh", id(name)), k);
+    }
+    FEOBJ_send(card, FEPIC_MSG_ROWCOUNT, 0, REWARD_ENTRIES + 1);
+}
+
 void enter(FEScreen *s)
 {
+    bindCards(s);
     FEHELP_startTicker(s, id("NOTE"), u"");
     FEHELP_setScrollRange(s, id("SBR1"), REWARD_ENTRIES);
     FEHELP_setSliderValue(s, id("SBR1"), 0);

@@ -1107,7 +1107,7 @@ const char16_t *FEHELP_nextFixtureText()
     ZDTM_CUP *cup = FETM_getContext();
     if (!cup || TM_isFinished(cup))
         return nullptr;
-    const ZDTM_SCHEDULE *f = TM_getNextFixture(cup);
+    const ZDTM_SCHEDULE *f = TM_peekNextFixture(cup);
     if (!f)
         return nullptr;
     int month = 0, day = 0, year = 0;
