@@ -153,7 +153,8 @@ void refreshList(FEScreen *s)
     if (!list || list->common.type != FEOBJ_TYPE_LIST)
         return;
     FEOBJ_send(&list->common, FELIST_MSG_SETSCROLLY, 0, (intptr_t)listTop * list->cellH);
-    for (int i = 0; i < list->capacity && i < rowCount; i++)
+    // The rows in view now; the list asks for the others as they come.
+    for (int i = listTop; i < listTop + visible && i < list->capacity && i < rowCount; i++)
         FESCR_fix_drawRow(list, i);
 }
 

@@ -148,8 +148,10 @@ TEST_F(fescr_matchselect, SeasonLeagueSetsTheCampaignAndGoesToTheTeamSelect)
 
 TEST_F(fescr_matchselect, TournamentSectionsLockedEntriesAndTheEmptyCustomSection)
 {
-    // Entry 8 (mode 28) locked.
+    // Entry 8 (mode 28) locked, the others open.
     RewardTable *rewards = FESCR_rewards_getTable();
+    for (RewardEntry &e : rewards->entries)
+        e.state = REWARD_OPEN;
     rewards->entries[FEHELP_modeRewardIndex(28)].state = REWARD_LOCKED;
     open(SCR_MSTOURN);
     auto shown = entries(17);
