@@ -701,6 +701,10 @@ intptr_t FESCR_fix_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 
 void FESCR_fix_register()
 {
+    // A new front-end entry: the pool the rows lived in has gone with the
+    // last one.
+    rowBlock = nullptr;
+    rowCount = 0;
     FE_registerScreen(SCR_TNCFIX, FESCR_fix_proc, 2);
     FE_registerScreen(SCR_CLFIX, FESCR_fix_proc, 10);
     FE_registerScreen(SCR_CCFIX, FESCR_fix_proc, 9);

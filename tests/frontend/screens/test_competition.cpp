@@ -528,18 +528,26 @@ TEST_F(fescr_standings, LeaveRefusedWhileAnAutosaveIsPending)
     made(13, 38, 1, 6);
     open(SCR_TOUSTAND);
     FEIO_setAutosavePending(1);
-    ticks(1);
+    ticks(1); // the autosave starts: the game is marked and saves on the next tick
     EXPECT_EQ(FESCR_stand_isAutosaveRunning(), 1);
-    for (const char *way : {"OPTN", "FIXT", "SAVE", "TMAN", "IBAC"}) {
-        command(way);
-        ticks(2);
-        EXPECT_EQ(current(), "toustand") << way;
+    FEScreen *s = FE_getCurrentScreen();
+    const FEScreenChange *queue = nullptr;
+    const int before = FE_getQueue(&queue);
+    for (const char *way : {"OPTN", "FIXT", "SAVE", "TMAN", "IBAC", "FRWD"}) {
+        FE_callScreenProc(s, 31, (intptr_t)object(way), 0);
+        EXPECT_EQ(FE_getQueue(&queue), before) << way;
     }
-    FE_callScreenProc(FE_getCurrentScreen(), FEMSG_BACK, 0, 0);
-    ticks(2);
-    EXPECT_EQ(current(), "toustand");
-    EXPECT_EQ(FE_callScreenProc(FE_getCurrentScreen(), FEMSG_LEAVE, 0, 0), 1);
-    FEIO_setAutosavePending(0);
+    FE_callScreenProc(s, FEMSG_BACK, 0, 0);
+    FE_callScreenProc(s, FEMSG_FORWARD, 0, 0);
+    EXPECT_EQ(FE_getQueue(&queue), before);
+    EXPECT_FALSE(MSGBOX_isOpen());
+    EXPECT_EQ(FE_callScreenProc(s, FEMSG_LEAVE, 0, 0), 1);
+    // Saved (or given up): the word is clear and the hub can be left.
+    ticks(1);
+    EXPECT_EQ(FEIO_getAutosavePending(), 0);
+    EXPECT_EQ(FESCR_stand_isAutosaveRunning(), 0);
+    if (MSGBOX_isOpen())
+        MSGBOX_close(), ticks(2);
     command("OPTN");
     ticks(2);
     EXPECT_EQ(current(), "options");
