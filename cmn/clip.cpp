@@ -141,6 +141,9 @@ void scaleTexture(ClipVertex *v, float k)
 uint32_t lerpByte(uint32_t s, uint32_t e, int shift, float t)
 {
     int a = static_cast<int>(s >> shift & 0xFF), b = static_cast<int>(e >> shift & 0xFF);
+    // A vertex that came in broken (a NaN position gives a NaN t) keeps its start colour.
+    if (!(t >= 0.0f && t <= 1.0f))
+        t = t > 1.0f ? 1.0f : 0.0f;
     int v = a - static_cast<int>(static_cast<float>(a - b) * t);
     return static_cast<uint32_t>(v & 0xFF) << shift;
 }
