@@ -24,7 +24,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 run() {
     name=$1 script=$2 port=$3
     mkdir -p "$OUT/$name"
-    XDG_RUNTIME_DIR="$OUT/$name" XDG_DATA_HOME="$OUT/$name" timeout 240 "$FS" "$SRC/tests/fixtures/netplay/$script" \
+    XDG_RUNTIME_DIR="$OUT/$name" XDG_DATA_HOME="$OUT/$name" timeout 240 stdbuf -oL "$FS" "$SRC/tests/fixtures/netplay/$script" \
         --trace --driver null --realtime --stop-at-match MMLAUNCH=1 MATCHUP_SETTINGS="$OUT/$name.ini" NET_PORT=$port \
         MATCHUP_CHANNEL="/kavo-launch-$$-$name" NET_LOOPBACK_ADDRESS=1 > "$OUT/$name.out" 2>&1
     echo "exit $?" >> "$OUT/$name.out"
@@ -46,19 +46,29 @@ AwayTeam = 1
 INI
 }
 
+# dots FILE: waits (at most two minutes) until the game writing FILE shows
+# its wait box with the dots moved on, so the other side starts only then
+# however slowly this machine starts a game.
+dots() {
+    n=0
+    while [ $n -lt 240 ] && ! grep -qF "box [$WAIT] [..]" "$1" 2>/dev/null; do
+        sleep 0.5; n=$((n + 1))
+    done
+}
+
 # pair FIRST SECOND: a host and a client on ports of their own, the second
-# started three seconds after the first (the first's dots move meanwhile).
+# started once the first waits with moving dots.
 pair() {
     base=$PORT; PORT=$((PORT + 4))
     settings "$1.host" 1 0
     settings "$1.client" 0 $base
     if [ "$2" = host ]; then
         run "$1.host" launch.fes $base &
-        sleep 3
+        dots "$OUT/$1.host.out"
         run "$1.client" launch.fes $((base + 1)) &
     else
         run "$1.client" launch.fes $((base + 1)) &
-        sleep 3
+        dots "$OUT/$1.client.out"
         run "$1.host" launch.fes $base &
     fi
     wait
