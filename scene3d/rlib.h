@@ -244,6 +244,10 @@ void RLIB_transformpoints(int count, const float *in, float *out);
 void RLIB_setprojection(unsigned x, unsigned y, unsigned w, unsigned h, float a, float k);
 void RLIB_setview(unsigned x, unsigned y, unsigned w, unsigned h, float a, float k);
 void RLIB_setdepthrange(float nearD, float farD);
+// The reciprocal depth of a view-space point. A point exactly in the eye's
+// plane would give infinities (and NaN screen positions) that the clipper
+// cannot cut; it gets a large finite value, well beyond the near plane.
+inline float RLIB_rhw(float z) { return z == 0.0f ? 10000.0f : 1.0f / z; }
 // x, y, depth and (with rhw) the reciprocal depth of a view-space point.
 void RLIB_perspective(const float *v, float *out, int rhw);
 int RLIB_outcode(const float *v);

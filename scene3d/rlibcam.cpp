@@ -163,7 +163,7 @@ void RLIB_setdepthrange(float nearD, float farD)
 
 void RLIB_perspective(const float *v, float *out, int rhw)
 {
-    float q = 1.0f / v[2];
+    float q = RLIB_rhw(v[2]);
     out[0] = proj.sx * v[0] * q + proj.cx;
     out[1] = proj.cy - proj.sy * v[1] * q;
     out[2] = (v[2] - proj.nearD) * proj.depthScale;

@@ -55,7 +55,7 @@ void vertexRoutine(SkinContext &c, int src, int out, int copies, int material)
     float vx = p[0] * m[0] + p[1] * m[3] + p[2] * m[6] + m[9];
     float vy = p[0] * m[1] + p[1] * m[4] + p[2] * m[7] + m[10];
     float vz = p[0] * m[2] + p[1] * m[5] + p[2] * m[8] + m[11];
-    float q = 1.0f / vz;
+    float q = RLIB_rhw(vz);
     ClipVertex v;
     v.x = vx * q * c.proj->sx + c.proj->cx;
     v.y = c.proj->cy - vy * q * c.proj->sy;

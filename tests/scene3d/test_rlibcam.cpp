@@ -39,6 +39,13 @@ TEST_F(RlibCam, ProjectionAndDepthRange)
     RLIB_perspective(side, out, 0);
     EXPECT_NEAR(out[0], 319.5f + 319.5f, 0.1f); // x = z: the right edge
     EXPECT_GT(out[1], 239.5f);                  // below the centre
+    // A point in the eye's plane stays finite (the clipper cuts it at the
+    // near plane), where 1/0 gave an infinite x and a NaN y.
+    const float inEyePlane[3] = {35, 0, 0};
+    RLIB_perspective(inEyePlane, out, 1);
+    for (float f : out)
+        EXPECT_TRUE(std::isfinite(f));
+    EXPECT_GT(out[3], 0.1f);
 }
 
 TEST_F(RlibCam, MatricesAndTheSharedResult)
