@@ -109,13 +109,20 @@ void usage(FILE *out)
                  "same script and driver give the same pictures byte for byte.\n"
                  "When the front end leaves to play a match (a loading page's end), the match is played as\n"
                  "kavo2002 plays it (-SUPER_SOAK_QUICK_GAME=1 for short halves), its result line printed,\n"
-                 "and the script goes on in the front end the match leads back to.\n"
+                 "and the script goes on in the front end the match leads back to. To run lines inside it:\n"
+                 "  match [N]                 frames (at most N, 3000 unless given) until the front end leaves\n"
+                 "                            to play (fails after); the lines that follow run inside the\n"
+                 "                            match, as with SKIP_FE=1 below\n"
+                 "  end match                 the match plays on to its end without the script (its result\n"
+                 "                            line printed); the next lines run in the front end it leads to.\n"
+                 "                            A match that ends while the script waits for frames goes on\n"
+                 "                            after its \"end match\" too\n"
                  "With SKIP_FE=1 the script runs inside the quick match instead: every frame is a pass of\n"
                  "the match's frame loop that drew a picture (one simulation step a pass, the timer moved\n"
                  "by hand), so that keys and shots reach the match and its pause pages. There also\n"
                  "  pause N [VALUE]           asks the in-match flow for pause page N (value 0 unless given),\n"
                  "                            as the director and the hotkeys do\n"
-                 "and the match is left as played when the script ends.\n");
+                 "and the match is left as played when the script ends (or plays on after \"end match\").\n");
 }
 
 struct Options {
@@ -323,12 +330,25 @@ void pointerAt(int *x, int *y)
     }
 }
 
-// The front end asked for its match: played as kavo2002 plays it (the
-// match at its own pace, its result line printed), then the front end is
-// entered again where the match leads.
+void playScriptedMatch();
+
+// The front end asked for its match. After a "match" line the script's
+// next lines run inside it (playScriptedMatch); otherwise it is played as
+// kavo2002 plays it, unpaced (the match at its own pace, its result line
+// printed). Either way the front end is then entered again where the
+// match leads.
+bool matchWanted;
+bool matchPlayed;
+
 void playMatch()
 {
     traceChanges();
+    if (matchWanted) {
+        matchWanted = false;
+        playScriptedMatch();
+        matchPlayed = true;
+        return;
+    }
     std::printf("fescript: the match starts\n");
     std::fflush(stdout);
     FE_leave();
@@ -343,6 +363,7 @@ void playMatch()
     std::fflush(stdout);
     FE_enter();
     FE_setExitCode(0);
+    matchPlayed = true;
 }
 
 void releaseDue();
@@ -829,6 +850,16 @@ bool boxShows(int id)
 // line, counted down by the frame loop's passes.
 bool inMatch;
 int framesDue;
+// "end match" was run: the match plays on to its end without the script.
+bool matchEnding;
+
+// The script's lines, and the next to run (in the front end and in a
+// match alike).
+std::vector<std::vector<std::string>> scriptLines;
+std::vector<int> scriptNumbers;
+size_t nextLine;
+
+bool isEndMatch(const std::vector<std::string> &w) { return w.size() == 2 && w[0] == "end" && w[1] == "match"; }
 
 void run(const std::vector<std::string> &w)
 {
@@ -842,6 +873,22 @@ void run(const std::vector<std::string> &w)
         else
             for (int i = 0; i < n; i++)
                 frame();
+    } else if (cmd == "match") {
+        int n = 3000;
+        if (inMatch || w.size() > 2 || (w.size() == 2 && (!number(w[1], &n) || n < 0)))
+            return fail("match [N] (in the front end only)");
+        matchWanted = true;
+        matchPlayed = false;
+        for (int i = 0; i < n && !matchPlayed; i++)
+            frame();
+        if (!matchPlayed) {
+            matchWanted = false;
+            return fail("the front end did not leave to play within " + std::to_string(n) + " frames");
+        }
+    } else if (isEndMatch(w)) {
+        if (!inMatch)
+            return fail("end match (in a match only)");
+        matchEnding = true;
     } else if (cmd == "pause") {
         int page = 0, value = 0;
         if (!inMatch || w.size() < 2 || w.size() > 3 || !number(w[1], &page) || (w.size() == 3 && !number(w[2], &value)))
@@ -959,27 +1006,26 @@ void run(const std::vector<std::string> &w)
     }
 }
 
-// The script inside the match: its lines, and the next to run.
-std::vector<std::vector<std::string>> scriptLines;
-std::vector<int> scriptNumbers;
-size_t nextLine;
-
-// Runs the script's lines until one waits for frames or the script ends,
-// which leaves the match as played.
+// Runs the script's lines until one waits for frames, "end match" is
+// reached or the script ends, which leaves the match as played.
 void runLines()
 {
-    while (framesDue == 0 && nextLine < scriptLines.size()) {
+    while (framesDue == 0 && !matchEnding && nextLine < scriptLines.size()) {
         lineNumber = scriptNumbers[nextLine];
         run(scriptLines[nextLine++]);
     }
-    if (framesDue == 0 && nextLine >= scriptLines.size() && !SESSION_isLeaving())
+    if (framesDue == 0 && !matchEnding && nextLine >= scriptLines.size() && !SESSION_isLeaving())
         SESSION_setExitCode(SESSION_EXIT_PLAYED);
 }
 
 // After every pass of the match's frame loop: a drawn pass is a frame of
 // the script; then the hand-driven timer moves on by one step's ticks.
+// After "end match" the frame loop plays on unpaced and moves the timer
+// itself.
 void matchPass(int, int drawn)
 {
+    if (matchEnding)
+        return;
     if (drawn) {
         frameCount++;
         if (opt.trace)
@@ -989,36 +1035,52 @@ void matchPass(int, int drawn)
         if (framesDue > 0)
             framesDue--;
         runLines();
+        if (matchEnding) {
+            BE_setUnpaced(opt.realtime ? 0 : 1);
+            return;
+        }
     }
     const int rate = STEPCLOCK_getStepRate() > 0 ? STEPCLOCK_getStepRate() : 60;
     TIMER_testAdvance((TIMER_rate() + rate - 1) / rate);
 }
 
-void playScriptedMatch(const std::vector<std::vector<std::string>> &lines, const std::vector<int> &numbers)
+// The match with the script's next lines inside it, up to "end match" or
+// the script's end.
+void playScriptedMatch()
 {
-    scriptLines = lines;
-    scriptNumbers = numbers;
-    nextLine = 0;
     inMatch = true;
+    matchEnding = false;
+    framesDue = 0;
     std::printf("fescript: the match starts\n");
     std::fflush(stdout);
     FE_leave();
     BE_enter();
     BE_setPassHook(matchPass);
     runLines();
+    if (matchEnding)
+        BE_setUnpaced(opt.realtime ? 0 : 1);
     BE_run();
     BE_setPassHook(nullptr);
+    BE_setUnpaced(0);
     BE_leave();
     inMatch = false;
-    // Waiting for frames when the match ends (a key that left it) is no
-    // fault; lines the script never reached are.
-    if (nextLine < scriptLines.size()) {
-        lineNumber = nextLine < scriptNumbers.size() ? scriptNumbers[nextLine] : lineNumber;
+    // Waiting for frames when the match ends (a key that left it, its own
+    // end) is no fault; lines the script never reached are. The script
+    // goes on after "end match".
+    if (!matchEnding && nextLine < scriptLines.size() && !isEndMatch(scriptLines[nextLine])) {
+        lineNumber = scriptNumbers[nextLine];
         fail("the match ended before the script");
+        while (nextLine < scriptLines.size() && !isEndMatch(scriptLines[nextLine]))
+            nextLine++;
     }
+    if (!matchEnding && nextLine < scriptLines.size())
+        nextLine++; // the "end match" the match's own end reached
+    matchEnding = false;
+    framesDue = 0;
     std::printf("fescript: the match ended%s\n", SESSION_matchCompleted() ? "" : " before its end");
     std::fflush(stdout);
     FE_enter();
+    FE_setExitCode(0);
 }
 
 bool parseArgs(int argc, char **argv)
@@ -1059,6 +1121,9 @@ bool parseArgs(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A line at a time: whoever reads the output while the run goes on sees
+    // each line as it happens.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!parseArgs(argc, argv)) {
         usage(stderr);
         return 2;
@@ -1141,13 +1206,14 @@ int main(int argc, char **argv)
     if (opt.trace)
         hookSounds();
 
-    if (CONFIG_getint("SKIP_FE")) {
-        playScriptedMatch(lines, numbers);
-    } else {
-        for (size_t i = 0; i < lines.size(); i++) {
-            lineNumber = numbers[i];
-            run(lines[i]);
-        }
+    scriptLines = lines;
+    scriptNumbers = numbers;
+    nextLine = 0;
+    if (CONFIG_getint("SKIP_FE"))
+        playScriptedMatch();
+    while (nextLine < scriptLines.size()) {
+        lineNumber = scriptNumbers[nextLine];
+        run(scriptLines[nextLine++]);
     }
 
     if (opt.window) {
