@@ -156,6 +156,11 @@ const BuiltinScenario builtins[] = {
      "player 9 at -1056 1892\n"
      "player 10 at 0 2180\n"
      "player 7 at 0 1700\n"
+     "# Team 1's back four stand deep in their box, behind the runners' points.\n"
+     "player 12 at 1641 2510 target 1641 2510\n"
+     "player 13 at 990 2580 target 990 2580\n"
+     "player 14 at 190 2580 target 190 2580\n"
+     "player 15 at -592 2510 target -592 2510\n"
      "# The carrier keeps the ball: every option maker of his is off.\n"
      "set CPUSHOTS 0\n"
      "set CPUTHROUGHPASSES 0\n"
@@ -215,6 +220,11 @@ const BuiltinScenario builtins[] = {
      "player 19 at 600 -1650\n"
      "player 16 at -1100 -1400\n"
      "player 17 at 300 -2100\n"
+     "# Team 0's back four stand deep, behind the attackers.\n"
+     "player 1 at -1184 -2296\n"
+     "player 2 at -416 -2426\n"
+     "player 3 at 416 -2426\n"
+     "player 4 at 1184 -2296\n"
      "at 1 give 20\n"
      "at 2 mark 0\n"
      "report marks\n"},
@@ -272,7 +282,18 @@ const BuiltinScenario builtins[] = {
      "player 7 at 0 -300 target 0 -300\n"
      "player 6 at 0 300 target 0 300\n"
      "at 0 give 7\n"
-     "at 1 kick 7 pass 6 ground ticks 30 class 1 family 0\n"},
+     "at 1 kick 7 pass 6 ground ticks 30 class 1 family 0\n"
+     "# The back lines and the forwards stand at the places this was set up with.\n"
+     "player 1 at -1280 -1398\n"
+     "player 2 at -448 -1552\n"
+     "player 3 at 448 -1552\n"
+     "player 4 at 1280 -1398\n"
+     "player 9 at -352 99\n"
+     "player 10 at 352 67\n"
+     "player 12 at 1184 627\n"
+     "player 13 at 416 770\n"
+     "player 14 at -416 770\n"
+     "player 15 at -1184 627\n"},
     {"corner-over-goal-line",
      "# A corner kicked straight over the goal line: the taker goes to his\n"
      "# place behind the ball, kicks, and the ball leaves the pitch before it\n"
@@ -446,7 +467,18 @@ const BuiltinScenario builtins[] = {
      "player 11 action KEEPER_GUARD\n"
      "player 7 at 0 -150\n"
      "player 18 at 0 150\n"
-     "player 21 at -300 900\n"},
+     "player 21 at -300 900\n"
+     "# The back lines and the forwards stand at the places this was set up with.\n"
+     "player 1 at -1633 -299\n"
+     "player 2 at -803 -428\n"
+     "player 3 at 61 -428\n"
+     "player 4 at 925 -299\n"
+     "player 9 at -707 1277\n"
+     "player 10 at -35 1246\n"
+     "player 12 at 765 1632\n"
+     "player 13 at -3 1792\n"
+     "player 14 at -803 1792\n"
+     "player 15 at -1570 1632\n"},
     {"let-it-run",
      "# Letting the ball run out: team 1's player 18 plays the ball toward the\n"
      "# touchline. Only team 0, who would get the throw-in, can reach it before\n"
@@ -492,7 +524,12 @@ const BuiltinScenario builtins[] = {
      "player 0 at 0 -2690 action KEEPER_GUARD\n"
      "player 11 action KEEPER_GUARD\n"
      "player 20 at -140 -1820\n"
-     "at 2 ball launch -120 0 -1856 6 0 -18\n"},
+     "at 2 ball launch -120 0 -1856 6 0 -18\n"
+     "# Team 0's back four stand deep in their area.\n"
+     "player 1 at -1236 -2470\n"
+     "player 2 at -468 -2553\n"
+     "player 3 at 360 -2553\n"
+     "player 4 at 1128 -2470\n"},
     {"cross-catch",
      "# Lofted crosses into team 0's goal area from the right wing: the keeper\n"
      "# comes for the first with a held catch (kind 0) and holds it until he is\n"
@@ -621,7 +658,19 @@ const BuiltinScenario builtins[] = {
      "all TAKE_POSITION\n"
      "player 0 action KEEPER_GUARD\n"
      "player 11 action KEEPER_GUARD\n"
-     "player 8 at -1700 2700 action THROWIN_TAKER\n"},
+     "player 8 at -1700 2700 action THROWIN_TAKER\n"
+     "# The back lines and the forwards hold the places this was set up with.\n"
+     "player 1 at -1689 854 target -1689 854\n"
+     "player 2 at -1306 758 target -1306 758\n"
+     "player 3 at -659 758 target -659 758\n"
+     "player 4 at -11 854 target -11 854\n"
+     "player 9 at -995 2053 target -995 2053\n"
+     "player 10 at -322 1958 target -322 1958\n"
+     "player 12 at -58 2708 target -58 2708\n"
+     "player 13 at -562 2713 target -562 2713\n"
+     "player 14 at -1043 2714 target -1043 2714\n"
+     "player 15 at -1522 2713 target -1522 2713\n"
+     "player 16 at -1689 2708 target -1689 2708\n"},
     {"corner-cpu",
      "# A computer corner at the -x corner of team 1's goal line: the taker\n"
      "# (player 8) stands 160 from the ball facing along the line (step 0),\n"
@@ -779,7 +828,17 @@ const BuiltinScenario builtins[] = {
      "player 20 at -1400 400\n"
      "player 21 at 0 200\n"
      "at 1 ball launch 1500 0 2450 -18 6.4 -3\n"
-     "at 2 action 9 INTERCEPT run\n"},
+     "at 2 action 9 INTERCEPT run\n"
+     "# The back lines and the forwards stand at the places this was set up with.\n"
+     "player 1 at -688 256\n"
+     "player 2 at 176 128\n"
+     "player 3 at 1039 128\n"
+     "player 4 at 1697 256\n"
+     "player 10 at 966 1824\n"
+     "player 12 at 1677 2635\n"
+     "player 13 at 1083 2663\n"
+     "player 14 at 283 2663\n"
+     "player 15 at -506 2635\n"},
     {"high-ball-control",
      "# A lofted pass dropping in midfield: team 0's midfielder (player 7) is\n"
      "# put into the ball control, as the chase does for a high ball. He runs to\n"
@@ -922,7 +981,16 @@ const BuiltinScenario builtins[] = {
      "player 9 at 0 300 face 0\n"
      "player 13 at 0 220 face 0\n"
      "at 0 give 9\n"
-     "at 1 start-tackle 13 sliding\n"},
+     "at 1 start-tackle 13 sliding\n"
+     "# The back lines and the forwards stand at the places this was set up with.\n"
+     "player 1 at -1280 -132\n"
+     "player 2 at -448 -260\n"
+     "player 3 at 448 -260\n"
+     "player 4 at 1280 -132\n"
+     "player 10 at 352 1420\n"
+     "player 12 at 1184 1786\n"
+     "player 14 at -416 1938\n"
+     "player 15 at -1184 1786\n"},
     {"offside-pass",
      "# A forward pass to a man standing offside: team 0's midfielder (player 6)\n"
      "# passes up the pitch to the forward (player 9), who stands 400 beyond\n"
@@ -942,7 +1010,16 @@ const BuiltinScenario builtins[] = {
      "player 9 at 200 1500 target 200 1500 face 512\n"
      "player 10 at -600 -200 target -600 -200\n"
      "at 0 give 6\n"
-     "at 1 kick 6 pass 9 ground ticks 40 class 1 family 0\n"},
+     "at 1 kick 6 pass 9 ground ticks 40 class 1 family 0\n"
+     "# The back lines and the forwards stand at the places this was set up with.\n"
+     "player 1 at -1280 -1398\n"
+     "player 2 at -448 -1552\n"
+     "player 3 at 448 -1552\n"
+     "player 4 at 1280 -1398\n"
+     "player 12 at 1184 627\n"
+     "player 13 at 416 770\n"
+     "player 14 at -416 770\n"
+     "player 15 at -1184 627\n"},
     {"backward-pass",
      "# The pass of offside-pass played backward: the forward (player 9), far\n"
      "# beyond team 1's back line, plays the ball back to the midfielder\n"
@@ -1233,7 +1310,17 @@ const BuiltinScenario builtins[] = {
      "at 400 post EVENT_KICK_MADE 9 0 3\n"
      "at 400 ball launch 0 20 1800 0 2 24 by 9\n"
      "at 430 give 11\n"
-     "at 430 post EVENT_KEEPER_SAVE 11 0 0 2 1 0\n"},
+     "at 430 post EVENT_KEEPER_SAVE 11 0 0 2 1 0\n"
+     "# The back lines and the forwards hold the places this was set up with.\n"
+     "player 1 at -1280 256 target -1280 256\n"
+     "player 2 at -448 128 target -448 128\n"
+     "player 3 at 448 128 target 448 128\n"
+     "player 4 at 1280 256 target 1280 256\n"
+     "player 10 at 352 1824 target 352 1824\n"
+     "player 12 at 1184 2454 target 1184 2454\n"
+     "player 13 at 416 2542 target 416 2542\n"
+     "player 14 at -416 2542 target -416 2542\n"
+     "player 15 at -1184 2454 target -1184 2454\n"},
     {"shot-over",
      "# A shot over the bar (--trace lines): team 0's forward (player 9) shoots\n"
      "# from 18 yards and the ball flies high over team 1's crossbar. The\n"

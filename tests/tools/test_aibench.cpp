@@ -127,15 +127,19 @@ TEST(AiBench, FormationWalkBringsEveryPlayerToHisTarget)
 // "teams H A" builds both sides from the demo database through the team
 // start: their own line-ups and formations; a "target" still fixes a place.
 // Team 0's goalkeeper has the ball, so team 0 takes its places with the ball,
-// its shape around the point half way to its own goal: its backs walk about
-// 800 units back from their kick-off places.
+// its shape around the point half way to its own goal: its backs walk back
+// from their kick-off places. Team 1's back five are given deep places, so
+// that no space opens behind them for team 0's forwards to run into: those
+// walk to their places too.
 TEST(AiBench, TeamsFromTheDatabaseWalkToTheirFormation)
 {
     std::string path = std::string(KAVO_BUILD_DIR) + "/aibench-teams-" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream f(path);
         f << "teams 11 1\nplay IN_PLAY\nball at 0 0 0\nall FORMATION\nplayer 0 action KEEPER_GUARD\n"
-             "player 11 action KEEPER_GUARD\nplayer 5 target -600 -600\nreport targets\nat 0 give 0\n";
+             "player 11 action KEEPER_GUARD\nplayer 5 target -600 -600\nplayer 12 target 1312 1536\n"
+             "player 13 target 640 1760\nplayer 14 target 0 1856\nplayer 15 target -640 1760\n"
+             "player 16 target -1312 1536\nreport targets\nat 0 give 0\n";
     }
     ToolRun r = bench("--scenario " + path + " --ticks 600");
     std::remove(path.c_str());
