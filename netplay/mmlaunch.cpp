@@ -35,6 +35,8 @@ namespace {
 
 int state;
 MatchupBlock settings;
+// The launcher was set up (its channel open, or found taken).
+bool started;
 
 // The channel and what the poll remembers of the client.
 ShmChannel channel;
@@ -362,6 +364,9 @@ const char *MMLAUNCH_getToken() { return reporter.token; }
 
 void MMLAUNCH_init()
 {
+    if (started)
+        return;
+    started = true;
     state = MMLAUNCH_NONE;
     std::memset(&settings, 0, sizeof settings);
     const char *name = channelName();
@@ -388,6 +393,7 @@ void MMLAUNCH_shutdown()
     if (reporter.library)
         DYNLIB_close(reporter.library);
     reporter = Reporter{};
+    started = false;
     if (!channel.base)
         return;
     POLL_remove(poll);

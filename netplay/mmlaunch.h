@@ -99,9 +99,13 @@ constexpr int MMLAUNCH_KEEP_MASK = 0x10000000;
 
 // Opens the channel (when the name is taken by a live game: no channel;
 // launches then come only from the switch "MMLAUNCH", which asks for one
-// at once) and polls it every 100 timer ticks.
+// at once) and polls it every 100 timer ticks. Only the first call after
+// the start (or a shutdown) does anything: the channel stays the game's
+// through its matches, so that a stop reaches a running match and the
+// client learns the outcome of the match it launched.
 void MMLAUNCH_init();
-// Clears the channel's open word, unmaps it and removes its name.
+// Clears the channel's open word, unmaps it and removes its name (at the
+// game's exit).
 void MMLAUNCH_shutdown();
 int MMLAUNCH_isChannelOpen();
 // One poll of the channel: the counter, a posted command taken and

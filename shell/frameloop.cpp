@@ -15,6 +15,7 @@
 #include "match/records.h"
 #include "match/spacectl.h"
 #include "match/stats.h"
+#include "match/statehash.h"
 #include "match/rules/shootout.h"
 #include "match/rules/cutscene.h"
 #include "match/posecap.h"
@@ -54,6 +55,20 @@ constexpr int MMLAUNCH_STOP_REQUESTED = 5;
 constexpr int MODE_CLASS_ATTRACT = 2;
 
 int exitCode;
+
+// A network match: the steps run, and every this many the machine prints
+// the low half of its state hash, so that the players' logs can be
+// compared.
+constexpr uint32_t NET_HASH_STEPS = 1000;
+uint32_t netSteps;
+
+bool networkMatch() { return NETPLAY_service(NETPLAY_OP_IS_RUNNING, nullptr, 0) != 0; }
+
+void netStep()
+{
+    if (networkMatch() && ++netSteps % NET_HASH_STEPS == 0)
+        PRINT_print(PRINT_CONNECTION, "NET: step %u hash %08x\n", (unsigned)netSteps, (unsigned)(uint32_t)AI_stateHash());
+}
 
 int modeClass()
 {
@@ -122,6 +137,7 @@ int BE_run()
         MMLAUNCH_reportStart();
         if (code == SESSION_EXIT_RESTART)
             SESSION_start(1);
+        netSteps = 0;
         do {
             SESSION_resetState();
             SESSION_setExitCode(SESSION_EXIT_NONE);
@@ -138,6 +154,10 @@ int BE_run()
             BE_printResult();
         }
     } while (code == SESSION_EXIT_RESTART);
+    if (networkMatch())
+        PRINT_print(PRINT_CONNECTION, "NET: end at step %u hash %08x, %s %d - %d\n", (unsigned)netSteps,
+                    (unsigned)(uint32_t)AI_stateHash(), matchOver() ? "result" : "stopped at", STATS_match.score[0],
+                    STATS_match.score[1]);
     MMLAUNCH_finish();
     return code == SESSION_EXIT_QUIT ? 1 : 0;
 }
@@ -224,6 +244,7 @@ bool runPass(uint32_t &pending, int &inputPhase, int &ticksRun, bool &drawn)
         }
         POLL_run(0);
         if (SESSION_step()) {
+            netStep();
             if (stepHook)
                 stepHook();
             pending--;

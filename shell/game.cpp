@@ -309,6 +309,7 @@ void GAME_atExit()
     threadsAtExit = THREAD_running();
     if (threadsAtExit)
         PRINT_print(PRINT_ALERT, "GAME_atExit - %d threads still running at exit\n", threadsAtExit);
+    T(MMLAUNCH_shutdown);
     T(CONFIG_shutdown);
     T(AUDSYS_shutdown);
     T(DATAPATH_disable);
@@ -813,7 +814,9 @@ void GAME_enterFrontEndDisplay()
 
 void GAME_leaveFrontEndDisplay()
 {
-    T(MMLAUNCH_shutdown);
+    // The match-up channel is kept through the match: the client's stop
+    // must reach it and the outcome goes back when it is over. It is
+    // closed at the exit.
     T(TEXPAGE_purge);
     T(FER_purgeDRAMWindow);
     T(FM_purge);

@@ -173,6 +173,23 @@ TEST_F(MmLaunch, ChannelExistsOrIsReclaimed)
         EXPECT_EQ(SHMCHAN_create(&second, bad, 16), -1) << bad;
 }
 
+// The front end is entered again after every match: the launcher is set up
+// only once, so the launched match keeps its state and the client its
+// channel (its counter and a command taken go on).
+TEST_F(MmLaunch, SetUpOnceThroughTheMatches)
+{
+    post(MMLAUNCH_CMD_LAUNCH, 1);
+    MMLAUNCH_poll();
+    MMLAUNCH_setState(MMLAUNCH_RUNNING);
+    MMLAUNCH_init();
+    EXPECT_EQ(MMLAUNCH_getState(), MMLAUNCH_RUNNING);
+    EXPECT_EQ(word(MMLAUNCH_CH_STATE), (uint32_t)MMLAUNCH_CH_TAKEN);
+    MMLAUNCH_poll();
+    EXPECT_EQ(word(MMLAUNCH_CH_COUNTER), 2u);
+    MMLAUNCH_postResult(MMLAUNCH_RESULT_FINISHED);
+    EXPECT_EQ(word(MMLAUNCH_CH_RESULT_WORD), 19u);
+}
+
 // Shut down: the open word cleared, then the name gone.
 TEST_F(MmLaunch, ShutdownClearsTheOpenWord)
 {
@@ -292,6 +309,35 @@ TEST_F(MmReports, AFailureStopsTheRest)
         setenv("MMREPORT_FAKE_FAIL", c.fail, 1);
         match();
         EXPECT_EQ(lines("send "), c.sent) << c.fail;
+    }
+}
+
+// The player keys: the display name (at the emitter) and the two sides'
+// names (at the statistics), lower-cased with every blank taken out.
+TEST_F(MmReports, PlayerKeys)
+{
+    const struct {
+        const char *name, *key;
+    } cases[] = {
+        {"Ann Lee", "annlee"},
+        {"  MIXED\tCase  Name ", "mixedcasename"},
+        {"x_1-Y.2", "x_1-y.2"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwx"}, // the name field keeps 24
+        {"   ", ""},
+    };
+    for (const auto &c : cases) {
+        std::remove(log.c_str());
+        const std::string ini = std::string("LocalName = \"") + c.name + "\"\nHostName = \"" + c.name +
+                                "\"\nClientName = Bo\n";
+        MatchupBlock b{};
+        MMLAUNCH_parseSettings(&b, ini.data(), (int)ini.size());
+        MMLAUNCH_setSettings(&b);
+        match();
+        const std::vector<std::string> init = lines("init ");
+        ASSERT_EQ(init.size(), 1u) << c.name;
+        EXPECT_EQ(init[0].substr(init[0].rfind(" key=") + 5), c.key) << c.name;
+        EXPECT_EQ(lines((std::string("stat ") + c.key + " Score ").c_str()).size(), 1u) << c.name;
+        EXPECT_EQ(lines("stat bo Score ").size(), 1u) << c.name;
     }
 }
 
