@@ -121,21 +121,17 @@ void buildKind1(FEScreen *s, FEObject *tree, ZDTM_CUP *c, int n, int type)
         FETreeGroup *group = FEOBJ_treeAddGroup(tree);
         int row = 0;
         for (int j = 0; j < ties[i]; j++, slot++) {
-            if (!TM_isBracketTieInUse(c, n, slot))
+            // The competitions' scripts number a tree's ties round by round
+            // (the first round first, the final last): the running slot is
+            // the tie's group.
+            const ZDTM_GROUP *g = TM_getGroup(c, n, slot);
+            if (!g || !g->active)
                 continue;
             FETreeBracket *b = FEOBJ_treeAddBracket(group);
             if (!b)
                 continue;
-            const int legs = std::min(TM_getBracketTieFixtureCount(c, n, slot), 3);
-            const ZDTM_SCHEDULE *fixtures[3] = {};
-            for (int k = 0; k < legs; k++)
-                fixtures[k] = TM_getBracketTieFixture(c, n, slot, k);
-            KnockTie t = FESCR_knock_readTie(fixtures, legs, type);
-            if (!legs) {
-                const ZDTM_GROUP *g = TM_getGroup(c, n, TM_getBracketTie(c, n, slot));
-                t.teamA = g && g->teamCount > 0 ? g->teams[0] : (int)KNOCK_PLACEHOLDER;
-                t.teamB = g && g->teamCount > 1 ? g->teams[1] : (int)KNOCK_PLACEHOLDER;
-            }
+            const int legs = std::min<int>(g->fixtureCount & 0xFF, 3);
+            const KnockTie t = tieOfGroup(c, n, g, legs, type);
             bool user;
             if (marked && i == 0 && j == 1) {
                 // The group winners' bracket: its teams, no scores.

@@ -356,8 +356,9 @@ TEST(fescr_knock_legs, RoundsBySizeCode)
 
 TEST_F(fescr_knock, ATreeOfThirtyTwoWithTheUsersBracketInView)
 {
-    // 31 ties ('@'), the user in tie 23: the first round's ninth bracket.
-    tree(15, 35, '@', 31, 1, 2 * 23);
+    // 31 ties ('@', numbered round by round), the user in tie 9: the first
+    // round's tenth bracket.
+    tree(15, 35, '@', 31, 1, 2 * 9);
     open(SCR_TOUKNOCK);
     ASSERT_EQ(current(), "touknock");
     ASSERT_TRUE(treeObject());
@@ -373,8 +374,8 @@ TEST_F(fescr_knock, ATreeOfThirtyTwoWithTheUsersBracketInView)
     for (int r = 0; r < row; r++)
         b = b->next;
     ASSERT_TRUE(b);
-    EXPECT_EQ(row, 8);
-    EXPECT_EQ(b->slots[0].value, team(46));
+    EXPECT_EQ(row, 9);
+    EXPECT_EQ(b->slots[0].value, team(18));
     EXPECT_EQ(std::u16string(b->slots[0].name).rfind(u"{c3}", 0), 0u);
     EXPECT_EQ(std::u16string(b->slots[1].name).rfind(u"{c0}", 0), 0u);
     EXPECT_EQ(b->slots[0].scoreCount, 1);
