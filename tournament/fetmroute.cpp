@@ -14,6 +14,7 @@
 #include "frontend/framework/feglue.h"
 #include "frontend/framework/fenav.h"
 #include "frontend/msgbox.h"
+#include "frontend/screens/hotsheet.h"
 #include "frontend/screens/scrnames.h"
 #include "frontend/widgets/fehelp.h"
 #include "match/stats.h"
@@ -125,6 +126,8 @@ void restoreAfterMatch(int playedToEnd)
         return;
     }
     TM_updatePlayerStatsAfterMatch(c);
+    // The hub's hot sheet: the user team's injuries and scorers after it.
+    FESCR_hotsheet_build(c);
     GameOptions *o = OPTIONS_getCurrent();
     TEXT_setLanguage(OPTIONS_getLanguage(o));
     TEXT_loadDbNames(OPTIONS_getLanguage(o));
