@@ -339,6 +339,10 @@ TEST_F(fescr_teamselect_screens, StartQuestionAndItsAnswers)
     EXPECT_EQ(answer(3, 7), "tourank");
     EXPECT_EQ(FESCR_cupteam_variant(), 1);
     EXPECT_EQ(mode(), 26);
+    // The ranking hub announces the series it starts.
+    ASSERT_TRUE(MSGBOX_isOpen());
+    MSGBOX_close();
+    ticks(2);
     // Other teams, and the other tournaments, start at once.
     auto firstOther = [](uint32_t group) {
         const int n = DB_listGroupTeams(group);
