@@ -85,6 +85,8 @@ void usage(FILE *out)
                  "  expect box TEXT           ... unless a message box is open whose first line begins\n"
                  "                            with the text of id TEXT (its lines are printed)\n"
                  "  wait box TEXT N           at most N frames until such a box is open (fails after)\n"
+                 "  wait screen NAME N        at most N frames until NAME is the current screen (fails\n"
+                 "                            after); in a match too (its pause pages)\n"
                  "\n"
                  "  --shots DIR     where shot writes (default: the current directory)\n"
                  "  --game DIR      the game's directory, with data/ (default: the build tree of this tool)\n"
@@ -852,6 +854,16 @@ bool inMatch;
 int framesDue;
 // "end match" was run: the match plays on to its end without the script.
 bool matchEnding;
+// In the match: "wait screen NAME N" waits for this screen, at most this
+// many more frames.
+std::string screenDue;
+int screenFramesLeft;
+
+bool screenIs(const std::string &name)
+{
+    const char *have = FE_getScreenName();
+    return have && strcasecmp(have, name.c_str()) == 0;
+}
 
 // The script's lines, and the next to run (in the front end and in a
 // match alike).
@@ -947,6 +959,21 @@ void run(const std::vector<std::string> &w)
         FE_gotoScreen(w[1].c_str(), 0);
     } else if (cmd == "dump") {
         dump();
+    } else if (cmd == "wait" && w.size() == 4 && w[1] == "screen") {
+        int n = 0;
+        if (!number(w[3], &n) || n < 0)
+            return fail("wait screen NAME N");
+        if (inMatch && !screenIs(w[2])) {
+            // The frame loop's passes count the frames (matchPass).
+            screenDue = w[2];
+            screenFramesLeft = n;
+            return;
+        }
+        for (int i = 0; !screenIs(w[2]) && i < n; i++)
+            frame();
+        if (!screenIs(w[2]))
+            return fail("no screen " + w[2] + " within " + w[3] + " frames");
+        std::printf("fescript: screen %s\n", w[2].c_str());
     } else if (cmd == "expect" && w.size() == 3 && w[1] == "screen") {
         const char *name = FE_getScreenName();
         if (!name || strcasecmp(name, w[2].c_str()) != 0)
@@ -1010,11 +1037,12 @@ void run(const std::vector<std::string> &w)
 // reached or the script ends, which leaves the match as played.
 void runLines()
 {
-    while (framesDue == 0 && !matchEnding && nextLine < scriptLines.size()) {
+    while (framesDue == 0 && screenDue.empty() && !matchEnding && nextLine < scriptLines.size()) {
         lineNumber = scriptNumbers[nextLine];
         run(scriptLines[nextLine++]);
     }
-    if (framesDue == 0 && !matchEnding && nextLine >= scriptLines.size() && !SESSION_isLeaving())
+    if (framesDue == 0 && screenDue.empty() && !matchEnding && nextLine >= scriptLines.size() &&
+        !SESSION_isLeaving())
         SESSION_setExitCode(SESSION_EXIT_PLAYED);
 }
 
@@ -1034,6 +1062,13 @@ void matchPass(int, int drawn)
         releaseDue();
         if (framesDue > 0)
             framesDue--;
+        if (!screenDue.empty() && screenIs(screenDue)) {
+            std::printf("fescript: screen %s\n", screenDue.c_str());
+            screenDue.clear();
+        } else if (!screenDue.empty() && --screenFramesLeft < 0) {
+            fail("no screen " + screenDue + " in the match in time");
+            screenDue.clear();
+        }
         runLines();
         if (matchEnding) {
             BE_setUnpaced(opt.realtime ? 0 : 1);
@@ -1064,6 +1099,10 @@ void playScriptedMatch()
     BE_setUnpaced(0);
     BE_leave();
     inMatch = false;
+    if (!screenDue.empty()) {
+        fail("the match ended before the screen " + screenDue);
+        screenDue.clear();
+    }
     // Waiting for frames when the match ends (a key that left it, its own
     // end) is no fault; lines the script never reached are. The script
     // goes on after "end match".

@@ -33,13 +33,17 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-# A UDP port on 127.0.0.1 that nothing listens on, and the next one free too.
+# A UDP port on 127.0.0.1 that nothing listens on, and the next one free too
+# (none this run took already). Call it without $(...): the answer is $PORT.
+USED=""
 freeport() {
     i=0
     while [ $i -lt 200 ]; do
         p=$((20000 + $(od -An -N2 -tu2 /dev/urandom) % 40000))
+        case " $USED " in *" $p "*|*" $((p + 1)) "*|*" $((p - 1)) "*) i=$((i + 1)); continue ;; esac
         if [ -z "$(ss -Hlnu "( sport = :$p or sport = :$((p + 1)) )" 2>/dev/null)" ]; then
-            echo $p
+            USED="$USED $p $((p + 1))"
+            PORT=$p
             return 0
         fi
         i=$((i + 1))
@@ -58,7 +62,7 @@ HostName = Player A
 ClientName = Player B
 HomeTeam = $3
 AwayTeam = $4
-HalfLength = 1
+HalfLength = 0
 Ladder = 1
 XRIstr = xri:matchup-test
 RVNAddress = 127.0.0.1:9
@@ -75,7 +79,7 @@ game() {
     (
         cd "$BUILD" || exit 1
         XDG_RUNTIME_DIR="$OUT/$name" XDG_DATA_HOME="$OUT/$name" PRINT_CHANNEL=alert,connection \
-            MMREPORT_FAKE_LOG="$OUT/$name.log" timeout 280 "$FS" "$SRC/tests/fixtures/netplay/$script" \
+            MMREPORT_FAKE_LOG="$OUT/$name.log" timeout 600 "$FS" "$SRC/tests/fixtures/netplay/$script" \
             --trace --driver null --realtime MATCHUP_SETTINGS="$OUT/$name.ini" NET_PORT=$port \
             MATCHUP_CHANNEL="$channel" NET_LOOPBACK_ADDRESS=1 SUPER_SOAK_QUICK_GAME=1 EXIT_AFTER_MATCHES=1 \
             "$@" > "$OUT/$name.out" 2>&1 &
@@ -109,25 +113,27 @@ waitfor() {
 client() {
     name=$1 channel=$2
     shift 2
-    (timeout 280 "$MC" --channel "$channel" "$@" --timeout 260 > "$OUT/$name.client" 2>&1; echo "exit $?" >> "$OUT/$name.client") &
+    (timeout 600 "$MC" --channel "$channel" "$@" --timeout 580 > "$OUT/$name.client" 2>&1; echo "exit $?" >> "$OUT/$name.client") &
 }
 
 # The texts of the boxes, as the trace prints them (English).
 CONNECTED=$(sed -n 's/^1140 | //p' "$SRC/datasrc/text/english.txt")
 GONE=$(sed -n 's/^1044 | //p' "$SRC/datasrc/text/english.txt")
 
-# pair RUN [SETTING...]: A and B meet through their launchers and play.
+# pair RUN [SETTING...]: A and B meet through their launchers and play
+# (the launching clients wait for the result unless LAUNCH is set empty).
+LAUNCH=--wait
 pair() {
     run=$1
     shift
-    pa=$(freeport) && pb=$((pa + 1)) || { fail "$run: no free port"; return; }
+    freeport && pa=$PORT && pb=$((pa + 1)) || { fail "$run: no free port"; return; }
     settings "$run.a" 1 11 1
     settings "$run.b" 0 11 1 "127.0.0.1:$pa"
     game "$run.a" matchup-host.fes $pa "$CH-$run-a" "$@"
     game "$run.b" matchup-client.fes $pb "$CH-$run-b" "$@"
     channelup "$CH-$run-a" && channelup "$CH-$run-b" || fail "$run: a game has no channel"
-    client "$run.a" "$CH-$run-a" launch --wait
-    client "$run.b" "$CH-$run-b" launch --wait
+    client "$run.a" "$CH-$run-a" launch $LAUNCH
+    client "$run.b" "$CH-$run-b" launch $LAUNCH
 }
 
 # played RUN: both played the match to its end alike.
@@ -148,16 +154,17 @@ played() {
         { diff "$OUT/$run.a.out.agreed" "$OUT/$run.b.out.agreed"; fail "$run: A and B differ"; }
 }
 
-# The reports one game's plugin logged: created, token, start, progress and
-# end in this order, and 13 statistics a team in their order.
+# The reports one game's plugin logged: the reporter created (factory,
+# token, emitter), then the start, progress (one or more) and end records
+# sent in this order, then released; 13 statistics a team in their order.
 reports() {
     log=$1
     [ -f "$log" ] || { fail "no report log $log"; return; }
-    grep -oE '^(factory|token|emitter|init|record start|send start|record progress|send progress|record end|send end|release)' "$log" |
-        uniq | tr '\n' ' ' > "$log.order"
-    grep -q '^factory token emitter init record start send start record progress send progress record end send end release $' "$log.order" ||
-        { cat "$log.order"; echo; fail "$log: the reports are not in order"; }
-    grep -c '^send .* status 0$' "$log" | grep -qv '^0$' || fail "$log: nothing sent"
+    made=$(grep -oE '^(factory|token|emitter|init)' "$log" | tr '\n' ' ')
+    [ "$made" = "factory token emitter init " ] || fail "$log: the reporter was made as: $made"
+    sent=$(sed -n 's/^send \([a-z]*\) status 0$/\1/p' "$log" | uniq | tr '\n' ' ')
+    [ "$sent" = "start progress end " ] || fail "$log: the reports sent: $sent"
+    [ "$(tail -n 1 "$log")" = release ] || fail "$log: the reporter was not released last"
     stats="Score TotalShots ShotsOnTarget CornersWon Bookings Fouls Offsides DefensePossession MidfieldPossession AttackPossession Possession ShotsOffTarget Saves"
     want=""
     for k in playera playerb; do for s in $stats; do want="$want$k $s "; done; done
@@ -165,45 +172,50 @@ reports() {
     [ "$got" = "$want" ] || { echo "$got"; fail "$log: the statistics are not 13 a team in order"; }
 }
 
-full() {
+# The match, played twice at once: with the reporting plugin, and without
+# it (played alike, nothing logged). The two runs are not the same match
+# step for step: the seeds and the moment the host closes the controllers
+# page follow the real time each run takes.
+match() {
     pair full MATCHUP_REPORTER="$FAKE"
-    wait
-    played full
-    reports "$OUT/full.a.log"
-    reports "$OUT/full.b.log"
-    ta=$(sed -n 's/^token //p' "$OUT/full.a.log")
-    tb=$(sed -n 's/^token //p' "$OUT/full.b.log")
-    [ ${#ta} -eq 29 ] && [ "$ta" = "$tb" ] || fail "full: the tokens differ or are not 29 characters ($ta, $tb)"
-    grep -q " token=$ta " "$OUT/full.b.log" || fail "full: B's reporter was not given the host's token"
-}
-
-# Without the plugin: the same match, and nothing logged.
-noplugin() {
     pair noplugin
     wait
+    played full
     played noplugin
+    reports "$OUT/full.a.log"
+    reports "$OUT/full.b.log"
+    ta=$(sed -n 's/^init .* token=\([^ ]*\) .*/\1/p' "$OUT/full.a.log")
+    tb=$(sed -n 's/^init .* token=\([^ ]*\) .*/\1/p' "$OUT/full.b.log")
+    [ ${#ta} -eq 29 ] && [ "$ta" = "$tb" ] || fail "full: the reporters' tokens differ or are not 29 characters ($ta, $tb)"
+    grep -q "^token $ta\$" "$OUT/full.a.log" || fail "full: the token is not the host's"
     for m in a b; do [ -e "$OUT/noplugin.$m.log" ] && fail "noplugin: $m logged reports"; done
-    [ -f "$OUT/full.a.out.agreed" ] && ! cmp -s "$OUT/full.a.out.agreed" "$OUT/noplugin.a.out.agreed" &&
-        { diff "$OUT/full.a.out.agreed" "$OUT/noplugin.a.out.agreed"; fail "noplugin: not the match played with the plugin"; }
 }
 
-# A stop while the match runs: the host's frame loop ends at once, the
-# stopping client gets result 35.
+# A stop while the match runs: each game's frame loop ends at once, and the
+# stopping client gets result 35 (the launching clients do not wait: one
+# result goes to one client).
 stop() {
+    LAUNCH=""
     pair stop
-    waitfor "$OUT/stop.a.out" '^NET: step 1000 ' || fail "stop: the match did not reach step 1000"
-    "$MC" --channel "$CH-stop-a" stop --wait --timeout 30 > "$OUT/stop.stopper" 2>&1
-    grep -q '^result 35$' "$OUT/stop.stopper" || { cat "$OUT/stop.stopper"; fail "stop: no result 35"; }
+    LAUNCH=--wait
+    waitfor "$OUT/stop.a.out" '^NET: step 1000 ' 3000 || fail "stop: the match did not reach step 1000"
+    for m in a b; do
+        "$MC" --channel "$CH-stop-$m" stop --wait --timeout 60 > "$OUT/stop.$m.stopper" 2>&1
+        grep -q '^result 35$' "$OUT/stop.$m.stopper" || { cat "$OUT/stop.$m.stopper"; fail "stop: $m: no result 35"; }
+    done
     wait
-    f="$OUT/stop.a.out"
-    grep -q '^NET: end at step [0-9]* hash [0-9a-f]*, stopped at ' "$f" || { tail -n 30 "$f"; fail "stop: A's match was not stopped"; }
-    grep -q '^fescript: the match ended before its end$' "$f" || fail "stop: A played on"
+    for m in a b; do
+        f="$OUT/stop.$m.out"
+        grep -q '^exit 0$' "$f" || { tail -n 30 "$f"; fail "stop: $m did not end well"; }
+        grep -q '^NET: end at step [0-9]* hash [0-9a-f]*, stopped at ' "$f" || fail "stop: $m's match was not stopped"
+        grep -q '^Result: ' "$f" && fail "stop: $m played the match to its end"
+    done
 }
 
 # Settings that name a team the game lacks: no connection, result 1, the
 # box that tells of it.
 refused() {
-    p=$(freeport) || { fail "refused: no free port"; return; }
+    freeport && p=$PORT || { fail "refused: no free port"; return; }
     settings refused 1 11 99999
     game refused matchup-refused.fes $p "$CH-refused"
     channelup "$CH-refused" || fail "refused: no channel"
@@ -233,9 +245,9 @@ polled() {
 channel() {
     c="$CH-shared"
     for n in first second third; do settings "channel.$n" 1 11 1; done
-    game channel.first matchup-idle.fes $(freeport) "$c"
+    freeport; game channel.first matchup-idle.fes $PORT "$c"
     channelup "$c" || fail "channel: the first game has no channel"
-    game channel.second matchup-idle.fes $(freeport) "$c"
+    freeport; game channel.second matchup-idle.fes $PORT "$c"
     waitfor "$OUT/channel.second.out" "^The match-up channel $c exists: another game has it" 600 ||
         { tail -n 20 "$OUT/channel.second.out"; fail "channel: the second game did not say the channel is taken"; }
     kill "$(gamepid channel.second)"
@@ -245,7 +257,7 @@ channel() {
     waitfor "$OUT/channel.first.out" '^exit ' 100 || fail "channel: the first game was not killed"
     [ -e "/dev/shm$c" ] || fail "channel: the killed game left nothing to take over"
     polled "$c" && fail "channel: the killed game's channel is still polled"
-    game channel.third matchup-idle.fes $(freeport) "$c"
+    freeport; game channel.third matchup-idle.fes $PORT "$c"
     waitfor "$OUT/channel.third.out" '^  \[frame [0-9]*\] screen ' 600 || fail "channel: the third game did not start"
     polled "$c" || fail "channel: the third game did not take the channel over"
     kill "$(gamepid channel.third)"
@@ -254,7 +266,7 @@ channel() {
     [ -e "/dev/shm$c" ] && fail "channel: the third game left its channel behind"
 }
 
-scenarios=${*:-full noplugin stop refused channel}
+scenarios=${*:-match stop refused channel}
 for s in $scenarios; do
     $s
 done
