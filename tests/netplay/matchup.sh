@@ -23,7 +23,9 @@ OUT=$(mktemp -d)
 # Channel names of this run only; whatever a killed game left is removed.
 CH=/kavo-mu-$$
 cleanup() {
-    kill $(jobs -p) 2>/dev/null
+    # The games' time limits pass the signal on to the games.
+    kill $(cat "$OUT"/*.pid 2>/dev/null) $(jobs -p) 2>/dev/null
+    sleep 1
     rm -f /dev/shm/kavo-mu-$$-*
     [ -n "$KEEP" ] || rm -rf "$OUT"
 }
@@ -113,7 +115,12 @@ waitfor() {
 client() {
     name=$1 channel=$2
     shift 2
-    (timeout 600 "$MC" --channel "$channel" "$@" --timeout 580 > "$OUT/$name.client" 2>&1; echo "exit $?" >> "$OUT/$name.client") &
+    (
+        timeout 600 "$MC" --channel "$channel" "$@" --timeout 580 > "$OUT/$name.client" 2>&1 &
+        echo $! > "$OUT/$name.client.pid"
+        wait $!
+        echo "exit $?" >> "$OUT/$name.client"
+    ) &
 }
 
 # The texts of the boxes, as the trace prints them (English).
