@@ -255,7 +255,9 @@ void layOut(FEScreen *s)
         }
     }
     if (box.kind == 11) {
-        static const char *const fields[4] = {"CTN1", "CTN2", "CTN3", "VIEW"};
+        // The heading in the view, the three choices on the fields that
+        // answer them (3, 4, 5).
+        static const char *const fields[4] = {"VIEW", "CTN1", "CTN2", "CTN3"};
         for (int i = 0; i < 4; i++)
             setObjectText(find(s, fields[i]), box.lines[i]);
     } else if (!k.ownLayout) {
@@ -492,7 +494,7 @@ void MSGBOX_openView(FEScreen *owner, const char16_t *const texts[4], int boxId)
     begin(owner, 11, 0, boxId, 0);
     for (int i = 0; i < 4; i++)
         setLine(i, texts ? texts[i] : nullptr);
-    show(nullptr);
+    show("compete");
 }
 
 void MSGBOX_setText(const char16_t *text)
