@@ -256,6 +256,19 @@ uint32_t MOTION_samplePose(MotionState *head, MotionPose *pose)
     return flags;
 }
 
+uint32_t MOTION_refreshPoseKeys(MotionState *head)
+{
+    if (!head || !head->anim)
+        return 0;
+    MOTION_refreshKeys(head);
+    uint32_t flags = MOTION_getKeyFlags(head);
+    if (MOTION_system.layerBlend && (head->flags & MSTATE_HASOLDER) && head->next)
+        for (MotionState *s = head->next; s; s = s->next)
+            if (s->anim)
+                MOTION_refreshKeys(s);
+    return flags;
+}
+
 uint32_t MOTION_sampleCompact(MotionState *head, MotionPose *pose)
 {
     if (!head || !head->anim)

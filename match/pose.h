@@ -33,6 +33,10 @@ void MOTION_normalizePose(MotionPose *pose);
 void MOTION_applyHeadYaw(MotionPose *pose, int32_t yaw);
 void MOTION_applyHeadPitch(MotionPose *pose, int32_t pitch);
 uint32_t MOTION_samplePose(MotionState *head, MotionPose *pose);
+// What MOTION_samplePose leaves in the chain, without the pose: every state
+// it would read has its keys brought up to its time, and the head's key
+// flags are returned. For a step whose figures nobody draws.
+uint32_t MOTION_refreshPoseKeys(MotionState *head);
 // Blends one older state into the pose; moves headValues (yaw, pitch)
 // toward the state's by the same weight.
 void MOTION_blendState(MotionState *state, MotionPose *pose, int32_t headValues[2], Fixed weight);

@@ -18,16 +18,21 @@ PoseSnapshot g_slots[2];
 int g_index = 0; // slot written next
 int g_count = 0;
 int g_double = 0;
+int g_poses = 1;
 
 // Samples a chain into the pose (reset to the reference pose first, so that
 // bones its clips leave alone do not keep another figure's values) and
 // stores it in the snapshot.
 void takeFigure(PoseSnapshot &s, int figure, MotionState *chain, MotionPose *pose, const FixVec3 &pos)
 {
+    s.positions[figure] = pos;
+    if (!g_poses) {
+        s.keyFlags[figure] = MOTION_refreshPoseKeys(chain);
+        return;
+    }
     *pose = MOTION_system.referencePose;
     s.keyFlags[figure] = MOTION_samplePose(chain, pose);
     s.poses[figure] = *pose;
-    s.positions[figure] = pos;
 }
 
 void takeActor(PoseSnapshot &s, int figure, int actor)
@@ -74,6 +79,7 @@ void POSECAP_init()
     g_index = 0;
     g_count = 0;
     g_double = 0;
+    g_poses = 1;
     EVENT_subscribe(EVENT_CAMERA_CHANGED, 0, POSECAP_requestDouble);
 }
 
@@ -87,6 +93,8 @@ void POSECAP_update()
         g_double = 0;
     }
 }
+
+void POSECAP_setPoses(int on) { g_poses = on ? 1 : 0; }
 
 int POSECAP_getCount() { return g_count; }
 

@@ -48,6 +48,12 @@ void POSECAP_requestDouble(int id, const void *payload);
 // Captures the poses of this step (every playing simulation step); twice
 // when a double capture was requested.
 void POSECAP_update();
+// Whether captures sample the figures' poses (on after POSECAP_init). A
+// simulation that draws nothing turns it off: a capture then keeps the
+// positions, key flags, ball and camera, and brings the motion chains' keys
+// up to date as sampling does, so the match plays exactly the same; the
+// poses in the slots and the actors' own poses are left as they were.
+void POSECAP_setPoses(int on);
 // Captures held (0..2).
 int POSECAP_getCount();
 // One capture into the slot the ring index names.

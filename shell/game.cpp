@@ -732,6 +732,7 @@ void BE_enterSimulation()
     T(SESSION_initAI);
     T(SESSION_initReplay, REPLAY_BUFFER_BYTES);
     T(POSECAP_init);
+    T(POSECAP_setPoses, 0); // nothing draws the figures
     T(CHORE_init, matchData[3], 1);
     T(SESSION_registerCutScenes);
     T(SESSION_registerPauseScreens);

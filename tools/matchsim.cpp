@@ -17,6 +17,7 @@
 #include "match/ball.h"
 #include "match/player/control.h"
 #include "match/player/playeract.h"
+#include "match/posecap.h"
 #include "match/records.h"
 #include "match/rules/cutscene.h"
 #include "match/rules/team.h"
@@ -90,6 +91,9 @@ void usage(FILE *to)
                  "  --hash-every S   print the state hash after every S steps\n"
                  "  --twice          play every match twice in this process and compare the state\n"
                  "                   hashes after every step; fails at the first that differs\n"
+                 "  --poses          sample every figure's pose after each step, as a drawn match\n"
+                 "                   does (nothing draws here, so they are left out unless asked\n"
+                 "                   for); the match plays the same either way, only slower\n"
                  "  --replay-check N after step N plays back what the replay buffer holds, to its\n"
                  "                   first state and forward again, compares every state with\n"
                  "                   the snapshot recorded live and prints the result; fails\n"
@@ -152,6 +156,7 @@ struct Options {
     bool scripted = false;
     int hashEvery = 0;
     bool twice = false;
+    bool poses = false;
     bool json = false;
     bool popups = false;
     bool check = false;
@@ -762,6 +767,8 @@ bool applySettings(const Options &o)
 
 void onBegin()
 {
+    if (run.options->poses)
+        POSECAP_setPoses(1);
     applySettings(*run.options);
     beginTranscript();
     if (run.options->check) {
@@ -1226,6 +1233,8 @@ int main(int argc, char **argv)
             o.hashEvery = (int)number(1, 1000000000);
         } else if (a == "--twice") {
             o.twice = true;
+        } else if (a == "--poses") {
+            o.poses = true;
         } else if (a == "--replay-check") {
             o.replayCheck = (int)number(1, 1000000000);
         } else if (a == "--json") {

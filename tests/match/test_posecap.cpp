@@ -162,6 +162,26 @@ TEST_F(PoseCapture, CameraCutCapturesTwice)
     EXPECT_EQ(t0[0].x, 240 << 16);
 }
 
+TEST_F(PoseCapture, WithoutPosesACaptureKeepsPositionsAndKeyFlags)
+{
+    POSECAP_update();
+    const PoseSnapshot sampled = *POSECAP_getSlot(0);
+    POSECAP_init();
+    POSECAP_setPoses(0);
+    moveActor(1, 240, 48);
+    POSECAP_update();
+    const PoseSnapshot *s = POSECAP_getSlot(0);
+    EXPECT_EQ(s->positions[1].x, 240 << 16);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(s->keyFlags[i], sampled.keyFlags[i]) << i;
+        EXPECT_TRUE(samePose(s->poses[i], MotionPose{})) << i; // left as they were
+    }
+    // on again with the next start
+    POSECAP_init();
+    POSECAP_update();
+    EXPECT_TRUE(samePose(POSECAP_getSlot(0)->poses[0], sampled.poses[0]));
+}
+
 TEST_F(PoseCapture, AbsentPlayersKeepTheirSlot)
 {
     POSECAP_update();

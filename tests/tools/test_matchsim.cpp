@@ -104,6 +104,19 @@ TEST(MatchSim, TheSameMatchTwiceInOneProcessIsTheSame)
     }
 }
 
+// Nothing draws the figures in a simulation, so their poses are not
+// sampled; sampling them must not change a single step of the match.
+TEST(MatchSim, AMatchPlaysTheSameWithOrWithoutItsPoses)
+{
+    ToolRun plain = runTool("matchsim", "--seed 5 --half 1 --hash-every 1");
+    ToolRun posed = runTool("matchsim", "--seed 5 --half 1 --hash-every 1 --poses");
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(posed.status, 0) << posed.out;
+    const auto trace = linesWith(plain.out, "hash");
+    ASSERT_GT(trace.size(), 1000u);
+    EXPECT_EQ(linesWith(posed.out, "hash"), trace);
+}
+
 TEST(MatchSim, JsonGivesAnObjectAMatchAndTheAverages)
 {
     ToolRun r = runTool("matchsim", "--matches 3 --seed 11 --json");
