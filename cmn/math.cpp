@@ -178,11 +178,10 @@ Fixed MATH_fixdiv(int32_t a, int32_t b)
 {
     if (b == 0)
         return divzero(a);
-    int64_t q = (int64_t)a / b; // 64-bit so that INT32_MIN / -1 is defined
-    int64_t r = (int64_t)a % b;
-    uint32_t whole = (uint32_t)(uint64_t)q << 16;
-    int64_t frac = (r * 65536) / b;
-    return (Fixed)(whole + (uint32_t)(uint64_t)frac);
+    // a·65536 / b in 64 bits (INT32_MIN / -1 included), kept to 32 bits: the
+    // whole part and the fraction truncate toward zero alike, so this is
+    // (a / b) << 16 plus ((a mod b) · 65536) / b, in one division
+    return (Fixed)(uint32_t)(uint64_t)(((int64_t)a * 65536) / b);
 }
 
 Fixed MATH_fixdiv64(int32_t a, int32_t b)

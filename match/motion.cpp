@@ -385,9 +385,11 @@ void MOTION_keyAt(const MotionAnim *anim, int32_t time, int *index, int32_t *fra
         *fraction = 0;
         return;
     }
-    int k = keySpacing(anim);
-    *index = time / (256 * k);
-    *fraction = ((time % (256 * k)) / k) << 8;
+    // time / (256·k) and (time mod 256·k) / k << 8 for the spacing k of 2
+    // or 4, by shifts: time is not negative here
+    const int shift = keySpacing(anim) == 4 ? 2 : 1;
+    *index = time >> (8 + shift);
+    *fraction = ((time & ((256 << shift) - 1)) >> shift) << 8;
 }
 
 namespace {

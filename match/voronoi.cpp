@@ -66,12 +66,14 @@ void freeEdge(RegionMap *map, int e)
     edge->next = edge->prev = edge->twin = VORONOI_NONE;
 }
 
-int freeEdgeCount(const RegionMap *map)
+// Whether the free list holds at least need edges: the walk stops once it
+// has counted them (the list is long, an insertion needs a few).
+bool freeEdgesAtLeast(const RegionMap *map, int need)
 {
     int n = 0;
-    for (int e = map->freeFirst; e != VORONOI_NONE && n <= map->edgeCapacity; e = map->edges[e].freeNext)
+    for (int e = map->freeFirst; n < need && e != VORONOI_NONE && n <= map->edgeCapacity; e = map->edges[e].freeNext)
         n++;
-    return n;
+    return n >= need;
 }
 
 inline int64_t dist2(const VoronoiSite *a, int32_t x, int32_t z)
@@ -269,7 +271,7 @@ int carve(RegionMap *map, int site, int nearest)
         }
         released += n;
     }
-    if (freeEdgeCount(map) + released < 2 * count)
+    if (!freeEdgesAtLeast(map, 2 * count - released))
         return 0;
 
     // Release the lost parts and shorten the cut edges.
@@ -686,7 +688,7 @@ int VORONOI_finish(RegionMap *map)
         // The single slot 0 gets the whole box.
         int v0 = newVertex(map, map->xMin, map->zMax), v1 = newVertex(map, map->xMax, map->zMax);
         int v2 = newVertex(map, map->xMin, map->zMin), v3 = newVertex(map, map->xMax, map->zMin);
-        if (v3 == VORONOI_NONE || freeEdgeCount(map) < 4) {
+        if (v3 == VORONOI_NONE || !freeEdgesAtLeast(map, 4)) {
             map->state = VORONOI_EMPTY;
             return 0;
         }

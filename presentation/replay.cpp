@@ -352,6 +352,11 @@ int REPLAY_encodeFrame(const uint8_t *newest, const uint8_t *previous, uint8_t *
 {
     int out = REPLAY_FRAME_HEAD;
     for (int i = 0; i < REPLAY_CODE_BYTES; i++) {
+        // four unchanged words (most of a still scene) code as 0 at once
+        if (std::memcmp(newest + 8 * i, previous + 8 * i, 8) == 0) {
+            frame[2 + i] = 0;
+            continue;
+        }
         uint8_t code = 0;
         for (int k = 0; k < 4; k++) {
             const int w = 4 * i + k;
