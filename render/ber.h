@@ -223,6 +223,8 @@ int BER_chooseRefereeKit(int homeColourIndex, int awayColourIndex);
 // 0: swaps the clock-panel visibility word with value and returns the old
 // value; 1: the show-players switch.
 int BER_setSceneSwitch(int which, int value);
+// The switch's present value (0 the clock panel, 1 the players shown).
+int BER_getSceneSwitch(int which);
 void BER_setRenderMode(int mode);
 int BER_getSceneRecordSize();
 // Stores the clock rates and team ids, then writes the record (8,372 bytes).

@@ -800,6 +800,11 @@ int BER_setSceneSwitch(int which, int value)
     return 0;
 }
 
+int BER_getSceneSwitch(int which)
+{
+    return which == 0 ? BER_scene.clockPanelSwitch : which == 1 ? showPlayers : 0;
+}
+
 void BER_setRenderMode(int mode)
 {
     BER_scene.renderMode = mode;

@@ -31,7 +31,10 @@
 #include "frontend/widgets/fetree.h"
 #include "frontend/widgets/fewidgets.h"
 #include "frontend/widgets/ltplist.h"
+#include "match/records.h"
+#include "match/rules/practice.h"
 #include "pc/graph.h"
+#include "render/ber.h"
 #include "pc/inject.h"
 #include "pc/karven.h"
 #include "pc/sys.h"
@@ -82,6 +85,9 @@ void usage(FILE *out)
                  "  expect team SIDE ID       ... unless the side (0 home, 1 away) has the team chosen\n"
                  "  expect group SIDE ID      ... unless the side's league is the group\n"
                  "  expect rows ID N          ... unless the list ID holds N rows\n"
+                 "  expect practice KIND      ... unless the practice KIND (corners, free-kicks, kick-offs,\n"
+                 "                            penalties, throw-ins) is under way in the match: the players\n"
+                 "                            shown, its attempt placed and the teams at its restart\n"
                  "  expect box TEXT           ... unless a message box is open whose first line begins\n"
                  "                            with the text of id TEXT (its lines are printed)\n"
                  "  wait box TEXT N           at most N frames until such a box is open (fails after)\n"
@@ -996,6 +1002,26 @@ void run(const std::vector<std::string> &w)
             return fail("expected group " + w[3] + " on side " + w[2] + ", it is " +
                         std::to_string(MATCHSETUP_getGroup(side)));
         std::printf("fescript: side %d group %d\n", side, group);
+    } else if (cmd == "expect" && w.size() == 3 && w[1] == "practice") {
+        // A practice of the kind under way: its players shown (a training
+        // match hides them until a practice starts), its attempt placed and
+        // both teams at the kind's restart.
+        static const char *const kinds[PRACTICE_TYPES] = {"corners", "free-kicks", "kick-offs", "penalties",
+                                                          "throw-ins"};
+        int type = -1;
+        for (int t = 0; t < PRACTICE_TYPES; t++)
+            if (w[2] == kinds[t])
+                type = t;
+        if (type < 0)
+            return fail("expect practice corners|free-kicks|kick-offs|penalties|throw-ins");
+        const PracticeState &p = PRACTICE_state;
+        const bool shown = inMatch && BER_getSceneSwitch(1);
+        if (!shown || p.type != type || p.attemptOver || AI_state.playState != PRACTICE_playStateOf(type))
+            return fail("no " + w[2] + " practice under way (players " + (shown ? "shown" : "hidden") + ", practice " +
+                        (inMatch && p.type >= 0 && p.type < PRACTICE_TYPES ? kinds[p.type] : "none") +
+                        (inMatch && !p.attemptOver ? ", attempt placed" : ", no attempt") + ", play state " +
+                        std::to_string(inMatch ? AI_state.playState : -1) + ")");
+        std::printf("fescript: %s practice, the ball at %d,%d\n", w[2].c_str(), (int)p.spot.x, (int)p.spot.z);
     } else if (cmd == "expect" && w.size() == 4 && w[1] == "rows") {
         FEScreen *s = FE_getCurrentScreen();
         FEObject *list = s ? FEOBJ_find(s, FEUTIL_strToId(w[2].c_str())) : nullptr;
