@@ -210,7 +210,13 @@ void processInput()
     }
     core.pointerWord = bytes::getLE32(core.record + 2);
     core.buttonWord = bytes::getLE32(core.record + 6);
-    const uint32_t keyField = bytes::getLE32(core.record + 12);
+    // On the controller select the record's key field carries the
+    // controllers' move word (device and position bits even when nothing
+    // moves), which that screen reads from the block itself: taken as a
+    // held key, it would shut out the pointer's buttons for as long as the
+    // screen is up.
+    const bool sideSelect = PADS_service(PADS_OP_GET_MODE, nullptr, 0) == PADS_MODE_SIDE_SELECT;
+    const uint32_t keyField = sideSelect ? 0 : bytes::getLE32(core.record + 12);
     float p[2] = {(float)FEUTIL_signed11(core.pointerWord), (float)FEUTIL_signed11(core.pointerWord >> 11)};
     const uint32_t buttons = (core.buttonWord >> 11) & 3;
     const bool repeats = FEOBJ_isAutoRepeat(FE_getFocus()) != 0;
