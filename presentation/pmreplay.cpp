@@ -288,6 +288,11 @@ void cameraValue(FEScreen *s, FEObject *o)
         selectCamera(cp.camera);
         OPTIONS_setCamera(OPTIONS_getCurrent(), cp.camera);
         selectListRow(s, "TELE", cp.camera);
+    } else {
+        // A field's arrow has just stepped it: the pair takes the new value
+        // before the fields are refreshed from the pairs, which would
+        // otherwise undo the step.
+        cameraTick(s);
     }
     refreshFields(s);
     checkBounds(s);

@@ -867,6 +867,47 @@ TEST_F(PausePages, CameraPageKeepsEachCamerasHeightAndZoom)
     GAME_unloadMatchData();
 }
 
+// The field arrows as a click reaches them (released with the pointer's
+// button: the field steps, then the page hears of it): each step is kept
+// in the camera's pair, and an arrow looks spent at its field's bound.
+TEST_F(PausePages, CameraPageArrowsStepTheirFields)
+{
+    GAME_loadMatchData();
+    ASSERT_EQ(CAMERA_init(GAME_matchData(2)), 1);
+    ASSERT_EQ(CAMERA_loadDefinitions(), 1);
+    for (int c = 0; c < PM_CAMERAS; c++)
+        PM_setCameraPair(c, 0, 0);
+    PM_setCameraPair(2, 50, 97);
+    PMENU_registerCustom();
+    CAMERA_selectView(2, 1);
+    open(20, 0);
+    ASSERT_EQ(current(), "pmcustom");
+    auto click = [](const char *id) {
+        FEOBJ_send(object(id), FEMSG_RELEASE, 0, 0x40000000);
+        ticks(1);
+    };
+    struct Step {
+        const char *arrow;
+        int zoom, height;
+        int rightHeightLook;
+    } steps[] = {
+        {"RAR1", 50, 98, PM_LOOK_NORMAL}, {"RAR1", 50, 99, PM_LOOK_NORMAL}, {"RAR1", 50, 100, PM_LOOK_BOUND},
+        {"LAR1", 50, 99, PM_LOOK_NORMAL}, {"LAR2", 49, 99, PM_LOOK_NORMAL}, {"RAR2", 50, 99, PM_LOOK_NORMAL},
+    };
+    for (const Step &st : steps) {
+        click(st.arrow);
+        int zoom = 0, height = 0;
+        PM_cameraPair(2, &zoom, &height);
+        EXPECT_EQ(zoom, st.zoom) << st.arrow;
+        EXPECT_EQ(height, st.height) << st.arrow;
+        CAMERA_getControllerAdjust(&height, &zoom);
+        EXPECT_EQ(height, st.height) << st.arrow;
+        EXPECT_EQ(FEOBJ_send(object("RAR1"), FEBUTTON_MSG_GETSTATE, 0, 0), st.rightHeightLook) << st.arrow;
+    }
+    CAMERA_purge();
+    GAME_unloadMatchData();
+}
+
 TEST_F(PausePages, ReplayButtonsSetTheSpeedWhileHeld)
 {
     struct Case {
