@@ -56,18 +56,20 @@ constexpr int MODE_CLASS_ATTRACT = 2;
 
 int exitCode;
 
-// A network match: the steps run, and every this many the machine prints
-// the low half of its state hash, so that the players' logs can be
-// compared.
+// A network match: every 1,000 simulation steps (the match clock's frame
+// count, which every machine of the match shares) the machine prints the
+// low half of its state hash, so that the players' logs can be compared.
 constexpr uint32_t NET_HASH_STEPS = 1000;
-uint32_t netSteps;
+uint32_t netLastFrame;
 
 bool networkMatch() { return NETPLAY_service(NETPLAY_OP_IS_RUNNING, nullptr, 0) != 0; }
 
 void netStep()
 {
-    if (networkMatch() && ++netSteps % NET_HASH_STEPS == 0)
-        PRINT_print(PRINT_CONNECTION, "NET: step %u hash %08x\n", (unsigned)netSteps, (unsigned)(uint32_t)AI_stateHash());
+    const uint32_t frame = (uint32_t)AI_clock.frameCount;
+    if (frame / NET_HASH_STEPS != netLastFrame / NET_HASH_STEPS && networkMatch())
+        PRINT_print(PRINT_CONNECTION, "NET: step %u hash %08x\n", (unsigned)frame, (unsigned)(uint32_t)AI_stateHash());
+    netLastFrame = frame;
 }
 
 int modeClass()
@@ -137,7 +139,7 @@ int BE_run()
         MMLAUNCH_reportStart();
         if (code == SESSION_EXIT_RESTART)
             SESSION_start(1);
-        netSteps = 0;
+        netLastFrame = (uint32_t)AI_clock.frameCount;
         do {
             SESSION_resetState();
             SESSION_setExitCode(SESSION_EXIT_NONE);
@@ -155,7 +157,7 @@ int BE_run()
         }
     } while (code == SESSION_EXIT_RESTART);
     if (networkMatch())
-        PRINT_print(PRINT_CONNECTION, "NET: end at step %u hash %08x, %s %d - %d\n", (unsigned)netSteps,
+        PRINT_print(PRINT_CONNECTION, "NET: end at step %u hash %08x, %s %d - %d\n", (unsigned)AI_clock.frameCount,
                     (unsigned)(uint32_t)AI_stateHash(), matchOver() ? "result" : "stopped at", STATS_match.score[0],
                     STATS_match.score[1]);
     MMLAUNCH_finish();

@@ -154,7 +154,7 @@ played() {
         grep -E '^(NET: (step|end)|Result:)' "$f" > "$f.agreed"
         grep -q '^result 19$' "$OUT/$run.$m.client" || { cat "$OUT/$run.$m.client"; fail "$run: client $m: no result 19"; }
     done
-    grep -q '^NET: step 1000 hash [0-9a-f]\{8\}$' "$OUT/$run.a.out.agreed" || fail "$run: no hash line at step 1000"
+    grep -q '^NET: step [0-9]* hash [0-9a-f]\{8\}$' "$OUT/$run.a.out.agreed" || fail "$run: no hash line"
     grep -q '^NET: end at step [0-9]* hash [0-9a-f]\{8\}, result ' "$OUT/$run.a.out.agreed" || fail "$run: no end line"
     grep -q '^Result: ' "$OUT/$run.a.out.agreed" || fail "$run: no result line"
     cmp -s "$OUT/$run.a.out.agreed" "$OUT/$run.b.out.agreed" ||
@@ -205,7 +205,7 @@ stop() {
     LAUNCH=""
     pair stop
     LAUNCH=--wait
-    waitfor "$OUT/stop.a.out" '^NET: step 1000 ' 3000 || fail "stop: the match did not reach step 1000"
+    waitfor "$OUT/stop.a.out" '^NET: step ' 3000 || fail "stop: the match printed no hash line"
     for m in a b; do
         "$MC" --channel "$CH-stop-$m" stop --wait --timeout 60 > "$OUT/stop.$m.stopper" 2>&1
         grep -q '^result 35$' "$OUT/stop.$m.stopper" || { cat "$OUT/stop.$m.stopper"; fail "stop: $m: no result 35"; }
