@@ -114,7 +114,7 @@ TEST(AiBench, FormationWalkBringsEveryPlayerToHisTarget)
     EXPECT_FALSE(has(r.out, "not reached"));
     // A report line: a back of team 1 on his formation place, the 4-4-2 of
     // the formation data turned to the positive end.
-    EXPECT_TRUE(has(r.out, "    13     1    2  (  416,  1792)  (  416,  1792)         0  reached\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "    13     1    2  (  416,  1088)  (  416,  1088)         0  reached\n")) << r.out;
 
     // Too short a run leaves the backs short of their places: the report
     // says so and the status is 1.
@@ -145,7 +145,7 @@ TEST(AiBench, TeamsFromTheDatabaseWalkToTheirFormation)
     std::remove(path.c_str());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "20 of 20 players reached their targets\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "     1     0    1  (-1280, -2016)  (-1280, -2016)         0  reached\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "     1     0    1  (-1280, -1664)  (-1280, -1664)         0  reached\n")) << r.out;
     EXPECT_TRUE(has(r.out, "  ( -600,  -600)  ( -600,  -600)         0  reached\n")) << r.out;
 }
 

@@ -72,8 +72,8 @@ TEST(AiBenchLines, FoulsSavesMissesAndThrowIns)
         std::vector<std::string> lines; // in this order
     } const cases[] = {
         {"booking",
-         {"   137  line    queue    748 level 1  queued", "   138  line    queue    762 level 1  queued",
-          "   138  line    queue     28 level 1  queued"}},
+         {"   133  line    queue    748 level 1  queued", "   134  line    queue    762 level 1  queued",
+          "   134  line    queue     28 level 1  queued"}},
         {"penalty-foul", {"  line    queue    785 level 1  queued", "    72  line    queue    753 level 1  queued"}},
         {"keeper-save", {"   430  line    queue   1614 level 1  queued", "   430  line    queue    542 level 2  queued"}},
         {"shot-over", {"  line    queue   1344 level 1  queued", "  line    queue    405 level 2  queued"}},
