@@ -137,6 +137,12 @@ struct Work {
 
 Work *g_work;
 int g_startMode = FESCR_LOAD_LOAD;
+// The information parts of the present slots, kept here by an erase of the
+// profile (the file layer copies slot n's part to n x 276).
+uint8_t g_slotInfo[FEIO_SLOTS * FEIO_SLOT_INFO_BYTES];
+// 1 after a load that went straight into its match. A loaded game here always
+// goes on at its competition's screen (loadResult), so every load clears it.
+int g_directMatch;
 
 uint32_t id(const char *text) { return FEUTIL_strToId(text); }
 FEObject *find(FEScreen *s, const char *text) { return s ? FEOBJ_find(s, id(text)) : nullptr; }
@@ -601,6 +607,7 @@ int loadResult(FEScreen *s, Work &w, int result)
         FE_setRefreshFlag();
         return 1;
     }
+    g_directMatch = 0;
     // The competition was restored with the game: its front end takes the
     // game mode the saved settings carry, its title and its selection.
     const int mode = OPTIONS_getGameMode(OPTIONS_getCurrent());
@@ -1095,6 +1102,10 @@ intptr_t FESCR_load_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 }
 
 void FESCR_load_register() { FE_registerScreen(SCR_LOAD, FESCR_load_proc, 18); }
+
+uint8_t *FESCR_load_getSlotInfoArea() { return g_slotInfo; }
+
+int FESCR_load_isDirectMatch() { return g_directMatch; }
 
 void FESCR_load_setMode(int mode) { g_startMode = mode ? FESCR_LOAD_LOAD : FESCR_LOAD_SAVE; }
 

@@ -10,6 +10,7 @@
 #include "data/feio.h"
 #include "data/matchsetup.h"
 #include "data/text.h"
+#include "frontend/fescr.h"
 #include "pc/userdir.h"
 #include "shell/options.h"
 #include "tournament/tm.h"
@@ -299,6 +300,12 @@ TEST_F(UserFiles, ErasingTheProfile)
         zero = zero && bytes[i] == 0;
     EXPECT_TRUE(zero);
     EXPECT_EQ(FEIO_getProfileExists(), 1);
+    // The saved-game screen keeps the present slot's information part.
+    const uint8_t *slot = FEIO_getSlot(2);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(std::memcmp(FESCR_load_getSlotInfoArea() + 2 * FEIO_SLOT_INFO_BYTES, slot + FEIO_SLOT_HOME,
+                          FEIO_SLOT_INFO_BYTES),
+              0);
 }
 
 // A saved game: 149,036 bytes, its slot present; a damaged game is refused
