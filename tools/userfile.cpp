@@ -42,7 +42,8 @@ void usage(FILE *to)
                  "       userfile load DIR        load DIR/user/KAVO02 as the game does at start-up and say\n"
                  "                                what was applied\n"
                  "       userfile save-game DIR N save the current state as saved game N (0-19)\n"
-                 "       userfile load-game DIR N load saved game N\n"
+                 "       userfile load-game DIR N load saved game N; with a competition, the user's team's\n"
+                 "                                row of its table\n"
                  "       userfile games DIR       list the saved-game slots\n"
                  "       userfile save-season DIR GROUP TEAM N\n"
                  "                                start the season of league GROUP with TEAM as the user's\n"
@@ -389,15 +390,40 @@ int cmdSpoilSlot(int n)
     return io ? 0 : 1;
 }
 
+// The user's team in the first competition of the restored game: its table
+// row (played, won, drawn, lost, points), when it has one.
+void printUserRow()
+{
+    ZDTM_CUP *cup = FETM_getContext();
+    if (!cup || TM_getCupType(cup) == 0)
+        return;
+    const uint16_t user = cup->request.userTeams[0];
+    for (int g = 0; g < TM_getGroupCount(cup, 0); g++)
+        for (int i = 0; i < TM_getGroupTeamCount(cup, 0, g); i++) {
+            const ZDTM_TEAMSTAT *row = TM_getTeamStat(cup, 0, g, i);
+            if (row && row->team == user) {
+                std::printf("competition type %d, team %u: played %d, won %d, drawn %d, lost %d, points %d\n",
+                            TM_getCupType(cup), user, row->played, row->won, row->drawn, row->lost, row->points);
+                return;
+            }
+        }
+}
+
 int cmdLoadGame(int n)
 {
     if (!startWithProfile())
         return 1;
+    // The competition is rebuilt from its scripts as the game does.
+    TM_setScriptFileHooks(loadFromData, TOOL_freeHook);
+    FETM_init();
     const int status = FEIO_loadGame(nullptr, n, 0);
     std::printf("load game %d: %s\n", n, statusText(status));
-    if (status == 1)
+    if (status == 1) {
         std::printf("created teams %d, changed players %d\n", DB_table(DBT_TEAM)->changedCount,
                     DB_table(DBT_PLAYER)->changedCount);
+        printUserRow();
+    }
+    FETM_purgeCup();
     return status == 1 ? 0 : 1;
 }
 
