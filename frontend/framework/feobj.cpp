@@ -61,13 +61,13 @@ bool usable(const FEObject *o)
     return !(o->flags & (FEOBJ_DISABLED | FEOBJ_HIDDEN)) && (o->flags & FEOBJ_SELECTABLE);
 }
 
-// Runs the event's rows for the key's upper half, then its lower half.
-void dispatchHalves(FEObject *o, int event, intptr_t p1, uint32_t key)
+// Runs the event's rows for the key's upper half, then its lower half; true
+// when a row took the object's screen away (the object is gone).
+bool dispatchHalves(FEObject *o, int event, intptr_t p1, uint32_t key)
 {
-    if (key & 0xFFFF0000u)
-        FEOBJ_dispatch(o, event, p1, key & 0xFFFF0000u);
-    if (key & 0xFFFFu)
-        FEOBJ_dispatch(o, event, p1, key & 0xFFFFu);
+    if ((key & 0xFFFF0000u) && FEOBJ_dispatch(o, event, p1, key & 0xFFFF0000u))
+        return true;
+    return (key & 0xFFFFu) && FEOBJ_dispatch(o, event, p1, key & 0xFFFFu);
 }
 
 void playSelectSound(FEObject *o, uint32_t key)
@@ -306,8 +306,13 @@ int FEOBJ_dispatch(FEObject *o, int event, intptr_t p1, uint32_t key)
     if (!o)
         return 0;
     const uint16_t ev = (uint16_t)event;
+    // A row may pop the object's own screen at once (a message box that
+    // answers a callback): its objects are then freed, and the scan stops.
+    const unsigned destroyed = FE_getDestroyCount();
     o->scanPos = 0;
     for (;;) {
+        if (FE_getDestroyCount() != destroyed)
+            return 1;
         const FEAction *row = nullptr;
         while (o->scanPos < o->actionCount) {
             const FEAction &a = o->actions[o->scanPos++];
@@ -441,8 +446,8 @@ void FEOBJ_activate(FEObject *o, uint32_t key)
     if (!o || !usable(o))
         return;
     o->flags &= ~FEOBJ_PRESSED;
-    dispatchHalves(o, FEMSG_RELEASE, 0, key);
-    playSelectSound(o, key);
+    if (!dispatchHalves(o, FEMSG_RELEASE, 0, key))
+        playSelectSound(o, key);
 }
 
 intptr_t FEOBJ_send(FEObject *o, int message, intptr_t p1, intptr_t p2)
@@ -495,7 +500,8 @@ intptr_t FEOBJ_defaultProc(FEObject *o, int message, intptr_t p1, intptr_t p2)
         if (!usable(o))
             return 0;
         o->flags &= ~FEOBJ_PRESSED;
-        dispatchHalves(o, FEMSG_RELEASE, p1, key);
+        if (dispatchHalves(o, FEMSG_RELEASE, p1, key))
+            return 0;
         playSelectSound(o, key);
         return 0;
     case FEMSG_SELECT: {

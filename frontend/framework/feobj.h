@@ -197,7 +197,8 @@ void FEOBJ_setCommon(FEObject *object, const LayoutObject *record);
 // type and procedure, owned by the screen; the caller appends it.
 FEObject *FEOBJ_alloc(const char *tag, int size, int type, FEScreen *screen);
 
-// Action rows.
+// Action rows: runs the object's rows for the event and key; 1 when a row
+// took the object's screen away (the object must not be used after), else 0.
 int FEOBJ_dispatch(FEObject *object, int event, intptr_t p1, uint32_t key);
 
 // Id index of a screen.

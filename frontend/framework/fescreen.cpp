@@ -124,8 +124,11 @@ void forEach(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 // Destroys every object of the screen, first to last, each taken off the
 // list before it hears the message: an object that unlinks itself then
 // touches no neighbour already gone. The list is left empty.
+unsigned destroyCount;
+
 void destroyAll(FEScreen *s, bool release)
 {
+    destroyCount++;
     FEHELP_forgetScreen(s); // tweens, timers and the ticker let go of them
     while (FEObject *o = s->first) {
         s->first = o->next;
@@ -386,6 +389,8 @@ int FE_hasOverlay()
 }
 
 FEScreen *FE_getGlobalScreen() { return &global; }
+
+unsigned FE_getDestroyCount() { return destroyCount; }
 
 intptr_t FE_callScreenProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 {

@@ -116,6 +116,9 @@ FEScreen *FE_findStackedScreen(const char *name);
 int FE_hasOverlay();
 FEScreen *FE_getGlobalScreen();
 intptr_t FE_callScreenProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
+// Counts the times a screen's objects were destroyed: code that holds an
+// object across a call that may change screens compares it before and after.
+unsigned FE_getDestroyCount();
 intptr_t FE_defaultScreenProc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
 void FE_handleKeyUp(FEScreen *screen, uint32_t key);
 void FE_deselectAll(FEScreen *screen);

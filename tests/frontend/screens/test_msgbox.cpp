@@ -267,6 +267,32 @@ TEST_F(fescr_msgbox, CallbackAnswersAfterTheScreenQueue)
     EXPECT_EQ(calls, std::vector<int>{1});
 }
 
+// A callback box answered by its button's own action row: the box's screen
+// goes while the row runs, and the scan of the button's rows stops there
+// (its rows lived in the popped screen).
+TEST_F(fescr_msgbox, ARowThatPopsItsBoxEndsTheButtonsScan)
+{
+    for (const char *button : {"BTN5", "BTN1"}) {
+        SCOPED_TRACE(button);
+        calls.clear();
+        MSGBOX_setCallback(callback);
+        MSGBOX_open(owner, 1014, 17, 0, 3, "message", 0);
+        ticks(2);
+        FEObject *o = object(button);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(FEOBJ_dispatch(o, FEMSG_RELEASE, 0, 0x40000u), 1);
+        EXPECT_EQ(current(), "matchsel");
+        ticks(1);
+        EXPECT_EQ(calls.size(), 1u);
+    }
+    MSGBOX_setCallback(nullptr);
+    // Answering the owner pops the box later: the scan goes on.
+    MSGBOX_open(owner, 1014, 17, 0, 3, "message", 0);
+    ticks(2);
+    EXPECT_EQ(FEOBJ_dispatch(object("BTN5"), FEMSG_RELEASE, 0, 0x40000u), 0);
+    EXPECT_EQ(answers.size(), 1u);
+}
+
 TEST_F(fescr_msgbox, TimedAndPolledBoxes)
 {
     MSGBOX_open(owner, 1014, 6, 0, 9, "message", 0);
