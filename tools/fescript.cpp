@@ -89,7 +89,8 @@ void usage(FILE *out)
                  "                            penalties, throw-ins) is under way in the match: the players\n"
                  "                            shown, its attempt placed and the teams at its restart\n"
                  "  expect box TEXT           ... unless a message box is open whose first line begins\n"
-                 "                            with the text of id TEXT (its lines are printed)\n"
+                 "                            with the text of id TEXT, or with its beginning when the\n"
+                 "                            text wraps (its lines are printed)\n"
                  "  wait box TEXT N           at most N frames until such a box is open (fails after)\n"
                  "  wait screen NAME N        at most N frames until NAME is the current screen (fails\n"
                  "                            after); in a match too (its pause pages)\n"
@@ -846,9 +847,10 @@ bool boxShows(int id)
 {
     const char16_t *want = TEXT_get(id);
     const char16_t *line = MSGBOX_isOpen() ? MSGBOX_getLine(0) : nullptr;
-    if (!want || !*want || !line)
+    if (!want || !*want || !line || !*line)
         return false;
-    for (; *want; want++, line++)
+    // A text longer than a line wraps: the line is then its beginning.
+    for (; *want && *line; want++, line++)
         if (*want != *line)
             return false;
     return true;
