@@ -329,7 +329,7 @@ void FE_startup()
     // The first entry after start-up plays the opening video (or the screen
     // asked for by name); later entries come back from a match.
     firstFrontEndEntry = true;
-    T(MATCHSETUP_init);
+    MATCHSETUP_init(); // the selection starts empty, as in a fresh process
     int language = CONFIG_getint("LANGUAGE_ID");
     if (language < 0 || language >= DATAPATH_LANGUAGES) {
         PRINT_print(PRINT_ALERT, "LANGUAGE_ID = %d names no language; English is used\n", language);
