@@ -709,6 +709,11 @@ void CAMERA_updateController()
     if (!s)
         return;
     const int view = s->currentView;
+    // Only the user's and the situation views are served by controllers; a
+    // caller that updates while a special view runs (the camera page during
+    // a flight or a cut scene) leaves the camera to that view.
+    if (view < 0 || view > CAMVIEW_PENALTY)
+        return;
     if (view != g_cam.lastView) {
         g_cam.lastView = view;
         if (view >= CAMVIEW_THROWIN_NEAR) {

@@ -277,6 +277,19 @@ TEST_F(Camera, ZoomAndHeightAdjustments)
     CAMERA_getControllerAdjust(&h, &z);
     EXPECT_EQ(h, 50);
     EXPECT_EQ(z, 50);
+    // The camera page applies a changed pair with a controller update whatever
+    // view runs; during a special view (a flight, a cut scene) that update
+    // leaves the camera to the view.
+    for (int view : {(int)CAMVIEW_CUTSCENE, (int)CAMVIEW_FLIGHT, (int)CAMVIEW_EXTERNAL}) {
+        CAMERA_selectView(view, 1);
+        const Fixed before[3] = {eye(0), eye(1), eye(2)};
+        CAMERA_setControllerHeight(80);
+        CAMERA_updateController();
+        EXPECT_EQ(eye(0), before[0]) << "view " << view;
+        EXPECT_EQ(eye(1), before[1]) << "view " << view;
+        EXPECT_EQ(eye(2), before[2]) << "view " << view;
+        CAMERA_resetControllerAdjust();
+    }
 }
 
 TEST_F(Camera, SmoothingByLag)

@@ -89,7 +89,7 @@ TEST_F(SetPiece, AGoalKickCursorNeverEntersTheOwnAreaAtTheBallsEnd)
     SETPIECE_giveToHuman(HUMAN);
     AI_state.restartCursor[0] = 0;
     AI_state.restartCursor[2] = -(g.halfLength - g.boxDepth) + 200;
-    auto inArea = [&g](const WorldPos &c) {
+    auto inArea = [&](const WorldPos &c) {
         return c.z < 0 && std::abs(c.x) < g.boxHalfWidth && std::abs(c.z) > g.halfLength - g.boxDepth;
     };
     const int sticks[][2] = {{0, -127}, {127, -127}, {-127, -127}, {127, 0}, {0, -127}, {-127, 0}};
