@@ -663,3 +663,14 @@ intptr_t FEOBJ_defaultProc(FEObject *o, int message, intptr_t p1, intptr_t p2)
         return 0;
     }
 }
+
+FEObject *FEOBJ_findNamed(const FEScreen *screen, const char *name)
+{
+    return screen && name ? FEOBJ_find(screen, FEUTIL_strToId(name)) : nullptr;
+}
+
+intptr_t FEOBJ_sendNamed(const FEScreen *screen, const char *name, int message, intptr_t p1, intptr_t p2)
+{
+    FEObject *o = FEOBJ_findNamed(screen, name);
+    return o ? FEOBJ_send(o, message, p1, p2) : 0;
+}

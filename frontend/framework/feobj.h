@@ -205,6 +205,9 @@ int FEOBJ_dispatch(FEObject *object, int event, intptr_t p1, uint32_t key);
 void FEOBJ_buildIndex(FEScreen *screen);
 void FEOBJ_freeIndex(FEScreen *screen);
 FEObject *FEOBJ_find(const FEScreen *screen, uint32_t id);
+// By the object's name in the layout ("LST1"): null when the screen is null
+// or has no such object.
+FEObject *FEOBJ_findNamed(const FEScreen *screen, const char *name);
 uint32_t FEOBJ_idFromNumber(int n);
 FEObject *FEOBJ_findFocused(const FEScreen *screen);
 
@@ -221,6 +224,8 @@ void FEOBJ_show(FEObject *object);
 void FEOBJ_hide(FEObject *object);
 void FEOBJ_activate(FEObject *object, uint32_t key);
 intptr_t FEOBJ_send(FEObject *object, int message, intptr_t p1, intptr_t p2);
+// Sends to the screen's object of that name; 0 when there is none.
+intptr_t FEOBJ_sendNamed(const FEScreen *screen, const char *name, int message, intptr_t p1, intptr_t p2);
 inline uint32_t FEOBJ_keyModifiers(uint32_t key) { return key & 0x300; }
 // Frees the action table, the attached block and the object, unless the
 // owning screen frees its objects itself.

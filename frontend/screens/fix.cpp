@@ -64,7 +64,7 @@ int visible = FIX_VISIBLE;
 int nextRow = -1;
 
 uint32_t id(const char *text) { return FEUTIL_strToId(text); }
-FEObject *find(FEScreen *s, const char *name) { return s ? FEOBJ_find(s, id(name)) : nullptr; }
+FEObject *find(FEScreen *s, const char *name) { return FEOBJ_findNamed(s, name); }
 int mode() { return OPTIONS_getGameMode(OPTIONS_getCurrent()); }
 bool between(int v, int lo, int hi) { return v >= lo && v <= hi; }
 ZDTM_CUP *cup() { return FETM_getContext(); }

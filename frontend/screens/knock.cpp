@@ -61,7 +61,7 @@ struct State {
 State S;
 
 uint32_t id(const char *text) { return FEUTIL_strToId(text); }
-FEObject *find(FEScreen *s, const char *name) { return s ? FEOBJ_find(s, id(name)) : nullptr; }
+FEObject *find(FEScreen *s, const char *name) { return FEOBJ_findNamed(s, name); }
 int mode() { return OPTIONS_getGameMode(OPTIONS_getCurrent()); }
 ZDTM_CUP *cup() { return FETM_getContext(); }
 int comp() { return FETM_getSelectedComp(); }

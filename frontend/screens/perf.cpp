@@ -68,11 +68,10 @@ int teamCount;
 uint16_t teams[MAX_TEAMS];
 
 uint32_t id(const char *text) { return FEUTIL_strToId(text); }
-FEObject *find(FEScreen *s, const char *name) { return s ? FEOBJ_find(s, id(name)) : nullptr; }
+FEObject *find(FEScreen *s, const char *name) { return FEOBJ_findNamed(s, name); }
 intptr_t send(FEScreen *s, const char *name, int message, intptr_t p1 = 0, intptr_t p2 = 0)
 {
-    FEObject *o = find(s, name);
-    return o ? FEOBJ_send(o, message, p1, p2) : 0;
+    return FEOBJ_sendNamed(s, name, message, p1, p2);
 }
 void hide(FEScreen *s, const char *name)
 {

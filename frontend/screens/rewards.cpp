@@ -70,7 +70,7 @@ char16_t newsText[NEWS_CHARS];
 char16_t popupText[POPUP_CHARS];
 
 uint32_t id(const char *text) { return FEUTIL_strToId(text); }
-FEObject *find(FEScreen *s, const char *name) { return s ? FEOBJ_find(s, id(name)) : nullptr; }
+FEObject *find(FEScreen *s, const char *name) { return FEOBJ_findNamed(s, name); }
 int language() { return OPTIONS_getLanguage(OPTIONS_getCurrent()); }
 
 bool validCard(uint32_t card)
