@@ -30,6 +30,11 @@
 #include "shell/matchrun.h"
 #include "shell/options.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -50,8 +56,8 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: matchsim [--home ID] [--away ID] [--seed N] [--matches K] [--half MINUTES]\n"
-                 "                [--controllers LETTERS] [--hash-every S] [--check] [--summary]\n"
-                 "                [--json] [--game DIR]\n"
+                 "                [--jobs N] [--controllers LETTERS] [--hash-every S] [--check]\n"
+                 "                [--summary] [--json] [--game DIR]\n"
                  "\n"
                  "Plays complete matches through the game's own match code, computer against\n"
                  "computer unless --controllers says otherwise, as fast as the processor allows,\n"
@@ -70,7 +76,14 @@ void usage(FILE *to)
                  "  --matches K      matches to play (default 1); with more than one, the averages\n"
                  "                   follow the last\n"
                  "  --half MINUTES   length of a half in minutes, 1 to 127, as the game's\n"
-                 "                   OPTIONS/HALF_MINUTES (default: the quick match's, 2)\n"
+                 "                   OPTIONS/HALF_MINUTES (default: the quick match's, 2; with\n"
+                 "                   --summary a real match's, 45)\n"
+                 "  --jobs N         processes the matches are played in side by side, 1 to 256\n"
+                 "                   (default: the processors online); each plays whole matches\n"
+                 "                   and the output is printed in the order of the matches, the\n"
+                 "                   same as with --jobs 1 apart from wall times and speeds. A\n"
+                 "                   process that dies is reported, its match left out, and the\n"
+                 "                   run fails\n"
                  "  --rules KIND     league (default): offsides, bookings and injuries on, as\n"
                  "                   the game's own options start, and a draw stands; quick:\n"
                  "                   the quick match's rules, where all three are off and a\n"
@@ -118,10 +131,11 @@ void usage(FILE *to)
                  "                   highest beside the band a top league's matches fall in,\n"
                  "                   marked when outside (in place of the averages; each match\n"
                  "                   then prints its result line). The bands are those of a\n"
-                 "                   90-minute match: each count is taken per 90 minutes of a\n"
-                 "                   match's regular time (count x 90 / its minutes), shares as\n"
-                 "                   they are; a limit on single matches (no more than 10\n"
-                 "                   goals) holds the match's own count\n"
+                 "                   90-minute match, so without --half the matches are played\n"
+                 "                   with 45-minute halves; with other halves each count is\n"
+                 "                   taken per 90 minutes of a match's regular time (count x 90\n"
+                 "                   / its minutes), shares as they are; a limit on single\n"
+                 "                   matches (no more than 10 goals) holds the match's own count\n"
                  "  --commentary     print the commentary as a transcript: every line the director\n"
                  "                   asks for, queues or speaks (with why a line was refused),\n"
                  "                   every name it calls, and the crowd: each new crowd level,\n"
@@ -142,6 +156,9 @@ void usage(FILE *to)
                  "A progress line goes to standard error while a run lasts longer than a few\n"
                  "seconds. The game's own result line goes to standard error too.\n");
 }
+
+constexpr int MAX_JOBS = 256;
+constexpr int FULL_HALF_MINUTES = 45;
 
 struct Options {
     int home = 11;
@@ -164,6 +181,7 @@ struct Options {
     bool commentary = false;
     bool cutscenes = false;
     int replayCheck = 0;
+    int jobs = 1; // processes the matches are played in
     std::string game;
     std::vector<std::string> settings; // KEY=VALUE
 };
@@ -444,6 +462,7 @@ struct HumanFigures {
 std::vector<HumanFigures> humanFigures;
 
 Run run;
+bool progressLines = true; // a worker of --jobs leaves the progress to its parent
 void checkStep(uint64_t step);
 
 double secondsSince(std::chrono::steady_clock::time_point t)
@@ -459,7 +478,7 @@ void showProgress(bool final)
     const double elapsed = secondsSince(run.start);
     if (!final && (elapsed < 3.0 || secondsSince(run.lastProgress) < (tty ? 1.0 : 10.0)))
         return;
-    if (final && !run.progressShown)
+    if (!progressLines || (final && !run.progressShown))
         return;
     run.lastProgress = std::chrono::steady_clock::now();
     run.progressShown = true;
@@ -741,7 +760,7 @@ void onStep()
     }
     if (run.options->check)
         checkStep(m.steps);
-    if ((m.steps & 1023) == 0)
+    if (progressLines && (m.steps & 1023) == 0)
         showProgress(false);
 }
 
@@ -1152,10 +1171,15 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
     } else {
         std::printf("Summary over %zu match%s: home wins %d, away wins %d, draws %d\n", all.size(),
                     all.size() == 1 ? "" : "es", wins[0], wins[1], wins[2]);
-        std::printf("  counts per 90 minutes of play: each match's count x 90 / its %.0f regular minutes\n"
-                    "  (added time apart, which a real match's figures include too); shares as played\n",
-                    minutes);
-        std::printf("  %-22s %7s %6s %6s %6s   %-15s\n", "figure per 90 min", "mean", "sd", "min", "max", "band");
+        const bool full = std::fabs(minutes - FULL_MATCH_SECONDS / 60) < 0.05;
+        if (full)
+            std::printf("  full matches of 90 regular minutes: counts and shares as played\n");
+        else
+            std::printf("  counts per 90 minutes of play: each match's count x 90 / its %.0f regular minutes\n"
+                        "  (added time apart, which a real match's figures include too); shares as played\n",
+                        minutes);
+        std::printf("  %-22s %7s %6s %6s %6s   %-15s\n", full ? "figure per match" : "figure per 90 min", "mean", "sd",
+                    "min", "max", "band");
         for (const Band &b : bands) {
             const Spread s = spreadOf(all, b);
             outside += s.outside;
@@ -1172,12 +1196,401 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
     std::fflush(stdout);
 }
 
+// The game's start-up and the match set-up every match starts from.
+bool setUp(const Options &o)
+{
+    MatchRunSetup setup;
+    setup.home = o.home;
+    setup.away = o.away;
+    setup.half = o.half;
+    setup.controllers = o.controllers;
+    setup.scripted = o.scripted;
+    setup.game = o.game;
+    setup.tool = "matchsim";
+    if (!MATCHRUN_start(setup) || !applySettings(o))
+        return false;
+    // The simulated match starts from the quick match's options; a league
+    // match referees offsides, books players and lets them be hurt, and may
+    // end in a draw (no extra time, no shoot-out).
+    GameOptions *rules = OPTIONS_getCurrent();
+    if (!o.quickRules) {
+        OPTIONS_setTieBreak(rules, 0);
+        OPTIONS_setOffsides(rules, 1);
+        OPTIONS_setBookings(rules, 1);
+        OPTIONS_setInjuries(rules, 1);
+    }
+    OPTIONS_setDifficulty(rules, o.difficulty);
+    TEAM_fixComputerLevel(0, o.level[0]);
+    TEAM_fixComputerLevel(1, o.level[1]);
+    MATCHRUN_keepSetup();
+    BE_setUnpaced(1);
+    return true;
+}
+
+// ---- playing the matches ----
+
+// What the run keeps of a match once it has been played and printed.
+struct Played {
+    MatchFigures match;
+    HumanFigures human;
+    uint64_t findings;
+    bool stop; // the run stops after it: its two plays differed, or its replay check failed
+};
+
+// Plays match k (seed N+k) and prints it.
+Played playOne(const Options &o, int k)
+{
+    Played p{};
+    MatchFigures &m = p.match;
+    m.number = k + 1;
+    m.seed = o.seed + (uint32_t)k;
+    run.trace.clear();
+    run.replaying = false;
+    run.firstDifference = 0;
+    playMatch(o, m);
+    if (o.twice) {
+        const MatchFigures first = m;
+        run.replaying = true;
+        playMatch(o, m);
+        if (!run.firstDifference && m.steps != first.steps)
+            run.firstDifference = std::min(m.steps, first.steps) + 1;
+        if (run.firstDifference) {
+            std::printf("Match %d, seed %u: the second play differs from the first after step %llu\n", m.number,
+                        m.seed, (unsigned long long)run.firstDifference);
+            std::fflush(stdout);
+            p.stop = true;
+            return p;
+        }
+        if (!o.json)
+            std::printf("Match %d, seed %u: played twice, the same state after each of its %llu steps\n", m.number,
+                        m.seed, (unsigned long long)m.steps);
+    }
+    if (o.json)
+        printJson(m);
+    else
+        printText(m);
+    p.stop = run.replayFailed;
+    p.findings = check.findings.size();
+    p.human = HumanFigures{{run.switches[0], run.switches[1]}, {run.skillMoves[0], run.skillMoves[1]}};
+    return p;
+}
+
+void keepPlayed(const Options &o, const Played &p, std::vector<MatchFigures> &all, size_t &findings)
+{
+    findings += p.findings;
+    all.push_back(p.match);
+    if (!o.controllers.empty())
+        humanFigures.push_back(p.human);
+}
+
+// ---- --jobs: matches played side by side ----
+//
+// The game keeps its state in its modules, so matches run side by side in
+// processes, not threads. Each worker is forked from this process before
+// the game starts up (the file system's device threads would not follow a
+// fork), starts the game and sets the match up, says it is ready, is given
+// matches by number one at a time, plays each as a run of one process
+// would and sends back its figures and everything it printed. This process
+// prints them in the order of the matches, so the output is the same as one
+// process playing them in turn prints, the wall times and speeds apart. The
+// first worker is ready before the others start, so a set-up that fails is
+// reported once. A worker that dies is reported, its match counted as lost,
+// and another takes its place.
+
+// A played match as a worker sends it, followed by its printed text.
+struct Frame {
+    int32_t index;
+    uint32_t textBytes;
+    Played played;
+};
+static_assert(std::is_trivially_copyable_v<Frame>);
+constexpr int32_t READY = 0x5245; // a worker's first word: set up, ready to play
+
+bool sendAll(int fd, const void *data, size_t size)
+{
+    const char *p = (const char *)data;
+    while (size > 0) {
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+bool receiveAll(int fd, void *data, size_t size)
+{
+    char *p = (char *)data;
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// The worker: its standard output goes to a file in memory, emptied after
+// each match; a negative number or a closed socket ends it.
+[[noreturn]] void workerMain(const Options &o, int fd)
+{
+    progressLines = false;
+    if (!setUp(o))
+        _exit(1);
+    const int out = memfd_create("matchsim-output", 0);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0)
+        _exit(3);
+    close(out);
+    const int32_t ready = READY;
+    if (!sendAll(fd, &ready, sizeof ready))
+        _exit(3);
+    for (;;) {
+        int32_t index = -1;
+        if (!receiveAll(fd, &index, sizeof index) || index < 0)
+            _exit(0);
+        Frame f{};
+        f.index = index;
+        f.played = playOne(o, index);
+        std::fflush(stdout);
+        const off_t size = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+        if (size < 0 || size > 0x7FFFFFFF)
+            _exit(3);
+        std::string text((size_t)size, '\0');
+        if (pread(STDOUT_FILENO, text.data(), text.size(), 0) != size || ftruncate(STDOUT_FILENO, 0) != 0 ||
+            lseek(STDOUT_FILENO, 0, SEEK_SET) != 0)
+            _exit(3);
+        f.textBytes = (uint32_t)size;
+        if (!sendAll(fd, &f, sizeof f) || !sendAll(fd, text.data(), text.size()))
+            _exit(3);
+    }
+}
+
+struct Worker {
+    pid_t pid = -1;
+    int fd = -1;     // this end of its socket (-1: no worker in this place)
+    int index = -1;  // the match it plays (-1: none)
+    bool ready = false;
+    std::string in;  // received, not yet taken
+};
+
+bool startWorker(const Options &o, std::vector<Worker> &workers, Worker &w)
+{
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(sv[0]);
+        close(sv[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // The other workers' sockets stay with the parent only, so that a
+        // worker's death closes its socket.
+        close(sv[0]);
+        for (const Worker &other : workers)
+            if (other.fd >= 0)
+                close(other.fd);
+        workerMain(o, sv[1]);
+    }
+    close(sv[1]);
+    w = Worker{};
+    w.pid = pid;
+    w.fd = sv[0];
+    return true;
+}
+
+void give(Worker &w, int index)
+{
+    // A worker that has died cannot take it; its closed socket says so.
+    w.index = index;
+    const int32_t i = index;
+    sendAll(w.fd, &i, sizeof i);
+}
+
+// How a worker ended, for the report.
+std::string howItEnded(int status)
+{
+    char text[96];
+    if (WIFSIGNALED(status))
+        std::snprintf(text, sizeof text, "was killed by signal %d (%s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    else if (WIFEXITED(status))
+        std::snprintf(text, sizeof text, "ended with status %d", WEXITSTATUS(status));
+    else
+        std::snprintf(text, sizeof text, "ended");
+    return text;
+}
+
+void stopWorkers(std::vector<Worker> &workers)
+{
+    for (Worker &w : workers)
+        if (w.fd >= 0) {
+            kill(w.pid, SIGTERM);
+            close(w.fd);
+            waitpid(w.pid, nullptr, 0);
+            w.fd = -1;
+        }
+}
+
+// Plays the matches in `jobs` workers and prints them in order; false when
+// the run stops early (as a run in one process stops) or no worker starts.
+// `lost` is set when a worker died in a match.
+bool playInParallel(const Options &o, int jobs, std::vector<MatchFigures> &all, size_t &findings, bool &lost)
+{
+    enum { WAITING, PLAYED, LOST };
+    const int matches = o.matches;
+    std::vector<int> state((size_t)matches, WAITING);
+    std::vector<Played> played((size_t)matches);
+    std::vector<std::string> texts((size_t)matches), losses((size_t)matches);
+    std::vector<Worker> workers((size_t)jobs);
+    int next = 0, printed = 0, done = 0;
+    for (Worker &w : workers) {
+        if (!startWorker(o, workers, w)) {
+            std::fprintf(stderr, "matchsim: cannot start a process to play in: %s\n", std::strerror(errno));
+            break;
+        }
+        if (&w == &workers[0]) {
+            // Its set-up shows whether the others' will work.
+            int32_t word = 0;
+            const bool ready = receiveAll(w.fd, &word, sizeof word) && word == READY;
+            if (!ready) {
+                close(w.fd);
+                w.fd = -1;
+                int status = 0;
+                waitpid(w.pid, &status, 0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
+                    std::fprintf(stderr, "matchsim: the process setting the match up %s\n",
+                                 howItEnded(status).c_str());
+                return false;
+            }
+            w.ready = true;
+        }
+        give(w, next++);
+    }
+    if (next == 0)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    auto lastProgress = start;
+    bool progressShown = false;
+    const bool tty = isatty(STDERR_FILENO) != 0;
+    while (printed < matches) {
+        std::vector<pollfd> fds;
+        std::vector<Worker *> whose;
+        for (Worker &w : workers)
+            if (w.fd >= 0) {
+                fds.push_back(pollfd{w.fd, POLLIN, 0});
+                whose.push_back(&w);
+            }
+        if (fds.empty()) {
+            std::fprintf(stderr, "matchsim: no process left to play in\n");
+            return false;
+        }
+        if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) {
+            std::fprintf(stderr, "matchsim: %s\n", std::strerror(errno));
+            stopWorkers(workers);
+            return false;
+        }
+        for (size_t i = 0; i < fds.size(); i++) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Worker &w = *whose[i];
+            char buffer[1 << 16];
+            const ssize_t n = read(w.fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n > 0) {
+                w.in.append(buffer, (size_t)n);
+                if (!w.ready && w.in.size() >= sizeof READY) {
+                    w.ready = true;
+                    w.in.erase(0, sizeof READY);
+                }
+                Frame f;
+                while (w.ready && w.in.size() >= sizeof f) {
+                    std::memcpy(&f, w.in.data(), sizeof f);
+                    if (w.in.size() < sizeof f + f.textBytes)
+                        break;
+                    if (f.index >= 0 && f.index < matches && state[(size_t)f.index] == WAITING) {
+                        played[(size_t)f.index] = f.played;
+                        texts[(size_t)f.index].assign(w.in, sizeof f, f.textBytes);
+                        state[(size_t)f.index] = PLAYED;
+                        done++;
+                    }
+                    w.in.erase(0, sizeof f + f.textBytes);
+                    give(w, next < matches ? next++ : -1);
+                }
+                continue;
+            }
+            // Its socket closed: the worker has ended, at the end of the
+            // run or in the middle of a match.
+            close(w.fd);
+            w.fd = -1;
+            int status = 0;
+            waitpid(w.pid, &status, 0);
+            if (w.index < 0)
+                continue;
+            const int k = w.index;
+            lost = true;
+            done++;
+            state[(size_t)k] = LOST;
+            losses[(size_t)k] = "the process playing it " + howItEnded(status);
+            std::fprintf(stderr, "matchsim: match %d (seed %u): %s\n", k + 1, o.seed + (uint32_t)k,
+                         losses[(size_t)k].c_str());
+            if (next < matches && startWorker(o, workers, w))
+                give(w, next++);
+        }
+        // What is ready, in the order of the matches.
+        for (; printed < matches && state[(size_t)printed] != WAITING; printed++) {
+            const size_t k = (size_t)printed;
+            if (state[k] == LOST) {
+                if (o.json)
+                    std::printf("{\"match\":%d,\"seed\":%u,\"lost\":%s}\n", printed + 1, o.seed + (uint32_t)k,
+                                jsonText(losses[k]).c_str());
+                else
+                    std::printf("Match %d, seed %u: not played: %s\n", printed + 1, o.seed + (uint32_t)k,
+                                losses[k].c_str());
+                std::fflush(stdout);
+                continue;
+            }
+            std::fwrite(texts[k].data(), 1, texts[k].size(), stdout);
+            std::fflush(stdout);
+            texts[k].clear();
+            texts[k].shrink_to_fit();
+            if (played[k].stop) {
+                stopWorkers(workers);
+                return false;
+            }
+            keepPlayed(o, played[k], all, findings);
+        }
+        const double elapsed = secondsSince(start);
+        if (elapsed >= 3.0 && secondsSince(lastProgress) >= (tty ? 1.0 : 10.0) && printed < matches) {
+            lastProgress = std::chrono::steady_clock::now();
+            progressShown = true;
+            std::fprintf(stderr, "%smatchsim: %d of %d matches played, %d processes, %.0f s%s", tty ? "\r" : "", done,
+                         matches, jobs, elapsed, tty ? "  " : "\n");
+            std::fflush(stderr);
+        }
+    }
+    if (progressShown && tty)
+        std::fprintf(stderr, "\n");
+    stopWorkers(workers);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     Options o;
     o.game = MATCHRUN_defaultGame(argv[0]);
+    o.jobs = (int)std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 1L, (long)MAX_JOBS);
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -1202,6 +1615,8 @@ int main(int argc, char **argv)
             o.matches = (int)number(1, 1000000);
         } else if (a == "--half") {
             o.half = (int)number(1, OPTIONS_MAX_HALF_MINUTES);
+        } else if (a == "--jobs") {
+            o.jobs = (int)number(1, MAX_JOBS);
         } else if (a == "--rules" && more) {
             const std::string kind = argv[++i];
             if (kind != "league" && kind != "quick") {
@@ -1265,68 +1680,26 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    MatchRunSetup setup;
-    setup.home = o.home;
-    setup.away = o.away;
-    setup.half = o.half;
-    setup.controllers = o.controllers;
-    setup.scripted = o.scripted;
-    setup.game = o.game;
-    setup.tool = "matchsim";
-    if (!MATCHRUN_start(setup) || !applySettings(o))
-        return 1;
-    // The simulated match starts from the quick match's options; a league
-    // match referees offsides, books players and lets them be hurt, and may
-    // end in a draw (no extra time, no shoot-out).
-    GameOptions *rules = OPTIONS_getCurrent();
-    if (!o.quickRules) {
-        OPTIONS_setTieBreak(rules, 0);
-        OPTIONS_setOffsides(rules, 1);
-        OPTIONS_setBookings(rules, 1);
-        OPTIONS_setInjuries(rules, 1);
-    }
-    OPTIONS_setDifficulty(rules, o.difficulty);
-    TEAM_fixComputerLevel(0, o.level[0]);
-    TEAM_fixComputerLevel(1, o.level[1]);
-    MATCHRUN_keepSetup();
-    BE_setUnpaced(1);
-
+    // The summary's bands are those of real matches: unless told otherwise
+    // it plays them at their full length.
+    if (o.summary && o.half == 0)
+        o.half = FULL_HALF_MINUTES;
     std::vector<MatchFigures> all;
     size_t findings = 0;
-    for (int k = 0; k < o.matches; k++) {
-        MatchFigures m{};
-        m.number = k + 1;
-        m.seed = o.seed + (uint32_t)k;
-        run.trace.clear();
-        run.replaying = false;
-        run.firstDifference = 0;
-        playMatch(o, m);
-        if (o.twice) {
-            const MatchFigures first = m;
-            run.replaying = true;
-            playMatch(o, m);
-            if (!run.firstDifference && m.steps != first.steps)
-                run.firstDifference = std::min(m.steps, first.steps) + 1;
-            if (run.firstDifference) {
-                std::printf("Match %d, seed %u: the second play differs from the first after step %llu\n", m.number,
-                            m.seed, (unsigned long long)run.firstDifference);
-                return 1;
-            }
-            if (!o.json)
-                std::printf("Match %d, seed %u: played twice, the same state after each of its %llu steps\n",
-                            m.number, m.seed, (unsigned long long)m.steps);
-        }
-        if (o.json)
-            printJson(m);
-        else
-            printText(m);
-        if (run.replayFailed)
+    bool lost = false;
+    int jobs = std::min(o.jobs, o.matches);
+    if (jobs > 1) {
+        if (!playInParallel(o, jobs, all, findings, lost))
             return 1;
-        findings += check.findings.size();
-        all.push_back(m);
-        if (!o.controllers.empty())
-            humanFigures.push_back(HumanFigures{{run.switches[0], run.switches[1]},
-                                                {run.skillMoves[0], run.skillMoves[1]}});
+    } else {
+        if (!setUp(o))
+            return 1;
+        for (int k = 0; k < o.matches; k++) {
+            const Played p = playOne(o, k);
+            if (p.stop)
+                return 1;
+            keepPlayed(o, p, all, findings);
+        }
     }
     if (o.summary)
         printSummary(all, o.json);
@@ -1338,5 +1711,5 @@ int main(int argc, char **argv)
     if (o.check && !o.json)
         std::printf("Check: %zu finding%s over %zu match%s\n", findings, findings == 1 ? "" : "s", all.size(),
                     all.size() == 1 ? "" : "es");
-    return allFinished && findings == 0 ? 0 : 1;
+    return allFinished && findings == 0 && !lost ? 0 : 1;
 }

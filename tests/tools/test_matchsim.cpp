@@ -4,11 +4,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "toolrun.h"
 
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -260,6 +268,136 @@ TEST(MatchSim, TheReplayBufferPlaysBackTheMatchExactly)
     const auto lines = linesWith(r.out, "replay check:");
     ASSERT_EQ(lines.size(), 1u) << r.out;
     EXPECT_NE(lines[0].find("every one equal to the live snapshot"), std::string::npos) << lines[0];
+}
+
+} // namespace
+
+namespace {
+
+// What a run prints on standard output only (the game's own result lines
+// go to standard error, in the order the matches end).
+std::string outputOf(const std::string &args)
+{
+    const std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/matchsim " + args + " 2>/dev/null";
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string withoutSpeeds(const std::string &text)
+{
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" steps/s") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+// Matches played side by side print what one process playing them in
+// turn prints: the summary and the checks, and every match's own lines
+// (the state hash trace among them), the wall times apart.
+TEST(MatchSim, MatchesPlayedSideBySidePrintWhatOneProcessPrints)
+{
+    for (const char *args : {"--matches 4 --seed 3 --half 1 --summary --check",
+                             "--matches 3 --seed 11 --half 1 --hash-every 2000"}) {
+        const std::string serial = outputOf(std::string(args) + " --jobs 1");
+        const std::string parallel = outputOf(std::string(args) + " --jobs 3");
+        ASSERT_NE(serial.find("Match 3, seed "), std::string::npos) << args << "\n" << serial;
+        EXPECT_EQ(withoutSpeeds(parallel), withoutSpeeds(serial)) << args;
+    }
+}
+
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> out;
+    DIR *d = opendir("/proc");
+    if (!d)
+        return out;
+    while (dirent *e = readdir(d)) {
+        const pid_t pid = (pid_t)std::atoi(e->d_name);
+        if (pid <= 0)
+            continue;
+        char path[64], stat[512] = {};
+        std::snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+        FILE *f = std::fopen(path, "r");
+        if (!f)
+            continue;
+        const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+        std::fclose(f);
+        stat[n] = 0;
+        // pid (comm) state ppid ...: the name may hold spaces, so read after
+        // its last parenthesis.
+        const char *close = std::strrchr(stat, ')');
+        char state = 0;
+        int ppid = 0;
+        if (close && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z')
+            out.push_back(pid);
+    }
+    closedir(d);
+    return out;
+}
+
+// A process playing a match that dies is reported in the match's place,
+// the other matches are played, and the run fails instead of hanging.
+TEST(MatchSim, AProcessThatDiesIsReportedAndTheRunGoesOn)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const std::string tool = std::string(KAVO_BUILD_DIR) + "/tools/matchsim";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(tool.c_str(), tool.c_str(), "--matches", "3", "--seed", "3", "--half", "3", "--jobs", "2",
+              "--summary", (char *)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    // The second process starts once the first is set up; then both play.
+    const auto start = std::chrono::steady_clock::now();
+    auto waited = [&] { return std::chrono::steady_clock::now() - start; };
+    std::vector<pid_t> workers;
+    while ((workers = childrenOf(pid)).size() < 2 && waited() < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(workers.size(), 2u);
+    kill(workers[0], SIGKILL);
+
+    std::string text;
+    pollfd p{out[0], POLLIN, 0};
+    while (waited() < std::chrono::seconds(300) && poll(&p, 1, 1000) >= 0) {
+        if (!p.revents)
+            continue;
+        char buf[4096];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        text.append(buf, (size_t)n);
+    }
+    close(out[0]);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && waited() < std::chrono::seconds(300))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "matchsim hangs after a process died\n" << text;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    const auto lost = linesWith(text, ": not played: the process playing it was killed by signal 9");
+    ASSERT_EQ(lost.size(), 1u) << text;
+    EXPECT_EQ(linesWith(text, "Match ").size(), 3u) << text;
+    EXPECT_EQ(linesWith(text, "Summary over 2 matches").size(), 1u) << text;
 }
 
 } // namespace
