@@ -285,7 +285,10 @@ TEST(Difficulty, RowsComeFromThePrefixedKeys)
 }
 
 // The shipped rows: every key defined for each level, and the computer
-// grows keener from amateur to world class.
+// grows keener from amateur to world class, and more patient on the ball:
+// with the dribble times falling from amateur to world class, an amateur
+// side beat a world-class one of equal players (matchsim, 24 matches at
+// each end: 17 of 24 won).
 TEST(Difficulty, ShippedRowsPlayDifferently)
 {
     ASSERT_TRUE(CONFIG_init(400, configBlock, sizeof configBlock));
@@ -307,7 +310,8 @@ TEST(Difficulty, ShippedRowsPlayDifferently)
         EXPECT_LT(a->cpuMarkingAggr, b->cpuMarkingAggr);
         EXPECT_LT(a->cpuTacklingAggr, b->cpuTacklingAggr);
         EXPECT_GT(a->cpuShotMaxVariance, b->cpuShotMaxVariance);
-        EXPECT_GT(a->cpuMinPossessTime, b->cpuMinPossessTime);
+        EXPECT_LT(a->cpuMinPossessTime, b->cpuMinPossessTime);
+        EXPECT_LT(a->cpuMinDribbleTime, b->cpuMinDribbleTime);
     }
     CONFIG_shutdown();
 }
