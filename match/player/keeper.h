@@ -181,6 +181,14 @@ void KEEPER_ballToFeet(int keeper);
 // him, while no animation carries it.
 void KEEPER_keepBallInHands(int keeper);
 
+// The point he starts a save animation from so that its contact frame
+// brings his hands (the animation's ball point) onto the ball point P: the
+// travel from his root at the start to his hands at the contact frame, which
+// the save tables measure, oriented as PLAYER_animReachPoint orients it (by
+// the direction dx, dz, else toward his own goal centre). The save is
+// played along the same travel, so the hands, not his root, meet the ball.
+void KEEPER_handsStartPoint(int keeper, int anim, const WorldPos *P, int32_t dx, int32_t dz, WorldPos *out);
+
 // ---- questions ----
 
 // A human holds the keeper-charge button, the ball is in play and no

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "cmn/config.h"
@@ -171,13 +172,13 @@ void KEEPER_countSave(int keeper, KeeperSaveKind kind)
 
 namespace {
 
-// The point of the ball's way over the last tick nearest to a point, on the
-// ground plane. A shot covers 20 to 30 units a tick, more than a save's
-// reach: measured only where the ball stands at each step, a ball flying
-// through the keeper's hands between two steps would never touch them.
-WorldPos nearestOnBallWay(const WorldPos &q)
+// The point of the ball's way over the last step nearest to a point, on the
+// ground plane. A shot covers 20 to 30 units a tick and a step plays several
+// ticks, more than a save's reach: measured only where the ball stands at
+// each step, or over its last tick alone, a ball flying through the keeper's
+// hands earlier in the step would never touch them.
+WorldPos nearestOnSegment(const WorldPos &a, const WorldPos &b, const WorldPos &q)
 {
-    const WorldPos &a = BALL_state.prevPos, &b = BALL_state.pos;
     const int64_t dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     const int64_t len = dx * dx + dz * dz;
     const int64_t along = (int64_t)(q.x - a.x) * dx + (int64_t)(q.z - a.z) * dz;
@@ -187,6 +188,30 @@ WorldPos nearestOnBallWay(const WorldPos &q)
         return a;
     return WorldPos{a.x + (int32_t)(dx * along / len), a.y + (int32_t)(dy * along / len),
                     a.z + (int32_t)(dz * along / len)};
+}
+
+WorldPos nearestOnBallWay(const WorldPos &q)
+{
+    const BallState &b = BALL_state;
+    const int n = b.subStepCount;
+    if (n <= 0)
+        return nearestOnSegment(b.prevPos, b.pos, q);
+    // The ticks of the step: from where the step began through each tick's
+    // place to where the ball stands now.
+    WorldPos from{b.stepStartPos.x >> 16, b.stepStartPos.y >> 16, b.stepStartPos.z >> 16};
+    WorldPos best = b.pos;
+    int64_t bestDistance = INT64_MAX;
+    for (int i = 0; i <= n; i++) {
+        const WorldPos &to = i < n && i < BALL_SUBSTEPS ? b.subStepPos[i] : b.pos;
+        const WorldPos p = nearestOnSegment(from, to, q);
+        const int64_t ex = p.x - q.x, ez = p.z - q.z, d = ex * ex + ez * ez;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = p;
+        }
+        from = to;
+    }
+    return best;
 }
 
 } // namespace
@@ -223,17 +248,28 @@ KeeperContact KEEPER_contactTest(int keeper, int anim)
         reach = 24;
     else if (AI_players[keeper].action == ACTION_KEEPER_RUSH)
         reach = 16;
-    // The figure's root stays on the ground: the height is the hands' (the
-    // animation's ball point), the reach is measured from where he stands or
-    // from his hands, whichever is nearer the ball.
+    // The figure's root stays low: the contact height is the hands' (the
+    // animation's ball point). The ball is met within the reach of where he
+    // stands (at his hands' height), of his hands, or of any point of his
+    // body between his root and his hands: a dive that puts his hands beside
+    // the ball still stops a ball that flies into his arms or his chest, and
+    // a block at an attacker's feet stops the ball on the ground below his
+    // hands.
     WorldPos hands{};
     ACTOR_getAnimBallPoint(actor, &hands);
     const WorldPos &at = posOf(keeper);
     const int32_t tolerance = mayAct ? 24 : 48;
-    const WorldPos *const refs[2] = {&at, &hands};
-    for (const WorldPos *from : refs) {
-        const WorldPos ball = nearestOnBallWay(*from);
-        if (std::abs(hands.y - ball.y) <= tolerance && GEOM_approxLength(ball.x - from->x, ball.z - from->z) <= reach) {
+    const int32_t rootHeight = std::max(ACTOR_getRootHeight(actor) - 8, 0);
+    constexpr int BODY_POINTS = 5;
+    WorldPos refs[BODY_POINTS + 1];
+    refs[0] = WorldPos{at.x, hands.y, at.z};
+    for (int i = 0; i < BODY_POINTS; i++)
+        refs[i + 1] = WorldPos{at.x + (hands.x - at.x) * i / (BODY_POINTS - 1),
+                               rootHeight + (hands.y - rootHeight) * i / (BODY_POINTS - 1),
+                               at.z + (hands.z - at.z) * i / (BODY_POINTS - 1)};
+    for (const WorldPos &from : refs) {
+        const WorldPos ball = nearestOnBallWay(from);
+        if (std::abs(from.y - ball.y) <= tolerance && GEOM_approxLength(ball.x - from.x, ball.z - from.z) <= reach) {
             c.finished = c.touched = 1;
             break;
         }
@@ -468,7 +504,7 @@ int32_t KEEPER_actDive(int keeper)
         FixVec3 v = BALL_state.velocity;
         if (!BALL_getFutureVelocity(t, &v))
             v = BALL_state.velocity;
-        PLAYER_animReachPoint(keeper, anim, &P, v.x, v.z, nullptr, &S);
+        KEEPER_handsStartPoint(keeper, anim, &P, v.x, v.z, &S);
         L = t - F;
     }
     for (;;) {

@@ -416,7 +416,7 @@ int KEEPER_chooseDive(int keeper, int *row)
         if (!d.alive)
             continue;
         const int anim = s ? r.animA : r.animB;
-        PLAYER_animReachPoint(keeper, anim, &P, v.x, v.z, nullptr, &d.start);
+        KEEPER_handsStartPoint(keeper, anim, &P, v.x, v.z, &d.start);
         d.slack = now() + t - r.keyFrames - R;
         d.reach = at;
         if (d.slack > 0 && !(at.x == d.start.x && at.z == d.start.z)) {

@@ -255,7 +255,9 @@ TEST_F(Keeper, ShotAtTheCornerDivesAStepLater)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.speed);
         KEEPER_init();
-        put(KEEPER, 0, -halfLength() + 60);
+        // A stride toward the post: a catching dive meets the ball whatever
+        // his reaction draws.
+        put(KEEPER, 30, -halfLength() + 60);
         // From 900 out toward the inside of the post, about 60 high there.
         const double ticks = 900 / c.speed;
         launch(-150, 40, -halfLength() + 900, 330 / ticks, 0.0715 * ticks - 20 / ticks, -c.speed);

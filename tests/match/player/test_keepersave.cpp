@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cmn/math.h"
 #include "match/actor.h"
 #include "match/aimatch.h"
 #include "match/player/keeper.h"
@@ -222,5 +223,107 @@ TEST_F(Keeper, ADiveTouchesABallThatFliesThroughHisHandsBetweenTwoSteps)
         BALL_state.prevPos = WorldPos{hands.x + c.fromX, hands.y, hands.z};
         BALL_state.pos = WorldPos{hands.x + c.toX, hands.y, hands.z};
         EXPECT_EQ(KEEPER_contactTest(KEEPER, DIVE).touched, c.touched) << c.fromX << " -> " << c.toX;
+    }
+}
+
+namespace {
+
+// Plays the animation from where he stands until its contact window opens.
+void playToWindow(int actor, int anim, int heading)
+{
+    ACTOR_playAnim(actor, anim, heading, nullptr, 2, 1);
+    const int start = ACTOR_getAnimEventStart(anim);
+    for (int i = 0; i < 60 && ACTOR_getAnimFrame(actor) < start; i++) {
+        ACTOR_advanceAll(FIXED_ONE);
+        ACTOR_update(actor, 1);
+    }
+}
+
+} // namespace
+
+// A step plays several ticks: the ball that went through his hands in the
+// first tick of a step and is past him at its end was touched all the same.
+TEST_F(Keeper, TheContactTestFollowsEveryTickOfAStep)
+{
+    constexpr int DIVE = 373;
+    put(KEEPER, 0, -halfLength() + 100);
+    AI_players[KEEPER].action = ACTION_KEEPER_DIVE;
+    playToWindow(actors[KEEPER], DIVE, 0);
+    ASSERT_GE(ACTOR_getAnimFrame(actors[KEEPER]), ACTOR_getAnimEventStart(DIVE));
+    WorldPos hands{};
+    ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
+    struct Case {
+        int x[3]; // the ball's x where the step began, after its first tick, now
+        int touched;
+    } const cases[] = {
+        {{-20, 10, 40}, 1},   // through his hands in the first tick
+        {{-90, -60, -30}, 0}, // short of him all the step
+        {{70, 100, 130}, 0},  // past him all the step
+    };
+    for (const Case &c : cases) {
+        BALL_state.holder = BALL_state.carrier = AI_NONE;
+        BALL_state.stepStartPos = FixVec3{(hands.x + c.x[0]) * FIXED_ONE, hands.y * FIXED_ONE, hands.z * FIXED_ONE};
+        BALL_state.subStepCount = 2;
+        BALL_state.subStepPos[0] = WorldPos{hands.x + c.x[1], hands.y, hands.z};
+        BALL_state.subStepPos[1] = BALL_state.pos = WorldPos{hands.x + c.x[2], hands.y, hands.z};
+        BALL_state.prevPos = BALL_state.subStepPos[0];
+        EXPECT_EQ(KEEPER_contactTest(KEEPER, DIVE).touched, c.touched) << c.x[0] << " -> " << c.x[2];
+    }
+}
+
+// A rushing keeper's block spreads him on the ground with his hands raised:
+// the ball at the attacker's feet is met by his body below his hands.
+TEST_F(Keeper, ABlockMeetsTheBallOnTheGroundBelowHisHands)
+{
+    const KeeperRushPair &r = KEEPER_rushPair;
+    put(KEEPER, 0, -halfLength() + 600);
+    AI_players[KEEPER].action = ACTION_KEEPER_RUSH;
+    playToWindow(actors[KEEPER], r.animA, 0);
+    WorldPos hands{};
+    ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
+    const WorldPos at = *ACTOR_getPosition(actors[KEEPER]);
+    ASSERT_GT(hands.y, 24) << "the hands are off the ground at the contact";
+    BALL_givePossession(RIVAL, 0);
+    struct Case {
+        int along; // how far along the way from his root to his hands, in quarters
+        int beyond;
+        int touched;
+    } const cases[] = {
+        {2, 0, 1}, // under his arms
+        {4, 0, 1}, // under his hands
+        {4, 120, 0}, // well beyond his hands
+    };
+    for (const Case &c : cases) {
+        WorldPos ball{at.x + (hands.x - at.x) * c.along / 4, 0, at.z + (hands.z - at.z) * c.along / 4};
+        ball.z += (hands.z >= at.z ? 1 : -1) * c.beyond;
+        BALL_state.subStepCount = -1;
+        BALL_state.prevPos = BALL_state.pos = ball;
+        EXPECT_EQ(KEEPER_contactTest(KEEPER, r.animA).touched, c.touched) << c.along << " " << c.beyond;
+    }
+}
+
+// A dive is planned so that its contact frame puts his hands on the point
+// where the ball crosses his line, not his root: started from the planned
+// point and played toward that point, the hands arrive on it.
+TEST_F(Keeper, ADiveStartedFromItsPlannedPointPutsHisHandsOnTheBall)
+{
+    const int rows[] = {0, 4, 13, 17, 30};
+    for (int r : rows) {
+        const KeeperDiveRow &row = KEEPER_diveRows[r];
+        ASSERT_GT(row.keyFrames, 0) << r;
+        const WorldPos P{120, row.contactHeight, -halfLength() + 60};
+        WorldPos S{};
+        KEEPER_handsStartPoint(KEEPER, row.animA, &P, 0, -28 * FIXED_ONE, &S);
+        put(KEEPER, S.x, S.z);
+        const int heading = S.x == P.x && S.z == P.z ? 0 : MATH_atan2(P.x - S.x, P.z - S.z);
+        ACTOR_playAnim(actors[KEEPER], row.animA, ACTOR_normHeading(heading - row.headingA), nullptr, 2, 1);
+        for (int i = 0; i < row.keyFrames; i++) {
+            ACTOR_advanceAll(FIXED_ONE);
+            ACTOR_update(actors[KEEPER], 1);
+        }
+        WorldPos hands{};
+        ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
+        EXPECT_LE(std::abs(hands.x - P.x) + std::abs(hands.z - P.z), 8)
+            << "row " << r << ": hands at " << hands.x << "," << hands.z << " for " << P.x << "," << P.z;
     }
 }
