@@ -18,7 +18,9 @@
 #include "match/player/control.h"
 #include "match/player/playeract.h"
 #include "match/posecap.h"
+#include "match/pitch.h"
 #include "match/records.h"
+#include "match/stats.h"
 #include "match/rules/cutscene.h"
 #include "match/rules/team.h"
 #include "match/statehash.h"
@@ -146,6 +148,12 @@ void usage(FILE *to)
                  "                   change of the cut-scene state (2 requested, 64 chosen, 32 set\n"
                  "                   up, 8 playing, 16 stopping, 1 idle) with the scene's type,\n"
                  "                   variant, side A and camera stream, and the keys a scene played\n"
+                 "  --goals          print how each goal came: for the last flights before it,\n"
+                 "                   who kicked, from where (distance and angle to the goal),\n"
+                 "                   how fast, where the conceding goalkeeper stood and each\n"
+                 "                   action he went through; after each match, for every\n"
+                 "                   keeper action, the save animations started, the touches\n"
+                 "                   made and the goals conceded while in it\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
                  "  --set KEY=VALUE  sets a configuration key after the game's ini files are read,\n"
                  "                   as an ini line would (repeatable): tries a tuning value\n"
@@ -180,6 +188,7 @@ struct Options {
     bool summary = false;
     bool commentary = false;
     bool cutscenes = false;
+    bool goals = false;
     int replayCheck = 0;
     int jobs = 1; // processes the matches are played in
     std::string game;
@@ -729,6 +738,137 @@ void traceCutscenes(uint64_t step)
     std::printf("\n");
 }
 
+// ---- how each goal came (--goals) ----
+
+// One ball flight as the goal trace keeps it: who started it, where from,
+// how fast, and what each goalkeeper did while it lasted.
+struct GoalFlight {
+    uint64_t step = 0;
+    uint32_t serial = 0;
+    int kicker = -1;
+    int kind = 0;
+    WorldPos from{};
+    int32_t speed = 0; // units a tick x 10
+    int32_t height = 0;
+    WorldPos keeperAt[2]{};
+    std::string actions[2];
+    std::string events;
+};
+
+struct GoalTrace {
+    std::vector<GoalFlight> flights;
+    int keeperAction[2] = {-1, -1};
+    int score[2] = {0, 0};
+    int starts[ACTION_COUNT] = {}, touches[ACTION_COUNT] = {}, conceded[ACTION_COUNT] = {};
+};
+GoalTrace goalTrace;
+
+void goalEvent(int id, const void *payload, int size)
+{
+    if (run.options->check)
+        checkEvent(id, payload, size);
+    if (goalTrace.flights.empty())
+        return;
+    const char *name = nullptr;
+    switch (id) {
+    case EVENT_SHOT_SAVED: name = "saved"; break;
+    case EVENT_KEEPER_SAVE: name = "touch"; break;
+    case EVENT_KEEPER_SAVE_START: name = "start"; break;
+    case EVENT_KEEPER_TOUCHED_BALL: name = "ktouch"; break;
+    case EVENT_KEEPER_HOLDS: name = "holds"; break;
+    case EVENT_KICK_MADE: name = "kick"; break;
+    default: return;
+    }
+    int who = -1;
+    if (payload && size >= 4)
+        std::memcpy(&who, payload, 4);
+    if ((id == EVENT_KEEPER_SAVE_START || id == EVENT_KEEPER_SAVE) && who >= 0 && who < AI_PLAYERS) {
+        const int a = AI_players[who].action;
+        if (a >= 0 && a < ACTION_COUNT)
+            (id == EVENT_KEEPER_SAVE ? goalTrace.touches : goalTrace.starts)[a]++;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, " %s:%d", name, who);
+    goalTrace.flights.back().events += text;
+}
+
+void goalBegin()
+{
+    goalTrace = GoalTrace{};
+}
+
+void goalStep(uint64_t step)
+{
+    GoalTrace &g = goalTrace;
+    if (g.flights.empty() || g.flights.back().serial != BALL_getKickCount()) {
+        GoalFlight f;
+        f.step = step;
+        f.serial = BALL_getKickCount();
+        f.kicker = BALL_state.lastKicker;
+        f.kind = BALL_state.kickKind;
+        f.from = BALL_state.pos;
+        const FixVec3 &v = BALL_state.velocity;
+        f.speed = (int32_t)(std::sqrt((double)v.x * v.x + (double)v.y * v.y + (double)v.z * v.z) * 10 / 65536.0);
+        f.height = BALL_state.pos.y;
+        for (int t = 0; t < 2; t++) {
+            const int k = TEAM_findKeeper(t);
+            if (k >= 0)
+                f.keeperAt[t] = *ACTOR_getPosition(AI_players[k].actor);
+            g.keeperAction[t] = -1;
+        }
+        g.flights.push_back(f);
+        if (g.flights.size() > 8)
+            g.flights.erase(g.flights.begin());
+    }
+    for (int t = 0; t < 2; t++) {
+        const int k = TEAM_findKeeper(t);
+        const int a = k >= 0 ? AI_players[k].action : -1;
+        if (a != g.keeperAction[t]) {
+            g.keeperAction[t] = a;
+            char text[24];
+            std::snprintf(text, sizeof text, " %d.%d", a, k >= 0 ? AI_players[k].subStep : 0);
+            g.flights.back().actions[t] += text;
+        }
+    }
+    const int32_t *score = STATS_match.score;
+    for (int t = 0; t < 2; t++)
+        if (score[t] != g.score[t]) {
+            g.score[t] = score[t];
+            uint32_t clock = 0;
+            AI_getMatchClock(&clock, nullptr);
+            const int conceding = t ^ 1;
+            const int keeper = TEAM_findKeeper(conceding);
+            const int side = AI_teams[conceding].side;
+            const int32_t goalZ = side == 0 ? -PITCH_geometry.halfLength : PITCH_geometry.halfLength;
+            for (size_t i = 0; i < g.flights.back().actions[conceding].size();) {
+                // every keeper action seen in the scoring flight
+                const std::string &text = g.flights.back().actions[conceding];
+                const int a = std::atoi(text.c_str() + i + 1);
+                if (a >= 0 && a < ACTION_COUNT)
+                    g.conceded[a]++;
+                i = text.find(' ', i + 1);
+                if (i == std::string::npos)
+                    break;
+            }
+            std::printf("GOAL %u:%02u team %d scorer %d own %d keeper %d\n", clock / 60, clock % 60, t,
+                        AI_state.goalScorer, AI_state.ownGoalPlayer, keeper);
+            const size_t first = g.flights.size() > 4 ? g.flights.size() - 4 : 0;
+            for (size_t i = first; i < g.flights.size(); i++) {
+                const GoalFlight &f = g.flights[i];
+                const int32_t dx = f.from.x, dz = f.from.z - goalZ;
+                const double dist = std::sqrt((double)dx * dx + (double)dz * dz) / 48.0;
+                const double angle = std::atan2(std::fabs((double)dx), std::fabs((double)dz)) * 180 / 3.14159265;
+                const WorldPos &kp = f.keeperAt[conceding];
+                std::printf("  flight %u step %llu kicker %d(t%d) kind %d from (%d,%d,%d) %.1f yd %.0f deg speed %.1f"
+                            " keeper at (%d,%d) depth %d\n    keeper actions:%s\n    events:%s\n",
+                            f.serial, (unsigned long long)f.step, f.kicker,
+                            f.kicker >= 0 ? AI_players[f.kicker].team : -1, f.kind, f.from.x, f.from.y, f.from.z,
+                            dist, angle, f.speed / 10.0, kp.x, kp.z, std::abs(kp.z - goalZ),
+                            f.actions[conceding].c_str(), f.events.c_str());
+            }
+        }
+}
+
 void onStep()
 {
     const MatchFigures &m = *run.match;
@@ -737,6 +877,8 @@ void onStep()
         tracePopups(m.steps);
     if (run.options->cutscenes)
         traceCutscenes(m.steps);
+    if (run.options->goals)
+        goalStep(m.steps);
     if (run.options->replayCheck > 0 && m.steps <= (uint64_t)run.options->replayCheck) {
         // A step that recorded nothing leaves the replay's frame counter as
         // it was (a step can record without an AI frame: the first of a
@@ -794,10 +936,26 @@ void onBegin()
         checkBegin();
         EVENT_setTracer(checkEvent);
     }
+    if (run.options->goals) {
+        goalBegin();
+        EVENT_setTracer(goalEvent);
+    }
+}
+
+void goalEnd()
+{
+    const GoalTrace &g = goalTrace;
+    std::printf("keeper actions (save starts / touches / in a scoring flight):");
+    for (int a = 0; a < ACTION_COUNT; a++)
+        if (g.starts[a] || g.touches[a] || g.conceded[a])
+            std::printf("  %d: %d/%d/%d", a, g.starts[a], g.touches[a], g.conceded[a]);
+    std::printf("\n");
 }
 
 void onEnd()
 {
+    if (run.options->goals)
+        goalEnd();
     EVENT_setTracer(nullptr);
     showProgress(true);
     endTranscript();
@@ -1664,6 +1822,8 @@ int main(int argc, char **argv)
             o.commentary = true;
         } else if (a == "--cutscenes") {
             o.cutscenes = true;
+        } else if (a == "--goals") {
+            o.goals = true;
         } else if (a == "--set" && more) {
             const std::string kv = argv[++i];
             const size_t eq = kv.find('=');
