@@ -1446,7 +1446,7 @@ const BuiltinScenario builtins[] = {
      "player 11 action KEEPER_GUARD\n"
      "player 20 at -140 -1820\n"
      "trace steps\n"
-     "at 2 ball launch -120 10 -1856 7.87 4.01 -24\n"},
+     "at 2 ball launch -120 10 -1856 8.6 4.01 -24\n"},
     {"penalty-save",
      "# A computer penalty at team 1's end with its goalkeeper facing it: he\n"
      "# goes to his line (steps 0, 1), guesses a side while the taker runs up\n"
