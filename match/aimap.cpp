@@ -571,10 +571,17 @@ int AIMAP_inRegion(const Vec3 *point, const RegionMap *map, int region)
         const VoronoiVertex *b = &map->vertices[edge->start];
         const VoronoiVertex *a = &map->vertices[edge->end];
         if ((gz >= a->z && gz < b->z) || (gz >= b->z && gz < a->z)) {
-            int64_t num = (int64_t)(b->x - a->x) * (gz - a->z);
-            int64_t crossX = a->x + num / (b->z - a->z);
-            if (gx < crossX)
+            // The crossing lies between the edge's ends: a point left of
+            // both crosses, one right of both does not, without the
+            // division.
+            if (gx < std::min(a->x, b->x)) {
                 inside ^= 1;
+            } else if (gx < std::max(a->x, b->x)) {
+                int64_t num = (int64_t)(b->x - a->x) * (gz - a->z);
+                int64_t crossX = a->x + num / (b->z - a->z);
+                if (gx < crossX)
+                    inside ^= 1;
+            }
         }
         e = edge->next;
     } while (e != first && e != VORONOI_NONE);

@@ -5,6 +5,8 @@
 #include "cmn/mem.h"
 #include "match/face.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 const int8_t MOTION_boneParent[MOTION_BONES] = {-1, 0,  1,  2,  3,  2,  5,  6,  7, 2,  9,  10, 11,
@@ -524,8 +526,14 @@ namespace {
 void readWhole(const uint8_t *raw, int values, MotionKey *out)
 {
     out->size = u16(raw);
-    for (int i = 0; i < values && i < MOTION_KEY_VALUES; i++)
-        out->v[i] = s16(raw + 2 + 2 * i);
+    const int n = std::clamp(values, 0, (int)MOTION_KEY_VALUES);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The record's values are little-endian 16-bit words already.
+        std::memcpy(out->v, raw + 2, sizeof(int16_t) * (size_t)n);
+    } else {
+        for (int i = 0; i < n; i++)
+            out->v[i] = s16(raw + 2 + 2 * i);
+    }
 }
 
 } // namespace
@@ -686,6 +694,9 @@ void setTime(MotionState *s, int32_t t)
 
 void initState(MotionState *s, const MotionPlayRequest *r)
 {
+    // The same clip again keeps the keys already decoded: the clip stayed
+    // locked, so they are still its keys.
+    const bool sameClip = s->anim == r->anim;
     if (s->anim)
         MOTION_unlockClip(s->anim);
     s->anim = r->anim;
@@ -708,8 +719,10 @@ void initState(MotionState *s, const MotionPlayRequest *r)
     s->playSerial++;
     s->cacheFlags = 0;
     s->keyIndex = -1;
-    s->decoder.slot = -1;
-    s->decoder.clipData = nullptr;
+    if (!sameClip) {
+        s->decoder.slot = -1;
+        s->decoder.clipData = nullptr;
+    }
     updateRoot(s, true);
 }
 
@@ -760,8 +773,14 @@ void MOTION_refreshKeys(MotionState *s)
     s->keyFraction = fraction;
     if (index != s->keyIndex || !(s->cacheFlags & MCACHE_KEYS)) {
         MOTION_bindDecoder(&s->decoder, s->anim);
-        s->keyA = *MOTION_decodeKey(&s->decoder, index);
-        s->keyB = *MOTION_decodeKey(&s->decoder, index + 1);
+        // Only the clip's own values: the rest of a key is never read.
+        const size_t bytes = sizeof(int16_t) * (size_t)std::min<int>(u16(s->decoder.clipData + 16), MOTION_KEY_VALUES);
+        const MotionKey *a = MOTION_decodeKey(&s->decoder, index);
+        s->keyA.size = a->size;
+        std::memcpy(s->keyA.v, a->v, bytes);
+        const MotionKey *b = MOTION_decodeKey(&s->decoder, index + 1);
+        s->keyB.size = b->size;
+        std::memcpy(s->keyB.v, b->v, bytes);
         s->keyIndex = index;
         s->cacheFlags = MCACHE_KEYS;
     }

@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -462,6 +463,8 @@ struct Run {
     int slotPlayer[CONTROL_SLOTS];
     int action[AI_PLAYERS];
     int switches[2], skillMoves[2];
+    // The processor time the match's steps took on this thread.
+    double cpuStart, cpuSeconds;
 };
 
 // Per match, for the averages: the control switches and skill moves.
@@ -471,12 +474,23 @@ struct HumanFigures {
 std::vector<HumanFigures> humanFigures;
 
 Run run;
+// Per match, for the averages: the processor time its steps took.
+std::vector<double> cpuTimes;
 bool progressLines = true; // a worker of --jobs leaves the progress to its parent
 void checkStep(uint64_t step);
 
 double secondsSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The processor time this thread has used: what a match costs on one core,
+// whatever else the machine runs.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 void showProgress(bool final)
@@ -940,6 +954,7 @@ void onBegin()
         goalBegin();
         EVENT_setTracer(goalEvent);
     }
+    run.cpuStart = threadSeconds();
 }
 
 void goalEnd()
@@ -954,6 +969,7 @@ void goalEnd()
 
 void onEnd()
 {
+    run.cpuSeconds = threadSeconds() - run.cpuStart;
     if (run.options->goals)
         goalEnd();
     EVENT_setTracer(nullptr);
@@ -980,6 +996,7 @@ void playMatch(const Options &o, MatchFigures &m)
     for (int &a : run.action)
         a = -1;
     run.switches[0] = run.switches[1] = run.skillMoves[0] = run.skillMoves[1] = 0;
+    run.cpuStart = run.cpuSeconds = 0;
     run.start = run.lastProgress = std::chrono::steady_clock::now();
     MATCHRUN_play(m, MatchRunHooks{onBegin, onStep, nullptr, onEnd});
 }
@@ -1084,8 +1101,11 @@ void printText(const MatchFigures &m)
                 clockText(m.addedSeconds).c_str());
     const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
     const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
-    std::printf("  %llu steps (%s of play in the game) in %.3f s: %.0f steps/s, %.1f times real time\n",
-                (unsigned long long)m.steps, clockText(m.realSeconds).c_str(), m.wallSeconds, rate, ratio);
+    const double cpuRatio = run.cpuSeconds > 0 ? m.realSeconds / run.cpuSeconds : 0.0;
+    std::printf("  %llu steps (%s of play in the game) in %.3f s: %.0f steps/s, %.1f times real time\n"
+                "  on one core: %.3f s of processor time, %.1fx real time\n",
+                (unsigned long long)m.steps, clockText(m.realSeconds).c_str(), m.wallSeconds, rate, ratio,
+                run.cpuSeconds, cpuRatio);
     std::printf("  state hash %016llx\n", (unsigned long long)m.hash);
     if (!run.replayResult.empty())
         std::printf("  %s\n", run.replayResult.c_str());
@@ -1114,14 +1134,15 @@ void printJson(const MatchFigures &m)
     out += ",\"finished\":" + std::string(m.finished ? "true" : "false");
     if (m.shootout)
         out += ",\"shootout\":[" + std::to_string(m.shootoutGoals[0]) + "," + std::to_string(m.shootoutGoals[1]) + "]";
-    char tail[256];
+    char tail[512];
     const double rate = m.wallSeconds > 0 ? (double)m.steps / m.wallSeconds : 0.0;
     const double ratio = m.wallSeconds > 0 ? m.realSeconds / m.wallSeconds : 0.0;
     std::snprintf(tail, sizeof tail,
                   ",\"periods\":%d,\"regular_seconds\":%u,\"added_seconds\":%u,\"steps\":%llu,\"game_seconds\":%.2f,"
-                  "\"wall_seconds\":%.4f,\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f,\"hash\":\"%016llx\"",
+                  "\"wall_seconds\":%.4f,\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f,\"cpu_seconds\":%.4f,"
+                  "\"cpu_real_time_ratio\":%.2f,\"hash\":\"%016llx\"",
                   m.periods, m.lengthSeconds, m.addedSeconds, (unsigned long long)m.steps, m.realSeconds, m.wallSeconds, rate, ratio,
-                  (unsigned long long)m.hash);
+                  run.cpuSeconds, run.cpuSeconds > 0 ? m.realSeconds / run.cpuSeconds : 0.0, (unsigned long long)m.hash);
     out += tail;
     if (run.options->check)
         out += findingsJson(m);
@@ -1162,6 +1183,10 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
     }
     const double rate = wall > 0 ? steps / wall : 0.0;
     const double ratio = wall > 0 ? real / wall : 0.0;
+    double cpu = 0;
+    for (double c : cpuTimes)
+        cpu += c;
+    const double cpuRatio = cpu > 0 ? real / cpu : 0.0;
     if (json) {
         std::string out = "{\"averages\":{\"matches\":" + std::to_string(all.size());
         for (int side = 0; side < 2; side++) {
@@ -1173,11 +1198,12 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
             }
             out += "}";
         }
-        char tail[256];
+        char tail[512];
         std::snprintf(tail, sizeof tail,
                       ",\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,\"added_seconds\":%.1f,\"steps\":%.0f,"
-                      "\"wall_seconds\":%.4f,\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f}}",
-                      wins[0], wins[1], wins[2], added / n, steps / n, wall / n, rate, ratio);
+                      "\"wall_seconds\":%.4f,\"steps_per_second\":%.0f,\"real_time_ratio\":%.2f,"
+                      "\"cpu_seconds\":%.4f,\"cpu_real_time_ratio\":%.2f}}",
+                      wins[0], wins[1], wins[2], added / n, steps / n, wall / n, rate, ratio, cpu / n, cpuRatio);
         std::printf("%s%s\n", out.c_str(), tail);
     } else {
         std::printf("Averages over %zu matches: home wins %d, away wins %d, draws %d\n", all.size(), wins[0],
@@ -1196,8 +1222,9 @@ void printAverages(const std::vector<MatchFigures> &all, bool json)
             std::printf("  %-16s %6.2f %6.2f\n", "skill moves", sk[0] / n, sk[1] / n);
         }
         std::printf("  added time %.1f s a match\n", added / n);
-        std::printf("  %.0f steps a match, %.3f s a match: %.0f steps/s, %.1f times real time\n", steps / n,
-                    wall / n, rate, ratio);
+        std::printf("  %.0f steps a match, %.3f s a match: %.0f steps/s, %.1f times real time\n"
+                    "  on one core: %.3f s of processor time a match, %.1fx real time\n",
+                    steps / n, wall / n, rate, ratio, cpu / n, cpuRatio);
     }
     std::fflush(stdout);
 }
@@ -1393,6 +1420,7 @@ struct Played {
     HumanFigures human;
     uint64_t findings;
     bool stop; // the run stops after it: its two plays differed, or its replay check failed
+    double cpuSeconds;
 };
 
 // Plays match k (seed N+k) and prints it.
@@ -1430,6 +1458,7 @@ Played playOne(const Options &o, int k)
     p.stop = run.replayFailed;
     p.findings = check.findings.size();
     p.human = HumanFigures{{run.switches[0], run.switches[1]}, {run.skillMoves[0], run.skillMoves[1]}};
+    p.cpuSeconds = run.cpuSeconds;
     return p;
 }
 
@@ -1437,6 +1466,7 @@ void keepPlayed(const Options &o, const Played &p, std::vector<MatchFigures> &al
 {
     findings += p.findings;
     all.push_back(p.match);
+    cpuTimes.push_back(p.cpuSeconds);
     if (!o.controllers.empty())
         humanFigures.push_back(p.human);
 }

@@ -295,7 +295,7 @@ std::string withoutSpeeds(const std::string &text)
     std::string out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
-        if (line.find(" steps/s") == std::string::npos)
+        if (line.find(" steps/s") == std::string::npos && line.find(" of processor time") == std::string::npos)
             out += line + "\n";
     return out;
 }
