@@ -10,6 +10,7 @@
 #include "match/aicmd.h"
 #include "match/aimap.h"
 #include "match/ball.h"
+#include "match/player/cputrap.h"
 #include "match/player/ballrace.h"
 #include "match/rules/choreo.h"
 #include "match/contact.h"
@@ -459,6 +460,7 @@ void AI_setPlayState(int state, int team)
         }
         if (state != PLAYSTATE_IN_PLAY)
             TEAM_clearOffsideMarks(t);
+        CPUAI_cancelOffsideTrap(t);
     }
 
     if (modeClass() == MODE_CLASS_PRACTICE)

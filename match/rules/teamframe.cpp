@@ -10,6 +10,7 @@
 #include "match/player/ballrace.h"
 #include "match/player/control.h"
 #include "match/player/cpuai.h"
+#include "match/player/cputrap.h"
 #include "match/player/keeper.h"
 #include "match/player/player.h"
 #include "match/player/playeract.h"
@@ -283,6 +284,10 @@ void TEAM_decide(int team)
         if (!playRunning())
             TEAM_updateLineDepths(team);
     }
+
+    // The back line's offside trap.
+    if (CPUAI_armOffsideTrap(team))
+        CPUAI_updateOffsideTrap(team);
 
     for (int s = 0; s < countOf(t); s++) {
         const int p = t.slots[s];

@@ -1,13 +1,17 @@
 // The behaviour bench's officials: a pass to a man standing offside with
-// the linesman's flag, a backward pass that is never offside, advantage
+// the linesman's flag, a backward pass that is never offside, the offside
+// trap that puts a forward offside, advantage
 // played, a straight red for a foul on a goalkeeper holding the ball, and
 // the linesmen through a booking.
 #include "benchtrace.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,6 +58,46 @@ TEST(AiBenchOfficials, ABackwardPassIsNeverOffside)
     EXPECT_LT(find(v, {"EVENT_OFFSIDE_POSITION"}), 0) << r.out;
     EXPECT_LT(find(v, {"referee set state  5"}), 0) << r.out;
     EXPECT_LT(find(v, {"anim 494"}), 0) << r.out;
+}
+
+TEST(AiBenchOfficials, TheBackLineStepsUpAndCatchesTheForwardOffside)
+{
+    ToolRun r = bench("--scenario offside-trap --ticks 300 --trace actions,events,referee");
+    auto v = lines(r.out);
+    // Team 1's back four step up one after another before the pass.
+    const int pass = find(v, {"EVENT_BALL_PLAYED  6 "});
+    ASSERT_GT(pass, 0) << r.out;
+    int stepping = 0;
+    for (const char *p : {"player 12", "player 13", "player 14", "player 15"}) {
+        const int at = find(v, {p, "-> ACTION_OFFSIDE_TRAP"});
+        stepping += at >= 0 && at < pass;
+    }
+    EXPECT_GE(stepping, 2) << r.out;
+    EXPECT_LT(find(v, {"(team 0", "-> ACTION_OFFSIDE_TRAP"}), 0) << r.out;
+    expectInOrder(v, r.out,
+                  {{"EVENT_BALL_PLAYED  6 "},
+                   {"event    67 EVENT_OFFSIDE_POSITION"},
+                   {"EVENT_BALL_TOUCHED  9"},
+                   {"referee set state  5"},
+                   {"EVENT_OFFSIDE  9 "},
+                   {"ACTION_OFFSIDE_TRAP -> ACTION_TAKE_POSITION"}});
+    // Without the trap the line stays where it was and the pass is onside.
+    std::string text = runTool("aibench", "--show offside-trap").out;
+    const size_t key = text.find("set OFFSIDE_TRAP 1");
+    ASSERT_NE(key, std::string::npos) << text;
+    text.replace(key, 18, "set OFFSIDE_TRAP 0");
+    const std::string file = std::string(KAVO_BUILD_DIR) + "/aibench-trap-off-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream out(file);
+        out << text;
+    }
+    ToolRun off = bench(("--scenario " + file + " --ticks 300 --trace actions,events,referee").c_str());
+    std::remove(file.c_str());
+    auto w = lines(off.out);
+    ASSERT_GE(find(w, {"EVENT_BALL_PLAYED  6 "}), 0) << off.out;
+    EXPECT_LT(find(w, {"ACTION_OFFSIDE_TRAP"}), 0) << off.out;
+    EXPECT_LT(find(w, {"EVENT_OFFSIDE_POSITION"}), 0) << off.out;
+    EXPECT_LT(find(w, {"referee set state  5"}), 0) << off.out;
 }
 
 TEST(AiBenchOfficials, AdvantageIsPlayedWhenTheForwardRunsOnAtGoal)

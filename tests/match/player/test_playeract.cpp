@@ -54,6 +54,14 @@ protected:
         PLAYER_setActionTracer(nullptr);
         EVENT_reset();
     }
+    // Team 0's offside trap runs with its line far up the pitch, so that a
+    // player put into the step-up (ACTION_OFFSIDE_TRAP) stays in it.
+    void trapRunning()
+    {
+        AI_teams[0].trapState = 1;
+        AI_teams[0].trapHold = 0;
+        AI_teams[0].trapLine = 100000;
+    }
 };
 
 TEST_F(Actions, TableRowsShareHandlersAndCarryTheirFlags)
@@ -122,6 +130,7 @@ TEST_F(Actions, AChangeRecordsTheNewActionAndResetsItsCounters)
 TEST_F(Actions, TheSameActionNeedsForce)
 {
     AIPlayer &p = AI_players[OUTFIELD];
+    trapRunning();
     ASSERT_EQ(PLAYER_setAction(OUTFIELD, ACTION_OFFSIDE_TRAP, 0, 0, 1, 2), 1);
     p.subStep = 3;
     p.frames = 40;
@@ -280,6 +289,7 @@ TEST_F(Actions, DispatchRunsTheHandlerUnlessSuspendedOrScripted)
 TEST_F(Actions, TheTeamStepCountsFramesAndTheHoldTimer)
 {
     AIPlayer &p = AI_players[OUTFIELD];
+    trapRunning();
     ASSERT_EQ(PLAYER_setAction(OUTFIELD, ACTION_OFFSIDE_TRAP, 0, 0, 30, 0), 1);
     p.holdTimer = 3;
     AI_clock.ticksThisFrame = 2;
