@@ -247,7 +247,7 @@ void printGroup(const ZDTM_COMP *comp, int g)
     std::printf("      schedule block %u: %d records\n", grp.schedule, (length - 1) / TMSCRIPT_RECORD);
     for (int i = 0; i + TMSCRIPT_RECORD < length; i += TMSCRIPT_RECORD) {
         const uint8_t *rec = b + i;
-        const int minutes = 600 + 15 * rec[TMREC_SLOT];
+        const int minutes = TM_kickOffMinutes(rec[TMREC_SLOT]);
         std::printf("      %2d v %-2d  year %d %02d-%02d  weekday %d  %02d:%02d\n", rec[TMREC_HOME], rec[TMREC_AWAY],
                     rec[TMREC_YEAR], rec[TMREC_MONTH] + 1, rec[TMREC_DAY], rec[TMREC_WEEKDAY], minutes / 60,
                     minutes % 60);

@@ -208,7 +208,8 @@ int TM_buildScheduledFixtures(ZDTM_COMP *comp, int g)
         TM_setFixtureYear(f, r[TMREC_YEAR]);
         TM_setFixtureGroup(f, g);
         TM_setFixtureSequence(f, i);
-        int minutes = 600 + 15 * r[TMREC_SLOT];
+        // Slots 56-63 would pass midnight (no writer makes them): 23:45.
+        int minutes = TM_kickOffMinutes(r[TMREC_SLOT]);
         if (minutes > 23 * 60 + 45) {
             lateSlots++;
             minutes = 23 * 60 + 45;

@@ -44,6 +44,14 @@ constexpr int TMREC_DAY = 4;      // from 1
 constexpr int TMREC_SLOT = 5;     // kick-off 10:00 + 15 minutes a slot
 constexpr int TMREC_YEAR = 6;
 
+// The kick-off of a record's slot byte in minutes after midnight: 10:00 and
+// 15 minutes a slot, the slot in the byte's low six bits. The custom
+// builder draws the top two bits apart from the slot (the byte is kept as
+// drawn); they carry no time, so a custom fixture kicks off between 10:00
+// and 21:45 like a written one.
+constexpr int TMREC_SLOT_BITS = 63;
+constexpr int TM_kickOffMinutes(uint8_t slot) { return 600 + 15 * (slot & TMREC_SLOT_BITS); }
+
 // A checked file: where its parts lie.
 struct TMScriptImage {
     char name[TMSCRIPT_NAME_BYTES + 1];

@@ -396,11 +396,12 @@ TEST(Tmsim, CustomCupsPrintTheirScriptsAndPlayThrough)
     EXPECT_NE(runTool("tmsim", "--custom " + dir / "ko6.txt" + " --run").status, 0);
 
     // Sixteen teams of a demo league in four groups: played through, the
-    // same on every run.
+    // same on every run (seeds whose draw keeps the user's team in: a cup
+    // whose user teams are all out stops there).
     dir.write("g16.txt", "format 0\nteams 16\ngroups 4\nthrough 2\nlegs 2\nfinal-legs 1\nkey 13\n");
-    ToolRun run = runTool("tmsim", "--custom " + dir / "g16.txt" + " --run --seeds 1,2,3,4,5,6");
+    ToolRun run = runTool("tmsim", "--custom " + dir / "g16.txt" + " --run --seeds 3,4,5,6,7,8");
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(runTool("tmsim", "--custom " + dir / "g16.txt" + " --run --seeds 1,2,3,4,5,6").out, run.out);
+    EXPECT_EQ(runTool("tmsim", "--custom " + dir / "g16.txt" + " --run --seeds 3,4,5,6,7,8").out, run.out);
     EXPECT_NE(run.out.find("competition 0: winner "), std::string::npos) << run.out;
     EXPECT_EQ(count(run.out, "through: "), 7) << run.out;
     dir.write("bad.txt", "format 0\nteams 16\ngroups four\n");

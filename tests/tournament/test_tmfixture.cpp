@@ -264,6 +264,35 @@ TEST_F(Fixtures, ScheduledFixturesTakeTheirBlockSortAndLink)
     EXPECT_EQ(TM_buildScheduledFixtures(comp(), 1), -1);
 }
 
+TEST_F(Fixtures, ScheduledKickOffsTakeTheSlotBitsOfTheirByte)
+{
+    // The custom builder's bytes carry a draw in their top two bits: slot 9
+    // under each of them is 12:15, the builder's last slot 47 is 21:45 at
+    // night; a slot past midnight (63, written by no tool) is held at 23:45.
+    struct Case {
+        uint8_t byte;
+        int hour, minute, code;
+    };
+    const Case cases[] = {{9, 12, 15, 1}, {64 + 9, 12, 15, 1}, {128 + 9, 12, 15, 1}, {128 + 47, 21, 45, 2},
+                          {64 + 36, 19, 0, 2}, {63, 23, 45, 2}};
+    std::vector<std::vector<uint8_t>> records;
+    for (int i = 0; i < 6; i++)
+        records.push_back({0, 1, 0, 8, (uint8_t)(1 + i), cases[i].byte, 0});
+    loadWords({TMOP_CREATE, 90, TMSCRIPT_WORD_MARKER, 1}, {tmtest::block(records)});
+    ASSERT_EQ(TM_runScript(comp(), 0), TMOP_END);
+    const uint32_t seeds[6] = {1, 2, 3, 4, 5, 6};
+    TM_seedRandom(cup(), seeds);
+    group(0, 2, 1, 0);
+    ASSERT_EQ(TM_buildScheduledFixtures(comp(), 0), 6);
+    for (int i = 0; i < 6; i++) {
+        const ZDTM_SCHEDULE *f = &comp()->fixtures[i];
+        ASSERT_EQ(TM_fixtureDay(f), 1 + i);
+        EXPECT_EQ(TM_fixtureHour(f), cases[i].hour) << "byte " << (int)cases[i].byte;
+        EXPECT_EQ(TM_fixtureMinute(f), cases[i].minute) << "byte " << (int)cases[i].byte;
+        EXPECT_EQ(TM_fixtureTimeCode(f), cases[i].code) << "byte " << (int)cases[i].byte;
+    }
+}
+
 namespace {
 int g_calls = 0;
 void progress(ZDTM_CUP *) { g_calls++; }
