@@ -401,8 +401,9 @@ int FESCR_stand_fillGroups(FEScreen *s)
         }
         if (c && !c->stageStop) {
             const int g = FETM_getUserFixtureGroup();
+            // Shown as well as chosen: the selector is one row high.
             if (g >= 0 && g < groups)
-                FEOBJ_send(grup, FELIST_MSG_SELECT, 0, g);
+                FEOBJ_send(grup, FELIST_MSG_SHOW, 0, g);
         }
     }
     const int teams = c ? TM_getGroupTeamCount(c, comp(), 0) : 0;
