@@ -96,7 +96,8 @@ void usage(FILE *out)
                  "                            after); in a match too (its pause pages)\n"
                  "\n"
                  "  --shots DIR     where shot writes (default: the current directory)\n"
-                 "  --game DIR      the game's directory, with data/ (default: the build tree of this tool)\n"
+                 "  --game DIR      the game's directory, with data/ (default: the build tree of this tool);\n"
+                 "                  the game works there (a \"tmseeds.dat\" there seeds its competitions)\n"
                  "  --driver NAME   3D driver: soft (default; SDL's dummy video), gl (SDL's offscreen video\n"
                  "                  driver), null (no pictures)\n"
                  "  --trace         print screen changes, focus changes, message boxes and front-end sounds\n"
@@ -1232,6 +1233,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "fescript: no game data in %s (run the build, or give --game)\n", opt.game.c_str());
         return 2;
     }
+    opt.game = std::filesystem::current_path(ec).string();
     const std::string module = std::filesystem::absolute("karven/" + opt.driver + ".so").string();
     setenv("KARVEN_DRIVERNAME", module.c_str(), 1);
     if (!opt.window) {
@@ -1265,6 +1267,10 @@ int main(int argc, char **argv)
     FE_setRegistrars(layoutRegistrars, 1);
     GAME_setArguments((int)args.size(), argp.data());
     GAME_initSystem();
+    // The start-up works in the program's own folder (this tool's): the game
+    // works in the game's, as kavo2002 started from there does, so that the
+    // names it opens as they are ("tmseeds.dat") are the game folder's.
+    std::filesystem::current_path(opt.game, ec);
     FE_startup();
     GAME_loadAdboards();
     FE_enter();
