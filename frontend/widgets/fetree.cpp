@@ -17,6 +17,10 @@ namespace {
 
 constexpr uint32_t KEY_UP = 0x04000000u, KEY_DOWN = 0x08000000u, KEY_RIGHT = 0x10000000u, KEY_LEFT = 0x20000000u;
 constexpr uint32_t END1_COLOUR = 0xFFC0C000u, END2_COLOUR = 0xFF0000C0u, BOX_COLOUR = 0xFF000000u;
+// A highlighted half (the user's team) is filled in gold under its black
+// outline: its name and scores, drawn after it in their own colours, stay
+// readable on it.
+constexpr uint32_t HILITE_COLOUR = 0xFFFAB700u;
 constexpr int EFFECT_MOVE = 4, EFFECT_BUMP = 6, EFFECT_PRIORITY = 2;
 constexpr float CURVE[4] = {0.0f, 0.7f, 0.9f, 1.0f};
 constexpr float TICK_STEP = 0.05f; // an animation lasts 20 timer ticks
@@ -227,8 +231,9 @@ void bracket(const FETreeObject *t, Ops &ops, const FETreeBracket *b, float x, f
             if (slot.flags & FETREE_FLAG_NOBOX)
                 continue;
             const float by = y + (s ? half + 4 : 0);
-            ops.add((slot.flags & FETREE_FLAG_HILITE) ? FETREE_OP_RECT : FETREE_OP_FRAME, x, by, t->cellW, half,
-                    BOX_COLOUR);
+            if (slot.flags & FETREE_FLAG_HILITE)
+                ops.add(FETREE_OP_RECT, x, by, t->cellW, half, HILITE_COLOUR);
+            ops.add(FETREE_OP_FRAME, x, by, t->cellW, half, BOX_COLOUR);
         }
     } else if (!(b->slots[0].name[0] == u' ' && b->slots[1].name[0] == u' ')) {
         ops.add(FETREE_OP_SHAPE, x, y, t->cellW, t->cellH, 0, t->background);

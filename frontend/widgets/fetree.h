@@ -30,7 +30,7 @@ enum {
     FETREE_FILE_NAME = 64,
     FETREE_SCORES = 3,
     FETREE_SCORE_HIDDEN = 255, // the second and third score not shown
-    FETREE_FLAG_HILITE = 0x3,  // slot flags: a filled box
+    FETREE_FLAG_HILITE = 0x3,  // slot flags: a highlighted (filled) box
     FETREE_FLAG_NOBOX = 0x4,
     FETREE_FLAG_END = 2,       // the first slot's flags exactly: an end bracket
     FETREE_KEEP_RIGHT = 0x1,   // tree flag: scroll x from 0, one column more

@@ -126,10 +126,14 @@ TEST_F(Tree, EndBracketScoresAndColourPrefix)
     std::vector<uint32_t> rects;
     std::vector<std::string> texts;
     std::vector<uint32_t> colours;
-    int frames = 0;
+    int frames = 0, fill = -1, kestrels = -1;
     for (const FETreeOp &op : d) {
-        if (op.kind == FETREE_OP_RECT)
+        if (op.kind == FETREE_OP_RECT) {
             rects.push_back(op.colour);
+            fill = (int)(&op - d.data());
+        }
+        if (op.kind == FETREE_OP_TEXT && narrow(op.text) == "Kestrels")
+            kestrels = (int)(&op - d.data());
         if (op.kind == FETREE_OP_FRAME)
             frames++;
         if (op.kind == FETREE_OP_TEXT) {
@@ -138,9 +142,12 @@ TEST_F(Tree, EndBracketScoresAndColourPrefix)
         }
     }
     // The end bracket: two end boxes and the first slot's name in colour 0;
-    // the other: an outlined box for A, a filled one for the highlighted B.
-    EXPECT_EQ(rects, (std::vector<uint32_t>{0xFFC0C000u, 0xFF0000C0u, 0xFF000000u}));
-    EXPECT_EQ(frames, 1);
+    // the other: an outlined box for A; the highlighted B filled in gold
+    // under its outline, before its name and scores, which stay readable on
+    // it (a black fill hid the black scores).
+    EXPECT_EQ(rects, (std::vector<uint32_t>{0xFFC0C000u, 0xFF0000C0u, 0xFFFAB700u}));
+    EXPECT_EQ(frames, 2);
+    EXPECT_LT(fill, kestrels);
     EXPECT_EQ(texts, (std::vector<std::string>{"Winners", "Ravens", "-", "4", "Kestrels", "2"}));
     EXPECT_EQ(colours, (std::vector<uint32_t>{0, 5, 0, 0, 3, 0}));
 
