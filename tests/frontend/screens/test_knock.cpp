@@ -392,6 +392,49 @@ TEST_F(fescr_knock, ATreeOfThirtyTwoWithTheUsersBracketInView)
     EXPECT_TRUE(FEOBJ_treeAnimating(0));
 }
 
+// Before the first round is over only its ties are in use: the later
+// rounds' columns are there but empty, so the tree is as wide as its five
+// rounds and Right bumps; once the second round's ties are drawn Right pans
+// to it and Left back.
+TEST_F(fescr_knock, LaterRoundsPanInOnceTheirTiesAreDrawn)
+{
+    ZDTM_CUP *c = tree(15, 35, '@', 31, 2, 0);
+    ZDTM_COMP &comp = c->comps[0];
+    for (int g = 16; g < 31; g++)
+        comp.stage.groups[g].active = 0;
+    open(SCR_TOUKNOCK);
+    EXPECT_EQ(columnCounts(), (std::vector<int>{16, 0, 0, 0, 0}));
+    int cols = 0, rows = 0;
+    FESCR_knock_getExtent(&cols, &rows);
+    EXPECT_EQ(cols, 5);
+    const float pitch = FEOBJ_treeColumnWidth(object("PLOF"));
+    EXPECT_GT(cols * pitch, (float)object("PLOF")->width) << "wider than the view";
+    const float x0 = treeObject()->scrollX;
+    auto arrow = [&](const char *id) {
+        game::played.clear();
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_ACTIVATE, (intptr_t)object(id), 0);
+        globalTick();
+        const bool moved = FEOBJ_treeAnimating(0);
+        TIMER_testAdvance(21);
+        ticks(2);
+        return moved;
+    };
+    EXPECT_FALSE(arrow("AR04"));
+    EXPECT_EQ(game::played, (std::vector<int>{6}));
+    EXPECT_EQ(treeObject()->scrollX, x0);
+
+    for (int g = 16; g < 24; g++)
+        comp.stage.groups[g].active = 1;
+    open(SCR_TOUFKNOC);
+    EXPECT_EQ(columnCounts(), (std::vector<int>{16, 8, 0, 0, 0}));
+    const float x1 = treeObject()->scrollX;
+    EXPECT_TRUE(arrow("AR04"));
+    EXPECT_EQ(game::played, (std::vector<int>{4}));
+    EXPECT_EQ(treeObject()->scrollX, x1 + pitch);
+    EXPECT_TRUE(arrow("AR03"));
+    EXPECT_EQ(treeObject()->scrollX, x1);
+}
+
 TEST_F(fescr_knock, TwelveSixThreeAByeAndTheChampion)
 {
     ZDTM_CUP *c = tree(15, 35, 'D', 21, 2, 0);
