@@ -289,6 +289,24 @@ void FE_focusDefaultOrFirst(FEScreen *screen)
     FEOBJ_soundClear();
 }
 
+int FE_regainFocus(FEScreen *screen)
+{
+    if (focus)
+        return 1;
+    if (focusLock || !screen)
+        return 0;
+    FE_focusDefault(screen);
+    if (focus)
+        return 1;
+    FEObject *o = screen->lastFocusId ? FEOBJ_find(screen, screen->lastFocusId) : nullptr;
+    if (!canFocus(o))
+        o = FEOBJ_find(screen, screen->defaultFocusId);
+    if (!canFocus(o))
+        return 0;
+    FEOBJ_send(o, FEMSG_SELECT, (intptr_t)screen, 0);
+    return focus ? 1 : 0;
+}
+
 int FE_pointerOverFocus(FEObject *o) { return o && contains(o, pointerX, pointerY) ? 1 : 0; }
 
 void FE_setFocus(FEScreen *screen, FEObject *o) { FE_defaultScreenProc(screen, FEMSG_FOCUS, (intptr_t)o, 0); }

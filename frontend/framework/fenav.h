@@ -44,6 +44,11 @@ void FE_focusDefault(FEScreen *screen);
 // or, with none, the screen's first focus from its layout takes it quietly:
 // a screen just entered keeps somewhere for the keys and pads to move from.
 void FE_focusDefaultOrFirst(FEScreen *screen);
+// A key with nothing focused (the pointer left every object): the object
+// under the pointer, else the one the screen last focused, else its first
+// focus from its layout takes the focus, so that the key acts on it instead
+// of being lost. 1 when something has the focus after it.
+int FE_regainFocus(FEScreen *screen);
 int FE_pointerOverFocus(FEObject *object);
 void FE_setFocus(FEScreen *screen, FEObject *object);
 void FE_clearFocus();

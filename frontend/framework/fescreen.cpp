@@ -410,8 +410,9 @@ intptr_t FE_callScreenProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 
 void FE_handleKeyUp(FEScreen *s, uint32_t key)
 {
-    (void)s;
     FEObject *f = FE_getFocus();
+    if (!f && !(key & FE_KEY_BUTTONS) && FE_regainFocus(s ? s : FE_getCurrentScreen()))
+        f = FE_getFocus();
     if (f) {
         bool released = true;
         if ((key & FE_KEY_BUTTONS) && !FE_isFocusLocked()) {
@@ -474,6 +475,8 @@ intptr_t FE_defaultScreenProc(FEScreen *s, int message, intptr_t p1, intptr_t p2
         break;
     case FEMSG_KEYDOWN: {
         FEObject *f = FE_getFocus();
+        if (!f && !((uint32_t)p2 & FE_KEY_BUTTONS) && FE_regainFocus(s))
+            f = FE_getFocus();
         if (f && (f->flags & FEOBJ_VALUELOCK))
             break;
         keyDown = 1;

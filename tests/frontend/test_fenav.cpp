@@ -106,6 +106,41 @@ TEST_F(Nav, PointerFocusAndLock)
     EXPECT_EQ(FE_getPointerInput(), 1);
 }
 
+// The pointer leaves every object (no focus); the next key is not lost: it
+// acts on the object last focused, or, when that one is disabled, on the
+// screen's first focus. A click on nothing leaves the focus as it is.
+TEST_F(Nav, AKeyAfterThePointerLeftActsOnTheLastFocus)
+{
+    struct Case {
+        const char *what;
+        bool disableLast;
+        uint32_t key;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"Down from the last focused", false, FE_KEY_DOWN, "BTN3"},
+        {"Down from the first focus", true, FE_KEY_DOWN, "BTN1"}, // BTN3, wrapping
+        {"a pointer button on nothing", false, FE_KEY_BUTTONS & 0x40000000u, "none"},
+    };
+    for (const Case &c : cases) {
+        start(0, {{"menu", {{"BTN1", 100, 100, 80, 20, UD}, {"BTN2", 100, 200, 80, 20, UD},
+                            {"BTN3", 100, 300, 80, 20, UD}}}});
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_SETDEFAULTFOCUS, 0, (intptr_t)FEUTIL_strToId("BTN3"));
+        feed({.x = 120, .y = 210});
+        FE_update();
+        ASSERT_EQ(focusId(), "BTN2") << c.what;
+        feed({.x = 5, .y = 5});
+        FE_update();
+        ASSERT_EQ(focusId(), "none") << c.what;
+        if (c.disableLast)
+            object("BTN2")->flags |= FEOBJ_DISABLED;
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_KEYDOWN, 0, (intptr_t)c.key);
+        FE_callScreenProc(FE_getCurrentScreen(), FEMSG_KEYUP, 0, (intptr_t)c.key);
+        EXPECT_EQ(focusId(), c.want) << c.what;
+        FE_purgeCore();
+    }
+}
+
 TEST_F(Nav, FocusMemory)
 {
     start(0, {{"menu", {{"BTN1", 100, 100, 80, 20, UD}, {"BTN2", 100, 200, 80, 20, UD}}}});
