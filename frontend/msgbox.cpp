@@ -420,6 +420,8 @@ void tick()
 
 const MsgBoxKind *MSGBOX_getKind(int kind) { return &kindRow(kind); }
 
+void MSGBOX_reset() { box = Box{}; }
+
 void MSGBOX_register()
 {
     for (const char *name : boxScreens)

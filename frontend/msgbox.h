@@ -54,6 +54,9 @@ struct MsgBoxKind {
 const MsgBoxKind *MSGBOX_getKind(int kind);
 
 void MSGBOX_register();
+// Forgets any box: a front end built anew (its screens were purged, a box
+// with them) starts with none open, no owner and no callback.
+void MSGBOX_reset();
 intptr_t MSGBOX_proc(FEScreen *screen, int message, intptr_t p1, intptr_t p2);
 
 // The main opener: text wrapped into at most six lines; screen null for

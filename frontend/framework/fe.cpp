@@ -375,6 +375,7 @@ void FE_initCore(int mode)
     FE_initScreens();
     FEIO_initList();
     STORAGE_reset();
+    MSGBOX_reset();
     FEMOVIE_init();
     core.keyRepeatDelay = FE_KEY_REPEAT_DELAY;
     LTPLIST_purge();

@@ -18,6 +18,7 @@
 #include "frontend/widgets/fesound.h"
 #include "tests/gamestop.h"
 #include "pc/timer.h"
+#include "pc/userdir.h"
 #include "shell/game.h"
 
 namespace game {
@@ -37,6 +38,10 @@ protected:
         runtime = dir;
         setenv("XDG_RUNTIME_DIR", dir, 1);
         setenv("XDG_DATA_HOME", dir, 1);
+        // The user folder is found once per process: found anew here, in
+        // this test's own directory, not in the first test's (removed, then
+        // made again and shared by every later test with what they saved).
+        USERDIR_set(nullptr);
         ASSERT_EQ(chdir(KAVO_BUILD_DIR), 0);
         setenv("KARVEN_DRIVERNAME", KAVO_BUILD_DIR "/karven/null.so", 1);
         args = {"kavo2002", "-3D=null", "-WINDOWED=1", "-INSTALL DIR=" KAVO_BUILD_DIR, "-RANDOM_SEED=1"};

@@ -204,6 +204,19 @@ TEST_F(fescr_msgbox, CallerFlagsHideButtons)
     EXPECT_EQ(shown(), "BTN4 BTN6");
 }
 
+// A front end purged with a box open and built anew (as the game does
+// between the menus and the pause pages) starts with no box: a box still
+// counted open made every later screen wait for an answer nobody could give.
+TEST_F(fescr_msgbox, AFrontEndBuiltAnewHasNoBoxOpen)
+{
+    MSGBOX_open(owner, 1014, 7, 0, 42, "message", 0);
+    ticks(2);
+    ASSERT_TRUE(MSGBOX_isOpen());
+    game::Fixture::TearDown();
+    game::Fixture::SetUp();
+    EXPECT_FALSE(MSGBOX_isOpen());
+}
+
 TEST_F(fescr_msgbox, AnswersReachTheOwnerAfterTheBoxHasGone)
 {
     struct Case {
