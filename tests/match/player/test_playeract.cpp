@@ -3,6 +3,7 @@
 #include "match/player/playeract.h"
 
 #include "match/ball.h"
+#include "match/pitch.h"
 #include "match/records.h"
 #include "shell/event.h"
 
@@ -60,7 +61,9 @@ protected:
     {
         AI_teams[0].trapState = 1;
         AI_teams[0].trapHold = 0;
-        AI_teams[0].trapLine = 100000;
+        // "Far up" is away from the goal the team defends, whichever end
+        // the pitch (set up or not by an earlier test) gives it.
+        AI_teams[0].trapLine = PITCH_geometry.goalLineZ[AI_teams[0].side & 1] < 0 ? 100000 : -100000;
     }
 };
 
