@@ -144,9 +144,16 @@ void assignTaker()
     AI_state.restartTaker = taker;
 }
 
-bool inEitherBox(const WorldPos &c) { return PITCH_inPenaltyArea(&c) != 0; }
+// Either penalty area with its lines: the lines belong to the area they
+// bound, so a point drawn on one is inside it.
+bool inEitherBox(const WorldPos &c)
+{
+    const PitchGeometry &g = PITCH_geometry;
+    return std::abs(c.z) >= g.boxLineZ && std::abs(c.x) <= g.boxHalfWidth;
+}
 
-// A computer's cursor: drawn again until it lies outside both penalty areas.
+// A computer's cursor: drawn again until it lies outside both penalty areas,
+// clear of their lines.
 WorldPos drawCursor()
 {
     const uint32_t width = (uint32_t)PITCH_geometry.width, half = (uint32_t)halfLength();
