@@ -87,9 +87,11 @@ struct ShotLimits {
     int farRange = 2160;   // the far one
     int nearGrade = 3;     // the shooting grade each needs at least
     int farGrade = 6;
+    int nearSpace = 48;    // the near one: the covering opponent this far from the ball
     int keeperClose = 576; // a keeper this close shoots only through a gap...
     int keeperNear = 960;  // ...this near, with a covering opponent on him
-    int openGap = 28;      // the gap beside the keeper worth aiming at
+    int openGap = 28;      // the gap beside the keeper worth aiming at...
+    int keeperReach = 0;   // ...beyond the reach of his hands, this far to his side
     int missClose = 3;     // tenths of the general shots that miss: keeper close,
     int missOpen = 4;      // an open corner,
     int missAimed = 3;     // an aimed shot from near
@@ -102,9 +104,11 @@ ShotLimits shotLimits()
     CONFIG_readint("CPUSHOT_FAR_CHANCE_RANGE", &l.farRange);
     CONFIG_readint("CPUSHOT_NEAR_CHANCE_GRADE", &l.nearGrade);
     CONFIG_readint("CPUSHOT_FAR_CHANCE_GRADE", &l.farGrade);
+    CONFIG_readint("CPUSHOT_NEAR_CHANCE_SPACE", &l.nearSpace);
     CONFIG_readint("CPUSHOT_KEEPER_CLOSE", &l.keeperClose);
     CONFIG_readint("CPUSHOT_KEEPER_NEAR", &l.keeperNear);
     CONFIG_readint("CPUSHOT_OPEN_GAP", &l.openGap);
+    CONFIG_readint("CPUSHOT_KEEPER_REACH", &l.keeperReach);
     CONFIG_readint("CPUSHOT_MISS_TENTHS_CLOSE", &l.missClose);
     CONFIG_readint("CPUSHOT_MISS_TENTHS_OPEN", &l.missOpen);
     CONFIG_readint("CPUSHOT_MISS_TENTHS_AIMED", &l.missAimed);
@@ -204,16 +208,26 @@ int CPUAI_optionShot(int player, CpuOption *out, const WorldPos *aimPoint)
         return 0;
     // 2.
     const int C = AIMAP_getCoveringOpponent(player);
+    const ShotLimits L = shotLimits();
     int K = AI_NONE;
     int corridor = CPUAI_isShotCorridorClear(team, &S, &K) ? 1 : 0;
     if (corridor == 0) {
+        const int wideKeeper = K;
         K = AI_NONE;
         if (CPUAI_isShotLaneClear(team, &S, &K))
             corridor = 2;
+        // The narrow lane is a thin wedge at the shooter's feet: a keeper
+        // who has come out to him stands in the way even beside it, and is
+        // the keeper to beat, not an open goal.
+        const WorldPos *wk = CPUAI_position(wideKeeper);
+        if (K == AI_NONE && wk && exact(wk, &S) < L.keeperClose)
+            K = wideKeeper;
     }
     const WorldPos *kp = CPUAI_position(K);
-    // 3.
-    if (corridor == 0 && kp)
+    // 3. Outfield players in both the wide cone and the narrow lane leave
+    // no shot, keeper or not: with the keeper off the lane the goal is not
+    // open, and a shot at its middle would go straight at them.
+    if (corridor == 0)
         return 0;
     // 4.
     const int32_t KD = kp ? exact(kp, &S) : 100000;
@@ -224,13 +238,12 @@ int CPUAI_optionShot(int player, CpuOption *out, const WorldPos *aimPoint)
         return 1;
     }
     const int grade = P.attribs[SHOOTING_GRADE];
-    const ShotLimits L = shotLimits();
     const WorldPos postPoint{sx * (g.goalHalfWidth - 8), 0, G};
     const WorldPos top{signOf(c->x) * (g.goalHalfWidth - 16), g.goalHeight - 16, G};
     const int angle = std::abs(MATH_atan2(std::abs(c->x - top.x), std::abs(c->z - G)));
     // 6. The one-off long-shot chances.
     if (corridor != 1) {
-        const bool cFar = !validPlayer(C) || PLAYER_distanceToBall(C) > 48;
+        const bool cFar = !validPlayer(C) || PLAYER_distanceToBall(C) > L.nearSpace;
         if (P.shotChanceNear && D < L.nearRange && grade >= L.nearGrade && cFar &&
             PLAYER_isInFacingCone(player, &postPoint, 120) && angle < 171) {
             P.shotChanceNear = 0;
@@ -260,6 +273,11 @@ int CPUAI_optionShot(int player, CpuOption *out, const WorldPos *aimPoint)
     // 7. The general aim.
     int gap = 0;
     const int s = CPUAI_chooseShotSide(player, K, &gap);
+    // The gap is measured to the keeper's body; what his hands reach to
+    // that side is not open, and a keeper near the shooter covers a wide
+    // angle with them.
+    if (L.keeperReach > 0)
+        gap -= std::abs(MATH_atan2(L.keeperReach, KD > 0 ? KD : 1));
     const int32_t tx = s * (g.goalHalfWidth - 16);
     if (KD < L.keeperClose) {
         if (gap <= L.openGap)

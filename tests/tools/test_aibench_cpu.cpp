@@ -86,7 +86,10 @@ TEST(AiBenchCpu, AForwardCarriesTheBallAndShoots)
     const int decided = firstLine(v, "EVENT_CPU_DECISION  9");
     const int kick = firstLine(v, "ACTION_BALL_CARRIER -> ACTION_KICK");
     const int made = firstLine(v, "EVENT_KICK_MADE  9 0 3");
-    const int line = firstLine(v, "crossed the goal line at z 2756");
+    // The shot ends at the goal: in, or in the keeper's hands.
+    int line = firstLine(v, "crossed the goal line at z 2756");
+    if (line < 0)
+        line = firstLine(v, "EVENT_SHOT_SAVED");
     ASSERT_GE(touch, 0) << r.out;
     ASSERT_GE(decided, 0) << r.out;
     ASSERT_GE(kick, 0) << r.out;

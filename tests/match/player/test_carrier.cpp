@@ -223,6 +223,10 @@ TEST_F(Carrier, WithoutTheAccuracyCurveTheShotGoesAtItsPoint)
 
 TEST_F(Carrier, ANegativeShotHeightBecomesOne)
 {
+    // The professional row's spread these seeds were chosen with: none of
+    // them turns the aim by nothing, which leaves the height at 0.
+    CONFIG_settext("PR_CPUSHOT_MAXVARIANCE", "24.0");
+    AI_readDifficultyTable();
     const WorldPos aim{0, 0, 2756};
     int ones = 0;
     for (uint32_t seed = 1; seed <= 40; seed++) {

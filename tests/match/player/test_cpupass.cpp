@@ -290,11 +290,59 @@ TEST_F(Options, NoKeeperInTheConeAnnouncesAShotAtTheMiddle)
     EXPECT_LE(o.auxA, 55);
 }
 
+TEST_F(Options, NoShotThroughADefenderInTheLaneWhenTheKeeperIsOut)
+{
+    // The keeper far out of his goal, a defender on the line from the
+    // carrier to the middle of the goal: the goal is open but the shot
+    // would go straight at him.
+    lineUp(1, {11, 16, 17});
+    put(11, 1700, 2700);
+    put(17, -88, 1500, 512);
+    settle();
+    CpuOption o{};
+    EXPECT_EQ(CPUAI_optionShot(9, &o, nullptr), 0);
+    // Off the line, the open goal is his.
+    put(17, 900, 1500, 512);
+    settle();
+    ASSERT_EQ(CPUAI_optionShot(9, &o, nullptr), 1);
+    EXPECT_EQ(o.target[0], 0);
+    EXPECT_EQ(o.auxB, 1);
+}
+
+TEST_F(Options, AKeeperComeOutToTheShooterBesideTheLaneIsTheKeeperToBeat)
+{
+    // A defender in the wide cone off the narrow lane, and the keeper come
+    // out to two yards from the carrier, beside the lane's thin end.
+    lineUp(1, {11, 16, 17});
+    put(17, -140, 1420, 512);
+    put(11, -40, 1430, 512);
+    settle();
+    CONFIG_setint("CPUSHOT_KEEPER_REACH", 0); // the gap to his body
+    int gap = 0;
+    CPUAI_chooseShotSide(9, 11, &gap);
+    CONFIG_setint("CPUSHOT_OPEN_GAP", gap - 1);
+    CpuOption o{};
+    ASSERT_EQ(CPUAI_optionShot(9, &o, nullptr), 1);
+    // Not the open-goal shot at the middle: a low one past him, unannounced
+    // (or a miss at him).
+    EXPECT_EQ(o.auxB, 0);
+    EXPECT_NE(o.target[0], 0);
+    // No gap beside him worth the shot: no shot at all; nor when the gap
+    // is open only to his body, inside the reach of his hands.
+    CONFIG_setint("CPUSHOT_OPEN_GAP", gap);
+    CpuOption none{};
+    EXPECT_EQ(CPUAI_optionShot(9, &none, nullptr), 0);
+    CONFIG_setint("CPUSHOT_OPEN_GAP", gap - 1);
+    CONFIG_setint("CPUSHOT_KEEPER_REACH", 72);
+    EXPECT_EQ(CPUAI_optionShot(9, &none, nullptr), 0);
+}
+
 TEST_F(Options, ALongShotChanceFiresOncePerPlacement)
 {
-    // His chance reaches 30 yards; a defender in the wide cone but off the
-    // narrow lane.
+    // His chance reaches 30 yards and takes a defender a yard off the ball;
+    // the defender stands in the wide cone but off the narrow lane.
     CONFIG_setint("CPUSHOT_NEAR_CHANCE_RANGE", 1440);
+    CONFIG_setint("CPUSHOT_NEAR_CHANCE_SPACE", 48);
     lineUp(1, {11, 16, 17});
     put(17, -60, 1420, 512);
     settle();
@@ -310,6 +358,14 @@ TEST_F(Options, ALongShotChanceFiresOncePerPlacement)
     }
     give(5);
     give(9);
+    EXPECT_EQ(AI_players[9].shotChanceNear, 1);
+    // The defender two yards off the ball: no room for it when the chance
+    // asks for three; the chance is kept for later.
+    CONFIG_setint("CPUSHOT_NEAR_CHANCE_SPACE", 144);
+    CpuOption pressed{};
+    if (CPUAI_optionShot(9, &pressed, nullptr)) {
+        EXPECT_EQ(pressed.auxB, 0);
+    }
     EXPECT_EQ(AI_players[9].shotChanceNear, 1);
 }
 
