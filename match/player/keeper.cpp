@@ -2,6 +2,7 @@
 #include "match/player/keeper.h"
 #include "match/player/keeperpriv.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "match/actor.h"
@@ -420,12 +421,13 @@ int KEEPER_isDeepInArea(int player)
     return z > g.halfLength - g.boxDepth + 160 && x < g.boxHalfWidth - 160 ? 1 : 0;
 }
 
-void KEEPER_handsStartPoint(int keeper, int anim, const WorldPos *P, int32_t dx, int32_t dz, WorldPos *out)
+void KEEPER_handsStartPoint(int keeper, int anim, int fromFrame, const WorldPos *P, int32_t dx, int32_t dz,
+                            WorldPos *out)
 {
     if (!P || !out)
         return;
     int travel = 0, heading = 0;
-    ACTOR_getAnimTravel(anim, 0, ACTOR_AT_KEY_FRAME, ACTOR_POINT_ROOT, ACTOR_POINT_BALL, &travel, &heading);
+    ACTOR_getAnimTravel(anim, std::max(fromFrame, 0), ACTOR_AT_KEY_FRAME, ACTOR_POINT_ROOT, ACTOR_POINT_BALL, &travel, &heading);
     PLAYER_animStandPoint(keeper, travel, heading, ACTOR_getAnimHeading(anim, 0), P, dx, dz, nullptr, out);
 }
 

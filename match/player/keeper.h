@@ -187,7 +187,9 @@ void KEEPER_keepBallInHands(int keeper);
 // the save tables measure, oriented as PLAYER_animReachPoint orients it (by
 // the direction dx, dz, else toward his own goal centre). The save is
 // played along the same travel, so the hands, not his root, meet the ball.
-void KEEPER_handsStartPoint(int keeper, int anim, const WorldPos *P, int32_t dx, int32_t dz, WorldPos *out);
+// A save started fromFrame frames into itself travels only from that frame.
+void KEEPER_handsStartPoint(int keeper, int anim, int fromFrame, const WorldPos *P, int32_t dx, int32_t dz,
+                            WorldPos *out);
 
 // ---- questions ----
 

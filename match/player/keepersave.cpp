@@ -504,8 +504,8 @@ int32_t KEEPER_actDive(int keeper)
         FixVec3 v = BALL_state.velocity;
         if (!BALL_getFutureVelocity(t, &v))
             v = BALL_state.velocity;
-        KEEPER_handsStartPoint(keeper, anim, &P, v.x, v.z, &S);
         L = t - F;
+        KEEPER_handsStartPoint(keeper, anim, -L, &P, v.x, v.z, &S);
     }
     for (;;) {
         switch (p.subStep) {
@@ -534,6 +534,9 @@ int32_t KEEPER_actDive(int keeper)
             const int heading = anim == row.animA ? row.headingA : row.headingB;
             const int32_t m = CONFIG_getint("SMOOTH_BLIP_MULTIPLIER");
             const int F = std::max<int>(row.keyFrames, 0);
+            // Started late, the contact frame comes that much sooner: the
+            // drift is done and the step due by then.
+            const int toKey = L < 0 ? std::max(F + L, 1) : F;
             WorldPos C{};
             int h = ACTOR_getFacing(actor);
             PLAYER_stepToward(keeper, &S, &P, m * F, &C, &h);
@@ -543,11 +546,11 @@ int32_t KEEPER_actDive(int keeper)
             k.diveAnim = anim;
             k.saveRow = r;
             if (F > 0)
-                AI_scheduleTick(F);
+                AI_scheduleTick(toKey);
             const int reached = PLAYER_stepToward(keeper, &S, &P, m * F, &C, &h);
             const WorldPos &at = posOf(keeper);
             if (F > 0)
-                ACTOR_addDrift(actor, (C.x - at.x) * FIXED_ONE, (C.z - at.z) * FIXED_ONE, F);
+                ACTOR_addDrift(actor, (C.x - at.x) * FIXED_ONE, (C.z - at.z) * FIXED_ONE, toKey);
             if (!reached)
                 stamp(keeper, false);
             post(EVENT_KEEPER_SAVE_START, keeper, row.style, 0, 0);
@@ -944,11 +947,11 @@ int32_t KEEPER_actRush(int keeper)
                 if (approx(at, M) < RUSH_KICKER_NEAR) {
                     block = true;
                 } else {
+                    // No shot to dive at yet: he blocks when he already
+                    // can, else keeps coming out below.
                     int row = -1;
                     if (KEEPER_chooseDive(keeper, &row) && row >= 0)
                         return PLAYER_setAction(keeper, ACTION_KEEPER_DIVE, 1, 0, row, 0);
-                    if (!block)
-                        return 0;
                 }
             }
             if (block) {

@@ -416,8 +416,10 @@ int KEEPER_chooseDive(int keeper, int *row)
         if (!d.alive)
             continue;
         const int anim = s ? r.animA : r.animB;
-        KEEPER_handsStartPoint(keeper, anim, &P, v.x, v.z, &d.start);
         d.slack = now() + t - r.keyFrames - R;
+        // Too late for the whole dive, it starts that many frames into
+        // itself and travels only the rest of its way.
+        KEEPER_handsStartPoint(keeper, anim, -d.slack, &P, v.x, v.z, &d.start);
         d.reach = at;
         if (d.slack > 0 && !(at.x == d.start.x && at.z == d.start.z)) {
             int h = headingOf(at, d.start);

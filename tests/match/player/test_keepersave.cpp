@@ -10,6 +10,7 @@
 #include "match/actor.h"
 #include "match/aimatch.h"
 #include "match/player/keeper.h"
+#include "match/player/keeperguard.h"
 #include "match/player/keepersave.h"
 #include "match/player/playeract.h"
 #include "match/records.h"
@@ -304,26 +305,58 @@ TEST_F(Keeper, ABlockMeetsTheBallOnTheGroundBelowHisHands)
 
 // A dive is planned so that its contact frame puts his hands on the point
 // where the ball crosses his line, not his root: started from the planned
-// point and played toward that point, the hands arrive on it.
+// point and played toward that point, the hands arrive on it. A dive started
+// late (some frames into itself, the ball already near) travels only the rest
+// of the way: its planned point is nearer the ball, and the hands still
+// arrive on it.
 TEST_F(Keeper, ADiveStartedFromItsPlannedPointPutsHisHandsOnTheBall)
 {
-    const int rows[] = {0, 4, 13, 17, 30};
-    for (int r : rows) {
-        const KeeperDiveRow &row = KEEPER_diveRows[r];
-        ASSERT_GT(row.keyFrames, 0) << r;
+    struct Case {
+        int row, late;
+    } const cases[] = {{0, 0}, {4, 0}, {13, 0}, {17, 0}, {30, 0}, {14, 12}, {9, 16}, {17, 8}};
+    for (const Case &c : cases) {
+        const KeeperDiveRow &row = KEEPER_diveRows[c.row];
+        ASSERT_GT(row.keyFrames, c.late) << c.row;
         const WorldPos P{120, row.contactHeight, -halfLength() + 60};
         WorldPos S{};
-        KEEPER_handsStartPoint(KEEPER, row.animA, &P, 0, -28 * FIXED_ONE, &S);
+        KEEPER_handsStartPoint(KEEPER, row.animA, c.late, &P, 0, -28 * FIXED_ONE, &S);
         put(KEEPER, S.x, S.z);
         const int heading = S.x == P.x && S.z == P.z ? 0 : MATH_atan2(P.x - S.x, P.z - S.z);
+        ACTOR_setStartTime(actors[KEEPER], c.late);
         ACTOR_playAnim(actors[KEEPER], row.animA, ACTOR_normHeading(heading - row.headingA), nullptr, 2, 1);
-        for (int i = 0; i < row.keyFrames; i++) {
+        for (int i = c.late; i < row.keyFrames; i++) {
             ACTOR_advanceAll(FIXED_ONE);
             ACTOR_update(actors[KEEPER], 1);
         }
         WorldPos hands{};
         ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
-        EXPECT_LE(std::abs(hands.x - P.x) + std::abs(hands.z - P.z), 8)
-            << "row " << r << ": hands at " << hands.x << "," << hands.z << " for " << P.x << "," << P.z;
+        EXPECT_LE(std::abs(hands.x - P.x) + std::abs(hands.z - P.z), 8) << "row " << c.row << " late " << c.late
+                                                                         << ": hands at " << hands.x << "," << hands.z
+                                                                         << " for " << P.x << "," << P.z;
     }
+}
+
+// A keeper already rushing at an attacker who shapes to shoot from beyond
+// blocking range, with no shot to dive at yet, keeps coming out: he runs at
+// the point in front of the ball rather than standing where he is.
+TEST_F(Keeper, ARushAtAKickerBeyondBlockingRangeKeepsComingOut)
+{
+    const int kz = -halfLength() + 150;
+    put(KEEPER, 0, kz);
+    put(RIVAL, 0, kz + 450);
+    ACTOR_get(actors[RIVAL])->facing = 512; // toward the goal
+    WorldPos ball{0, 0, kz + 450};
+    BALL_place(&ball, 0);
+    BALL_givePossession(RIVAL, 1);
+    AI_players[RIVAL].action = ACTION_KICK;
+    AI_players[KEEPER].action = ACTION_KEEPER_RUSH;
+    AI_players[KEEPER].subStep = 0;
+    ASSERT_TRUE(KEEPER_shouldRush(KEEPER));
+    KEEPER_actRush(KEEPER);
+    EXPECT_EQ(AI_players[KEEPER].action, ACTION_KEEPER_RUSH);
+    EXPECT_EQ(AI_players[KEEPER].subStep, 0) << "no block from this far";
+    const WorldPos *target = ACTOR_getTarget(actors[KEEPER]);
+    ASSERT_NE(target, nullptr) << "he stands still";
+    EXPECT_GT(target->z, kz + 200) << "he runs out toward the ball";
+    EXPECT_LT(target->z, ball.z);
 }
