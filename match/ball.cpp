@@ -346,8 +346,13 @@ void BALL_givePossession(int player, int onFeet)
 
     b.holder = player;
     AI_state.passReceiver = AI_NONE;
-    if (AI_state.playState == PLAYSTATE_IN_PLAY)
+    if (AI_state.playState == PLAYSTATE_IN_PLAY) {
         AI_state.setPieceKicker = AI_NONE;
+        // Another player who wins the ball in play ends the taker's wait:
+        // once it is loose again he may go for it like anyone else.
+        if (AI_state.restartTaker != player)
+            AI_state.restartTaker = AI_NONE;
+    }
     AI_state.throwInTaker = AI_NONE;
     AI_state.penaltyTaker = AI_NONE;
 

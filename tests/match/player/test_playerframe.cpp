@@ -507,6 +507,47 @@ TEST_F(PlayerFrame, TheBallPlayerChasesWhenTheRaceFavoursHim)
     }
 }
 
+// The taker of a throw-in waits while his throw is loose, but only until
+// another player has won the ball in play: once a team-mate had it and lost
+// it, the taker is his team's ball player like anyone else and goes for it
+// (a taker left waiting stood beside a dead ball for the rest of play). A
+// gain outside play, or the taker's own, does not end the wait.
+TEST_F(PlayerFrame, TheRestartTakerChasesOnceAnotherPlayerWonTheBall)
+{
+    AI_teams[0].aiLevel = 0;
+    AI_teams[0].humanControllers = 0;
+    AI_state.restartTaker = 6;
+    AI_teams[0].slots[ROLE_BALL_WINNER] = 6;
+    auto raceFavoursSix = [] {
+        BALLRACE_reset();
+        BALLRACE_setChaser(6, 1010, 0);
+        BALLRACE_setChaser(17, 1200, 0);
+    };
+    raceFavoursSix();
+    act(6, ACTION_FORMATION);
+    PLAYER_selectAction(6);
+    EXPECT_EQ(AI_players[6].action, ACTION_FORMATION) << "his own throw is loose: he waits";
+
+    // The taker's own gain and a gain outside play leave him the taker.
+    BALL_givePossession(6, 1);
+    BALL_losePossession(6);
+    EXPECT_EQ(AI_state.restartTaker, 6);
+    AI_state.playState = PLAYSTATE_THROW_IN;
+    BALL_givePossession(9, 1);
+    BALL_losePossession(9);
+    EXPECT_EQ(AI_state.restartTaker, 6);
+
+    // A team-mate wins it in play and loses it again.
+    AI_state.playState = PLAYSTATE_IN_PLAY;
+    BALL_givePossession(9, 1);
+    BALL_losePossession(9);
+    EXPECT_EQ(AI_state.restartTaker, AI_NONE);
+    AI_teams[0].slots[ROLE_BALL_WINNER] = 6;
+    raceFavoursSix();
+    PLAYER_selectAction(6);
+    EXPECT_EQ(AI_players[6].action, ACTION_CHASE_BALL);
+}
+
 // The drop-back inputs are the ball's flight ticks since the kick and its
 // ground speed: an opponent's lofted kick 10 ticks ago at 5.0 across and 4.0
 // up (3-D speed 6.4) is chased, the same kick at 6.0 across is let go.
