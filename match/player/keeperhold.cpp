@@ -321,7 +321,12 @@ int32_t KEEPER_actHold(int keeper)
             post(EVENT_KEEPER_HOLDS, keeper);
             if (!k.spotSet) {
                 k.spotSet = 1;
-                if (depthOf(keeper, posOf(keeper)) > FAR_FROM_LINE)
+                // Near his line in his area he walks out toward the centre
+                // spot; from anywhere else (far out, or wide of the area by
+                // the goal line, where the way to the centre spot never
+                // crosses the area and he would carry the ball to halfway)
+                // he walks back in toward the middle of his goal.
+                if (depthOf(keeper, posOf(keeper)) > FAR_FROM_LINE || !inArea(keeper, posOf(keeper), SHRUNK_AREA))
                     k.walkTarget = WorldPos{0, 0, goalLineZ(keeper) + WALK_BACK_TO * fieldSign(keeper)};
                 else
                     k.walkTarget = centre;

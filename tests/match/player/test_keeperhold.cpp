@@ -143,6 +143,45 @@ TEST_F(KeeperHold, HeldTooLongTheBallIsDropped)
     }
 }
 
+// Wherever a computer keeper catches the ball, the walk he starts with it
+// in his hands leads into his penalty area shrunk by 80, where he stops to
+// distribute it. A catch wide of the area by the goal line walked toward the
+// centre spot along a line that never crossed the area: he carried the ball
+// to halfway and stood there.
+TEST_F(KeeperHold, TheWalkWithTheBallLeadsIntoHisArea)
+{
+    struct Case {
+        const char *what;
+        int32_t x, depth;
+    } cases[] = {
+        {"in his area by the line", 200, 100},
+        {"at the edge of his area", -900, 700},
+        {"far out", 300, 1300},
+        {"wide of the area by the line", 1566, 35},
+        {"wide of the area on the other side", -1450, 400},
+    };
+    const int32_t halfWidth = PITCH_geometry.boxWidth / 2 - 80, depthIn = PITCH_geometry.boxDepth - 80;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const WorldPos start{c.x, 0, -halfLength() + c.depth};
+        put(KEEPER, start.x, start.z);
+        holdBall();
+        KEEPER_clearDistribution();
+        PLAYER_setAction(KEEPER, ACTION_KEEPER_HOLD, 0, 1, 0, 0);
+        keeper().subStep = 0;
+        KEEPER_actHold(KEEPER);
+        const WorldPos to = KEEPER_states[0].walkTarget;
+        EXPECT_LE(to.z, 0) << "never beyond halfway";
+        bool entersArea = false;
+        for (int i = 0; i <= 100 && !entersArea; i++) {
+            const int32_t x = start.x + (to.x - start.x) * i / 100, z = start.z + (to.z - start.z) * i / 100;
+            const int32_t d = z + halfLength();
+            entersArea = std::abs(x) <= halfWidth && d >= 0 && d <= depthIn;
+        }
+        EXPECT_TRUE(entersArea) << "walk target " << to.x << ", " << to.z;
+    }
+}
+
 // A human keeper's buttons: button 0 throws (to the team-mate ahead of him,
 // else straight on, cut to the long throw), buttons 1 and 2 drop-kick (to
 // the team-mate far ahead, cut to the longest drop kick),
