@@ -60,7 +60,7 @@ int CPUAI_isBallHigh();
 void CPUAI_chaseDribble(int player, const WorldPos *point);
 
 // Each decision, for tools that trace it (null: nothing): the rule that
-// settled it (1..14) and the option taken (-1 none).
+// settled it (1..14, 15 a cross) and the option taken (-1 none).
 typedef void (*CpuDecisionTracer)(int player, int rule, const CpuOption *option, const CpuOption *options,
                                   int count);
 void CPUAI_setDecisionTracer(CpuDecisionTracer tracer);
