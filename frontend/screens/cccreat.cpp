@@ -45,7 +45,9 @@ CreateState g_create = {};
 
 const char *const kGuardLists[9] = {"SEL1", "SEL2", "SEL3", "SEL5", "SEL6", "SEL7", "SEL8", "SEL9", "SE10"};
 const int kFormatTexts[3] = {5688, 5685, 6579};
-const int kRoundTexts[12] = {5708, 5706, 5714, 5700, 5716, 5712, 5710, 5702, 5722, 5720, 5718, 5704};
+// The first month's rows, January to December: the row is the month the
+// cup starts in (the builder's month index, kept in the slot).
+const int kMonthTexts[12] = {5700, 5702, 5704, 5706, 5708, 5710, 5712, 5714, 5716, 5718, 5720, 5722};
 const int kKnockoutTeams[4] = {4, 8, 16, 32};
 const int kGroupTeams[5] = {4, 8, 16, 24, 32};
 
@@ -470,7 +472,7 @@ void FESCR_cccreat_fill(FEScreen *s)
     CUSTEDIT_setListSel(s, "SEL9", std::clamp(get16(w, CUP_SEL9) - 1, 0, 1));
     if (FEObject *l = CUSTEDIT_find(s, "SE10")) {
         FEOBJ_send(l, FELIST_MSG_EMPTY, 0, 0);
-        for (int t : kRoundTexts)
+        for (int t : kMonthTexts)
             FEOBJ_send(l, FELIST_MSG_ADD, (intptr_t)TEXT_get(t), 0);
     }
     CUSTEDIT_setListSel(s, "SE10", std::clamp(get16(w, CUP_B_SE10), 0, 11));

@@ -572,6 +572,24 @@ TEST_F(CupCreate, ForwardMakesTheCupsGroupNamedAfterTheCup)
 }
 
 
+// The first month's row is the month the builder starts the cup in (0 is
+// January): each row names its own month.
+TEST_F(CupCreate, EachFirstMonthRowNamesTheMonthTheCupStartsIn)
+{
+    auto *l = reinterpret_cast<FEListObject *>(object("SE10"));
+    ASSERT_EQ(rows("SE10"), 12);
+    EXPECT_EQ(selection("SE10"), 5);
+    for (int row : {0, 5, 6, 11}) {
+        SCOPED_TRACE(row);
+        choose("SE10", row, "AR20");
+        EXPECT_EQ(word(CUP_B_SE10), row);
+        const char16_t *slot = (const char16_t *)FEOBJ_send(&l->common, FELIST_MSG_ITEMTEXT, 0, row);
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(std::u16string(slot + l->cells[(size_t)row * FELIST_COLUMNS].offset),
+                  std::u16string(TEXT_get(5700 + 2 * row)));
+    }
+}
+
 // ---------------------------------------------------------------- custsqud
 
 class Squad : public CustomFixture {
