@@ -202,7 +202,9 @@ void setHighlight(FEObject *tree, ZDTM_CUP *c)
 {
     const int type = TM_getCupType(c);
     const char *shape;
-    if (type == 32 || type == 33)
+    // A custom cup (47) is nobody's age group or continent: it takes the
+    // cup's emblem, as the other cups the user makes (32, 33) do.
+    if (type == 32 || type == 33 || type == 47)
         shape = "COPP";
     else if (type == 35)
         shape = "WCUP";

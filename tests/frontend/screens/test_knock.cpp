@@ -462,4 +462,21 @@ TEST_F(fescr_knock, TwelveSixThreeAByeAndTheChampion)
     EXPECT_EQ(FEOBJ_treeGetFlag(object("PLOF")), 1);
 }
 
+// The champion's emblem by competition: a custom cup (47) shows the cup's,
+// not the under-22s'.
+TEST_F(fescr_knock, TheChampionsEmblemFollowsTheCompetition)
+{
+    const struct {
+        int type;
+        const char *shape;
+    } cases[] = {{47, "COPP"}, {33, "COPP"}, {35, "WCUP"}, {36, "EURO"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        tree(35, c.type, '=', 3, 1, 0)->comps[0].finished = 1;
+        open(SCR_TOUFKNOC);
+        EXPECT_EQ(treeObject()->endId2, FEUTIL_strToId(c.shape));
+        EXPECT_TRUE(treeObject()->end2) << "the tree's shape file holds it";
+    }
+}
+
 } // namespace
