@@ -13,6 +13,7 @@
 #include "frontend/screens/group.h"
 #include "frontend/screens/knock.h"
 #include "frontend/screens/scrnames.h"
+#include "frontend/widgets/fehelp.h"
 #include "frontend/widgets/felist.h"
 #include "frontend/widgets/feslider.h"
 #include "frontend/widgets/fetree.h"
@@ -258,6 +259,30 @@ TEST_F(fescr_groups, TheRedrawIsLockedOnceAMatchIsPlayed)
 }
 
 // ---------------------------------------------------------------- knockout
+
+// A cup's group stage says so on the ticker (the knock-out size byte names
+// a round not yet under way); its knock-out stage keeps its own sentence.
+TEST_F(fescr_groups, TheTickerOfAGroupStageSaysTheGroupsAreUnderWay)
+{
+    auto sentence = [](int id) {
+        char16_t titles[3][FETM_TITLE_CHARS], out[256];
+        FETM_getTitles(titles[0], titles[1], titles[2], 0);
+        FEHELP_formatSentence(out, 256, TEXT_get(id), titles[0], nullptr);
+        return std::u16string(out);
+    };
+    const struct {
+        int mode, type, stageType, text;
+    } cases[] = {
+        {35, 47, TM_STAGE_GROUPS, 7226}, {7, 33, TM_STAGE_GROUPS, 7226}, {35, 47, TM_STAGE_TREE, 7063}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        ZDTM_CUP *cup = made(c.mode, c.type, {4, 4, 4, 4}, 0, c.stageType);
+        cup->request.generated[TMGEN_GROUPS] = 4;
+        const char16_t *line = FEHELP_competitionStatusText();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(std::u16string(line), sentence(c.text));
+    }
+}
 
 class fescr_knock : public Cup {
 protected:
