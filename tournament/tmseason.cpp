@@ -10,6 +10,7 @@
 #include "tournament/tmsave.h"
 #include "tournament/tmtables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -139,6 +140,10 @@ void TM_loadSeasonRequest(const TMRequest *request, TMSeason *s)
         for (int i = 0; i < n; i++)
             p[i] = request->season[(offset - TMREQ_SEASON) / 2 + i];
     });
+    // The request carries the list, not its count: the count is the teams it
+    // lists (a count kept from before would leave gaps the list then fills
+    // with the same teams again).
+    s->participantCount = (uint16_t)(TMSEASON_LIST - std::count(s->participants, s->participants + TMSEASON_LIST, 0));
 }
 
 void TM_storeSeasonFields(ZDTM_CUP *cup) { TM_storeSeasonRequest(&g_season, &cup->request); }

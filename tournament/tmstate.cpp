@@ -109,7 +109,6 @@ int restore(ZDTM_CUP *cup, const uint8_t *given, GameOptions *optionsOut, int op
         TMSeason &s = *TM_season();
         s.userClub = request.userTeamCount ? request.userTeams[0] : 0;
         s.seasonMode = TM_SEASON_GOES_ON;
-        s.participantCount = (uint16_t)(TMSEASON_LIST - std::count(s.participants, s.participants + TMSEASON_LIST, 0));
     }
     // A saved custom tournament: its script compiled again from its
     // settings, drawing from its own seeds.

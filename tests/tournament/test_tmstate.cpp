@@ -10,6 +10,7 @@
 #include "tournament/tmsave.h"
 #include "tournament/tmstate.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -146,4 +147,28 @@ TEST_F(SaveBlock, DamagedBlocksAreRefusedWhole)
         EXPECT_EQ(std::memcmp(persistent.data(), TM_getSaveBlock(), TMSAVE_BYTES), 0) << d.what;
     }
     EXPECT_EQ(TM_checkSaveBlock(good.data()), 1);
+}
+
+// Every rebuild after a match takes the participant list the request holds
+// with a count of the teams it lists: a count kept from before left gaps that
+// the same teams filled again, until the list overflowed.
+TEST_F(SaveBlock, RebuildsAfterMatchesCountTheParticipantsTheyList)
+{
+    TMRequest r = request(36, 8, 1);
+    ASSERT_GT(TM_create(cup(), &r), 0);
+    toUserFixture();
+    const int first = TM_season()->participantCount;
+    ASSERT_GT(first, 0);
+    for (int match = 0; match < 4; match++) {
+        SCOPED_TRACE(match);
+        saved();
+        TM_putStepCodeNext(cup(), TM_STEP_STORED);
+        ASSERT_EQ(TM_restoreAfterMatch(cup(), nullptr, 0, 1, 0, 0), 1);
+        const TMSeason &s = *TM_season();
+        const std::vector<uint16_t> listed(s.participants, s.participants + s.participantCount);
+        EXPECT_LE(s.participantCount, first);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), 0), 0) << "no gap in the counted part";
+        EXPECT_EQ(std::count(s.participants + s.participantCount, s.participants + TMSEASON_LIST, 0),
+                  TMSEASON_LIST - s.participantCount);
+    }
 }
