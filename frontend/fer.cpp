@@ -346,6 +346,12 @@ void FER_resetClipRect()
     fullScreenClip();
 }
 
+void FER_beginDraw()
+{
+    FER_resetClipRect();
+    KARVEN_setstate(KARVEN_STATE_FOG, 0);
+}
+
 void FER_setDrawMode(int mode) { drawMode = mode; }
 int FER_getDrawMode() { return drawMode; }
 

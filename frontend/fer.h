@@ -81,6 +81,11 @@ void FER_setClipRect(float x1, float y1, float x2, float y2);
 void FER_getClipRect(float *x1, float *y1, float *x2, float *y2);
 // The clip rectangle back to the whole screen.
 void FER_resetClipRect();
+// The state a drawing of the live screens starts from: the clip back to the
+// whole screen and the driver's fog off. A match in the rain leaves its fog
+// on, and the pages' quads lie at the back of the depth range, where the
+// fog is thickest: without this they come out in the fog's plain grey.
+void FER_beginDraw();
 // 0 ordinary screens, 1 the middle layer, 2 overlays and the mouse cursor
 // (depth 0, w 1). The screen manager sets 2 while it draws an overlay
 // screen's objects.

@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <strings.h>
@@ -78,7 +79,9 @@ void usage(FILE *out)
                  "                            (a, b, x, y, back, start, leftshoulder ...)\n"
                  "  frames N                  N frames, each after the timer reaches the next front-end tick\n"
                  "  goto NAME                 asks for the screen NAME, as a screen's procedure does\n"
-                 "  shot NAME                 the picture on the screen to DIR/NAME.png\n"
+                 "  shot NAME [plain]         the picture on the screen to DIR/NAME.png; the run fails\n"
+                 "                            when one colour covers 99%% of it (a page that drew\n"
+                 "                            nothing), unless \"plain\" says the page is meant so\n"
                  "  dump                      the current screen's objects: id, type, flags, place, size, value\n"
                  "  expect screen NAME        the run fails (exit 1) unless NAME is the current screen\n"
                  "  expect focus ID           ... unless the object ID has the focus\n"
@@ -429,7 +432,35 @@ void releaseDue()
     }
 }
 
-bool shot(const std::string &name)
+// The share of the picture (RGB bytes) its commonest colour covers, and that
+// colour.
+double plainShare(const std::vector<uint8_t> &rgb, uint32_t *colour)
+{
+    const size_t n = rgb.size() / 3;
+    std::vector<uint32_t> pixels(n);
+    for (size_t i = 0; i < n; i++)
+        pixels[i] = (uint32_t)rgb[3 * i] << 16 | (uint32_t)rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+    std::sort(pixels.begin(), pixels.end());
+    size_t best = 0;
+    *colour = 0;
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j < n && pixels[j] == pixels[i])
+            j++;
+        if (j - i > best) {
+            best = j - i;
+            *colour = pixels[i];
+        }
+        i = j;
+    }
+    return n ? (double)best / (double)n : 1.0;
+}
+
+// A shot where one colour covers this much is a page that drew nothing (the
+// pointer alone is a third of a percent of 640 x 480).
+constexpr double PLAIN_SHARE = 0.99;
+
+bool shot(const std::string &name, bool plain)
 {
     if (opt.driver == "null") {
         std::printf("fescript: %s (null driver: no picture)\n", name.c_str());
@@ -468,6 +499,16 @@ bool shot(const std::string &name)
         return false;
     }
     std::printf("fescript: %s (%dx%d)\n", path.c_str(), w, h);
+    // A page that drew nothing is the cleared screen with the pointer on it.
+    uint32_t colour = 0;
+    const double share = plainShare(rgb, &colour);
+    if (!plain && share >= PLAIN_SHARE) {
+        char why[160];
+        std::snprintf(why, sizeof why, "%s is a plain page: one colour (#%06x) covers %.1f%% of it", name.c_str(),
+                      (unsigned)colour, 100.0 * share);
+        fail(why);
+        return false;
+    }
     return true;
 }
 
@@ -958,9 +999,9 @@ void run(const std::vector<std::string> &w)
         if (kind == 0)
             releases.push_back({Release::PAD, w[1], 0});
     } else if (cmd == "shot") {
-        if (w.size() != 2)
-            return fail("shot NAME");
-        shot(w[1]);
+        if (w.size() != 2 && !(w.size() == 3 && w[2] == "plain"))
+            return fail("shot NAME [plain]");
+        shot(w[1], w.size() == 3);
     } else if (cmd == "goto") {
         // What a screen's procedure does to change screen.
         if (w.size() != 2)

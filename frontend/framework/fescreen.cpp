@@ -460,7 +460,7 @@ intptr_t FE_defaultScreenProc(FEScreen *s, int message, intptr_t p1, intptr_t p2
         FE_addCursor(s, reinterpret_cast<FEObject *>(p1));
         break;
     case FEMSG_DRAW: {
-        FER_resetClipRect();
+        FER_beginDraw();
         const int from = FESCR_fevideo_isPlaying() ? 1 : 0;
         for (int i = from; i < depth; i++) {
             FER_setDrawMode(stack[i].overlay ? 2 : 0);

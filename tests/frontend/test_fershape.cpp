@@ -314,4 +314,30 @@ TEST_F(FerShapeSoft, PictureDrawnFromItsPage)
     EXPECT_NE(rgb(136, 76), 0x00FF00u);
 }
 
+TEST_F(FerShapeSoft, PagesDrawnAfterARainMatchKeepTheirColours)
+{
+    // A rain match leaves the driver's fog on (its day colour and density): a
+    // page's quad, at the back of the depth range, is the fog's grey; a draw
+    // of the screens starts without it.
+    enter("opt1", 25);
+    TEXMGR_loadAll();
+    FEShapeEntry *icon = TEXMGR_find("menu.fsh", FEUTIL_strToId("ICON"));
+    ASSERT_NE(icon, nullptr);
+    std::vector<uint32_t> pixels(320 * 240);
+    auto drawn = [&]() {
+        FER_drawShape(icon, 120, 60, 16, 16);
+        KARVEN_flushwindow();
+        EXPECT_EQ(KARVEN_readrect(0, 0, 320, 240, pixels.data(), 320 * 4), 1);
+        return pixels[(size_t)65 * 320 + 125] & 0xFFFFFFu;
+    };
+    FER_beginFrame();
+    KARVEN_setstatef(KARVEN_STATE_FOGDENSITY, 0.000145f);
+    KARVEN_setstate(KARVEN_STATE_FOGCOLOUR, (std::intptr_t)0xFFA0A0B0u);
+    ASSERT_EQ(KARVEN_setstate(KARVEN_STATE_FOG, 1), 1);
+    EXPECT_EQ(drawn(), 0xA0A0B0u) << "the fixture shows the fogged page";
+    FER_beginDraw();
+    EXPECT_EQ(KARVEN_getstate(KARVEN_STATE_FOG), 0);
+    EXPECT_EQ(drawn(), 0x00FF00u);
+}
+
 } // namespace
