@@ -107,27 +107,26 @@ int updateTeamSpace(int team)
     return keeper;
 }
 
-// The all-outfield and all-players diagrams: team 0's outfield players from
-// the copy of its last rebuild, team 1's from the sites of its own last
-// rebuild, then both goalkeepers at their present positions.
-void updateCombinedSpace(const RegionMap &source, const int keepers[2])
+// The all-outfield and all-players diagrams, with every player where he
+// stands now: team 0's outfield players, team 1's, then both goalkeepers.
+// Both teams are placed afresh: a team taken from the sites of its own last
+// rebuild would stand one or two steps behind the other in these diagrams,
+// and the side always seen later played differently from the other (more
+// tackles, fewer shots for the same team at the same end).
+void updateCombinedSpace(const int keepers[2])
 {
-    const RegionMap &team1 = diagram(AIMAP_TEAM1_OUTFIELD);
     RegionMap &allOutfield = diagram(AIMAP_ALL_OUTFIELD);
     RegionMap &all = diagram(AIMAP_ALL);
     VORONOI_begin(&allOutfield, PITCH_geometry.width, PITCH_geometry.length);
-    VORONOI_copy(&source, &allOutfield);
-    for (int s = 0; s < source.siteCount; s++) {
-        int o = source.sites[s].owner;
-        if (validPlayer(o))
-            AI_players[o].allOutfieldCellIndex = AI_players[o].allCellIndex = AI_players[o].copyCellIndex;
-    }
-    for (int s = 0; s < team1.siteCount; s++) {
-        const VoronoiSite &site = team1.sites[s];
-        int index = VORONOI_addPoint(&allOutfield, site.x, site.z, site.owner);
-        if (validPlayer(site.owner))
-            AI_players[site.owner].allOutfieldCellIndex = AI_players[site.owner].allCellIndex = index;
-    }
+    for (int t = 0; t < 2; t++)
+        for (int i = 0; i < teamListSize(t); i++) {
+            const int p = AI_teams[t].slots[i];
+            if (!validPlayer(p) || !AI_players[p].isOutfield)
+                continue;
+            const WorldPos *pos = playerPos(p);
+            AI_players[p].allOutfieldCellIndex = AI_players[p].allCellIndex =
+                VORONOI_addPoint(&allOutfield, pos->x, pos->z, p);
+        }
     VORONOI_copy(&allOutfield, &all);
     for (int t = 0; t < 2; t++) {
         int k = keepers[t];
@@ -158,7 +157,7 @@ void AI_rebuildSpaceMap(int map)
         break;
     case 2: {
         const int keepers[2] = {listKeeper(0), listKeeper(1)};
-        updateCombinedSpace(diagram(AIMAP_COPY_TEAM0_OUTFIELD), keepers);
+        updateCombinedSpace(keepers);
         break;
     }
     default:
@@ -169,7 +168,7 @@ void AI_rebuildSpaceMap(int map)
 void AI_rebuildAllSpace()
 {
     const int keepers[2] = {updateTeamSpace(0), updateTeamSpace(1)};
-    updateCombinedSpace(diagram(AIMAP_COPY_TEAM0_OUTFIELD), keepers);
+    updateCombinedSpace(keepers);
 }
 
 // ---- cross runs ----

@@ -4,11 +4,11 @@
 // The diagrams (match/aimap.h) are rebuilt a third at a time: team 0's
 // outfield and team diagrams (and the copy of its outfield diagram), team
 // 1's, and the combined all-outfield and all-players diagrams. The combined
-// part takes team 0 from the copy and team 1 from the sites of its last
-// rebuild, so that between full rebuilds every part is at most two steps
-// old. Each rebuild writes every player's site index in the diagrams he is
-// in (AIPlayer cellIndexOutfield, cellIndex, allOutfieldCellIndex,
-// allCellIndex, copyCellIndex).
+// part places every player of both teams where he stands at that step, so
+// that neither team is seen there a step later than the other; between full
+// rebuilds every part is at most two steps old. Each rebuild writes every
+// player's site index in the diagrams he is in (AIPlayer cellIndexOutfield,
+// cellIndex, allOutfieldCellIndex, allCellIndex, copyCellIndex).
 #pragma once
 
 // The breakaway cue, once per AI frame: posts EVENT_BREAKAWAY (payload the

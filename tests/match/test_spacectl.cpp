@@ -158,7 +158,7 @@ TEST_F(SpaceControl, RotationEndsWhereAFullRebuildDoes)
     EXPECT_EQ(AIMAP_diagram[AIMAP_TEAM1].siteCount, 11);
 
     // Start from other maps, then rotate through the three parts from the
-    // first positions.
+    // first positions: each part rebuilds only its own diagrams.
     std::vector<WorldPos> was;
     for (const AIPlayer &pl : AI_players)
         was.push_back(*ACTOR_getPosition(pl.actor));
@@ -168,27 +168,40 @@ TEST_F(SpaceControl, RotationEndsWhereAFullRebuildDoes)
     ASSERT_NE(snapshot().words, full.words);
     for (int p = 0; p < AI_PLAYERS; p++)
         put(p, was[p].x, was[p].z);
-    for (int part : {1, 2, 0})
-        AI_rebuildSpaceMap(part);
-    EXPECT_NE(snapshot().words, full.words) << "the combined part ran before team 0's";
     AI_rebuildSpaceMap(1);
     AI_rebuildSpaceMap(2);
+    EXPECT_NE(snapshot().words, full.words) << "team 0's diagrams were rebuilt out of turn";
+    AI_rebuildSpaceMap(0);
     EXPECT_EQ(snapshot().words, full.words);
 }
 
-TEST_F(SpaceControl, CombinedPartUsesTeamOnePositionsOfItsLastRebuild)
+// In the order of the rotation (team 0, team 1, combined) with one player
+// of each team on the move: the combined diagrams show both where they
+// stand, so neither team is seen a step later than the other there.
+TEST_F(SpaceControl, CombinedPartPlacesBothTeamsWhereTheyStand)
 {
     AI_rebuildAllSpace();
-    const int mover = 15;
-    WorldPos old = *ACTOR_getPosition(AI_players[mover].actor);
-    put(mover, old.x + 300, old.z + 200);
-    AI_rebuildSpaceMap(2);
-    const RegionMap &all = AIMAP_diagram[AIMAP_ALL];
-    EXPECT_EQ(all.sites[AI_players[mover].allCellIndex].x, old.x);
-    EXPECT_EQ(all.sites[AI_players[mover].allCellIndex].z, old.z);
+    const int movers[2] = {4, 15};
+    WorldPos old[2];
+    for (int t = 0; t < 2; t++)
+        old[t] = *ACTOR_getPosition(AI_players[movers[t]].actor);
+    AI_rebuildSpaceMap(0);
+    for (int t = 0; t < 2; t++)
+        put(movers[t], old[t].x + 300, old[t].z + 200);
     AI_rebuildSpaceMap(1);
     AI_rebuildSpaceMap(2);
-    EXPECT_EQ(all.sites[AI_players[mover].allCellIndex].x, old.x + 300);
+    for (int t = 0; t < 2; t++) {
+        const AIPlayer &pl = AI_players[movers[t]];
+        for (int d : {AIMAP_ALL, AIMAP_ALL_OUTFIELD}) {
+            const VoronoiSite &site =
+                AIMAP_diagram[d].sites[d == AIMAP_ALL ? pl.allCellIndex : pl.allOutfieldCellIndex];
+            EXPECT_EQ(site.owner, movers[t]) << t << " " << d;
+            EXPECT_EQ(site.x, old[t].x + 300) << t << " " << d;
+            EXPECT_EQ(site.z, old[t].z + 200) << t << " " << d;
+        }
+    }
+    // Team 0's own diagram waits for its next turn.
+    EXPECT_EQ(AIMAP_diagram[AIMAP_TEAM0].sites[AI_players[movers[0]].cellIndex[0]].x, old[0].x);
     // Team 0's outfield sites keep their indices in the team diagram and the
     // copy, and the keeper comes after them.
     EXPECT_EQ(AI_players[0].cellIndex[0], 10);
