@@ -323,7 +323,7 @@ const BuiltinScenario builtins[] = {
      "player 11 action KEEPER_GUARD\n"
      "player 9 at 600 1170 face 0\n"
      "at 0 give 9\n"
-     "at 1 kick 9 to 900 3400 ticks 40\n"},
+     "at 1 kick 9 to 1200 3400 ticks 40\n"},
     {"throw-in-into-goal",
      "# A throw-in thrown straight into the opponents' goal never counts: the\n"
      "# rules say the throw went into the goal (EVENT_THROW_IN_INTO_GOAL, team 1)\n"
@@ -1362,8 +1362,8 @@ const BuiltinScenario builtins[] = {
      "player 9 at 0 1780 face 0\n"
      "at 400 post EVENT_KICK_MADE 9 0 3\n"
      "at 400 ball launch 0 20 1800 0 2 24 by 9\n"
-     "at 430 give 11\n"
-     "at 430 post EVENT_KEEPER_SAVE 11 0 0 2 1 0\n"
+     "at 420 give 11\n"
+     "at 420 post EVENT_KEEPER_SAVE 11 0 0 2 1 0\n"
      "# The back lines and the forwards hold the places this was set up with.\n"
      "player 1 at -1280 256 target -1280 256\n"
      "player 2 at -448 128 target -448 128\n"
