@@ -224,10 +224,14 @@ TEST_F(Carrier, WithoutTheAccuracyCurveTheShotGoesAtItsPoint)
 
 TEST_F(Carrier, ANegativeShotHeightBecomesOne)
 {
-    // The professional row's spread these seeds were chosen with: none of
-    // them turns the aim by nothing, which leaves the height at 0.
+    // The professional row's spread these seeds were chosen with, and half of
+    // it whatever the shipped curve gives the shooter's grade: a 12-degree
+    // spread, so some shots aim below the grass (none turns the aim by
+    // nothing, which leaves the height at 0).
     CONFIG_settext("PR_CPUSHOT_MAXVARIANCE", "24.0");
     AI_readDifficultyTable();
+    ASSERT_EQ(CONFIG_settext("CPUSHOT_ACCURACY", "interpolation=Linear numpoints=2 scalars=[0 1 0 1] data=[0 0.5 1 0.5]"),
+              1);
     const WorldPos aim{0, 0, 2756};
     int ones = 0;
     for (uint32_t seed = 1; seed <= 40; seed++) {
