@@ -146,11 +146,7 @@ void assignTaker()
 
 // Either penalty area with its lines: the lines belong to the area they
 // bound, so a point drawn on one is inside it.
-bool inEitherBox(const WorldPos &c)
-{
-    const PitchGeometry &g = PITCH_geometry;
-    return std::abs(c.z) >= g.boxLineZ && std::abs(c.x) <= g.boxHalfWidth;
-}
+bool inEitherBox(const WorldPos &c) { return PITCH_inTeamPenaltyArea(0, &c) || PITCH_inTeamPenaltyArea(1, &c); }
 
 // A computer's cursor: drawn again until it lies outside both penalty areas,
 // clear of their lines.
