@@ -288,7 +288,10 @@ TEST(Difficulty, RowsComeFromThePrefixedKeys)
 // grows keener from amateur to world class, and more patient on the ball:
 // with the dribble times falling from amateur to world class, an amateur
 // side beat a world-class one of equal players (matchsim, 24 matches at
-// each end: 17 of 24 won).
+// each end: 17 of 24 won). A better side is also harder to rob: the
+// tackled side's row gives a smaller ball and no smaller foot (with the
+// sizes the other way round a world-class side lost to a professional
+// one, 14 won and 21 lost of 40 full matches).
 TEST(Difficulty, ShippedRowsPlayDifferently)
 {
     ASSERT_TRUE(CONFIG_init(400, configBlock, sizeof configBlock));
@@ -312,6 +315,8 @@ TEST(Difficulty, ShippedRowsPlayDifferently)
         EXPECT_GT(a->cpuShotMaxVariance, b->cpuShotMaxVariance);
         EXPECT_LT(a->cpuMinPossessTime, b->cpuMinPossessTime);
         EXPECT_LT(a->cpuMinDribbleTime, b->cpuMinDribbleTime);
+        EXPECT_GT(a->aggressiveTackleBallSize, b->aggressiveTackleBallSize);
+        EXPECT_LE(a->aggressiveTackleeFootSize, b->aggressiveTackleeFootSize);
     }
     CONFIG_shutdown();
 }
