@@ -1,6 +1,7 @@
 // The computer ball carrier's decision and its execution.
 #include "match/player/cpucarrier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -36,6 +37,8 @@ constexpr int32_t CLOSE = 192, VERY_CLOSE = 96;
 constexpr int32_t LONG_DRIBBLE = 480, COVER_FAR = 192;
 constexpr int32_t RUNNER_NEAR = 384;
 constexpr int32_t CROSS_ARRIVING = 288;
+// A cross travels between CROSS_SLOW and CROSS_FAST units a tick on average.
+constexpr int32_t CROSS_SLOW = 12, CROSS_FAST = 24;
 constexpr int RETURN_TICKS = 60, RETURN_TICKS_CALLBACK = 40;
 constexpr int SHOT_SPIN = 8000;
 constexpr int HIGH = 32;
@@ -187,6 +190,15 @@ bool coverWithin(int player, int32_t range)
     return c && approx(CPUAI_position(player), c) < range;
 }
 
+// The dribble decisions a winger keeps the ball before he crosses: ai.ini's
+// CPUCROSS_WAIT, else the row's wait before a pass.
+int crossWait(const AIDifficulty *row)
+{
+    int wait = row->cpuMinDribbleTime + 1;
+    CONFIG_readint("CPUCROSS_WAIT", &wait);
+    return wait;
+}
+
 // A cross is on from outside the penalty area's width, level with the
 // area or nearer the goal line, to a team-mate in the attacked area or
 // arriving at its front line (within CROSS_ARRIVING of it).
@@ -250,6 +262,12 @@ int CPUAI_decideBallCarrier(int player)
     const int n = CPUAI_gatherOptions(player, o, nullptr);
     const AIDifficulty *row = rowOf(team);
     const CpuOption *c;
+    // 15. A winger level with the penalty area who has had the ball for the
+    // cross time crosses when the team-mate the cross is meant for is in the
+    // box or arriving at it: he does not wait to settle the ball as long as
+    // a carrier who keeps it, nor run it over the goal line meanwhile.
+    if ((c = first(o, n, CPUOPT_CROSS)) && movesTaken() >= crossWait(row) && crossIsOn(player, c->auxA))
+        return trace(player, 15, c, o, n, CPUAI_executeOption(player, c, nullptr));
     // 5.
     if (movesTaken() < row->cpuMinPossessTime && (c = first(o, n, CPUOPT_DRIBBLE)))
         return trace(player, 5, c, o, n, CPUAI_executeOption(player, c, nullptr));
@@ -268,11 +286,6 @@ int CPUAI_decideBallCarrier(int player)
             post(EVENT_CPU_DECISION, player, 0, 1);
             return trace(player, 8, &o[i], o, n, CPUAI_executeOption(player, &o[i], nullptr));
         }
-    // 15. A winger level with the penalty area who has had the ball for the
-    // dribble time crosses when the team-mate the cross is meant for is in
-    // the box or arriving at it.
-    if ((c = first(o, n, CPUOPT_CROSS)) && movesTaken() > row->cpuMinDribbleTime && crossIsOn(player, c->auxA))
-        return trace(player, 15, c, o, n, CPUAI_executeOption(player, c, nullptr));
     // 9.
     const WorldPos &at = *CPUAI_position(player);
     for (int i = 0; i < n; i++)
@@ -414,12 +427,19 @@ int CPUAI_executeOption(int player, const CpuOption *o, const WorldPos *aim)
     case CPUOPT_CLEARANCE:
         CPUAI_kickLofted(player, target.x, 0, target.z, 1, o->auxA, aim);
         return 1;
-    case CPUOPT_CROSS:
-        // A lofted shot at the cross point with the receiver's run.
-        CPUAI_shoot(player, &target, 30, aim);
+    case CPUOPT_CROSS: {
+        // A lofted ball that comes down at the cross point when the receiver
+        // gets there (no sooner or later than a cross's pace allows), with
+        // his run. Struck like a shot, a cross flew on over the goal line
+        // beyond everybody about as often as it found the box.
+        const WorldPos *at = CPUAI_position(player);
+        const int32_t d = exact(at, &target);
+        const int32_t ticks = std::clamp<int32_t>(o->auxB, d / CROSS_FAST + 1, d / CROSS_SLOW + 1);
+        CPUAI_kickLofted(player, target.x, 0, target.z, 1, ticks, aim);
         t.slots[ROLE_PASS_RECEIVER] = o->auxA;
         receiverRuns(o->auxA, o);
         return 1;
+    }
     }
     return 0;
 }

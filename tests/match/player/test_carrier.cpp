@@ -2,6 +2,8 @@
 // execution, and deke runs with their ball coordinates.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <vector>
 
@@ -289,41 +291,55 @@ TEST_F(Carrier, AWingerByTheBylineCrossesToATeamMateInTheBox)
     // The crossing zones come from the shipped region maps.
     const std::vector<uint8_t> maps = testbanks::readFile(std::string(KAVO_BUILD_DIR) + "/data/cmn/be/scenario.bin");
     ASSERT_EQ(AIMAP_parseScenarios(maps.data(), (int)maps.size()), 1);
+    // He crosses after a few touches, well before a carrier who keeps the
+    // ball may pass.
+    const int wait = 6;
+    CONFIG_setint("CPUCROSS_WAIT", wait);
+    ASSERT_LT(wait, AI_getDifficultyRow(AI_teams[0].aiLevel)->cpuMinPossessTime);
     struct Case {
-        int32_t carrierX, mateX, mateZ;
+        int32_t carrierX, carrierZ, mateX, mateZ;
         int moves;
         bool crosses;
     } cases[] = {
-        {1300, 100, 2300, 1, true},  // wide, mate in the box
-        {-1300, -50, 1700, 1, true}, // other wing, mate arriving at the box
-        {1300, 100, 2300, 0, false}, // not had the ball for the dribble time
-        {1300, 100, 1300, 1, false}, // mate far out
-        {700, 100, 2300, 1, false},  // carrier inside the area's width
+        {1300, 2200, 100, 2300, wait, true},      // wide, mate in the box
+        {-1300, 2200, -50, 1700, wait, true},     // other wing, mate arriving at the box
+        {1500, 2650, 100, 2300, wait, true},      // by the byline
+        {1300, 2200, 100, 2300, wait - 1, false}, // not had the ball for the cross time
+        {1300, 2200, 100, 1300, wait, false},     // mate far out
+        {700, 2200, 100, 2300, wait, false},      // carrier inside the area's width
     };
-    const int wait = AI_getDifficultyRow(AI_teams[0].aiLevel)->cpuMinDribbleTime;
     CPUAI_setDecisionTracer(recordRule);
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.carrierX << " " << c.carrierZ << " " << c.mateZ << " " << c.moves);
         PLAYER_endAction(9);
-        put(9, c.carrierX, 2200, 0);
+        put(9, c.carrierX, c.carrierZ, 0);
         put(7, c.mateX, c.mateZ, 0);
         put(16, 1500, -1500);
         give(9);
         settle();
-        CPUAI_getCarrierState()->movesTaken = c.moves ? wait + 1 : 0;
+        CPUAI_getCarrierState()->movesTaken = c.moves;
         CpuOption o{};
         rules.clear();
-        const uint32_t kicks = BALL_getKickCount();
         if (c.crosses) {
-            ASSERT_EQ(CPUAI_optionCross(9, &o), 1) << c.carrierX;
-            ASSERT_EQ(o.auxA, 7) << c.carrierX;
+            ASSERT_EQ(CPUAI_optionCross(9, &o), 1);
+            ASSERT_EQ(o.auxA, 7);
         }
         CPUAI_decideBallCarrier(9);
         ASSERT_FALSE(rules.empty());
-        EXPECT_EQ(rules.back() == 15, c.crosses) << c.carrierX << " " << c.mateZ << " " << c.moves;
-        if (c.crosses) {
-            EXPECT_EQ(AI_teams[0].slots[ROLE_PASS_RECEIVER], 7);
-            EXPECT_TRUE(BALL_getKickCount() != kicks || AI_players[9].action == ACTION_KICK);
-        }
+        EXPECT_EQ(rules.back() == 15, c.crosses);
+        if (!c.crosses)
+            continue;
+        EXPECT_EQ(AI_teams[0].slots[ROLE_PASS_RECEIVER], 7);
+        // A lofted ball timed to come down at the cross point, not a shot
+        // that flies on over the goal line.
+        const KickState &ks = AI_players[9].kickState;
+        EXPECT_EQ(AI_players[9].action, ACTION_KICK);
+        EXPECT_EQ(ks.launchMethod, KICK_LAUNCH_BOUNCE_LOB);
+        EXPECT_EQ(ks.target[0], o.target[0]);
+        EXPECT_EQ(ks.target[2], o.target[2]);
+        const double d = std::hypot(o.target[0] - c.carrierX, o.target[2] - c.carrierZ);
+        EXPECT_GE(ks.launchA, d / 24);
+        EXPECT_LE(ks.launchA, d / 12 + 1);
     }
     CPUAI_setDecisionTracer(nullptr);
     AIMAP_freeScenarios();
