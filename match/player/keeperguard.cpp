@@ -46,6 +46,7 @@ constexpr int32_t SHOOTOUT_STEP = 320;
 constexpr int32_t RUSH_NEAR_BALL = 96;
 constexpr int32_t RUSH_KICK_NEAR = 240;
 constexpr int32_t RUSH_KICK_NEAR_RUSHING = 480;
+constexpr int32_t RUSH_ANY_HOLDER = 480;    // a holder this near his goal is rushed whoever else is near
 constexpr int RUSH_FLIGHT_TICKS = 15;
 constexpr int RUSH_POSSESSION_TICKS = 3;
 constexpr int32_t OUT_MARGIN = 96;
@@ -285,9 +286,14 @@ int KEEPER_shouldRush(int keeper)
     }
     WorldPos goal;
     KEEPER_goalCentre(keeper, &goal);
-    if (b.holder == attacker && exactDistance(a, goal) >= ATTRIB_getKeeperRange(keeper)) {
-        if (!CPUAI_isClearOnGoal(attacker, nullptr))
-            return 0;
+    // A holder with team-mates of the keeper between him and the goal is
+    // left to them unless he is already close in: the keeper who comes out
+    // at him leaves the goal open behind them. Beyond the keeper's range he
+    // must also be running at the goal.
+    const int32_t fromGoal = exactDistance(a, goal);
+    if (b.holder == attacker && fromGoal >= RUSH_ANY_HOLDER && !CPUAI_isClearOnGoal(attacker, nullptr))
+        return 0;
+    if (b.holder == attacker && fromGoal >= ATTRIB_getKeeperRange(keeper)) {
         const int actor = AI_players[attacker].actor;
         int heading = ACTOR_getSpeed(actor) > 0 ? ACTOR_getHeading(actor) : ACTOR_getFacing(actor);
         if (fold(heading - headingOf(goal.x - a.x, goal.z - a.z)) > 256)

@@ -90,6 +90,30 @@ void takeInHands(int keeper)
         BALL_state.carrier = keeper;
 }
 
+// He stops the ball with his body and has it at his feet, pushed a little
+// back the way it came.
+void smother(int keeper)
+{
+    KEEPER_ballToFeet(keeper);
+    BALL_givePossession(keeper, 0);
+    const FixVec3 &v = BALL_state.velocity;
+    const FixVec3 back{std::clamp(-v.x, -SMOTHER_LIMIT, SMOTHER_LIMIT), 0,
+                       std::clamp(-v.z, -SMOTHER_LIMIT, SMOTHER_LIMIT)};
+    BALL_kickVelocity(AI_NONE, &back, 0, 1, 0);
+    if (BALL_getHolder() == keeper)
+        BALL_state.carrier = keeper;
+}
+
+// A ball he meets where he may not handle it (outside his own area) is not
+// caught: he smothers it at his feet instead.
+void catchOrSmother(int keeper)
+{
+    if (KEEPER_mayHandleAt(keeper, &BALL_state.pos))
+        takeInHands(keeper);
+    else
+        smother(keeper);
+}
+
 // The save animation from S toward P: played so that its contact frame
 // meets the ball, drifting to the corrected start over its F frames, with a
 // step due at the contact. 1 when the corrected start reaches S.
@@ -441,6 +465,13 @@ int32_t KEEPER_actCatch(int keeper)
             }
             if (c.touched) {
                 KEEPER_countSave(keeper, KEEPER_SAVE_CATCH);
+                if (!notHeld && !KEEPER_mayHandleAt(keeper, &BALL_state.pos)) {
+                    smother(keeper);
+                    post(EVENT_KEEPER_SAVE, keeper, KIND_HELD, row.detail, 0);
+                    if (c.finished)
+                        nextStep(p, 3);
+                    return 0;
+                }
                 BALL_givePossession(keeper, 1);
                 if (!notHeld) {
                     if (BALL_getHolder() == keeper)
@@ -567,20 +598,13 @@ int32_t KEEPER_actDive(int keeper)
             if (c.touched) {
                 KEEPER_countSave(keeper, KEEPER_SAVE_DIVE);
                 if (row.result == KEEPER_RESULT_CATCH) {
-                    takeInHands(keeper);
+                    catchOrSmother(keeper);
                 } else if (row.result == KEEPER_RESULT_PARRY) {
                     BALL_givePossession(keeper, 1);
                     BALL_losePossession(keeper);
                     KEEPER_deflectBall(keeper, 0, DIVE_DEFLECT_MAX);
                 } else {
-                    KEEPER_ballToFeet(keeper);
-                    BALL_givePossession(keeper, 0);
-                    const FixVec3 &v = BALL_state.velocity;
-                    const FixVec3 back{std::clamp(-v.x, -SMOTHER_LIMIT, SMOTHER_LIMIT), 0,
-                                       std::clamp(-v.z, -SMOTHER_LIMIT, SMOTHER_LIMIT)};
-                    BALL_kickVelocity(AI_NONE, &back, 0, 1, 0);
-                    if (BALL_getHolder() == keeper)
-                        BALL_state.carrier = keeper;
+                    smother(keeper);
                 }
                 post(EVENT_KEEPER_SAVE, keeper, row.style, row.detail, k.diveSide);
             } else if (row.earlyRecovery) {
@@ -663,7 +687,9 @@ int32_t KEEPER_actSave(int keeper)
             return PLAYER_endAction(keeper);
         if (ct.touched) {
             const PlayerReachRecord *rows = KEEPER_getSaveRows();
-            const bool inBox = row >= 0 && row < KEEPER_SAVE_ROWS && rows[row].inBoxOnly;
+            // A ball met outside his area is stopped at his feet whatever the row.
+            const bool inBox = row >= 0 && row < KEEPER_SAVE_ROWS && rows[row].inBoxOnly &&
+                               KEEPER_mayHandleAt(keeper, &BALL_state.pos);
             int kind = KIND_SAVE_HELD;
             if (inBox) {
                 BALL_givePossession(keeper, 1);
@@ -1022,7 +1048,7 @@ int32_t KEEPER_actRush(int keeper)
         }
         if (c.touched) {
             KEEPER_countSave(keeper, KEEPER_SAVE_RUSH);
-            takeInHands(keeper);
+            catchOrSmother(keeper);
             post(EVENT_KEEPER_SAVE, keeper, KIND_RUSH, 2, 0);
         }
         if (c.finished) {

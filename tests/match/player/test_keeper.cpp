@@ -310,6 +310,40 @@ TEST_F(Keeper, RushAtAKickerOnlyWhenNear)
     }
 }
 
+// A carrier with a defender between him and the goal is left to the
+// defender unless he is close in; the best keeper's longer range changes
+// nothing about that.
+TEST_F(Keeper, RushAtACarrierWithADefenderGoalSideOnlyWhenCloseIn)
+{
+    constexpr int DEFENDER = 3;
+    struct Case {
+        int fromGoal;
+        bool defender;
+        int rush;
+    } const cases[] = {
+        {700, false, 1}, // through on goal
+        {700, true, 0},
+        {600, true, 0},
+        {400, true, 1}, // close in: he comes out all the same
+    };
+    AI_players[KEEPER].attribs[9] = 6;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fromGoal);
+        SCOPED_TRACE(c.defender);
+        const int gz = -halfLength();
+        put(KEEPER, 0, gz + 100);
+        put(RIVAL, 0, gz + c.fromGoal);
+        put(DEFENDER, c.defender ? 60 : -1500, c.defender ? gz + c.fromGoal - 150 : 1500);
+        ACTOR_get(actors[RIVAL])->facing = 512; // toward the goal
+        WorldPos at{0, 0, gz + c.fromGoal};
+        BALL_place(&at, 0);
+        BALL_givePossession(RIVAL, 1);
+        AI_players[RIVAL].action = ACTION_BALL_CARRIER;
+        AI_players[KEEPER].action = ACTION_KEEPER_GUARD;
+        EXPECT_EQ(KEEPER_shouldRush(KEEPER), c.rush);
+    }
+}
+
 TEST_F(Keeper, AreaAndGoalEdges)
 {
     const int hl = halfLength();

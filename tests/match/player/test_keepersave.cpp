@@ -360,3 +360,41 @@ TEST_F(Keeper, ARushAtAKickerBeyondBlockingRangeKeepsComingOut)
     EXPECT_GT(target->z, kz + 200) << "he runs out toward the ball";
     EXPECT_LT(target->z, ball.z);
 }
+
+// A keeper may take the ball in his hands only inside his own area: a dive
+// or a catch that meets the ball outside it stops the ball at his feet.
+TEST_F(Keeper, HeTakesTheBallInHisHandsOnlyInsideHisArea)
+{
+    struct Case {
+        int action, anim, param, x;
+        bool inHands;
+    } const cases[] = {
+        {ACTION_KEEPER_DIVE, KEEPER_diveRows[41].animA, 41, 800, true},
+        {ACTION_KEEPER_DIVE, KEEPER_diveRows[41].animA, 41, 1400, false},
+        {ACTION_KEEPER_CATCH, KEEPER_catchRows[0].anim, 0, 800, true},
+        {ACTION_KEEPER_CATCH, KEEPER_catchRows[0].anim, 0, 1400, false},
+    };
+    for (const Case &c : cases) {
+        BALL_init();
+        KEEPER_init();
+        put(KEEPER, c.x, -halfLength() + 200);
+        AIPlayer &p = AI_players[KEEPER];
+        p.action = c.action;
+        p.actionParam1 = c.param;
+        p.subStep = 2;
+        KEEPER_states[0].diveAnim = c.anim;
+        playToWindow(actors[KEEPER], c.anim, 0);
+        WorldPos hands{};
+        ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
+        ASSERT_EQ(PITCH_inTeamPenaltyArea(0, &hands) != 0, c.inHands) << "the ball where the case puts it";
+        BALL_state.subStepCount = -1;
+        BALL_state.prevPos = BALL_state.pos = hands;
+        if (c.action == ACTION_KEEPER_DIVE)
+            KEEPER_actDive(KEEPER);
+        else
+            KEEPER_actCatch(KEEPER);
+        ASSERT_EQ(BALL_getHolder(), KEEPER) << "action " << c.action << " at x " << c.x << ": he stops the ball";
+        EXPECT_EQ((BALL_state.flags & BALLFLAG_AT_FEET) != 0, c.inHands) << "action " << c.action << " at x " << c.x;
+        EXPECT_EQ(KEEPER_isHolding(KEEPER) != 0, c.inHands) << "action " << c.action << " at x " << c.x;
+    }
+}
