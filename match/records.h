@@ -252,7 +252,6 @@ struct AIPlayer {
     int32_t cellIndex[2]; // 255 = none
     int32_t allOutfieldCellIndex;
     int32_t allCellIndex;
-    int32_t copyCellIndex;
     int32_t runCallStage;
     int32_t runActive;
     int32_t runPoint[3];

@@ -63,12 +63,7 @@ int addTeamToSpaceMap(RegionMap *map, int team, int which)
         const WorldPos *pos = playerPos(p);
         int site = VORONOI_addPoint(map, pos->x, pos->z, p);
         pl.cellIndexOutfield[which] = site;
-        if (which == 0) {
-            pl.copyCellIndex = site;
-            pl.cellIndex[0] = site;
-        } else {
-            pl.cellIndex[1] = site;
-        }
+        pl.cellIndex[which] = site;
     }
     return keeper;
 }
@@ -86,6 +81,10 @@ int listKeeper(int team)
     return validPlayer(k) ? k : AI_NONE;
 }
 
+// The outfield diagram is a working map: the team diagram is a copy of it
+// taken before finishing, plus the goalkeeper, so that the outfield players
+// keep the same site indices in both. Only the team diagram is read, so only
+// it is clipped to the pitch; the working map stays open.
 int updateTeamSpace(int team)
 {
     const int w = PITCH_geometry.width, l = PITCH_geometry.length;
@@ -93,22 +92,19 @@ int updateTeamSpace(int team)
     RegionMap &whole = diagram(AIMAP_TEAM0 + team);
     VORONOI_begin(&outfield, w, l);
     int keeper = addTeamToSpaceMap(&outfield, team, team);
-    // The copies are taken before finishing, so that the team diagram is the
-    // outfield diagram plus the goalkeeper with the same site indices.
     VORONOI_copy(&outfield, &whole);
     if (keeper != AI_NONE) {
         const WorldPos *pos = playerPos(keeper);
         AI_players[keeper].cellIndex[team] = VORONOI_addPoint(&whole, pos->x, pos->z, keeper);
     }
-    if (team == 0)
-        VORONOI_copy(&outfield, &diagram(AIMAP_COPY_TEAM0_OUTFIELD));
-    VORONOI_finish(&outfield);
     VORONOI_finish(&whole);
     return keeper;
 }
 
 // The all-outfield and all-players diagrams, with every player where he
 // stands now: team 0's outfield players, team 1's, then both goalkeepers.
+// The all-outfield diagram is the working map the all-players one is copied
+// from; it stays open.
 // Both teams are placed afresh: a team taken from the sites of its own last
 // rebuild would stand one or two steps behind the other in these diagrams,
 // and the side always seen later played differently from the other (more
@@ -135,7 +131,6 @@ void updateCombinedSpace(const int keepers[2])
         const WorldPos *pos = playerPos(k);
         AI_players[k].allCellIndex = VORONOI_addPoint(&all, pos->x, pos->z, k);
     }
-    VORONOI_finish(&allOutfield);
     VORONOI_finish(&all);
 }
 

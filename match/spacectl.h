@@ -2,13 +2,14 @@
 // and the breakaway cue.
 //
 // The diagrams (match/aimap.h) are rebuilt a third at a time: team 0's
-// outfield and team diagrams (and the copy of its outfield diagram), team
-// 1's, and the combined all-outfield and all-players diagrams. The combined
+// outfield and team diagrams, team 1's, and the combined all-outfield and
+// all-players diagrams (the outfield and all-outfield ones are working maps,
+// left open: only the team and all-players diagrams are read). The combined
 // part places every player of both teams where he stands at that step, so
 // that neither team is seen there a step later than the other; between full
 // rebuilds every part is at most two steps old. Each rebuild writes every
 // player's site index in the diagrams he is in (AIPlayer cellIndexOutfield,
-// cellIndex, allOutfieldCellIndex, allCellIndex, copyCellIndex).
+// cellIndex, allOutfieldCellIndex, allCellIndex).
 #pragma once
 
 // The breakaway cue, once per AI frame: posts EVENT_BREAKAWAY (payload the

@@ -31,7 +31,7 @@
 
 static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_stateHash");
 static_assert(sizeof(TackleState) == 124, "a TackleState field is missing from AI_stateHash");
-static_assert(sizeof(AIPlayer) == 532 + sizeof(SeekPlan) + sizeof(TackleState), "an AIPlayer field is missing from AI_stateHash");
+static_assert(sizeof(AIPlayer) == 528 + sizeof(SeekPlan) + sizeof(TackleState), "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 772, "an AITeam field is missing from AI_stateHash");
 static_assert(sizeof(MatchState) == 224, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
@@ -156,7 +156,6 @@ void hashPlayer(Hasher &h, const AIPlayer &p)
     h.i32s(p.cellIndex, 2);
     h.i32(p.allOutfieldCellIndex);
     h.i32(p.allCellIndex);
-    h.i32(p.copyCellIndex);
     h.i32(p.runCallStage);
     h.i32(p.runActive);
     h.i32s(p.runPoint, 3);

@@ -128,7 +128,7 @@ Snapshot snapshot()
     }
     for (const AIPlayer &p : AI_players)
         for (int v : {p.cellIndexOutfield[0], p.cellIndexOutfield[1], p.cellIndex[0], p.cellIndex[1],
-                      p.allOutfieldCellIndex, p.allCellIndex, p.copyCellIndex})
+                      p.allOutfieldCellIndex, p.allCellIndex})
             add(v);
     return s;
 }
@@ -138,10 +138,12 @@ Snapshot snapshot()
 TEST_F(SpaceControl, RotationEndsWhereAFullRebuildDoes)
 {
     AI_rebuildAllSpace();
-    // The copy of team 0's outfield diagram stays open: the combined part
-    // carries on inserting into copies of it.
-    for (int d = 0; d < AIMAP_DIAGRAMS; d++)
-        ASSERT_EQ(AIMAP_diagram[d].state, d == AIMAP_COPY_TEAM0_OUTFIELD ? VORONOI_BUILDING : VORONOI_READY) << d;
+    // The diagrams that are read are clipped to the pitch; the outfield
+    // working maps they are copied from stay open.
+    for (int d = 0; d < AIMAP_DIAGRAMS; d++) {
+        const bool working = d == AIMAP_TEAM0_OUTFIELD || d == AIMAP_TEAM1_OUTFIELD || d == AIMAP_ALL_OUTFIELD;
+        ASSERT_EQ(AIMAP_diagram[d].state, working ? VORONOI_BUILDING : VORONOI_READY) << d;
+    }
     Snapshot full = snapshot();
 
     // Every player's indices name his own site.
@@ -202,13 +204,11 @@ TEST_F(SpaceControl, CombinedPartPlacesBothTeamsWhereTheyStand)
     }
     // Team 0's own diagram waits for its next turn.
     EXPECT_EQ(AIMAP_diagram[AIMAP_TEAM0].sites[AI_players[movers[0]].cellIndex[0]].x, old[0].x);
-    // Team 0's outfield sites keep their indices in the team diagram and the
-    // copy, and the keeper comes after them.
+    // Team 0's outfield sites keep their indices in the team diagram, and
+    // the keeper comes after them.
     EXPECT_EQ(AI_players[0].cellIndex[0], 10);
-    for (int p = 1; p < AI_TEAM_PLAYERS; p++) {
+    for (int p = 1; p < AI_TEAM_PLAYERS; p++)
         EXPECT_EQ(AI_players[p].cellIndex[0], AI_players[p].cellIndexOutfield[0]);
-        EXPECT_EQ(AI_players[p].copyCellIndex, AI_players[p].cellIndexOutfield[0]);
-    }
 }
 
 TEST_F(SpaceControl, CoveringOpponentAndReachTicks)
