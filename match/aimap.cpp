@@ -106,6 +106,7 @@ void setPolygon(RegionMap *map, const WorldPos *points, int n)
     map->startSite = 0;
     map->freeFirst = map->freeLast = VORONOI_NONE;
     map->state = VORONOI_READY;
+    VORONOI_setBoxes(map);
 }
 
 void makeEmpty(RegionMap *map)
@@ -376,6 +377,7 @@ int AIMAP_parseScenarios(const uint8_t *bytes, int size)
         map->siteCount = (uint8_t)c.regions;
         map->freeFirst = map->freeLast = VORONOI_NONE;
         map->startSite = 0;
+        map->boxed = 0;
         map->state = VORONOI_READY;
         AIMAP_scenarioCount = i + 1;
     }
@@ -558,6 +560,13 @@ int AIMAP_inRegion(const Vec3 *point, const RegionMap *map, int region)
     if (first == VORONOI_NONE || first >= map->edgeCount)
         return 0;
     int64_t gx = truncToInt(point->x), gz = truncToInt(point->z);
+    if (map->boxed) {
+        // No edge of the ring spans the point's z with an end to its right:
+        // the walk below would count no crossing.
+        const VoronoiSite *s = &map->sites[region];
+        if (gz < s->boxZMin || gz >= s->boxZMax || gx >= s->boxXMax)
+            return 0;
+    }
     int inside = 0, e = first, steps = 0;
     do {
         if (e >= map->edgeCount)

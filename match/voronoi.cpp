@@ -86,7 +86,42 @@ void fail(RegionMap *map)
 {
     map->siteCount = 0;
     map->state = VORONOI_EMPTY;
+    map->boxed = 0;
 }
+
+} // namespace
+
+void VORONOI_setBoxes(RegionMap *map)
+{
+    for (int i = 0; i < map->siteCount; i++) {
+        VoronoiSite *s = &map->sites[i];
+        int16_t zMin = INT16_MAX, zMax = INT16_MIN, xMax = INT16_MIN;
+        const int first = s->edge;
+        if (first != VORONOI_NONE && first < map->edgeCount) {
+            int e = first, steps = 0;
+            do {
+                if (e >= map->edgeCount || ++steps > map->edgeCount)
+                    break;
+                const VoronoiEdge *edge = &map->edges[e];
+                if (edge->start >= map->vertexCount || edge->end >= map->vertexCount)
+                    break;
+                for (int v : {edge->start, edge->end}) {
+                    const VoronoiVertex *p = &map->vertices[v];
+                    zMin = p->z < zMin ? p->z : zMin;
+                    zMax = p->z > zMax ? p->z : zMax;
+                    xMax = p->x > xMax ? p->x : xMax;
+                }
+                e = edge->next;
+            } while (e != first && e != VORONOI_NONE);
+        }
+        s->boxZMin = zMin;
+        s->boxZMax = zMax;
+        s->boxXMax = xMax;
+    }
+    map->boxed = 1;
+}
+
+namespace {
 
 // The point where an edge is cut by a line, held between the edge's ends
 // (rounding never moves it outside the segment).
@@ -435,6 +470,7 @@ void VORONOI_bisector(const VoronoiSite *a, const VoronoiSite *b, VoronoiLine *o
 int VORONOI_newEdge(RegionMap *map, int start, int end, int next, int prev, const VoronoiLine *line,
                     int twin, int site)
 {
+    map->boxed = 0;
     int e = map->freeFirst;
     if (e == VORONOI_NONE || e >= map->edgeCapacity)
         return VORONOI_NONE;
@@ -467,10 +503,12 @@ int VORONOI_begin(RegionMap *map, int32_t width, int32_t length)
     if (!map->vertices || !map->edges || !map->sites || map->vertexCapacity < 4 || map->edgeCapacity < 6 ||
         map->siteCapacity < 4 || width < 1 || length < 1 || width >= VORONOI_MAX_SIDE ||
         length >= VORONOI_MAX_SIDE) {
+        map->boxed = 0;
         map->state = VORONOI_EMPTY;
         map->siteCount = 0;
         return 0;
     }
+    map->boxed = 0;
     map->xMax = toFixed(width) / 2;
     map->xMin = -map->xMax;
     map->zMax = toFixed(length) / 2;
@@ -559,6 +597,7 @@ int VORONOI_begin(RegionMap *map, int32_t width, int32_t length)
 
 int VORONOI_addPoint(RegionMap *map, int32_t x, int32_t z, int32_t owner)
 {
+    map->boxed = 0;
     if (map->state != VORONOI_BEGUN && map->state != VORONOI_BUILDING) {
         map->state = VORONOI_EMPTY;
         return VORONOI_NONE;
@@ -603,6 +642,7 @@ int VORONOI_buildCells(RegionMap *map, Fixed xMin, Fixed zMin, Fixed zMax, Fixed
 {
     const Fixed values[4] = {xMin, xMax, zMin, zMax};
     uint8_t cutAt[256];
+    map->boxed = 0;
     int steps = 0;
     for (int side = 0; side < 4; side++) {
         Fixed value = values[side];
@@ -680,6 +720,7 @@ int VORONOI_finish(RegionMap *map)
 {
     if (map->state == VORONOI_READY)
         return 0;
+    map->boxed = 0;
     if (map->state != VORONOI_BUILDING) {
         map->state = VORONOI_EMPTY;
         return 0;
@@ -711,6 +752,7 @@ int VORONOI_finish(RegionMap *map)
         return 0;
     }
     map->state = VORONOI_READY;
+    VORONOI_setBoxes(map);
     return 1;
 }
 
@@ -718,6 +760,7 @@ int VORONOI_copy(const RegionMap *source, RegionMap *destination)
 {
     RegionMap *d = destination;
     const RegionMap *s = source;
+    d->boxed = 0;
     if (!s->vertices || !s->edges || !s->sites || !d->vertices || !d->edges || !d->sites ||
         d->vertexCapacity < s->vertexCapacity || d->edgeCapacity < s->edgeCapacity ||
         d->siteCapacity < s->siteCapacity || s->siteCapacity < 3) {

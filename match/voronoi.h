@@ -76,6 +76,10 @@ struct VoronoiSite {
     int32_t owner;  // player index, -1 for none (the far sites)
     uint8_t nearest; // nearest site found when it was inserted
     uint8_t mark;   // visit mark of one insertion
+    // The extent of the cell's ring (whole units), set when the map is
+    // finished: a point below boxZMin, at or above boxZMax, or at or right
+    // of boxXMax lies outside the cell (see RegionMap::boxed).
+    int16_t boxZMin, boxZMax, boxXMax;
 };
 
 struct RegionMap {
@@ -89,6 +93,10 @@ struct RegionMap {
     uint8_t startSite; // where the nearest-site search begins
     Fixed xMax, xMin, zMax, zMin;
     uint8_t freeFirst, freeLast; // free-edge list
+    // 1 while every real site's box is that of its finished cell: set by
+    // VORONOI_finish, cleared by anything else that builds or changes the
+    // map (a map made by hand leaves it 0, and its cells are walked whole).
+    uint8_t boxed;
 };
 
 // Box = ±width/2 in x and ±length/2 in z; counts 0; free list = every edge
@@ -101,8 +109,14 @@ int VORONOI_begin(RegionMap *map, int32_t width, int32_t length);
 // 3). A site outside the box, or within 2 units of an earlier one, keeps its
 // index but gets no cell.
 int VORONOI_addPoint(RegionMap *map, int32_t x, int32_t z, int32_t owner);
-// Clips every cell to the box: 1 when the map became ready, 0 otherwise.
+// Clips every cell to the box: 1 when the map became ready (and its cells'
+// boxes are set), 0 otherwise.
 int VORONOI_finish(RegionMap *map);
+// Each real site's box (VoronoiSite boxZMin ..): the extent of the vertices
+// met on the walk a point-in-cell test makes around its ring, with the same
+// steps and stops, so that a point outside the box is one that test never
+// counts inside. Sets boxed; for a map whose cells are complete.
+void VORONOI_setBoxes(RegionMap *map);
 // Copies a map into one of equal or larger capacities (the far sites move
 // to the destination's last slots). 0 (destination in state 3) when it is
 // smaller or either map has no arrays.

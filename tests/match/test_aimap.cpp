@@ -237,6 +237,55 @@ TEST_F(TackleTest, InitMakesEmptyDiagramsAndTheSpaceControlPathWorks)
     EXPECT_EQ(AIMAP_getCellCircleCrossings(team, 0, &huge, 20000, &p1, &p2), 0);
 }
 
+// Finished diagrams and the pass sector keep each cell's extent so that
+// most cells are ruled out without walking them: the answers must be those
+// of the full walk, on the lines and corners of the cells too.
+TEST_F(TackleTest, CellExtentsNeverChangeWhichCellHoldsAPoint)
+{
+    PITCH_init(3570, 5512);
+    AIMAP_purge();
+    ASSERT_EQ(AIMAP_init(), 1);
+    RegionMap *all = &AIMAP_diagram[AIMAP_ALL];
+    ASSERT_EQ(VORONOI_begin(all, 3570, 5512), 1);
+    uint32_t r = 12345;
+    auto next = [&](int range) {
+        r = r * 1103515245u + 12345u;
+        return (int)((r >> 8) % (uint32_t)range) - range / 2;
+    };
+    for (int i = 0; i < 22; i++)
+        VORONOI_addPoint(all, next(3500), next(5400), i);
+    ASSERT_EQ(VORONOI_finish(all), 1);
+    EXPECT_EQ(all->boxed, 1);
+    WorldPos from{-300, 0, -900}, to{700, 0, 600};
+    AIMAP_buildSector(&AIMAP_passTriangle, &from, &to, 400 << 16);
+    EXPECT_EQ(AIMAP_passTriangle.boxed, 1);
+
+    int inside = 0;
+    for (RegionMap *m : {all, &AIMAP_passTriangle}) {
+        RegionMap walked = *m;
+        walked.boxed = 0;
+        // Points on a grid, and every vertex with its neighbours.
+        std::vector<Vec3> points;
+        for (int x = -1900; x <= 1900; x += 23)
+            for (int z = -2900; z <= 2900; z += 31)
+                points.push_back(Vec3{(float)x, 0.0f, (float)z});
+        for (int v = 0; v < m->vertexCount; v++)
+            for (int dx = -1; dx <= 1; dx++)
+                for (int dz = -1; dz <= 1; dz++)
+                    points.push_back(Vec3{(float)(m->vertices[v].x + dx), 0.0f, (float)(m->vertices[v].z + dz)});
+        for (const Vec3 &q : points) {
+            const int cell = AIMAP_findRegion(&q, m);
+            ASSERT_EQ(cell, AIMAP_findRegion(&q, &walked)) << q.x << " " << q.z;
+            inside += cell != VORONOI_NONE;
+        }
+    }
+    EXPECT_GT(inside, 10000);
+
+    // Building the diagram again drops the extents until it is finished.
+    VORONOI_begin(all, 3570, 5512);
+    EXPECT_EQ(all->boxed, 0);
+}
+
 TEST(AiMap, SegmentAndCircle)
 {
     WorldPos c{100, 0, 100}, a{90, 0, 100}, b{110, 0, 105}, out{300, 0, 100}, p1{}, p2{};
