@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -428,10 +429,13 @@ int VORONOI_side(const VoronoiLine *line, Fixed x, Fixed z)
 {
     int64_t base = lineValue(line, x, z);
     int64_t da = MATH_fixmul(line->a, TOLERANCE), db = MATH_fixmul(line->b, TOLERANCE);
-    int s1 = sign64(base - da - db), s2 = sign64(base - da + db);
-    int s3 = sign64(base + da - db), s4 = sign64(base + da + db);
-    if (s1 != 0 && s1 == s2 && s1 == s3 && s1 == s4)
-        return s1;
+    // The four corners give base ± da ± db: they share a sign when the
+    // corner nearest the line already has it.
+    int64_t reach = (da < 0 ? -da : da) + (db < 0 ? -db : db);
+    if (base - reach > 0)
+        return 1;
+    if (base + reach < 0)
+        return -1;
     return 0;
 }
 
@@ -498,6 +502,75 @@ int VORONOI_newEdge(RegionMap *map, int start, int end, int next, int prev, cons
     return e;
 }
 
+namespace {
+
+// A begun map depends only on its capacities and its box: the game begins
+// maps of a few kinds over and over, so each kind's first result is kept
+// and copied.
+struct Begun {
+    uint8_t vertexCapacity, edgeCapacity, siteCapacity;
+    int32_t width, length;
+    RegionMap map;
+    std::vector<VoronoiVertex> vertices;
+    std::vector<VoronoiEdge> edges;
+    std::vector<VoronoiSite> sites;
+};
+
+constexpr int BEGUN_KINDS = 6;
+thread_local Begun begun[BEGUN_KINDS];
+thread_local int begunCount = 0, begunNext = 0;
+
+Begun *findBegun(const RegionMap *map, int32_t width, int32_t length)
+{
+    for (int i = 0; i < begunCount; i++) {
+        Begun &b = begun[i];
+        if (b.vertexCapacity == map->vertexCapacity && b.edgeCapacity == map->edgeCapacity &&
+            b.siteCapacity == map->siteCapacity && b.width == width && b.length == length)
+            return &b;
+    }
+    return nullptr;
+}
+
+void copyBegun(const Begun &b, RegionMap *map)
+{
+    std::memcpy(map->vertices, b.vertices.data(), sizeof(VoronoiVertex) * b.vertices.size());
+    std::memcpy(map->edges, b.edges.data(), sizeof(VoronoiEdge) * b.edges.size());
+    std::memcpy(map->sites, b.sites.data(), sizeof(VoronoiSite) * b.sites.size());
+    map->vertexCount = b.map.vertexCount;
+    map->edgeCount = b.map.edgeCount;
+    map->siteCount = b.map.siteCount;
+    map->state = b.map.state;
+    map->startSite = b.map.startSite;
+    map->xMax = b.map.xMax;
+    map->xMin = b.map.xMin;
+    map->zMax = b.map.zMax;
+    map->zMin = b.map.zMin;
+    map->freeFirst = b.map.freeFirst;
+    map->freeLast = b.map.freeLast;
+    map->boxed = b.map.boxed;
+}
+
+void keepBegun(const RegionMap *map, int32_t width, int32_t length)
+{
+    Begun &b = begun[begunNext];
+    begunNext = (begunNext + 1) % BEGUN_KINDS;
+    if (begunCount < BEGUN_KINDS)
+        begunCount++;
+    b.vertexCapacity = map->vertexCapacity;
+    b.edgeCapacity = map->edgeCapacity;
+    b.siteCapacity = map->siteCapacity;
+    b.width = width;
+    b.length = length;
+    b.map = *map;
+    b.vertices.assign(map->vertices, map->vertices + map->vertexCapacity);
+    b.edges.assign(map->edges, map->edges + map->edgeCapacity);
+    b.sites.assign(map->sites, map->sites + map->siteCapacity);
+}
+
+int beginFresh(RegionMap *map, int32_t width, int32_t length);
+
+} // namespace
+
 int VORONOI_begin(RegionMap *map, int32_t width, int32_t length)
 {
     if (!map->vertices || !map->edges || !map->sites || map->vertexCapacity < 4 || map->edgeCapacity < 6 ||
@@ -508,6 +581,22 @@ int VORONOI_begin(RegionMap *map, int32_t width, int32_t length)
         map->siteCount = 0;
         return 0;
     }
+    if (const Begun *b = findBegun(map, width, length)) {
+        copyBegun(*b, map);
+        return 1;
+    }
+    const int ok = beginFresh(map, width, length);
+    if (ok)
+        keepBegun(map, width, length);
+    return ok;
+}
+
+namespace {
+
+// Every slot of the arrays is set: the map's whole content follows from
+// its capacities and the box.
+int beginFresh(RegionMap *map, int32_t width, int32_t length)
+{
     map->boxed = 0;
     map->xMax = toFixed(width) / 2;
     map->xMin = -map->xMax;
@@ -594,6 +683,8 @@ int VORONOI_begin(RegionMap *map, int32_t width, int32_t length)
     map->state = VORONOI_BEGUN;
     return 1;
 }
+
+} // namespace
 
 int VORONOI_addPoint(RegionMap *map, int32_t x, int32_t z, int32_t owner)
 {
