@@ -11,6 +11,9 @@
 #include <initializer_list>
 #include <vector>
 
+AIActor *ACTOR_table[ACTOR_MAX];
+const WorldPos ACTOR_noPoint = {0, 0, 0};
+
 namespace {
 
 struct SceneSlot {
@@ -39,11 +42,10 @@ MotionPlayRequest g_request;
 SceneSlot g_scenes[ACTOR_SCENE_SLOTS];
 int g_sceneCursor = 0;
 Callbacks g_cb;
-AIActor *g_actors[ACTOR_MAX];
 
 AIActor *get(int actor)
 {
-    return actor >= 0 && actor < ACTOR_MAX ? g_actors[actor] : nullptr;
+    return actor >= 0 && actor < ACTOR_MAX ? ACTOR_table[actor] : nullptr;
 }
 
 bool moving(const AIActor *a) { return a->velocity.dist != 0; }
@@ -182,7 +184,7 @@ void clearModuleState()
 // The motion pool is gone: no actor keeps a chain into it.
 void dropChains()
 {
-    for (AIActor *a : g_actors)
+    for (AIActor *a : ACTOR_table)
         if (a)
             a->motion = nullptr;
 }
@@ -222,13 +224,13 @@ void ACTOR_setCallbacks(int (*idleFlags)(), void (*carryBall)(const Fixed point[
 int ACTOR_create()
 {
     for (int i = 0; i < ACTOR_MAX; i++) {
-        if (g_actors[i])
+        if (ACTOR_table[i])
             continue;
         auto *a = static_cast<AIActor *>(MEM_alloc("AI:ACTOR DEF", (int)sizeof(AIActor), g_heap));
         if (!a)
             return -1;
         std::memset(a, 0, sizeof *a);
-        g_actors[i] = a;
+        ACTOR_table[i] = a;
         return i;
     }
     return -1;
@@ -240,7 +242,7 @@ int ACTOR_destroy(int actor)
     if (!a)
         return 0;
     MEM_free(a);
-    g_actors[actor] = nullptr;
+    ACTOR_table[actor] = nullptr;
     return 1;
 }
 
@@ -987,24 +989,12 @@ void ACTOR_getBoneMatrices(int actor, MotionBoneMatrix out[MOTION_BONES])
 
 namespace {
 const FixVec3 kNoPos = {0, 0, 0};
-const WorldPos kNoPoint = {0, 0, 0};
 } // namespace
 
 const FixVec3 *ACTOR_getPositionFixed(int actor)
 {
     AIActor *a = get(actor);
     return a ? &a->pos : &kNoPos;
-}
-
-const WorldPos *ACTOR_getPosition(int actor)
-{
-    AIActor *a = get(actor);
-    if (!a)
-        return &kNoPoint;
-    a->posInt.x = (a->pos.x + FIXED_ONE / 2) >> 16;
-    a->posInt.y = (a->pos.y + FIXED_ONE / 2) >> 16;
-    a->posInt.z = (a->pos.z + FIXED_ONE / 2) >> 16;
-    return &a->posInt;
 }
 
 int ACTOR_getFacing(int actor)
@@ -1072,13 +1062,13 @@ int ACTOR_getTargetDZ(int actor)
 const WorldPos *ACTOR_getTarget(int actor)
 {
     AIActor *a = get(actor);
-    return a ? (a->tempTargetOn ? &a->tempTarget : &a->ownTarget) : &kNoPoint;
+    return a ? (a->tempTargetOn ? &a->tempTarget : &a->ownTarget) : &ACTOR_noPoint;
 }
 
 const WorldPos *ACTOR_getOwnTarget(int actor)
 {
     AIActor *a = get(actor);
-    return a ? &a->ownTarget : &kNoPoint;
+    return a ? &a->ownTarget : &ACTOR_noPoint;
 }
 
 int ACTOR_hasTempTarget(int actor)
@@ -1313,7 +1303,7 @@ constexpr uint32_t PENDING_EVENTS = MSTATE_PERIODIC | MSTATE_WRAPPED | MSTATE_FI
 int indexOf(const AIActor *a)
 {
     for (int i = 0; i < ACTOR_MAX; i++)
-        if (a && g_actors[i] == a)
+        if (a && ACTOR_table[i] == a)
             return i;
     return -1;
 }

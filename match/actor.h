@@ -360,7 +360,25 @@ void ACTOR_getBoneMatrices(int actor, MotionBoneMatrix out[MOTION_BONES]);
 // ---- plain accessors ----
 
 const FixVec3 *ACTOR_getPositionFixed(int actor);
-const WorldPos *ACTOR_getPosition(int actor);
+
+// The actors by index (null for a free index), and the point given for an
+// actor that does not exist: read by the position below, which is asked
+// for so often that it is written out where it is used.
+extern AIActor *ACTOR_table[ACTOR_MAX];
+extern const WorldPos ACTOR_noPoint;
+
+// The position rounded to whole units (brought up to date in posInt on
+// every call); the origin for an actor that does not exist.
+inline const WorldPos *ACTOR_getPosition(int actor)
+{
+    AIActor *a = actor >= 0 && actor < ACTOR_MAX ? ACTOR_table[actor] : nullptr;
+    if (!a)
+        return &ACTOR_noPoint;
+    a->posInt.x = (a->pos.x + FIXED_ONE / 2) >> 16;
+    a->posInt.y = (a->pos.y + FIXED_ONE / 2) >> 16;
+    a->posInt.z = (a->pos.z + FIXED_ONE / 2) >> 16;
+    return &a->posInt;
+}
 int ACTOR_getFacing(int actor);
 int ACTOR_getDesiredHeading(int actor);
 int ACTOR_getHeading(int actor);
