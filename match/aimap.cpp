@@ -377,8 +377,8 @@ int AIMAP_parseScenarios(const uint8_t *bytes, int size)
         map->siteCount = (uint8_t)c.regions;
         map->freeFirst = map->freeLast = VORONOI_NONE;
         map->startSite = 0;
-        map->boxed = 0;
         map->state = VORONOI_READY;
+        VORONOI_setBoxes(map);
         AIMAP_scenarioCount = i + 1;
     }
     return 1;
@@ -552,21 +552,21 @@ int AIMAP_encodeRuns(const AIMapRun *runs, int count, const AIMapPoint *pool, in
 
 // ---- region tests ----
 
-int AIMAP_inRegion(const Vec3 *point, const RegionMap *map, int region)
+namespace {
+
+// The region test of a ready map at whole-unit coordinates (gx, gz).
+inline int inRegionAt(int64_t gx, int64_t gz, const RegionMap *map, int region)
 {
-    if (region == VORONOI_NONE || map->state != VORONOI_READY || region < 0 || region >= map->siteCount)
+    if (region == VORONOI_NONE || region < 0 || region >= map->siteCount)
         return 0;
-    int first = map->sites[region].edge;
+    const VoronoiSite *s = &map->sites[region];
+    // No edge of the ring spans the point's z with an end to its right:
+    // the walk below would count no crossing.
+    if (map->boxed && (gz < s->boxZMin || gz >= s->boxZMax || gx >= s->boxXMax))
+        return 0;
+    int first = s->edge;
     if (first == VORONOI_NONE || first >= map->edgeCount)
         return 0;
-    int64_t gx = truncToInt(point->x), gz = truncToInt(point->z);
-    if (map->boxed) {
-        // No edge of the ring spans the point's z with an end to its right:
-        // the walk below would count no crossing.
-        const VoronoiSite *s = &map->sites[region];
-        if (gz < s->boxZMin || gz >= s->boxZMax || gx >= s->boxXMax)
-            return 0;
-    }
     int inside = 0, e = first, steps = 0;
     do {
         if (e >= map->edgeCount)
@@ -596,12 +596,22 @@ int AIMAP_inRegion(const Vec3 *point, const RegionMap *map, int region)
     return inside;
 }
 
+} // namespace
+
+int AIMAP_inRegion(const Vec3 *point, const RegionMap *map, int region)
+{
+    if (map->state != VORONOI_READY)
+        return 0;
+    return inRegionAt(truncToInt(point->x), truncToInt(point->z), map, region);
+}
+
 int AIMAP_findRegion(const Vec3 *point, const RegionMap *map)
 {
     if (map->state != VORONOI_READY)
         return VORONOI_NONE;
+    const int64_t gx = truncToInt(point->x), gz = truncToInt(point->z);
     for (int r = 0; r < map->siteCount; r++)
-        if (AIMAP_inRegion(point, map, r))
+        if (inRegionAt(gx, gz, map, r))
             return r;
     return VORONOI_NONE;
 }

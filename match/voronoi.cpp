@@ -873,8 +873,9 @@ int VORONOI_copy(const RegionMap *source, RegionMap *destination)
     }
 
     std::memcpy(d->edges, s->edges, sizeof(VoronoiEdge) * s->edgeCapacity);
-    for (int i = 0; i < s->edgeCapacity; i++)
-        d->edges[i].site = moveSite(d->edges[i].site);
+    if (shift != 0)
+        for (int i = 0; i < s->edgeCapacity; i++)
+            d->edges[i].site = moveSite(d->edges[i].site);
     for (int i = s->edgeCapacity; i < d->edgeCapacity; i++) {
         VoronoiEdge *e = &d->edges[i];
         *e = VoronoiEdge{};
