@@ -40,6 +40,9 @@ uint64_t stepLimit;
 // The period seen after the last step, and the added time of that period so
 // far.
 uint32_t lastPeriod, periodAdded;
+// The timer's ticks when the match began: the scripted pads count from
+// there, so a match plays the same whatever the process played before it.
+uint32_t matchStartTicks;
 
 // The goalkeepers' decisions: a save planned (a catch, a dive, a save by
 // reach or a parry) and a rush, each counted once for a ball flight.
@@ -166,13 +169,14 @@ void readFigures(MatchRunFigures &m)
 
 // A scripted pad: runs in the eight directions in turn, 1.5 s each, a
 // pass every 2.3 s, a shot every 6.1 s, sprinting every other 3 s; never
-// start. It follows its clock (the hand-driven timer unless the tool gives
-// another), so it is the same in every run.
+// start. It follows its clock (the hand-driven timer's ticks since the
+// match began unless the tool gives another), so it is the same in every
+// run and in every match of a run.
 void readScriptedPad(InputDeviceDesc *desc, DeviceState *state)
 {
     static const uint16_t directions[8] = {PADS_UP,   PADS_UP | PADS_RIGHT,  PADS_RIGHT, PADS_DOWN | PADS_RIGHT,
                                            PADS_DOWN, PADS_DOWN | PADS_LEFT, PADS_LEFT,  PADS_UP | PADS_LEFT};
-    const uint32_t clock = setup.scriptClock ? setup.scriptClock() : TIMER_ticks();
+    const uint32_t clock = setup.scriptClock ? setup.scriptClock() : TIMER_ticks() - matchStartTicks;
     const uint32_t t = clock + setup.scriptSalt + 97u * desc->inputIndex;
     uint16_t buttons = directions[(t / 150) % 8];
     if (t % 230 < 8)
@@ -272,6 +276,7 @@ void MATCHRUN_play(MatchRunFigures &m, const MatchRunHooks &h)
     lastPeriod = ~0u;
     periodAdded = 0;
     RNG_seed(m.seed);
+    matchStartTicks = TIMER_ticks();
     std::memset(keeperCounts, 0, sizeof keeperCounts);
     std::memset(restartsTaken, 0, sizeof restartsTaken);
     std::memset(tacklesStarted, 0, sizeof tacklesStarted);

@@ -23,7 +23,7 @@ struct MatchRunSetup {
     bool scripted = false;
     int scriptedPads = 0;
     // The scripted pattern's phase: the pad's time is clock() + salt (clock
-    // null: the timer's ticks).
+    // null: the timer's ticks since the match began).
     uint32_t scriptSalt = 0;
     uint32_t (*scriptClock)() = nullptr;
     std::string game; // the game's folder, which holds data/

@@ -314,6 +314,23 @@ TEST(MatchSim, MatchesPlayedSideBySidePrintWhatOneProcessPrints)
     }
 }
 
+// A match plays the same whatever the process played before it: the
+// third match of a run leaves the same hash trace as that match played
+// alone, between computer sides and with scripted humans (whose pads follow
+// the match's own time, not the process's).
+TEST(MatchSim, AMatchPlayedAfterOthersPlaysAsItDoesAlone)
+{
+    for (const char *args : {"--half 1 --hash-every 500", "--half 1 --hash-every 500 --controllers ha --input script"}) {
+        const std::string run = outputOf(std::string(args) + " --seed 4 --matches 3 --jobs 1");
+        const std::string alone = outputOf(std::string(args) + " --seed 6");
+        const size_t third = run.find("Match 3, seed 6: ");
+        ASSERT_NE(third, std::string::npos) << args << "\n" << run;
+        const auto trace = linesWith(alone, "hash");
+        ASSERT_GT(trace.size(), 5u) << args << "\n" << alone;
+        EXPECT_EQ(linesWith(run.substr(third), "hash"), trace) << args;
+    }
+}
+
 std::vector<pid_t> childrenOf(pid_t parent)
 {
     std::vector<pid_t> out;
