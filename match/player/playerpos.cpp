@@ -3,6 +3,7 @@
 // tackle, and the swerve flags.
 #include "match/player/playerpos.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "match/actor.h"
@@ -28,6 +29,12 @@ namespace {
 constexpr int WATCH_TICKS = 60;
 constexpr int32_t HALFWAY_MARGIN = 32;    // a human at a kick-off stays this far inside his half
 constexpr int32_t SUPPORT_NEAR = 320;     // a holder this near his place draws the player to the holder's
+// Covering: a defender with nobody to mark, this near an opponent who has
+// kept the ball this long, closes half the way from his place to the ball,
+// but no nearer to it than COVER_NEAREST.
+constexpr int32_t COVER_RANGE = 20 * 48;
+constexpr uint32_t COVER_HOLD_TICKS = 120;
+constexpr int32_t COVER_NEAREST = 4 * 48;
 constexpr int32_t SWERVE_RANGE = 112;
 constexpr int SWERVE_HOLD_TICKS = 15;
 constexpr int SWERVE_MIN_ANGLE = 28, SWERVE_MAX_ANGLE = 484;
@@ -149,6 +156,32 @@ void cutOffBreakaway(int player)
     PLAYER_runTo(player, &mid);
 }
 
+// The cover point of a defender with nobody to mark: while an opponent
+// out in the field has kept the ball at his feet for a while within
+// COVER_RANGE of him, the defender closes the space around the ball from
+// his own side of it (his place f, pulled half way toward the ball but no
+// nearer than COVER_NEAREST), so he follows the holder's every move
+// rather than standing in a place the ball no longer moves.
+bool coverPoint(int player, const WorldPos &f, WorldPos *out)
+{
+    const int holder = BALL_getHolder();
+    if (!inPlay() || !validPlayer(holder) || teamOf(holder) == teamOf(player) || !AI_players[holder].isOutfield ||
+        AI_state.possessionTicks < COVER_HOLD_TICKS || PLAYER_distanceToBall(player) > COVER_RANGE)
+        return false;
+    WorldPos ball;
+    ballPos(&ball);
+    const int32_t dx = f.x - ball.x, dz = f.z - ball.z;
+    const int32_t d = MATH_fixlength(dx, dz);
+    if (d <= COVER_NEAREST)
+        return false;
+    const int32_t keep = std::max(d / 2, COVER_NEAREST);
+    const Fixed k = MATH_fixdiv(keep, d);
+    const WorldPos t{ball.x + MATH_fixmul(dx, k), 0, ball.z + MATH_fixmul(dz, k)};
+    PLAYER_limitToOnside(player, &t, out);
+    out->y = 0;
+    return true;
+}
+
 // Holding the place while the opponents have the ball.
 void defendPosition(int player)
 {
@@ -161,22 +194,26 @@ void defendPosition(int player)
         s != PLAYSTATE_GOAL_KICK && !keeperHasIt) {
         PLAYER_actMark(player);
     } else {
-        WorldPos f, held;
+        WorldPos f, held, cover;
         if (PLAYER_onsideFormationTarget(player, &f)) {
-            const WorldPos &at = posOf(player);
-            PLAYER_limitToOnside(player, &at, &held);
-            held.y = 0;
-            if (held.z == at.z) {
-                WorldPos again;
-                PLAYER_limitToOnside(player, &f, &again);
-                again.y = 0;
-                PLAYER_runTo(player, &again);
-            } else if ((AI_teams[teamOf(player)].side & 1) ? f.z - held.z >= 0 : f.z - held.z < 0) {
-                PLAYER_setRunTarget(player, &f);
+            if (coverPoint(player, f, &cover)) {
+                PLAYER_runTo(player, &cover);
             } else {
-                if (std::abs(f.x) > std::abs(held.z) / 2)
-                    held.x = f.x;
-                PLAYER_runTo(player, &held);
+                const WorldPos &at = posOf(player);
+                PLAYER_limitToOnside(player, &at, &held);
+                held.y = 0;
+                if (held.z == at.z) {
+                    WorldPos again;
+                    PLAYER_limitToOnside(player, &f, &again);
+                    again.y = 0;
+                    PLAYER_runTo(player, &again);
+                } else if ((AI_teams[teamOf(player)].side & 1) ? f.z - held.z >= 0 : f.z - held.z < 0) {
+                    PLAYER_setRunTarget(player, &f);
+                } else {
+                    if (std::abs(f.x) > std::abs(held.z) / 2)
+                        held.x = f.x;
+                    PLAYER_runTo(player, &held);
+                }
             }
         }
     }

@@ -75,7 +75,7 @@ TEST(AiBenchLines, FoulsSavesMissesAndThrowIns)
          {"   133  line    queue    748 level 1  queued", "   134  line    queue    762 level 1  queued",
           "   134  line    queue     28 level 1  queued"}},
         {"penalty-foul", {"  line    queue    785 level 1  queued", "    72  line    queue    753 level 1  queued"}},
-        {"keeper-save", {"   420  line    queue   1614 level 1  queued", "   420  line    queue    542 level 2  queued"}},
+        {"keeper-save", {"   120  line    queue   1614 level 1  queued", "   120  line    queue    542 level 2  queued"}},
         {"shot-over", {"  line    queue   1344 level 1  queued", "  line    queue    405 level 2  queued"}},
         {"throw-in", {"  line    queue   1417 level 1  queued"}},
     };

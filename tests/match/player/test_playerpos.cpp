@@ -1,5 +1,6 @@
 // Players off the ball: the swerve flags, support positioning toward a
-// team-mate on the ball, the restart zone hold, a human's kick-off place,
+// team-mate on the ball, covering an opponent who keeps the ball, the
+// restart zone hold, a human's kick-off place,
 // and the face-off's reaction flag sets and refusals.
 #include <gtest/gtest.h>
 
@@ -122,6 +123,47 @@ TEST_F(OffBall, AFormationPlayerSupportsAMateOnTheBallFromNoMoreThan480)
     target(9, 1000, 0);
     PLAYER_actFormation(6);
     EXPECT_EQ(ACTOR_getOwnTarget(actors[6])->x, 0);
+}
+
+// Team 0's player 10 keeps the ball at (0, 2000) in front of team 1's
+// goal. Team 1's player 13, with nobody to mark and his formation place
+// 400 to the side of the ball, closes half the way to it once the holder
+// has kept it for 120 ticks, no nearer than 4 yards, and follows the ball
+// as it moves; otherwise he holds his place (he stood there for as long
+// as the holder dithered, the ball within 20 yards of him).
+TEST_F(OffBall, ADefenderWithNobodyToMarkClosesOnAnOpponentWhoKeepsTheBall)
+{
+    struct Case {
+        const char *what;
+        int px, pz;          // player 13's place (and where he stands)
+        int ballX;           // the holder's x
+        int holder = 10;
+        uint32_t held = 120; // ticks the holder has had the ball
+        int ex = 0, ez = 0;  // where he runs
+    } cases[] = {
+        {"place 400 beside the ball", 400, 2000, 0, 10, 120, 200, 2000},
+        {"the ball moved 100 away", 400, 2000, -100, 10, 120, 150, 2000},
+        {"place 300 away: 4 yards from the ball", 0, 2300, 0, 10, 120, 0, 2192},
+        {"place within 4 yards", 150, 2000, 0, 10, 120, 150, 2000},
+        {"held 119 ticks", 400, 2000, 0, 10, 119, 400, 2000},
+        {"ball more than 20 yards away", 961, 2000, 0, 10, 120, 961, 2000},
+        {"nobody holds it", 400, 2000, 0, AI_NONE, 120, 400, 2000},
+        {"a team-mate holds it", 400, 2000, 0, 15, 120, 400, 2000},
+    };
+    for (const Case &c : cases) {
+        target(13, c.px, c.pz);
+        put(13, c.px, c.pz);
+        put(10, c.ballX, 2000);
+        put(15, c.ballX, 2000);
+        BALL_state.holder = c.holder;
+        BALL_state.pos = WorldPos{c.ballX, 0, 2000};
+        AI_state.possessionTicks = c.held;
+        PLAYER_setAction(13, ACTION_FORMATION, 0, 1, 0, 0);
+        PLAYER_actFormation(13);
+        const WorldPos *to = ACTOR_getOwnTarget(actors[13]);
+        EXPECT_EQ(to->x, c.ex) << c.what;
+        EXPECT_EQ(to->z, c.ez) << c.what;
+    }
 }
 
 TEST_F(OffBall, APlayerKeptOutOfARestartZoneIsReleasedAfter900Ticks)
