@@ -119,8 +119,9 @@ void seasonScreen(int n, bool done)
 void restoreAfterMatch(int playedToEnd)
 {
     ZDTM_CUP *c = cup();
-    const int r = TM_restoreAfterMatch(c, OPTIONS_getCurrent(), OPTIONS_RECORD_SIZE, playedToEnd ? 0 : 1,
-                                       STATS_match.score[0], STATS_match.score[1]);
+    int home = 0, away = 0;
+    TM_keptMatchScore(&STATS_match, &home, &away);
+    const int r = TM_restoreAfterMatch(c, OPTIONS_getCurrent(), OPTIONS_RECORD_SIZE, playedToEnd ? 0 : 1, home, away);
     if (r < 0) {
         PRINT_print(PRINT_ALERT, "FETM_resume: the competition kept before the match is refused\n");
         return;

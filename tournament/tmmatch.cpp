@@ -7,6 +7,7 @@
 #include "data/dbteam.h"
 #include "data/matchsetup.h"
 #include "data/teamsheet.h"
+#include "match/stats.h"
 #include "shell/options.h"
 #include "tournament/fetm.h"
 #include "tournament/tm.h"
@@ -706,4 +707,18 @@ void TM_updatePlayerStatsAfterMatch(ZDTM_CUP *cup)
                                  TM_fixtureMonth(f), TM_fixtureDay(f), figure, cup->compType);
         }
     }
+}
+
+void TM_keptMatchScore(const MatchStats *match, int *homeGoals, int *awayGoals)
+{
+    int goals[2] = {match->score[0], match->score[1]};
+    // The shoot-out's kicks are in the goal log only.
+    int kicks[2] = {0, 0};
+    for (int i = 0; i < match->goalLogCount && i < STATS_GOAL_LOG; i++)
+        if (match->goalLog[i].flags & GOALFLAG_SHOOTOUT)
+            kicks[match->goalLog[i].flags & GOALFLAG_TEAM]++;
+    if (kicks[0] != kicks[1])
+        goals[kicks[1] > kicks[0] ? 1 : 0]++;
+    *homeGoals = goals[0];
+    *awayGoals = goals[1];
 }

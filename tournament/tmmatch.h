@@ -19,6 +19,7 @@
 #include <cstdint>
 
 struct GameOptions;
+struct MatchStats;
 struct ZDTM_CUP;
 struct ZDTM_COMP;
 struct ZDTM_GROUP;
@@ -47,6 +48,11 @@ void TM_setupFixtureMatch(ZDTM_CUP *cup);
 // temporary teams of a one-off stage dropped, and (unless the match was
 // interrupted) each line-up player's match recorded.
 void TM_updatePlayerStatsAfterMatch(ZDTM_CUP *cup);
+// The score of a match just played as the competition keeps it: the goals of
+// play, and one more for the side that won a penalty shoot-out. A tie's table
+// knows only goals, so a tie left level by play goes to the team that won it
+// on penalties, in a single match and on aggregate alike.
+void TM_keptMatchScore(const MatchStats *match, int *homeGoals, int *awayGoals);
 
 // 1 when the team record of side 0 (home) or 1 carries either of its two
 // lowest flag bits.

@@ -8,10 +8,12 @@
 #include "cmn/bytes.h"
 #include "data/dbstats.h"
 #include "data/dbteam.h"
+#include "match/stats.h"
 #include "tournament/tmadvance.h"
 #include "tournament/tmcalendar.h"
 #include "tournament/tmcreate.h"
 #include "tournament/tmfixture.h"
+#include "tournament/tmmatch.h"
 #include "tournament/tmquery.h"
 #include "tournament/tmrandom.h"
 #include "tournament/tmrank.h"
@@ -450,6 +452,54 @@ TEST_F(Advance, AFourTeamTreeFillsItsFinalWhenBothSemiFinalsAreDecided)
     EXPECT_EQ(s.groupCount, 3) << "nothing after the final";
     EXPECT_EQ(TM_getWinner(cup(), 0), final.home);
     EXPECT_EQ(TM_getRunnerUp(cup(), 0), final.away);
+}
+
+// The user's two-legged semi-final, scored as the match leaves it (a
+// shoot-out's kicks in the goal log only): the aggregate, then away goals,
+// then the shoot-out decide who goes through, whichever side the user is.
+TEST_F(Advance, ATwoLeggedTieGoesToTheAggregateTheAwayGoalsOrTheShootOut)
+{
+    // x is the first leg's home team, y hosts the second leg; kicks are the
+    // second leg's shoot-out goals (y's, x's).
+    struct Case {
+        const char *what;
+        int leg1[2], leg2[2], kicks[2];
+        char through;
+    };
+    const Case cases[] = {
+        {"aggregate", {2, 0}, {1, 0}, {0, 0}, 'x'},
+        {"aggregate won in the second leg", {0, 1}, {3, 0}, {0, 0}, 'y'},
+        {"away goals", {1, 1}, {0, 0}, {0, 0}, 'y'},
+        {"shoot-out to the second leg's host", {1, 1}, {1, 1}, {4, 3}, 'y'},
+        {"shoot-out to the visitor", {1, 1}, {1, 1}, {3, 4}, 'x'},
+        {"level after two wins, shoot-out to the host", {2, 0}, {2, 0}, {5, 4}, 'y'},
+        {"level after two wins, shoot-out to the visitor", {2, 0}, {2, 0}, {1, 3}, 'x'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        generated(2, 4, demoTeam(0), 2);
+        ZDTM_STAGE &s = comp()->stage;
+        int g = 0;
+        while (g < 2 && !TM_isUserTeam(comp(), s.groups[g].teams[0]) && !TM_isUserTeam(comp(), s.groups[g].teams[1]))
+            g++;
+        ASSERT_LT(g, 2);
+        ASSERT_EQ(s.groups[g].fixtureCount, 2);
+        const ZDTM_SCHEDULE *legs = &comp()->fixtures[s.groups[g].firstFixture];
+        const uint16_t x = legs[0].home, y = legs[0].away;
+        ASSERT_EQ(legs[1].home, y);
+        play(0, g, c.leg1[0], c.leg1[1]);
+        MatchStats m{};
+        m.score[0] = c.leg2[0];
+        m.score[1] = c.leg2[1];
+        for (int side = 0; side < 2; side++)
+            for (int k = 0; k < c.kicks[side]; k++)
+                m.goalLog[m.goalLogCount++].flags = (uint8_t)(GOALFLAG_SHOOTOUT | side);
+        int home = -1, away = -1;
+        TM_keptMatchScore(&m, &home, &away);
+        play(0, g, home, away);
+        EXPECT_EQ(TM_teamAtPosition(&s.groups[g], 14), c.through == 'x' ? x : y)
+            << (TM_isUserTeam(comp(), x) ? "the user hosts the first leg" : "the user hosts the second leg");
+    }
 }
 
 TEST_F(Advance, TheTreeOfType28FillsATieAsSoonAsItsPairIsDecided)
