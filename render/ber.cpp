@@ -357,6 +357,19 @@ void BER_setupView()
 
 // ---------------------------------------------------------------- frame
 
+namespace {
+
+// The pause pages draw in order, back to front, as the front end's own
+// screens do: the depth the last match picture left (its players nearer
+// than the pages' flat quads) must not hide a page's boxes and buttons.
+void drawPauseScreens()
+{
+    KARVEN_setstate(KARVEN_STATE_DEPTHMODE, 0);
+    FE_draw(0);
+}
+
+} // namespace
+
 void BER_renderFrame()
 {
     const int w = KARVEN_screenwidth(), h = KARVEN_screenheight();
@@ -383,7 +396,7 @@ void BER_renderFrame()
     if (BER_scene.renderMode == 1) {
         traceStep("frame: pause screens");
         FER_beginFrame();
-        FE_draw(0);
+        drawPauseScreens();
         FER_endFrame();
         fs.firstFrame = 0;
         return;
@@ -398,7 +411,7 @@ void BER_renderFrame()
     WINDOW_setclip(0, 0, w, h);
     if (BER_scene.renderMode == 2) {
         traceStep("frame: pause screens over the scene");
-        FE_draw(0);
+        drawPauseScreens();
     } else {
         traceStep("BER_drawPopupLayer");
         BER_drawPopupLayer();

@@ -54,6 +54,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -84,6 +85,8 @@ void usage(FILE *out)
                  "                            nothing), unless \"plain\" says the page is meant so\n"
                  "  dump                      the current screen's objects: id, type, flags, place, size, value\n"
                  "  expect screen NAME        the run fails (exit 1) unless NAME is the current screen\n"
+                 "  expect alike A B X Y W H  ... unless the shots A and B of this run are the same in the\n"
+                 "                            rectangle at (X, Y), W by H pixels of the screen\n"
                  "  expect focus ID           ... unless the object ID has the focus\n"
                  "  expect team SIDE ID       ... unless the side (0 home, 1 away) has the team chosen\n"
                  "  expect group SIDE ID      ... unless the side's league is the group\n"
@@ -460,6 +463,13 @@ double plainShare(const std::vector<uint8_t> &rgb, uint32_t *colour)
 // pointer alone is a third of a percent of 640 x 480).
 constexpr double PLAIN_SHARE = 0.99;
 
+// The run's shots by name, for "expect alike".
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+};
+std::map<std::string, Picture> pictures;
+
 bool shot(const std::string &name, bool plain)
 {
     if (opt.driver == "null") {
@@ -499,6 +509,7 @@ bool shot(const std::string &name, bool plain)
         return false;
     }
     std::printf("fescript: %s (%dx%d)\n", path.c_str(), w, h);
+    pictures[name] = Picture{w, h, rgb};
     // A page that drew nothing is the cleared screen with the pointer on it.
     uint32_t colour = 0;
     const double share = plainShare(rgb, &colour);
@@ -1029,6 +1040,29 @@ void run(const std::vector<std::string> &w)
         if (!name || strcasecmp(name, w[2].c_str()) != 0)
             return fail("expected screen " + w[2] + ", the screen is " + (name && *name ? name : "(none)"));
         std::printf("fescript: screen %s\n", w[2].c_str());
+    } else if (cmd == "expect" && w.size() == 8 && w[1] == "alike") {
+        int x = 0, y = 0, rw = 0, rh = 0;
+        if (!number(w[4], &x) || !number(w[5], &y) || !number(w[6], &rw) || !number(w[7], &rh) || x < 0 || y < 0 ||
+            rw <= 0 || rh <= 0)
+            return fail("expect alike A B X Y W H");
+        const auto a = pictures.find(w[2]), b = pictures.find(w[3]);
+        if (a == pictures.end() || b == pictures.end())
+            return fail("no shot " + (a == pictures.end() ? w[2] : w[3]) + " in this run");
+        const Picture &p = a->second, &q = b->second;
+        if (p.w != q.w || p.h != q.h || x + rw > p.w || y + rh > p.h)
+            return fail("the rectangle is not inside both shots (" + std::to_string(p.w) + "x" + std::to_string(p.h) +
+                        ", " + std::to_string(q.w) + "x" + std::to_string(q.h) + ")");
+        int differ = 0, firstX = -1, firstY = -1;
+        for (int r = y; r < y + rh; r++)
+            for (int c = x; c < x + rw; c++) {
+                const size_t i = ((size_t)r * p.w + c) * 3;
+                if (std::memcmp(&p.rgb[i], &q.rgb[i], 3) != 0 && differ++ == 0)
+                    firstX = c, firstY = r;
+            }
+        if (differ)
+            return fail(w[2] + " and " + w[3] + " differ in " + std::to_string(differ) + " pixels of the rectangle, " +
+                        "the first at " + std::to_string(firstX) + "," + std::to_string(firstY));
+        std::printf("fescript: %s and %s alike in %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), x, y, rw, rh);
     } else if (cmd == "expect" && w.size() == 4 && w[1] == "team") {
         // The team chosen for a side (0 home, 1 away) as the match will take it.
         int side = 0, team = 0;
