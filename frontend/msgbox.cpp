@@ -256,10 +256,20 @@ void layOut(FEScreen *s)
     }
     if (box.kind == 11) {
         // The heading in the view, the three choices on the fields that
-        // answer them (3, 4, 5).
+        // answer them (3, 4, 5). A choice without a line (a season of two
+        // competitions) is not shown: it would answer for a competition
+        // that does not exist.
         static const char *const fields[4] = {"VIEW", "CTN1", "CTN2", "CTN3"};
-        for (int i = 0; i < 4; i++)
-            setObjectText(find(s, fields[i]), box.lines[i]);
+        for (int i = 0; i < 4; i++) {
+            FEObject *o = find(s, fields[i]);
+            setObjectText(o, box.lines[i]);
+            if (o && i > 0) {
+                if (box.lines[i][0])
+                    FEOBJ_show(o);
+                else
+                    FEOBJ_hide(o);
+            }
+        }
     } else if (!k.ownLayout) {
         for (int i = 1; i <= 8; i++) {
             char id[5] = {'L', 'I', 'N', (char)('0' + i), 0};

@@ -791,7 +791,8 @@ constexpr int LANGUAGE_RIGHT_TO_LEFT = 10;
 constexpr float TICKER_STEP = 2.0f;
 constexpr int SENTENCE_CHARS = FEHELP_TICKER_CHARS;
 constexpr int FIRST_CUP_GROUP = 75;
-constexpr int TEXT_TITLE = 7166, TEXT_VERSUS = 5012, TEXT_TWO_GROUPS = 7229, TEXT_GROUP_STAGE = 7226;
+constexpr int TEXT_TITLE = 7166, TEXT_VERSUS = 5012, TEXT_TWO_GROUPS = 7229, TEXT_GROUP_STAGE = 7226,
+              TEXT_LEAGUE_PHASE = 7238;
 constexpr uint32_t ID_TITL = 0x5449544C, ID_TERR = 0x54455252;
 constexpr int MONTH_TEXTS[12] = {5352, 5351, 5355, 5348, 5356, 5354, 5353, 5349, 5359, 5358, 5357, 5350};
 
@@ -1192,6 +1193,10 @@ const char16_t *FEHELP_competitionStatusText()
         // A group stage before the knock-out rounds: the size byte names the
         // first knock-out round, which is not yet under way.
         first = TEXT_GROUP_STAGE;
+        titleLine();
+    } else if ((mode == 7 || mode == 8 || mode == 35 || mode == 36) && comp->stage.stageType == TM_STAGE_GROUPS) {
+        // A league: every side in one table, no knock-out round under way.
+        first = TEXT_LEAGUE_PHASE;
         titleLine();
     } else if (mode == 7 || mode == 8 || mode == 35 || mode == 36) {
         first = 7062;

@@ -262,7 +262,7 @@ TEST_F(fescr_groups, TheRedrawIsLockedOnceAMatchIsPlayed)
 
 // A cup's group stage says so on the ticker (the knock-out size byte names
 // a round not yet under way); its knock-out stage keeps its own sentence.
-TEST_F(fescr_groups, TheTickerOfAGroupStageSaysTheGroupsAreUnderWay)
+TEST_F(fescr_groups, TheTickerOfAGroupStageOrALeagueSaysWhichIsUnderWay)
 {
     auto sentence = [](int id) {
         char16_t titles[3][FETM_TITLE_CHARS], out[256];
@@ -270,13 +270,20 @@ TEST_F(fescr_groups, TheTickerOfAGroupStageSaysTheGroupsAreUnderWay)
         FEHELP_formatSentence(out, 256, TEXT_get(id), titles[0], nullptr);
         return std::u16string(out);
     };
+    // A league (one group of six) says its league phase is under way, not
+    // a knock-out round.
     const struct {
-        int mode, type, stageType, text;
-    } cases[] = {
-        {35, 47, TM_STAGE_GROUPS, 7226}, {7, 33, TM_STAGE_GROUPS, 7226}, {35, 47, TM_STAGE_TREE, 7063}};
+        int mode, type, stageType;
+        std::vector<int> groups;
+        int text;
+    } cases[] = {{35, 47, TM_STAGE_GROUPS, {4, 4, 4, 4}, 7226},
+                 {7, 33, TM_STAGE_GROUPS, {4, 4, 4, 4}, 7226},
+                 {35, 47, TM_STAGE_TREE, {4, 4, 4, 4}, 7063},
+                 {35, 47, TM_STAGE_GROUPS, {6}, 7238},
+                 {8, 33, TM_STAGE_GROUPS, {6}, 7238}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.mode);
-        ZDTM_CUP *cup = made(c.mode, c.type, {4, 4, 4, 4}, 0, c.stageType);
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.groups.size()));
+        ZDTM_CUP *cup = made(c.mode, c.type, c.groups, 0, c.stageType);
         cup->request.generated[TMGEN_GROUPS] = 4;
         const char16_t *line = FEHELP_competitionStatusText();
         ASSERT_TRUE(line);

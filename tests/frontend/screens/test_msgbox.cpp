@@ -382,6 +382,31 @@ TEST_F(fescr_msgbox, LinesByTheirCount)
     EXPECT_EQ(current(), "message2");
 }
 
+// The competition choice of a season: a field for each competition the
+// season has, none for a competition it lacks.
+TEST_F(fescr_msgbox, TheCompetitionViewShowsAFieldForEachCompetition)
+{
+    struct Case {
+        const char16_t *third;
+        bool shown;
+    };
+    for (const Case &c : {Case{u"", false}, Case{u"Cup Winners", true}}) {
+        SCOPED_TRACE(c.shown);
+        const char16_t *texts[4] = {u"Choose", u"League", u"Cup", c.third};
+        MSGBOX_openView(owner, texts, 7);
+        ticks(2);
+        ASSERT_EQ(current(), "compete");
+        EXPECT_EQ(text("CTN1"), "League");
+        EXPECT_EQ(text("CTN2"), "Cup");
+        EXPECT_FALSE(object("CTN1")->flags & FEOBJ_HIDDEN);
+        EXPECT_FALSE(object("CTN2")->flags & FEOBJ_HIDDEN);
+        EXPECT_EQ(!(object("CTN3")->flags & FEOBJ_HIDDEN), c.shown);
+        EXPECT_EQ(focusId(), "CTN1");
+        MSGBOX_close();
+        ticks(2);
+    }
+}
+
 TEST_F(fescr_msgbox, WithoutAScreenNameTheQuestionFocusesBtn2)
 {
     MSGBOX_openQuitConfirm(owner, 0, nullptr);
