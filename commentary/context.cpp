@@ -26,16 +26,6 @@ int compare(int a, int b)
     return a > b ? 0 : b > a ? 1 : 2;
 }
 
-void shootoutGoals(int goals[2])
-{
-    goals[0] = goals[1] = 0;
-    for (int i = 0; i < STATS_match.goalLogCount && i < STATS_GOAL_LOG; i++) {
-        const GoalLogEntry &g = STATS_match.goalLog[i];
-        if (g.flags & GOALFLAG_SHOOTOUT)
-            goals[g.flags & GOALFLAG_TEAM]++;
-    }
-}
-
 // Seconds of a 45-minute half the period has run.
 uint32_t scaledTime()
 {
@@ -81,7 +71,7 @@ int AIAUD_whichSideLeads()
         return 0;
     if (AI_clock.periodKind == PERIOD_SHOOTOUT) {
         int goals[2];
-        shootoutGoals(goals);
+        STATS_shootoutGoals(&STATS_match, goals);
         return compare(goals[0], goals[1]);
     }
     if (AI_clock.periodKind == PERIOD_EXTRA_TIME)

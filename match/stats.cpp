@@ -225,6 +225,16 @@ void STATS_addTerritoryTime(int ticks, int team, int ballZ)
         t.attackThirdTicks += ticks;
 }
 
+void STATS_shootoutGoals(const MatchStats *match, int goals[2])
+{
+    goals[0] = goals[1] = 0;
+    for (int i = 0; i < match->goalLogCount && i < STATS_GOAL_LOG; i++) {
+        const GoalLogEntry &g = match->goalLog[i];
+        if (g.flags & GOALFLAG_SHOOTOUT)
+            goals[g.flags & GOALFLAG_TEAM]++;
+    }
+}
+
 int STATS_isTeamReduced(int team)
 {
     if (!validTeam(team) || modeClass() == MODE_CLASS_PRACTICE)

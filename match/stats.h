@@ -119,6 +119,9 @@ void STATS_addCard(int team, int squadIndex, int kind);
 // shoot-out period and in the penalty game the goal is logged (with
 // GOALFLAG_SHOOTOUT in a shoot-out) but changes no score or player count.
 void STATS_addGoal(int team, int player, int ownGoal, int extra, int time, int counted);
+// The goals each team scored in a shoot-out, counted from the goal log
+// (they change no score).
+void STATS_shootoutGoals(const MatchStats *match, int goals[2]);
 void STATS_addFoul(const FoulReport *report);
 // An offside given against a player (0..21).
 void STATS_addOffside(int player);

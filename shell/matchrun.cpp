@@ -154,17 +154,11 @@ void readFigures(MatchRunFigures &m)
         m.team[t].markLinks = m.steps ? (double)m.team[t].markLinkSum / (double)m.steps : 0.0;
     }
     // Shoot-out goals are logged without changing the score.
-    m.shootout = false;
-    m.shootoutGoals[0] = m.shootoutGoals[1] = 0;
-    for (int i = 0; i < STATS_match.goalLogCount && i < STATS_GOAL_LOG; i++) {
-        const GoalLogEntry &g = STATS_match.goalLog[i];
-        if (g.flags & GOALFLAG_SHOOTOUT) {
-            m.shootout = true;
-            m.shootoutGoals[g.flags & GOALFLAG_TEAM]++;
-        }
-    }
-    if (AI_clock.periodKind == PERIOD_SHOOTOUT)
-        m.shootout = true;
+    int kicks[2];
+    STATS_shootoutGoals(&STATS_match, kicks);
+    m.shootoutGoals[0] = kicks[0];
+    m.shootoutGoals[1] = kicks[1];
+    m.shootout = kicks[0] + kicks[1] > 0 || AI_clock.periodKind == PERIOD_SHOOTOUT;
 }
 
 // A scripted pad: runs in the eight directions in turn, 1.5 s each, a

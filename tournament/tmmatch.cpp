@@ -712,11 +712,8 @@ void TM_updatePlayerStatsAfterMatch(ZDTM_CUP *cup)
 void TM_keptMatchScore(const MatchStats *match, int *homeGoals, int *awayGoals)
 {
     int goals[2] = {match->score[0], match->score[1]};
-    // The shoot-out's kicks are in the goal log only.
-    int kicks[2] = {0, 0};
-    for (int i = 0; i < match->goalLogCount && i < STATS_GOAL_LOG; i++)
-        if (match->goalLog[i].flags & GOALFLAG_SHOOTOUT)
-            kicks[match->goalLog[i].flags & GOALFLAG_TEAM]++;
+    int kicks[2];
+    STATS_shootoutGoals(match, kicks);
     if (kicks[0] != kicks[1])
         goals[kicks[1] > kicks[0] ? 1 : 0]++;
     *homeGoals = goals[0];
