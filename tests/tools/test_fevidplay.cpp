@@ -147,32 +147,43 @@ TEST(FeVidPlay, SoundOnTheDiskDriverIsNotSilent)
 
 TEST(FeVidPlay, GlShotsMatchTheSoftwareOnes)
 {
-    TempDir dir;
-    ToolRun soft = play("0 --driver soft --layout 1 --shots 5,20,40 --out " + dir.path + "/soft", dir.path + "/a.raw");
-    ASSERT_EQ(soft.status, 0) << soft.out;
-    ToolRun gl = play("0 --driver gl --layout 1 --shots 5,20,40 --out " + dir.path + "/gl", dir.path + "/b.raw");
-    if (gl.status != 0 && gl.out.find("cannot open") != std::string::npos && !std::getenv("CI"))
-        GTEST_SKIP() << "no OpenGL context: " << gl.out;
-    ASSERT_EQ(gl.status, 0) << gl.out;
+    // The movie runs on the clock, so which frames each run shows depends on the machine's load: ask for every
+    // other frame and compare those both runs showed, and play the pair again when a busy machine left none.
+    std::string frames;
+    for (int f = 2; f <= 44; f += 2)
+        frames += (frames.empty() ? "" : ",") + std::to_string(f);
     int compared = 0;
-    for (const std::string &path : shotsOf(soft.out)) {
-        const std::string name = path.substr(path.rfind('/') + 1);
-        Picture a, b;
-        ASSERT_TRUE(readPicture(path, a));
-        if (!readPicture(dir.path + "/gl/" + name, b))
-            continue; // dropped in the other run
-        ASSERT_EQ(a.w, b.w);
-        ASSERT_EQ(a.h, b.h);
-        double sum = 0;
-        int worst = 0;
-        for (size_t i = 0; i < a.rgb.size(); i++) {
-            const int d = std::abs((int)a.rgb[i] - (int)b.rgb[i]);
-            sum += d;
-            worst = std::max(worst, d);
+    std::string outs;
+    for (int attempt = 0; attempt < 3 && compared == 0; attempt++) {
+        TempDir dir;
+        ToolRun soft =
+            play("0 --driver soft --layout 1 --shots " + frames + " --out " + dir.path + "/soft", dir.path + "/a.raw");
+        ASSERT_EQ(soft.status, 0) << soft.out;
+        ToolRun gl =
+            play("0 --driver gl --layout 1 --shots " + frames + " --out " + dir.path + "/gl", dir.path + "/b.raw");
+        if (gl.status != 0 && gl.out.find("cannot open") != std::string::npos && !std::getenv("CI"))
+            GTEST_SKIP() << "no OpenGL context: " << gl.out;
+        ASSERT_EQ(gl.status, 0) << gl.out;
+        outs += soft.out + gl.out;
+        for (const std::string &path : shotsOf(soft.out)) {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            Picture a, b;
+            ASSERT_TRUE(readPicture(path, a));
+            if (!readPicture(dir.path + "/gl/" + name, b))
+                continue; // dropped in the other run
+            ASSERT_EQ(a.w, b.w);
+            ASSERT_EQ(a.h, b.h);
+            double sum = 0;
+            int worst = 0;
+            for (size_t i = 0; i < a.rgb.size(); i++) {
+                const int d = std::abs((int)a.rgb[i] - (int)b.rgb[i]);
+                sum += d;
+                worst = std::max(worst, d);
+            }
+            EXPECT_LT(sum / (double)a.rgb.size(), 2.0) << name;
+            EXPECT_LE(worst, 48) << name;
+            compared++;
         }
-        EXPECT_LT(sum / (double)a.rgb.size(), 2.0) << name;
-        EXPECT_LE(worst, 48) << name;
-        compared++;
     }
-    EXPECT_GT(compared, 0) << soft.out << gl.out;
+    EXPECT_GT(compared, 0) << outs;
 }
