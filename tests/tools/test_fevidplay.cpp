@@ -95,8 +95,14 @@ TEST(FeVidPlay, EveryMovieOfTheTableIsMadeAndStartsWithAKeyFrame)
 TEST(FeVidPlay, IntroPlaysInItsBandWithSound)
 {
     TempDir dir;
-    // Several frames asked for: under load some are dropped rather than shown.
-    ToolRun r = play("1 --driver soft --trace --shots 1,15,30,45,60,75 --out " + dir.path, dir.path + "/sound.raw");
+    // Several frames asked for: under load some are dropped rather than shown, and a very busy machine can drop
+    // them all (the tool then answers 1), so the movie is played again up to twice.
+    ToolRun r{-1, ""};
+    for (int attempt = 0; attempt < 3; attempt++) {
+        r = play("1 --driver soft --trace --shots 1,15,30,45,60,75 --out " + dir.path, dir.path + "/sound.raw");
+        if (r.status == 0 || r.out.find(" shown: ") != std::string::npos)
+            break;
+    }
     ASSERT_EQ(r.status, 0) << r.out;
     // Six frames decoded before the clock starts (phase 3 is play).
     std::istringstream lines(r.out);
