@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmn/config.h"
 #include "cmn/math.h"
 #include "match/actor.h"
 #include "match/ai.h"
@@ -13,6 +14,7 @@
 #include "match/aimatch.h"
 #include "match/ball.h"
 #include "match/contact.h"
+#include "match/curve.h"
 #include "match/pitch.h"
 #include "match/player/control.h"
 #include "match/player/cpupass.h"
@@ -329,6 +331,22 @@ int SETPIECE_findAdvancedMate(int team, int32_t depth, int excludedKey)
     return best;
 }
 
+Fixed SETPIECE_freeKickSpread(int grade)
+{
+    // The shot aim takes a point inside the frame and pushes it out by a
+    // factor drawn below the spread (never less than 1: the point itself).
+    // A spread of 1 or less would put every kick on the point, so the best
+    // takers too keep a spread that sometimes clears the post or the bar.
+    static const Fixed builtIn[7] = {3 * FIXED_ONE,     11 * FIXED_ONE / 4, 5 * FIXED_ONE / 2, 9 * FIXED_ONE / 4,
+                                     2 * FIXED_ONE,     7 * FIXED_ONE / 4,  3 * FIXED_ONE / 2};
+    static const char *const curve = "CPUFK_SPREAD"; // curves.ini, by grade
+    grade = std::clamp(grade, 0, 6);
+    float s = 0.0f;
+    if (CONFIG_exists(curve) && CURVE_evaluate(curve, (float)grade, &s))
+        return std::clamp<Fixed>((Fixed)(s * (float)FIXED_ONE), FIXED_ONE, 4 * FIXED_ONE);
+    return builtIn[grade];
+}
+
 int SETPIECE_chooseFreeKick(int taker)
 {
     const PitchGeometry &g = PITCH_geometry;
@@ -407,12 +425,10 @@ void computerKick(int taker, bool corner)
                 spin = 8000;
             if (RNG_next() & 1)
                 spin = -spin;
-            static const Fixed curl[7] = {3 * FIXED_ONE,  5 * FIXED_ONE / 2, 2 * FIXED_ONE, 3 * FIXED_ONE / 2,
-                                          5 * FIXED_ONE / 4, FIXED_ONE,      FIXED_ONE / 2};
             const int grade = std::clamp<int>(pl.attribs[5], 0, 6);
             KickVector aim{};
             int32_t time = 0, height = 0;
-            KICK_chooseShotTarget(taker, &aim, &time, &height, 0, curl[grade]);
+            KICK_chooseShotTarget(taker, &aim, &time, &height, 0, SETPIECE_freeKickSpread(grade));
             target = {b.x + aim.dx, height, b.z + aim.dz};
             int32_t t = 30 + rnd(0, 14);
             if (grade == 6 && RNG_next() % 3 == 0)

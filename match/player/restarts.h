@@ -60,6 +60,11 @@ int SETPIECE_cornerQuadrant(const WorldPos *spot);
 // (g the attacked goal line's z); ties keep the earlier slot. -1 none.
 int SETPIECE_findAdvancedMate(int team, int32_t depth, int excludedKey);
 
+// The spread of a computer's direct free kick for the taker's shooting
+// grade 0..6 (16.16, at least 1.0): curves.ini's CPUFK_SPREAD, else the
+// built-in 3.0 falling by a quarter a grade to 1.5.
+Fixed SETPIECE_freeKickSpread(int grade);
+
 // The computer free-kick choice for the taker where he stands: 8 pass, 10
 // shot or 17 cross, drawing from the match generator only where it must.
 int SETPIECE_chooseFreeKick(int taker);

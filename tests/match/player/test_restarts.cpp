@@ -131,6 +131,34 @@ TEST_F(Restarts, FreeKickChoice)
     EXPECT_EQ(SETPIECE_chooseFreeKick(10), SETPIECE_CHOICE_PASS);
 }
 
+// A direct free kick 30 yards out, nobody ahead of the ball: the aim point
+// is pushed out of the frame now and then at every shooting grade (the best
+// takers once kept every kick on the point inside the frame), a good share
+// stays in, and a poor taker misses more often than a great one.
+TEST_F(Restarts, DirectFreeKicksMissTheFrameSometimesAtEveryGrade)
+{
+    const WorldPos spot{60, 0, g.halfLength - 1440};
+    int missed[7] = {};
+    const int kicks = 300;
+    for (int grade = 0; grade <= 6; grade++) {
+        for (uint32_t seed = 1; seed <= (uint32_t)kicks; seed++) {
+            RNG_seed(seed * 7 + (uint32_t)grade);
+            AI_players[10].attribs[5] = (uint8_t)grade;
+            put(10, spot.x, spot.z - 160);
+            takeRestart(10, ACTION_FREEKICK_TAKER, PLAYSTATE_FREE_KICK, 6, spot);
+            SETPIECE_actKickTaker(10);
+            ASSERT_EQ(AI_state.restartRequest, SETPIECE_CHOICE_SHOT) << grade << " " << seed;
+            const WorldPos &t = SETPIECE_takers.restartTarget;
+            EXPECT_NEAR(t.z, g.halfLength, 8);
+            if (std::abs(t.x) > g.goalHalfWidth || t.y > g.goalHeight)
+                missed[grade]++;
+        }
+        EXPECT_GT(missed[grade], kicks / 10) << "grade " << grade;
+        EXPECT_LT(missed[grade], kicks * 2 / 3) << "grade " << grade;
+    }
+    EXPECT_GT(missed[0], missed[6] * 3 / 2);
+}
+
 TEST_F(Restarts, AdvancedMateIsTheNearestToTheGoalMouthAhead)
 {
     put(9, 600, 2000);
