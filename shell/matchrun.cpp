@@ -135,6 +135,8 @@ void readFigures(MatchRunFigures &m)
         f.goalKicks = r[ACTION_GOALKICK_TAKER];
         f.penalties = r[ACTION_PENALTY_TAKER] + r[ACTION_SHOOTOUT_TAKER];
         f.yellow = f.red = 0;
+        f.rating = MATCHSETUP_stretchRating(MATCHSETUP_sides[t].team.attr[4]); // attribute 4: overall
+        f.level = AI_teams[t].aiLevel;
         ticks[t] = (uint32_t)(s.attackThirdTicks + s.middleThirdTicks + s.defenceThirdTicks);
     }
     // Cards from the booking log: a dismissal is a red card, any other entry

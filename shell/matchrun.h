@@ -43,6 +43,9 @@ struct MatchRunTeam {
     // links a step holds on average.
     double attacking, markLinks;
     uint64_t attackingSteps, markLinkSum;
+    // The team's overall rating as the game shows it (1..100) and the level
+    // its computer players played at (0 amateur, 1 professional, 2 world class).
+    int rating, level;
 };
 
 struct MatchRunFigures {

@@ -138,7 +138,14 @@ void usage(FILE *to)
                  "                   with 45-minute halves; with other halves each count is\n"
                  "                   taken per 90 minutes of a match's regular time (count x 90\n"
                  "                   / its minutes), shares as they are; a limit on single\n"
-                 "                   matches (no more than 10 goals) holds the match's own count\n"
+                 "                   matches (no more than 10 goals) holds the match's own count.\n"
+                 "                   When the teams' overall ratings differ by 40 or more, the\n"
+                 "                   stronger side's wins and losses are judged too (won at\n"
+                 "                   least 55%%, lost at most 20%% of the matches) and the home\n"
+                 "                   side's possession is not (its band is for equal sides);\n"
+                 "                   when the two computer sides play at different levels, the\n"
+                 "                   side at the higher level should win more than it loses\n"
+                 "                   (play both ways round: the home side has an edge)\n"
                  "  --commentary     print the commentary as a transcript: every line the director\n"
                  "                   asks for, queues or speaks (with why a line was refused),\n"
                  "                   every name it calls, and the crowd: each new crowd level,\n"
@@ -1120,6 +1127,7 @@ void printJson(const MatchFigures &m)
     for (int side = 0; side < 2; side++) {
         out += side == 0 ? ",\"home\":{" : ",\"away\":{";
         out += "\"id\":" + std::to_string(MATCHSETUP_sides[side].teamId) + ",\"name\":" + jsonText(MATCHRUN_teamName(side));
+        out += ",\"rating\":" + std::to_string(m.team[side].rating) + ",\"level\":" + std::to_string(m.team[side].level);
         for (const Row &r : rows) {
             char v[32];
             std::snprintf(v, sizeof v, r.real ? "%.1f" : "%.0f", value(m.team[side], r));
@@ -1242,6 +1250,7 @@ struct Band {
     bool everyMatch;       // every match, not only the average, falls inside
     bool count;            // a count, taken per 90 minutes of play (else a share)
     double (*figure)(const MatchRunFigures &);
+    bool equalSides = false; // judged only when neither side is the stronger
 };
 
 double both(const MatchRunFigures &m, int TeamFigures::*f) { return m.team[0].*f + m.team[1].*f; }
@@ -1280,7 +1289,7 @@ const Band bands[] = {
          return passes > 0 ? 100.0 * both(m, &TeamFigures::passesCompleted) / passes : -1.0;
      }},
     {"home possession %", "home_possession", 35, 65, 0, true, false,
-     [](const MatchRunFigures &m) { return m.team[0].possession; }},
+     [](const MatchRunFigures &m) { return m.team[0].possession; }, true},
 };
 
 struct Spread {
@@ -1318,40 +1327,137 @@ Spread spreadOf(const std::vector<MatchFigures> &all, const Band &b)
     return s;
 }
 
+// 1 when the side won the match (a shoot-out decides a level match), -1 when
+// it lost, 0 for a draw.
+int resultFor(const MatchFigures &m, int side)
+{
+    int a = m.team[side].goals, b = m.team[side ^ 1].goals;
+    if (a == b && m.shootout) {
+        a = m.shootoutGoals[side];
+        b = m.shootoutGoals[side ^ 1];
+    }
+    return a > b ? 1 : a < b ? -1 : 0;
+}
+
+// The results that judge a pairing rather than a figure: the stronger
+// side's, when the ratings differ by 40 or more (it should win at least 55%
+// and lose at most 20% of its matches); the side at the higher computer
+// level's, when the levels differ (it should win more than it loses). Every
+// match of a run plays the same pairing: the first tells it.
+constexpr int STRONGER_GAP = 40;
+constexpr double STRONGER_WON = 55, STRONGER_LOST = 20; // percent of the matches
+
+struct SideRecord {
+    int side = -1; // 0 home, 1 away; -1: the pairing has no such side
+    int won = 0, drew = 0, lost = 0;
+    bool outside = false;
+};
+
+SideRecord recordOf(const std::vector<MatchFigures> &all, int side)
+{
+    SideRecord r;
+    r.side = side;
+    for (const MatchFigures &m : all) {
+        const int res = resultFor(m, side);
+        (res > 0 ? r.won : res < 0 ? r.lost : r.drew)++;
+    }
+    return r;
+}
+
+SideRecord strongerSide(const std::vector<MatchFigures> &all)
+{
+    if (all.empty())
+        return SideRecord{};
+    const int gap = all[0].team[0].rating - all[0].team[1].rating;
+    if (std::abs(gap) < STRONGER_GAP)
+        return SideRecord{};
+    SideRecord r = recordOf(all, gap > 0 ? 0 : 1);
+    const double n = (double)all.size();
+    r.outside = 100.0 * r.won / n < STRONGER_WON || 100.0 * r.lost / n > STRONGER_LOST;
+    return r;
+}
+
+SideRecord higherLevel(const std::vector<MatchFigures> &all)
+{
+    if (all.empty() || all[0].team[0].level == all[0].team[1].level)
+        return SideRecord{};
+    SideRecord r = recordOf(all, all[0].team[0].level > all[0].team[1].level ? 0 : 1);
+    r.outside = r.won <= r.lost;
+    return r;
+}
+
+const char *const levelNames[3] = {"amateur", "professional", "world class"};
+
+const char *levelName(int level)
+{
+    return level >= 0 && level < 3 ? levelNames[level] : "?";
+}
+
 void printSummary(const std::vector<MatchFigures> &all, bool json)
 {
     int wins[3] = {0, 0, 0}; // home, away, draw
     for (const MatchFigures &m : all) {
-        int a = m.team[0].goals, b = m.team[1].goals;
-        if (a == b && m.shootout) {
-            a = m.shootoutGoals[0];
-            b = m.shootoutGoals[1];
-        }
-        wins[a > b ? 0 : a < b ? 1 : 2]++;
+        const int res = resultFor(m, 0);
+        wins[res > 0 ? 0 : res < 0 ? 1 : 2]++;
     }
     double minutes = 0; // the regular minutes of a match, on average
     for (const MatchFigures &m : all)
         minutes += m.lengthSeconds / 60.0 / (double)all.size();
-    int outside = 0;
+    const SideRecord stronger = strongerSide(all), higher = higherLevel(all);
+    // Possession is judged between sides of equal strength only: a much
+    // stronger side may well keep the ball more.
+    auto judged = [&](const Band &b) { return !b.equalSides || stronger.side < 0; };
+    int outside = 0, figures = 0;
+    for (const Band &b : bands)
+        if (judged(b)) {
+            figures++;
+            outside += spreadOf(all, b).outside;
+        }
+    for (const SideRecord *r : {&stronger, &higher})
+        if (r->side >= 0) {
+            figures++;
+            outside += r->outside;
+        }
+    const char *sideNames[2] = {"home", "away"};
     if (json) {
         std::string out = "{\"summary\":{\"matches\":" + std::to_string(all.size()) + ",\"figures\":{";
         for (size_t i = 0; i < sizeof bands / sizeof bands[0]; i++) {
             const Band &b = bands[i];
             const Spread s = spreadOf(all, b);
-            outside += s.outside;
             char v[320];
             std::snprintf(v, sizeof v,
                           "%s\"%s\":{\"matches\":%d,\"mean\":%.2f,\"sd\":%.2f,\"min\":%.2f,\"max\":%.2f,"
                           "\"band\":[%g,%g],\"every_match\":%s,\"per_90_minutes\":%s,\"inside\":%s}",
                           i ? "," : "", b.key, s.matches, s.mean, s.deviation, s.low, s.high, b.low, b.high,
-                          b.everyMatch ? "true" : "false", b.count ? "true" : "false", s.outside ? "false" : "true");
+                          b.everyMatch ? "true" : "false", b.count ? "true" : "false",
+                          !judged(b) ? "null" : s.outside ? "false" : "true");
             out += v;
         }
+        out += "}";
+        auto record = [&](const char *key, const SideRecord &r, const std::string &band) {
+            if (r.side < 0) {
+                out += ",\"" + std::string(key) + "\":null";
+                return;
+            }
+            const MatchFigures &m = all[0];
+            char v[320];
+            std::snprintf(v, sizeof v,
+                          ",\"%s\":{\"side\":\"%s\",\"ratings\":[%d,%d],\"levels\":[%d,%d],\"won\":%d,\"drew\":%d,"
+                          "\"lost\":%d,%s,\"inside\":%s}",
+                          key, sideNames[r.side], m.team[r.side].rating, m.team[r.side ^ 1].rating, m.team[r.side].level,
+                          m.team[r.side ^ 1].level, r.won, r.drew, r.lost, band.c_str(), r.outside ? "false" : "true");
+            out += v;
+        };
+        char band[96];
+        std::snprintf(band, sizeof band, "\"band\":{\"won_at_least\":%g,\"lost_at_most\":%g}", STRONGER_WON,
+                      STRONGER_LOST);
+        record("stronger_side", stronger, band);
+        record("higher_level", higher, "\"band\":\"wins more than it loses\"");
         char tail[200];
         std::snprintf(tail, sizeof tail,
-                      "},\"regular_minutes\":%.1f,\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,"
-                      "\"outside\":%d}}",
-                      minutes, wins[0], wins[1], wins[2], outside);
+                      ",\"regular_minutes\":%.1f,\"home_wins\":%d,\"away_wins\":%d,\"draws\":%d,"
+                      "\"judged\":%d,\"outside\":%d}}",
+                      minutes, wins[0], wins[1], wins[2], figures, outside);
         std::printf("%s%s\n", out.c_str(), tail);
     } else {
         std::printf("Summary over %zu match%s: home wins %d, away wins %d, draws %d\n", all.size(),
@@ -1367,16 +1473,33 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
                     "min", "max", "band");
         for (const Band &b : bands) {
             const Spread s = spreadOf(all, b);
-            outside += s.outside;
             char band[96];
             if (b.matchHigh > 0)
                 std::snprintf(band, sizeof band, "%g - %g, none > %g", b.low, b.high, b.matchHigh);
             else
                 std::snprintf(band, sizeof band, "%g - %g%s", b.low, b.high, b.everyMatch ? " every match" : "");
             std::printf("  %-22s %7.2f %6.2f %6.1f %6.1f   %-24s %s\n", b.label, s.mean, s.deviation, s.low, s.high,
-                        band, s.outside ? "<- outside" : "");
+                        band, !judged(b) ? "(equal sides only)" : s.outside ? "<- outside" : "");
         }
-        std::printf("  %d of %zu figures outside their bands\n", outside, sizeof bands / sizeof bands[0]);
+        const MatchFigures &m = all.empty() ? MatchFigures{} : all[0];
+        const double n = all.empty() ? 1.0 : (double)all.size();
+        if (stronger.side >= 0)
+            std::printf("  the stronger side, %s (rated %d v %d): won %d (%.0f%%), drew %d, lost %d (%.0f%%)\n"
+                        "  %-54s band: won >= %g%%, lost <= %g%% %s\n",
+                        sideNames[stronger.side], m.team[stronger.side].rating, m.team[stronger.side ^ 1].rating,
+                        stronger.won, 100.0 * stronger.won / n, stronger.drew, stronger.lost,
+                        100.0 * stronger.lost / n, "", STRONGER_WON, STRONGER_LOST,
+                        stronger.outside ? "<- outside" : "");
+        else if (!all.empty())
+            std::printf("  sides rated %d v %d: no stronger side (a gap of %d or more)\n", m.team[0].rating,
+                        m.team[1].rating, STRONGER_GAP);
+        if (higher.side >= 0)
+            std::printf("  the higher level, %s (%s v %s): won %d (%.0f%%), drew %d, lost %d (%.0f%%)\n"
+                        "  %-54s band: wins more than it loses %s\n",
+                        sideNames[higher.side], levelName(m.team[higher.side].level),
+                        levelName(m.team[higher.side ^ 1].level), higher.won, 100.0 * higher.won / n, higher.drew,
+                        higher.lost, 100.0 * higher.lost / n, "", higher.outside ? "<- outside" : "");
+        std::printf("  %d of %d figures outside their bands\n", outside, figures);
     }
     std::fflush(stdout);
 }

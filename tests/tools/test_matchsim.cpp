@@ -229,6 +229,60 @@ TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
     EXPECT_NE(summary[0].find("\"per_90_minutes\":false"), std::string::npos);
 }
 
+// A pairing is judged by its results too: the stronger side's (ratings 40
+// or more apart) and the higher level's, each counted from the matches'
+// own results; possession is judged between equal sides only.
+TEST(MatchSim, SummaryJudgesTheStrongerSideAndTheHigherLevelFromTheResults)
+{
+    // The weakest demo side at home to the strongest: the stronger is away.
+    ToolRun r = runTool("matchsim", "--home 1213 --away 1386 --matches 3 --seed 3 --half 1 --summary --json "
+                                    "--home-level 2 --away-level 0");
+    ASSERT_EQ(r.status, 0) << r.out;
+    int won = 0, drew = 0, lost = 0; // the away side's, from the match lines
+    for (const std::string &m : linesWith(r.out, "{\"match\":")) {
+        auto goals = [&](const char *side) {
+            const size_t at = m.find("\"goals\":", m.find(side));
+            return std::atoi(m.c_str() + at + 8);
+        };
+        const int home = goals("\"home\":{"), away = goals("\"away\":{");
+        ASSERT_EQ(m.find("\"shootout\""), std::string::npos) << m; // league rules: a draw stands
+        (away > home ? won : away < home ? lost : drew)++;
+        EXPECT_NE(m.find("\"rating\":2,\"level\":2"), std::string::npos) << m;
+        EXPECT_NE(m.find("\"rating\":100,\"level\":0"), std::string::npos) << m;
+    }
+    ASSERT_EQ(won + drew + lost, 3);
+    const auto summary = linesWith(r.out, "{\"summary\":");
+    ASSERT_EQ(summary.size(), 1u) << r.out;
+    char stronger[160];
+    std::snprintf(stronger, sizeof stronger,
+                  "\"stronger_side\":{\"side\":\"away\",\"ratings\":[100,2],\"levels\":[0,2],\"won\":%d,\"drew\":%d,"
+                  "\"lost\":%d,",
+                  won, drew, lost);
+    EXPECT_NE(summary[0].find(stronger), std::string::npos) << summary[0];
+    const bool strongInside = won * 100 >= 55 * 3 && lost * 100 <= 20 * 3;
+    EXPECT_NE(summary[0].find(std::string("\"lost_at_most\":20},\"inside\":") + (strongInside ? "true" : "false")),
+              std::string::npos)
+        << summary[0];
+    char higher[120];
+    std::snprintf(higher, sizeof higher, "\"higher_level\":{\"side\":\"home\",\"ratings\":[2,100],\"levels\":[2,0],"
+                  "\"won\":%d,\"drew\":%d,\"lost\":%d,", lost, drew, won);
+    EXPECT_NE(summary[0].find(higher), std::string::npos) << summary[0];
+    EXPECT_NE(summary[0].find("\"home_possession\":{"), std::string::npos);
+    EXPECT_NE(summary[0].find("\"every_match\":true,\"per_90_minutes\":false,\"inside\":null"), std::string::npos)
+        << summary[0];
+    EXPECT_NE(summary[0].find("\"judged\":11,"), std::string::npos) << summary[0];
+
+    // Between the quick match's sides (rated 100 and 90) nothing is stronger:
+    // possession is judged, and the text says why there is no stronger side.
+    ToolRun equal = runTool("matchsim", "--matches 2 --seed 3 --half 1 --summary");
+    ASSERT_EQ(equal.status, 0) << equal.out;
+    EXPECT_EQ(linesWith(equal.out, "sides rated 100 v 90: no stronger side").size(), 1u) << equal.out;
+    EXPECT_TRUE(linesWith(equal.out, "the stronger side").empty()) << equal.out;
+    EXPECT_TRUE(linesWith(equal.out, "the higher level").empty()) << equal.out;
+    EXPECT_TRUE(linesWith(equal.out, "equal sides only").empty()) << equal.out;
+    EXPECT_EQ(linesWith(equal.out, " of 10 figures outside").size(), 1u) << equal.out;
+}
+
 // Each computer side can be given its own level, and a key its own value;
 // the match played is then another.
 TEST(MatchSim, EachComputerSideCanPlayAtItsOwnLevelAndKeysCanBeSet)
