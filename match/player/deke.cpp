@@ -211,7 +211,7 @@ int32_t PLAYER_actDekeRun(int player)
             AI_scheduleTick(length);
         }
         BALL_state.carrier = player;
-        STAMINA_spend(player, (float)DEKE_STAMINA, 1.0f);
+        STAMINA_spendEnergy(player, (float)DEKE_ENERGY, 1.0f);
         p.subStep = 1;
         return 0;
     }

@@ -21,7 +21,7 @@
 
 constexpr int DEKE_KINDS = 6;
 constexpr int DEKE_ANIMS = 2 * DEKE_KINDS;
-constexpr int DEKE_STAMINA = 10;
+constexpr int DEKE_ENERGY = 10; // short-term energy a deke takes (never below 1)
 
 struct DekeCoords {
     int32_t anim;

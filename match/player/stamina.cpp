@@ -65,12 +65,13 @@ void STAMINA_set(int player, float stamina)
     storeStamina(player, stamina < STAMINA_FLOOR ? STAMINA_FLOOR : (stamina > 100.0f ? 100.0f : stamina));
 }
 
-void STAMINA_spend(int player, float amount, float floor)
+void STAMINA_spendEnergy(int player, float amount, float floor)
 {
     if (!valid(player))
         return;
-    const float s = staminaOf(player) - amount;
-    storeStamina(player, s < floor ? floor : s);
+    AIPlayer &p = AI_players[player];
+    const float e = p.energy - amount;
+    p.energy = e < floor ? floor : e;
 }
 
 void STAMINA_buildTable()

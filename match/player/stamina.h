@@ -22,9 +22,10 @@ void STAMINA_periodRecovery(int player, int periodIndex);
 // and setting it.
 float STAMINA_get(int player);
 void STAMINA_set(int player, float stamina);
-// Takes amount from his stamina, never below floor (which may lie under the
-// usual floor of 5: a deke run may leave 1).
-void STAMINA_spend(int player, float amount, float floor);
+// Takes amount from his short-term energy, never below floor (a deke run
+// costs 10 and may leave 1). Energy refills toward his stamina as he rests;
+// the long-term stamina is not touched.
+void STAMINA_spendEnergy(int player, float amount, float floor);
 
 // A sprint press: a CPU press gives a fixed boost when it follows the last
 // press closely; a human's boost grows with the rate of his taps, within

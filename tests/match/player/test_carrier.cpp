@@ -412,13 +412,13 @@ TEST_F(Carrier, ADekeBallPointOnlyWithinItsFrames)
     EXPECT_NE(out.z, 7);
 }
 
-TEST_F(Carrier, ADekeCostsTenStaminaAndNeverLeavesLessThanOne)
+TEST_F(Carrier, ADekeCostsTenEnergyNeverLeavesLessThanOneAndSparesHisStamina)
 {
-    for (float start : {100.0f, 5.0f}) {
+    // The feint tires him for the moment, not for the match: a striker who
+    // beats his man twenty times a match must not end it at the stamina floor.
+    for (float start : {100.0f, 40.0f, 5.0f}) {
         STAMINA_set(9, 100.0f);
-        AI_players[9].stamina = start;
-        if (start < 10.0f)
-            AI_players[9].stamina = start; // below the squad floor: his own field
+        AI_players[9].energy = start;
         put(9, 0, 1076, 0);
         give(9);
         // Stand him where the deke's touch is due.
@@ -428,13 +428,13 @@ TEST_F(Carrier, ADekeCostsTenStaminaAndNeverLeavesLessThanOne)
         ASSERT_EQ(PLAYER_planTouch(9, 96, 0, &point, &h, &dx, &dz, &ticks, &due), 1);
         put(9, point.x, point.z, 0);
         settle();
-        const float before = STAMINA_get(9);
+        AI_players[9].energy = start;
         PLAYER_setAction(9, ACTION_DEKE_RUN, 0, 1, 96, 0);
-        std::vector<int32_t> events;
         PLAYER_actDekeRun(9);
         EXPECT_EQ(AI_players[9].subStep, 1);
-        const float want = before - 10.0f < 1.0f ? 1.0f : before - 10.0f;
-        EXPECT_FLOAT_EQ(STAMINA_get(9), want) << start;
+        const float want = start - 10.0f < 1.0f ? 1.0f : start - 10.0f;
+        EXPECT_FLOAT_EQ(AI_players[9].energy, want) << start;
+        EXPECT_FLOAT_EQ(STAMINA_get(9), 100.0f) << start;
         EXPECT_EQ(BALL_state.carrier, 9);
         PLAYER_endAction(9);
     }
