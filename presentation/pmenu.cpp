@@ -369,6 +369,12 @@ void PM_confirmed(int kind)
 // ---------------------------------------------------------------------------
 // Network.
 
+// A network match left before its end is not played: the competition
+// offers it again and it is not counted.
+namespace {
+int leftCode() { return matchOver() ? SESSION_EXIT_PLAYED : SESSION_EXIT_ABANDON; }
+} // namespace
+
 void PM_leaveNetworkMatch(int kind)
 {
     const int local = PADS_service(PADS_OP_GET_FOCUS, nullptr, 0);
@@ -380,12 +386,12 @@ void PM_leaveNetworkMatch(int kind)
     if (local == netService(NETPLAY_OP_MACHINE, nullptr, 0)) {
         switch (kind) {
         case 0:
-            setExitCode(SESSION_EXIT_PLAYED);
+            setExitCode(leftCode());
             if (host)
                 return;
             break;
         case 1: setExitCode(SESSION_EXIT_QUIT); break;
-        case 2: setExitCode(SESSION_EXIT_PLAYED); break;
+        case 2: setExitCode(leftCode()); break;
         default: return;
         }
         PADS_resetAll();
@@ -394,16 +400,16 @@ void PM_leaveNetworkMatch(int kind)
     }
     if (host) {
         if (kind == 0) {
-            setExitCode(SESSION_EXIT_PLAYED);
+            setExitCode(leftCode());
         } else if (kind == 1 || kind == 2) {
             PADS_resetAll();
             netService(NETPLAY_OP_CLOSE, nullptr, 0);
-            setExitCode(SESSION_EXIT_PLAYED);
+            setExitCode(leftCode());
         }
     }
     if (netService(NETPLAY_OP_MACHINE_COUNT, nullptr, 0) <= 2) {
         PADS_resetAll();
-        setExitCode(SESSION_EXIT_PLAYED);
+        setExitCode(leftCode());
     }
 }
 
@@ -586,7 +592,7 @@ intptr_t PM_commPageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
     const bool third = named(s, "pmcomm3");
     auto leave = [third]() {
         if (third)
-            setExitCode(SESSION_EXIT_PLAYED);
+            setExitCode(leftCode());
         PM_resume();
     };
     switch (message & 0xFFFF) {

@@ -229,8 +229,13 @@ bool runPass(uint32_t &pending, int &inputPhase, int &ticksRun, bool &drawn)
     POLL_run(0);
     DISPLAY_checkFocus();
     int launcher = MMLAUNCH_getState();
-    if (launcher == MMLAUNCH_LAUNCH_REQUESTED || launcher == MMLAUNCH_STOP_REQUESTED)
+    if (launcher == MMLAUNCH_LAUNCH_REQUESTED || launcher == MMLAUNCH_STOP_REQUESTED) {
+        // The match was stopped from outside: left before its end, not
+        // played (a match already over stays played).
+        if (exitCode == 0)
+            SESSION_setExitCode(matchOver() ? SESSION_EXIT_PLAYED : SESSION_EXIT_ABANDON);
         return false;
+    }
     if (DISPLAY_isInactive())
         return true;
     STEPCLOCK_sample();

@@ -198,8 +198,9 @@ match() {
     for m in a b; do [ -e "$OUT/noplugin.$m.log" ] && fail "noplugin: $m logged reports"; done
 }
 
-# A stop while the match runs: each game's frame loop ends at once, and the
-# stopping client gets result 35 (the launching clients do not wait: one
+# A stop while the match runs: each game's frame loop ends at once, the
+# match is left unplayed (not counted, offered again in a competition), and
+# the stopping client gets result 35 (the launching clients do not wait: one
 # result goes to one client).
 stop() {
     LAUNCH=""
@@ -216,6 +217,7 @@ stop() {
         grep -q '^exit 0$' "$f" || { tail -n 30 "$f"; fail "stop: $m did not end well"; }
         grep -q '^NET: end at step [0-9]* hash [0-9a-f]*, stopped at ' "$f" || fail "stop: $m's match was not stopped"
         grep -q '^Result: ' "$f" && fail "stop: $m played the match to its end"
+        grep -q '^fescript: the match ended before its end$' "$f" || fail "stop: $m took the stopped match as played"
     done
 }
 

@@ -118,23 +118,30 @@ TEST_F(PauseRules, LeavingANetworkMatchByKindAndPlace)
         int exitCode;
         bool reset, disconnect;
     };
+    // LEFT: the match is left, before its end not played (so not counted,
+    // and a competition offers it again); once over, played.
+    constexpr int LEFT = -1;
     const Case cases[] = {
         // This machine is the network's own: step 2, the end in every case.
-        {0, true, true, 3, SESSION_EXIT_PLAYED, false, false}, // the host quitting stops at once
-        {0, true, false, 3, SESSION_EXIT_PLAYED, true, true},
+        {0, true, true, 3, LEFT, false, false}, // the host quitting stops at once
+        {0, true, false, 3, LEFT, true, true},
         {1, true, true, 2, SESSION_EXIT_QUIT, true, true},
-        {2, true, false, 2, SESSION_EXIT_PLAYED, true, true},
+        {2, true, false, 2, LEFT, true, true},
         {3, true, true, 2, SESSION_EXIT_NONE, false, false},
         // Another machine's controls: steps 3 and 4.
-        {0, false, true, 3, SESSION_EXIT_PLAYED, false, false},
-        {1, false, true, 3, SESSION_EXIT_PLAYED, true, true},
-        {2, false, true, 3, SESSION_EXIT_PLAYED, true, true},
+        {0, false, true, 3, LEFT, false, false},
+        {1, false, true, 3, LEFT, true, true},
+        {2, false, true, 3, LEFT, true, true},
         {1, false, false, 3, SESSION_EXIT_NONE, false, false},
-        {1, false, false, 2, SESSION_EXIT_PLAYED, true, false},
-        {3, false, true, 2, SESSION_EXIT_PLAYED, true, false},
+        {1, false, false, 2, LEFT, true, false},
+        {3, false, true, 2, LEFT, true, false},
     };
-    for (const Case &c : cases) {
+    for (size_t run = 0; run < 2 * std::size(cases); run++) {
+        const Case &c = cases[run / 2];
+        const bool over = run % 2 == 1;
         SetUp();
+        if (over)
+            AI_clock.clockFlags |= CLOCKFLAG_MATCH_OVER;
         net.machine = c.sameMachine ? 0 : 5;
         net.reference = c.host ? 0 : 5;
         net.machines = c.machines;
@@ -142,8 +149,11 @@ TEST_F(PauseRules, LeavingANetworkMatchByKindAndPlace)
         ASSERT_GE(PADS_claimMachine(3, 1, 0), 0);
         PM_leaveNetworkMatch(c.kind);
         const std::string what = "kind " + std::to_string(c.kind) + (c.sameMachine ? " same" : " other") +
-                                 (c.host ? " host" : " client") + " machines " + std::to_string(c.machines);
-        EXPECT_EQ(SESSION_getExitCode(), c.exitCode) << what;
+                                 (c.host ? " host" : " client") + " machines " + std::to_string(c.machines) +
+                                 (over ? " over" : " under way");
+        const int want = c.exitCode != LEFT ? c.exitCode : over ? SESSION_EXIT_PLAYED : SESSION_EXIT_ABANDON;
+        EXPECT_EQ(SESSION_getExitCode(), want) << what;
+        EXPECT_EQ(SESSION_matchCompleted() != 0, want != SESSION_EXIT_ABANDON) << what;
         EXPECT_EQ(PADS_getMachineSide(3) == 2, c.reset) << what;
         EXPECT_EQ(net.closed > 0, c.disconnect) << what;
         TearDown();
@@ -198,9 +208,10 @@ TEST_F(PauseRules, ConfirmationsGiveTheirExitCodes)
         {PM_CONFIRM_RESTART_MATCH, false, SESSION_EXIT_RESTART, true},
         {PM_CONFIRM_RESTART_TEAMS, false, SESSION_EXIT_RESTART, true},
         {PM_CONFIRM_RESTART_SCENE, false, SESSION_EXIT_RESTART, false},
-        // In a network game exit and quit leave it (this machine hosts).
+        // In a network game exit and quit leave it (this machine hosts); a
+        // quit before the match's end leaves it unplayed.
         {PM_CONFIRM_EXIT, true, SESSION_EXIT_QUIT, false},
-        {PM_CONFIRM_QUIT, true, SESSION_EXIT_PLAYED, false},
+        {PM_CONFIRM_QUIT, true, SESSION_EXIT_ABANDON, false},
     };
     for (const Case &c : cases) {
         SetUp();

@@ -9,6 +9,7 @@
 #include "match/rules/formation.h"
 #include "match/rules/tactics.h"
 #include "data/matchsetup.h"
+#include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
 #include "pc/cpu.h"
 #include "pc/timer.h"
@@ -285,6 +286,40 @@ TEST_F(FrameLoop, DemoModeLeavesEveryMatchAsPlayedButAQuit)
         runFrames(1, 3, c.code);
         EXPECT_EQ(BE_runFrames(), c.result) << "demo " << c.demo << " code " << c.code;
     }
+}
+
+// The match-up launcher asks for a stop (or a new launch) while the match
+// runs: the frame loop ends at once, and a match that was not over is left
+// unplayed; one already over stays played.
+void onPassStopping(int ticksRun, int drawn)
+{
+    onPass(ticksRun, drawn);
+    if (passes.size() == 3)
+        MMLAUNCH_setState(stopCode);
+}
+
+TEST_F(FrameLoop, AStopFromTheLauncherLeavesTheMatchUnplayed)
+{
+    stepsPerSecond(3, 100);
+    struct Case {
+        int launcher;
+        bool over;
+        int result;
+    } cases[] = {
+        {MMLAUNCH_STOPPING, false, SESSION_EXIT_ABANDON},
+        {MMLAUNCH_REQUESTED, false, SESSION_EXIT_ABANDON},
+        {MMLAUNCH_STOPPING, true, SESSION_EXIT_PLAYED},
+    };
+    for (const auto &c : cases) {
+        runFrames(1, -1, c.launcher);
+        BE_setPassHook(onPassStopping);
+        AI_clock.clockFlags = c.over ? (uint32_t)CLOCKFLAG_MATCH_OVER : 0u;
+        EXPECT_EQ(BE_runFrames(), c.result) << "launcher " << c.launcher << " over " << c.over;
+        EXPECT_EQ(passes.size(), 3u);
+        EXPECT_EQ(SESSION_matchCompleted() != 0, c.over);
+        MMLAUNCH_setState(MMLAUNCH_NONE);
+    }
+    AI_clock.clockFlags = 0;
 }
 
 // While a pause menu is open every step needs an input record first: a poll
