@@ -478,7 +478,8 @@ int32_t PLAYER_actBeatenDefender(int player)
         const double lx = (double)goal.x - h.x, lz = (double)goal.z - h.z, len = std::sqrt(lx * lx + lz * lz);
         const double off = len > 0 ? std::fabs(((double)at.x - h.x) * lz - ((double)at.z - h.z) * lx) / len : 0;
         if (off <= DEFENDER_LINE) {
-            TACKLE_start(player, (int)(RNG_next() % 100) >= SLIDE_DRAW ? TACKLE_SLIDING : TACKLE_STANDING);
+            const bool slide = (int)(RNG_next() % 100) >= SLIDE_DRAW && !TACKLE_bookedHoldsBack(player);
+            TACKLE_start(player, slide ? TACKLE_SLIDING : TACKLE_STANDING);
             return 0;
         }
     }

@@ -165,6 +165,12 @@ int32_t TACKLE_reachDistance(int tackler, int target, int anim)
     return approx(t, stand);
 }
 
+int TACKLE_bookedHoldsBack(int player)
+{
+    // A second yellow card sends him off.
+    return RULES_isBooked(player) && RNG_range(0, 99) >= CONFIG_getint("BOOKED_SLIDE_PERCENT") ? 1 : 0;
+}
+
 int TACKLE_maySlide(int tackler, int target)
 {
     if (!validPlayer(tackler) || PLAYER_distanceToBall(tackler) < SLIDE_MIN_BALL)
@@ -190,6 +196,8 @@ int TACKLE_maySlide(int tackler, int target)
         return 1;
     if (AI_teams[team].slots[ROLE_LAST_DEFENDER] == tackler && !goalSide && PLAYER_ballMovingAway(tackler))
         return 1;
+    if (TACKLE_bookedHoldsBack(tackler))
+        return 0;
     const int r = RNG_range(0, 31);
     return ownThird ? r < 15 : r < 10;
 }

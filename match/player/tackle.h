@@ -42,6 +42,10 @@ void TACKLE_initAnimIds();
 int TACKLE_start(int player, int mode);
 // The computer's test for a slide.
 int TACKLE_maySlide(int tackler, int target);
+// A booked player thinks twice before a slide: true when he holds back this
+// time (he slides only in "BOOKED_SLIDE_PERCENT" of the chances he would
+// take unbooked). Draws the random number only for a booked player.
+int TACKLE_bookedHoldsBack(int player);
 // The kind and the animation of a tackle aimed at the point; sets the kind
 // and the from-behind flag and posts EVENT_TACKLE_KIND.
 int TACKLE_chooseKind(int tackler, int target, const WorldPos *point);

@@ -158,6 +158,15 @@ void RULES_fillTackleReport(int victim, int tackler, const int32_t *record, int 
 
 int RULES_isBooking() { return R.refereeState == REFSTATE_BOOKING && R.stateHandler != nullptr; }
 
+int RULES_isBooked(int player)
+{
+    if (!validPlayer(player))
+        return 0;
+    const int team = teamOf(player);
+    const SquadMatchRec *rec = STATS_getSquadRecord(team, TACTICS_getSquadIndex(team, player));
+    return rec && (rec->cardFlags & CARDFLAG_BOOKED) ? 1 : 0;
+}
+
 void RULES_thresholds(float *card, float *foul)
 {
     const int p = OPTIONS_getStrictnessPercent(options());
@@ -338,8 +347,7 @@ void RULES_refBooking(int)
         if (F.card && validPlayer(fouler)) {
             const int team = teamOf(fouler);
             const int squad = TACTICS_getSquadIndex(team, fouler);
-            const SquadMatchRec *rec = STATS_getSquadRecord(team, squad);
-            if (F.card == 1 && rec && (rec->cardFlags & CARDFLAG_BOOKED)) {
+            if (F.card == 1 && RULES_isBooked(fouler)) {
                 STATS_addCard(team, squad, CARD_YELLOW);
                 F.card = 2;
                 F.secondYellow = 1;

@@ -52,6 +52,8 @@ enum { TACKLEREPORT_WORDS = 17 };
 void RULES_fillTackleReport(int victim, int tackler, const int32_t *record, int intent, int32_t *report);
 // 1 while the referee is booking a player: nobody starts a tackle then.
 int RULES_isBooking();
+// The player has been shown a yellow card in this match and is still on.
+int RULES_isBooked(int player);
 
 // The last incident the referee gave, as the presentation reads it.
 struct RulesIncident {

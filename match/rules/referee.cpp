@@ -326,7 +326,14 @@ void REFEREE_continueFlow(int32_t amount)
 
 void REFEREE_setStrictness()
 {
-    REFEREE_thresholds = RefereeThresholds{20.0f, 57.0f, 128.0f, 242.0f};
+    // The card and foul angles at the lenient and the strict end of the
+    // strictness scale; the ini keys tune them.
+    RefereeThresholds t{20.0f, 57.0f, 128.0f, 242.0f};
+    CONFIG_readfloat("REFEREE_CARD_ANGLE_LOW", &t.cardLow);
+    CONFIG_readfloat("REFEREE_CARD_ANGLE_HIGH", &t.cardHigh);
+    CONFIG_readfloat("REFEREE_FOUL_ANGLE_LOW", &t.foulLow);
+    CONFIG_readfloat("REFEREE_FOUL_ANGLE_HIGH", &t.foulHigh);
+    REFEREE_thresholds = t;
     if (CONFIG_getint("REFEREE_STRICTNESS") == 2)
         REFEREE_thresholds = RefereeThresholds{512.0f, 512.0f, 512.0f, 512.0f};
     for (AIPlayer &p : AI_players) {

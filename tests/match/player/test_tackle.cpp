@@ -12,6 +12,7 @@
 #include "match/player/injury.h"
 #include "match/player/tackle.h"
 #include "match/player/tackleact.h"
+#include "match/rng.h"
 #include "match/stats.h"
 #include "shell/options.h"
 #include "tests/match/player/cpuworld.h"
@@ -195,6 +196,37 @@ TEST_F(Tackle, TheKindByDistanceAngleAndApproach)
     EXPECT_EQ(TACKLE_chooseKind(4, AI_NONE, &P), TACKLE_kinds[1][2]);
     AI_players[4].tackle.type = TACKLE_SLIDING;
     EXPECT_EQ(TACKLE_chooseKind(4, AI_NONE, &P), TACKLE_kinds[8][1]);
+}
+
+// A booked computer player takes a chance slide only in "BOOKED_SLIDE_PERCENT"
+// of the chances an unbooked one takes; a slide the situation calls for
+// (deep in his own third, out wide) he still makes.
+TEST_F(Tackle, ABookedPlayerSlidesLessOnChance)
+{
+    auto slides = [](int percent, bool booked) {
+        CONFIG_setint("BOOKED_SLIDE_PERCENT", percent);
+        STATS_reset();
+        AI_players[4].squadRow = 4;
+        if (booked)
+            STATS_match.teams[0].squad[4].cardFlags |= CARDFLAG_BOOKED;
+        RNG_seed(7);
+        int n = 0;
+        for (int i = 0; i < 640; i++)
+            n += TACKLE_maySlide(4, 20) != 0;
+        return n;
+    };
+    // In midfield, not the last defender: a draw, 10 in 32.
+    const int unbooked = slides(35, false);
+    EXPECT_NEAR(unbooked, 200, 40);
+    EXPECT_EQ(slides(0, false), unbooked) << "the share is only for a booked player";
+    EXPECT_EQ(slides(0, true), 0);
+    EXPECT_NEAR(slides(35, true), unbooked * 35 / 100, 25);
+    EXPECT_NEAR(slides(100, true), unbooked, 40);
+    // Deep in his own third and out wide: he slides, booked or not.
+    put(20, 1500, -1980, 512);
+    put(4, 1500, -2150);
+    BALL_state.pos = WorldPos{1500, 0, -2000};
+    EXPECT_EQ(slides(0, true), 640);
 }
 
 TEST_F(Tackle, HolderJustReceivedByThird)

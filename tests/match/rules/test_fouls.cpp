@@ -137,6 +137,27 @@ TEST_F(Fouls, AnglesFollowTheStrictness)
         EXPECT_FLOAT_EQ(card, c.card) << c.percent;
         EXPECT_FLOAT_EQ(foul, c.foul) << c.percent;
     }
+    // The ini keys move both ends of the scale; the option picks between.
+    CONFIG_setint("REFEREE_STRICTNESS", 0);
+    CONFIG_setint("REFEREE_CARD_ANGLE_LOW", 28);
+    CONFIG_setint("REFEREE_CARD_ANGLE_HIGH", 66);
+    CONFIG_setint("REFEREE_FOUL_ANGLE_LOW", 100);
+    CONFIG_setint("REFEREE_FOUL_ANGLE_HIGH", 200);
+    REFEREE_setStrictness();
+    for (const Case &c : {Case{0, 0, 28.0f, 100.0f}, Case{50, 0, 47.0f, 150.0f}, Case{100, 0, 66.0f, 200.0f}}) {
+        OPTIONS_getCurrent()->bytes[OPT_STRICTNESS_PERCENT] = (uint8_t)c.percent;
+        float card = 0, foul = 0;
+        RULES_thresholds(&card, &foul);
+        EXPECT_FLOAT_EQ(card, c.card) << c.percent;
+        EXPECT_FLOAT_EQ(foul, c.foul) << c.percent;
+    }
+    // ... and the key 2 still makes every angle a card and a foul.
+    CONFIG_setint("REFEREE_STRICTNESS", 2);
+    REFEREE_setStrictness();
+    float card = 0, foul = 0;
+    RULES_thresholds(&card, &foul);
+    EXPECT_FLOAT_EQ(card, 512.0f);
+    EXPECT_FLOAT_EQ(foul, 512.0f);
 }
 
 // Victim 5 at (0, 0) faces +z: a tackle approaching along +z comes from
