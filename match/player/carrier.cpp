@@ -24,6 +24,7 @@
 #include "match/player/stamina.h"
 #include "match/player/playerpos.h"
 #include "match/player/wallpass.h"
+#include "match/ballmath.h"
 #include "match/records.h"
 #include "match/rules/team.h"
 
@@ -45,6 +46,10 @@ constexpr int32_t AT_BALL = 16;
 constexpr int32_t CLOSE_TOUCH = 44;
 constexpr int TOUCH_NEAR_TICKS = 45, TOUCH_FAR_TICKS = 10;
 constexpr int TOUCH_BEND = 28, STEER_BEND = 85;
+// How long a computer carrier looks ahead for a rolling ball leaving the
+// pitch: about the time he needs to catch up with a touch once it has
+// arrived (a touch rolls on well past its point).
+constexpr int LINE_WATCH_TICKS = 30;
 constexpr uint32_t ACTOR_CARRYING = 256;
 
 bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
@@ -61,6 +66,31 @@ int bendToward(int from, int to, int limit)
 {
     const int d = fold(to - from);
     return fold(from + (d > limit ? limit : d < -limit ? -limit : d));
+}
+
+// A ball rolling from `from` at `speed` along `heading` is still on the
+// pitch `ticks` later.
+bool rollStaysIn(const WorldPos &from, Fixed speed, int heading, int ticks)
+{
+    WorldPos q;
+    GEOM_pointAt(&from, BALL_rollDistance(speed, ticks * FIXED_ONE) >> 16, heading, &q);
+    const PitchGeometry &g = PITCH_geometry;
+    return std::abs(q.x) <= g.halfWidth && std::abs(q.z) <= g.halfLength;
+}
+
+// A ground touch to `to` arriving in `ticks` leaves the ball on the pitch
+// until he can have caught up with it.
+bool touchStaysIn(const WorldPos &to, int ticks)
+{
+    const WorldPos &from = BALL_state.pos;
+    const Fixed speed = BALL_rollSpeed(approx(&from, &to) * FIXED_ONE, ticks * FIXED_ONE);
+    return rollStaysIn(from, speed, headingFrom(&from, &to), ticks + LINE_WATCH_TICKS);
+}
+
+bool ballRunsOut()
+{
+    const BallState &b = BALL_state;
+    return !rollStaysIn(b.pos, b.groundSpeed, b.heading, LINE_WATCH_TICKS);
 }
 
 void lookAtNearest(int player)
@@ -443,6 +473,12 @@ int32_t PLAYER_actBallCarrier(int player)
         if (!moving(player) && !ballMoving() && toBall > AT_BALL &&
             std::abs(fold(PLAYER_headingToBall(player) - d.heading)) > 320)
             T = 0;
+        // A computer carrier does not let the ball run over a line in front
+        // of him: within reach he stops it and turns with it.
+        if (T == 0 && p.controller < 0 && ballMoving() && PLAYER_isBallInReach(player, &b.pos) && ballRunsOut()) {
+            BALL_stop();
+            return 0;
+        }
         if (T == 0)
             return 0;
         Fixed speed = ACTOR_getSpeed(actor);
@@ -459,6 +495,17 @@ int32_t PLAYER_actBallCarrier(int player)
                                                 : PLAYER_headingToBall(player);
         GEOM_pointAt(&at, ahead, bendToward(from, d.heading, TOUCH_BEND), &to);
         to.y = 0;
+        // Near a line a computer carrier turns the ball the dribble's way
+        // rather than push it out (his run bends far slower than a touch
+        // rolls), and stops it when even that would leave the pitch.
+        if (p.controller < 0 && !touchStaysIn(to, T)) {
+            GEOM_pointAt(&at, ahead, d.heading, &to);
+            to.y = 0;
+            if (!touchStaysIn(to, T)) {
+                BALL_stop();
+                return 0;
+            }
+        }
         BALL_kickGround(player, &to, T, 0);
         if (p.controller >= 0)
             p.actionParam1 = (int32_t)BALL_getKickCount();

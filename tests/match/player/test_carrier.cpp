@@ -2,6 +2,7 @@
 // execution, and deke runs with their ball coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdlib>
@@ -66,6 +67,14 @@ protected:
 };
 
 std::vector<int> rules;
+struct Touch {
+    int anim = -1, ticks = 0;
+    WorldPos point{};
+} lastTouch;
+void recordTouch(int, int anim, int ticks, const WorldPos *point)
+{
+    lastTouch = Touch{anim, ticks, *point};
+}
 void recordRule(int, int rule, const CpuOption *, const CpuOption *, int) { rules.push_back(rule); }
 
 TEST_F(Carrier, LeavesTheActionWhenTheBallIsGone)
@@ -164,6 +173,75 @@ TEST_F(Carrier, AComputerCarrierOnAStillBallAtHisFeetTouchesItOn)
     ASSERT_GT(CPUAI_getDribble()->dist, 0);
     EXPECT_GT(BALL_getKickCount(), kicks);
     EXPECT_NE(BALL_state.groundSpeed, 0);
+}
+
+// A computer carrier running at a line with the ball at his feet and his
+// dribble target back inside, too little off his run for a turn with the
+// ball, does not touch it on toward the line: a touch rolls on far beyond
+// its point and his run bends far slower, so the ball went out. He turns
+// it the dribble's way, or stops it.
+TEST_F(Carrier, AComputerCarrierDoesNotTouchTheBallOverALine)
+{
+    only({"CPUDRIBBLE"});
+    BALL_loadConstants(); // the ball rolls as in a match
+    BALL_calculateTables(nullptr, 0);
+    const PitchGeometry &g = PITCH_geometry;
+    struct Case {
+        int32_t x, z;
+    } cases[] = {
+        {-1500, g.halfLength - 120}, // by the byline
+        {g.halfWidth - 280, 600},    // at a touchline
+        {-g.halfWidth + 300, -900},  // the other one
+    };
+    // How far a point lies inside the pitch.
+    auto inside = [&g](const WorldPos &q) { return std::min(g.halfWidth - std::abs(q.x), g.halfLength - std::abs(q.z)); };
+    const int off = 200; // the dribble's turn from his run
+    PLAYER_setCarrierTracer(recordTouch);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+        PLAYER_endAction(9);
+        put(9, c.x, c.z);
+        settle();
+        CpuOption o{};
+        ASSERT_EQ(CPUAI_optionDribble(9, &o), 1);
+        const WorldPos at{c.x, 0, c.z};
+        const int toTarget = MATH_atan2(o.target[0] - at.x, o.target[2] - at.z);
+        // His run: turned from the dribble toward the nearer line, and
+        // out of the pitch within a touch and its roll.
+        int run = 0;
+        int32_t in = 1000000;
+        for (int side : {-1, 1}) {
+            WorldPos q;
+            GEOM_pointAt(&at, 500, ACTOR_normHeading(toTarget + side * off), &q);
+            if (inside(q) < in) {
+                in = inside(q);
+                run = ACTOR_normHeading(toTarget + side * off);
+            }
+        }
+        ASSERT_LT(in, 0);
+        put(9, c.x, c.z, run);
+        WorldPos ball;
+        GEOM_pointAt(&at, 30, run, &ball);
+        FixVec3 b{ball.x * FIXED_ONE, 0, ball.z * FIXED_ONE};
+        BALL_placeFixed(&b, 0);
+        BALL_givePossession(9, 0);
+        Fixed s, co;
+        MATH_sincos(run, &s, &co);
+        BALL_startFlight(&BALL_state.path, 5 * s, 0, 5 * co, 0, -1);
+        BALL_state.groundSpeed = 5 * FIXED_ONE;
+        BALL_state.heading = run;
+        ACTOR_setVelocity(AI_players[9].actor, 5 * FIXED_ONE, run);
+        CPUAI_getCarrierState()->movesTaken = 0;
+        PLAYER_setAction(9, ACTION_BALL_CARRIER, 0, 1, 0, 0);
+        lastTouch = Touch{};
+        PLAYER_actBallCarrier(9);
+        ASSERT_GT(CPUAI_getDribble()->dist, 0);
+        if (BALL_state.groundSpeed == 0)
+            continue; // stopped
+        ASSERT_EQ(lastTouch.anim, CARRIER_ANIM_NONE);
+        EXPECT_GE(inside(lastTouch.point), inside(ball)) << "touched to " << lastTouch.point.x << ", " << lastTouch.point.z;
+    }
+    PLAYER_setCarrierTracer(nullptr);
 }
 
 TEST_F(Carrier, ATackleHoldDecidesNothing)
