@@ -73,6 +73,35 @@ bool holdsInHands(int keeper)
     return BALL_getHolder() == keeper && (BALL_state.flags & BALLFLAG_AT_FEET) && BALL_state.carrier == keeper;
 }
 
+// A save met on the edge of his area does not carry the ball in his hands
+// out of it: he is held back at the edge, the ball with him. While his save
+// animation plays, the edge is kept for his hands too, where the animation
+// is about to carry the ball.
+void keepHandsInArea(int keeper)
+{
+    const PitchGeometry &g = PITCH_geometry;
+    const WorldPos ball = BALL_state.pos;
+    WorldPos next = ball;
+    if (ACTOR_inOneShot(actorOf(keeper)))
+        ACTOR_getAnimBallPoint(actorOf(keeper), &next);
+    const int32_t line = sideOf(keeper) == 0 ? -g.halfLength : g.halfLength;
+    const int32_t field = sideOf(keeper) == 0 ? 1 : -1;
+    const int32_t deep = std::max((ball.z - line) * field, (next.z - line) * field) - g.boxDepth;
+    const int32_t wide = std::max(std::abs(ball.x), std::abs(next.x)) - g.boxHalfWidth;
+    const int32_t dz = deep > 0 ? -deep * field : 0;
+    const int32_t dx = wide > 0 ? (ball.x > 0 ? -wide : wide) : 0;
+    if (dx == 0 && dz == 0)
+        return;
+    WorldPos at = posOf(keeper);
+    at.x += dx;
+    at.z += dz;
+    ACTOR_setPositionXZ(actorOf(keeper), &at);
+    const WorldPos back{ball.x + dx, ball.y, ball.z + dz};
+    BALL_place(&back, 1);
+    BALL_state.carryPoint.x += dx * FIXED_ONE;
+    BALL_state.carryPoint.z += dz * FIXED_ONE;
+}
+
 void post(int id, int keeper, int kind, int detail, int side)
 {
     int32_t words[6] = {keeper, 0, 0, kind, detail, side};
@@ -88,6 +117,7 @@ void takeInHands(int keeper)
     KEEPER_setHolding(keeper, 1);
     if (BALL_getHolder() == keeper)
         BALL_state.carrier = keeper;
+    keepHandsInArea(keeper);
 }
 
 // He stops the ball with his body and has it at his feet, pushed a little
@@ -321,6 +351,7 @@ KeeperAfterSave KEEPER_afterSave(int keeper)
             at.z += (BALL_RADIUS_TWICE - depth) * field;
             ACTOR_setPositionXZ(actor, &at);
         }
+        keepHandsInArea(keeper);
     }
     if (ACTOR_inOneShot(actor))
         return r;
@@ -477,6 +508,7 @@ int32_t KEEPER_actCatch(int keeper)
                     if (BALL_getHolder() == keeper)
                         BALL_state.carrier = keeper;
                     KEEPER_setHolding(keeper, 1);
+                    keepHandsInArea(keeper);
                 } else {
                     BALL_losePossession(keeper);
                     KEEPER_deflectBall(keeper, CATCH_DEFLECT, CATCH_DEFLECT);
@@ -694,6 +726,7 @@ int32_t KEEPER_actSave(int keeper)
             if (inBox) {
                 BALL_givePossession(keeper, 1);
                 KEEPER_setHolding(keeper, 1);
+                keepHandsInArea(keeper);
             } else {
                 BALL_givePossession(keeper, 0);
                 KEEPER_setHolding(keeper, 1);

@@ -146,6 +146,58 @@ TEST_F(Keeper, AHeldBallIsNeverLeftBehindHisGoalLine)
     }
 }
 
+// A catch made on the edge of his area, whose animation carries him on, is
+// held back at the edge: the ball in his hands never leaves the area, whether
+// his hands hold it or the animation carries it.
+TEST_F(Keeper, AHeldBallIsNeverCarriedOutOfHisArea)
+{
+    const int32_t depth = PITCH_geometry.boxDepth, wide = PITCH_geometry.boxHalfWidth;
+    struct Case {
+        int32_t x, z; // the ball in his hands, z from his goal line
+        int heading;
+        bool carried;
+        int32_t wantX, wantZ;
+    } const cases[] = {
+        {300, depth + 30, 0, false, 300, depth},           // out of the front of it
+        {300, depth + 30, 0, true, 300, depth},            //   the animation carrying the ball
+        {wide + 25, 400, 256, true, wide, 400},            // out of its side
+        {-wide - 25, depth + 10, -256, false, -wide, depth}, // out of its corner
+        {300, depth - 20, 0, false, 300, depth - 20},      // inside it he goes on
+    };
+    for (const Case &c : cases) {
+        BALL_init();
+        AI_state.animBallPlayer = KEEPER;
+        const WorldPos ball{c.x, 40, -halfLength() + c.z};
+        GeomVector back{};
+        GEOM_makePolar(12, c.heading, &back);
+        put(KEEPER, ball.x - back.dx, ball.z - back.dz);
+        ACTOR_setHeading(actors[KEEPER], c.heading);
+        BALL_givePossession(KEEPER, 1);
+        BALL_state.carrier = KEEPER;
+        BALL_place(&ball, 1);
+        if (c.carried) {
+            const FixVec3 hands{ball.x * FIXED_ONE, ball.y * FIXED_ONE, ball.z * FIXED_ONE};
+            BALL_followAnimation(&hands);
+        }
+        const WorldPos before = *ACTOR_getPosition(actors[KEEPER]);
+        KEEPER_afterSave(KEEPER);
+        const std::string what = std::to_string(c.x) + "," + std::to_string(c.z) + (c.carried ? " carried" : "");
+        EXPECT_EQ(BALL_state.pos.x, c.wantX) << what;
+        EXPECT_EQ(BALL_state.pos.z, -halfLength() + c.wantZ) << what;
+        EXPECT_TRUE(PITCH_inTeamPenaltyArea(0, &BALL_state.pos)) << what;
+        const WorldPos &at = *ACTOR_getPosition(actors[KEEPER]);
+        EXPECT_EQ(at.x - before.x, c.wantX - ball.x) << what << ": he moves with the ball";
+        EXPECT_EQ(at.z - before.z, c.wantZ - c.z) << what;
+        if (c.carried) {
+            EXPECT_EQ(BALL_state.carryPoint.x >> 16, c.wantX) << what << ": the animation carries it from there";
+            EXPECT_EQ(BALL_state.carryPoint.z >> 16, -halfLength() + c.wantZ) << what;
+        }
+        EXPECT_EQ(BALL_getHolder(), KEEPER) << what;
+        EXPECT_NE(BALL_state.flags & BALLFLAG_AT_FEET, 0u) << what << ": still in his hands";
+        BALL_losePossession(KEEPER);
+    }
+}
+
 TEST_F(Keeper, HisTeamMateOnTheBallLeavesItToHimUntilTheLastStep)
 {
     constexpr int MATE = 5;
@@ -397,4 +449,42 @@ TEST_F(Keeper, HeTakesTheBallInHisHandsOnlyInsideHisArea)
         EXPECT_EQ((BALL_state.flags & BALLFLAG_AT_FEET) != 0, c.inHands) << "action " << c.action << " at x " << c.x;
         EXPECT_EQ(KEEPER_isHolding(KEEPER) != 0, c.inHands) << "action " << c.action << " at x " << c.x;
     }
+}
+
+// A ball caught on the side line of his area, with the catch reaching his
+// hands out over the line, is taken in them with the keeper held back: the
+// hands that hold the ball are inside the area.
+TEST_F(Keeper, ACatchOnTheLineOfHisAreaKeepsHisHandsInside)
+{
+    const int anim = KEEPER_catchRows[1].anim; // the reaching catch
+    const int32_t z = -halfLength() + 200;
+    BALL_init();
+    KEEPER_init();
+    put(KEEPER, 0, z);
+    playToWindow(actors[KEEPER], anim, 0);
+    WorldPos hands{};
+    ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
+    // His hands 10 over the side line, the ball met 30 nearer the middle.
+    const int32_t x = PITCH_geometry.boxHalfWidth + 10 - hands.x;
+    BALL_init();
+    KEEPER_init();
+    put(KEEPER, x, z);
+    AIPlayer &p = AI_players[KEEPER];
+    p.action = ACTION_KEEPER_CATCH;
+    p.actionParam1 = 1;
+    p.subStep = 2;
+    playToWindow(actors[KEEPER], anim, 0);
+    ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
+    ASSERT_EQ(hands.x, PITCH_geometry.boxHalfWidth + 10) << "his hands where the case puts them";
+    WorldPos ball = hands;
+    ball.x -= 30;
+    ASSERT_TRUE(PITCH_inTeamPenaltyArea(0, &ball));
+    BALL_state.subStepCount = -1;
+    BALL_state.prevPos = BALL_state.pos = ball;
+    KEEPER_actCatch(KEEPER);
+    ASSERT_EQ(BALL_getHolder(), KEEPER);
+    EXPECT_NE(BALL_state.flags & BALLFLAG_AT_FEET, 0u) << "met inside his area, the ball is in his hands";
+    ACTOR_getAnimBallPoint(actors[KEEPER], &hands);
+    EXPECT_LE(hands.x, PITCH_geometry.boxHalfWidth) << "his hands held back inside the line";
+    EXPECT_LE(ACTOR_getPosition(actors[KEEPER])->x, x - 10) << "he is held back with them";
 }
