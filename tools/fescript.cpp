@@ -57,6 +57,7 @@
 #include <map>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +101,9 @@ void usage(FILE *out)
                  "  wait box TEXT N           at most N frames until such a box is open (fails after)\n"
                  "  wait screen NAME N        at most N frames until NAME is the current screen (fails\n"
                  "                            after); in a match too (its pause pages)\n"
+                 "  if screen NAME            the lines up to the matching \"else\" or \"end if\" run only\n"
+                 "  else                      when NAME is the current screen; those after \"else\" (up to\n"
+                 "  end if                    \"end if\") only when it is not. Blocks nest\n"
                  "\n"
                  "  --shots DIR     where shot writes (default: the current directory)\n"
                  "  --game DIR      the game's directory, with data/ (default: the build tree of this tool);\n"
@@ -934,10 +938,69 @@ size_t nextLine;
 
 bool isEndMatch(const std::vector<std::string> &w) { return w.size() == 2 && w[0] == "end" && w[1] == "match"; }
 
+// "if screen NAME" ... ["else" ...] "end if": the script follows the screen
+// the front end is on (a match's result can lead to one screen or another).
+bool isIf(const std::vector<std::string> &w) { return w.size() == 3 && w[0] == "if" && w[1] == "screen"; }
+bool isElse(const std::vector<std::string> &w) { return w.size() == 1 && w[0] == "else"; }
+bool isEndIf(const std::vector<std::string> &w) { return w.size() == 2 && w[0] == "end" && w[1] == "if"; }
+
+// Moves the next line past the block's lines up to its "else" (atElse) or
+// its "end if", nested blocks skipped whole.
+void skipBlock(bool atElse)
+{
+    int depth = 0;
+    while (nextLine < scriptLines.size()) {
+        const std::vector<std::string> &w = scriptLines[nextLine++];
+        if (isIf(w)) {
+            depth++;
+        } else if (isEndIf(w)) {
+            if (depth-- == 0)
+                return;
+        } else if (isElse(w) && depth == 0 && atElse) {
+            return;
+        }
+    }
+}
+
+// The blocks' lines pair up: every "if screen" has its "end if", at most
+// one "else" between; "" when they do, else what is wrong and where.
+std::string checkBlocks(const std::vector<std::vector<std::string>> &lines, const std::vector<int> &numbers)
+{
+    std::vector<std::pair<int, bool>> open; // line of the "if", "else" seen
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::vector<std::string> &w = lines[i];
+        const std::string at = "line " + std::to_string(numbers[i]) + ": ";
+        if (isIf(w)) {
+            open.push_back({numbers[i], false});
+        } else if (isElse(w)) {
+            if (open.empty() || open.back().second)
+                return at + "\"else\" without its \"if screen\"";
+            open.back().second = true;
+        } else if (isEndIf(w)) {
+            if (open.empty())
+                return at + "\"end if\" without its \"if screen\"";
+            open.pop_back();
+        } else if (w[0] == "if" || (w[0] == "else" && w.size() > 1) || (w[0] == "end" && !isEndMatch(w))) {
+            return at + "if screen NAME, else, end if";
+        }
+    }
+    if (!open.empty())
+        return "line " + std::to_string(open.back().first) + ": \"if screen\" without its \"end if\"";
+    return "";
+}
+
 void run(const std::vector<std::string> &w)
 {
     const std::string &cmd = w[0];
-    if (cmd == "frames") {
+    if (isIf(w)) {
+        const bool on = screenIs(w[2]);
+        std::printf("fescript: %s screen %s\n", on ? "on the" : "not on the", w[2].c_str());
+        if (!on)
+            skipBlock(true);
+    } else if (isElse(w)) {
+        skipBlock(false); // the "if" held: its "else" lines are passed over
+    } else if (isEndIf(w)) {
+    } else if (cmd == "frames") {
         int n = 0;
         if (w.size() != 2 || !number(w[1], &n) || n < 0)
             return fail("frames takes a count");
@@ -1297,6 +1360,11 @@ int main(int argc, char **argv)
             lines.push_back(w);
             numbers.push_back(n);
         }
+    }
+    const std::string blocks = checkBlocks(lines, numbers);
+    if (!blocks.empty()) {
+        std::fprintf(stderr, "fescript: %s\n", blocks.c_str());
+        return 2;
     }
     std::error_code ec;
     std::filesystem::create_directories(opt.shots, ec);
