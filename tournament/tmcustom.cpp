@@ -341,15 +341,17 @@ void groupsThenKnockout(const uint8_t *s, ZDTM_CUP *cup, Words &w)
     w.put(TMOP_END);
 }
 
-bool shareTeam(const uint8_t *a, const uint8_t *b) { return a[0] == b[0] || a[0] == b[1] || a[1] == b[0] || a[1] == b[1]; }
-
-void swapPairs(int a, int b)
+// A random order of 0 .. n-1 from the cup's generator.
+void drawOrder(ZDTM_CUP *cup, uint8_t *order, int n, const char *what)
 {
-    uint8_t t[2] = {g_pairs[a][0], g_pairs[a][1]};
-    g_pairs[a][0] = g_pairs[b][0];
-    g_pairs[a][1] = g_pairs[b][1];
-    g_pairs[b][0] = t[0];
-    g_pairs[b][1] = t[1];
+    for (int i = 0; i < n; i++)
+        order[i] = (uint8_t)i;
+    for (int i = n - 1; i > 0; i--) {
+        const int j = TM_random(cup, what) % (i + 1);
+        const uint8_t t = order[i];
+        order[i] = order[j];
+        order[j] = t;
+    }
 }
 
 bool allocate()
@@ -534,57 +536,55 @@ int TM_buildPairList(ZDTM_CUP *cup, int n, int meetings)
         g_pairCount = count;
         return count;
     }
-    const int once = n * (n - 1) / 2;
-    const int count = once * (meetings == 4 ? 4 : meetings == 2 ? 2 : 1);
+    const int legs = meetings == 4 ? 4 : meetings == 2 ? 2 : 1;
+    const int count = n * (n - 1) / 2 * legs;
     if (count > TMCUSTOM_PAIRS) {
         fail("more round-robin pairs than the builder has room for");
         return 0;
     }
+    // Rounds by the circle: with m places (an odd count gets one more, the
+    // rest), place m-1 stays and the others turn a step a round;
+    // every team plays once a round, meets every other once in m-1 rounds,
+    // and the sides are taken so that home matches differ by one at most.
+    // Every meeting after the first plays the rounds again with the sides
+    // changed over, so two meetings give each team as many home matches as
+    // away. Which team takes which place, and the order of the rounds, are
+    // drawn.
+    const int m = n + (n & 1), turn = m - 1;
+    uint8_t place[TM_GROUP_TEAMS], round[TM_GROUP_TEAMS];
+    drawOrder(cup, place, n, "custom league place");
+    if (m != n)
+        place[turn] = (uint8_t)n; // an odd count: the place that stays is the rest
+    drawOrder(cup, round, turn, "custom league round");
     int c = 0;
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) {
-            g_pairs[c][0] = (uint8_t)i;
-            g_pairs[c][1] = (uint8_t)j;
-            c++;
-        }
-    if (meetings == 2 || meetings == 4) {
-        for (int p = 0; p < once; p++) {
-            g_pairs[c][0] = g_pairs[p][1];
-            g_pairs[c][1] = g_pairs[p][0];
-            c++;
-        }
-    }
-    if (meetings == 4) {
-        for (int p = 0; p < 2 * once; p++, c++) {
-            g_pairs[c][0] = g_pairs[p][0];
-            g_pairs[c][1] = g_pairs[p][1];
-        }
-    }
-    for (int k = 0; k < 1000; k++) {
-        const int a = TM_random(cup, "custom pair swap a") % count;
-        const int b = TM_random(cup, "custom pair swap b") % count;
-        swapPairs(a, b);
-    }
-    // Pairs that share a team stand apart where they can.
-    for (int k = 0; k < 1000; k++)
-        for (int j = 0; j + 2 < count; j++)
-            if (shareTeam(g_pairs[j], g_pairs[j + 1]))
-                swapPairs(j + 1, j + 2);
-    // Match days: a pair meeting a team already playing that day opens the
-    // next one.
-    int day = 0, opened = 0;
-    for (int p = 0; p < count; p++) {
-        for (int q = opened; q < p; q++)
-            if (shareTeam(g_pairs[p], g_pairs[q])) {
-                day = (day + 1) % 5;
-                opened = p;
-                break;
+    for (int leg = 0; leg < legs; leg++)
+        for (int k = 0; k < turn; k++) {
+            const int r = round[k];
+            for (int i = 0; i < m / 2; i++) {
+                int home, away;
+                if (i == 0) {
+                    home = r % 2 == 0 ? turn : r;
+                    away = r % 2 == 0 ? r : turn;
+                } else {
+                    const int a = (r + i) % turn, b = (r + turn - i) % turn;
+                    home = i % 2 == 1 ? a : b;
+                    away = i % 2 == 1 ? b : a;
+                }
+                home = place[home];
+                away = place[away];
+                if (home >= n || away >= n)
+                    continue; // the team at the rest place has no match this round
+                const bool back = (leg & 1) != 0;
+                g_pairs[c][0] = (uint8_t)(back ? away : home);
+                g_pairs[c][1] = (uint8_t)(back ? home : away);
+                // Match days are numbered 0-4 and round again: a round is one.
+                if (g_matchDays)
+                    g_matchDays[c] = (uint32_t)((leg * turn + k) % 5);
+                c++;
             }
-        if (g_matchDays)
-            g_matchDays[p] = (uint32_t)day;
-    }
-    g_pairCount = count;
-    return count;
+        }
+    g_pairCount = c;
+    return c;
 }
 
 void TM_customPair(int i, int *home, int *away, int *matchDay)

@@ -252,30 +252,51 @@ TEST_F(Custom, TwoTeamsMeetingFourTimesPlayOnFourMatchDays)
     EXPECT_EQ(im.file[130], 3000 >> 8);
 }
 
-TEST_F(Custom, ARoundRobinMeetsEveryPairItsMeetingsAndNoTeamTwiceOnAMatchDay)
+// Every pair meets its meetings; a match day is a round in which every team
+// plays once (all but one when the count is odd); home matches differ by one
+// at most, and not at all when the teams meet twice or four times.
+TEST_F(Custom, ARoundRobinPlaysInRoundsWithHomeMatchesShared)
 {
-    for (int meetings : {1, 2, 4}) {
-        const int n = TM_buildPairList(cup(), 6, meetings);
-        ASSERT_EQ(n, 15 * meetings);
-        std::map<std::pair<int, int>, int> seen;
-        std::set<int> busy;
-        int day = -1;
-        for (int i = 0; i < n; i++) {
-            int h, a, d;
-            TM_customPair(i, &h, &a, &d);
-            seen[{std::min(h, a), std::max(h, a)}]++;
-            ASSERT_GE(d, 0);
-            ASSERT_LE(d, 4);
-            if (d != day) {
+    for (int teams : {3, 4, 5, 6, 7, 16, 31, 32})
+        for (int meetings : {1, 2, 4}) {
+            if (teams * (teams - 1) / 2 * meetings > TMCUSTOM_PAIRS)
+                continue; // more than a league can hold
+            SCOPED_TRACE(testing::Message() << teams << " teams meeting " << meetings);
+            const int n = TM_buildPairList(cup(), teams, meetings);
+            ASSERT_EQ(n, teams * (teams - 1) / 2 * meetings);
+            std::map<std::pair<int, int>, int> seen;
+            std::vector<int> home(teams);
+            std::set<int> busy;
+            int day = -1, rounds = 0;
+            auto roundOver = [&]() {
+                if (day >= 0) {
+                    EXPECT_EQ((int)busy.size(), teams - teams % 2) << "round " << rounds;
+                }
                 busy.clear();
-                day = d;
+            };
+            for (int i = 0; i < n; i++) {
+                int h, a, d;
+                TM_customPair(i, &h, &a, &d);
+                ASSERT_TRUE(h >= 0 && h < teams && a >= 0 && a < teams && h != a) << "pair " << i;
+                seen[{std::min(h, a), std::max(h, a)}]++;
+                home[h]++;
+                ASSERT_GE(d, 0);
+                ASSERT_LE(d, 4);
+                if (d != day) {
+                    roundOver();
+                    day = d;
+                    rounds++;
+                }
+                EXPECT_TRUE(busy.insert(h).second && busy.insert(a).second) << "pair " << i;
             }
-            EXPECT_TRUE(busy.insert(h).second && busy.insert(a).second) << "pair " << i << " of " << meetings;
+            roundOver();
+            EXPECT_EQ(rounds, (teams - 1 + teams % 2) * meetings);
+            EXPECT_EQ((int)seen.size(), teams * (teams - 1) / 2);
+            for (const auto &p : seen)
+                EXPECT_EQ(p.second, meetings);
+            const auto [least, most] = std::minmax_element(home.begin(), home.end());
+            EXPECT_LE(*most - *least, meetings == 1 ? 1 : 0);
         }
-        EXPECT_EQ(seen.size(), 15u);
-        for (const auto &p : seen)
-            EXPECT_EQ(p.second, meetings);
-    }
 }
 
 TEST_F(Custom, AKnockoutOfEightWithATwoLeggedFinal)
