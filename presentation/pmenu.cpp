@@ -371,10 +371,6 @@ void PM_confirmed(int kind)
 
 // A network match left before its end is not played: the competition
 // offers it again and it is not counted.
-namespace {
-int leftCode() { return matchOver() ? SESSION_EXIT_PLAYED : SESSION_EXIT_ABANDON; }
-} // namespace
-
 void PM_leaveNetworkMatch(int kind)
 {
     const int local = PADS_service(PADS_OP_GET_FOCUS, nullptr, 0);
@@ -386,12 +382,12 @@ void PM_leaveNetworkMatch(int kind)
     if (local == netService(NETPLAY_OP_MACHINE, nullptr, 0)) {
         switch (kind) {
         case 0:
-            setExitCode(leftCode());
+            setExitCode(SESSION_leaveCode());
             if (host)
                 return;
             break;
         case 1: setExitCode(SESSION_EXIT_QUIT); break;
-        case 2: setExitCode(leftCode()); break;
+        case 2: setExitCode(SESSION_leaveCode()); break;
         default: return;
         }
         PADS_resetAll();
@@ -400,16 +396,16 @@ void PM_leaveNetworkMatch(int kind)
     }
     if (host) {
         if (kind == 0) {
-            setExitCode(leftCode());
+            setExitCode(SESSION_leaveCode());
         } else if (kind == 1 || kind == 2) {
             PADS_resetAll();
             netService(NETPLAY_OP_CLOSE, nullptr, 0);
-            setExitCode(leftCode());
+            setExitCode(SESSION_leaveCode());
         }
     }
     if (netService(NETPLAY_OP_MACHINE_COUNT, nullptr, 0) <= 2) {
         PADS_resetAll();
-        setExitCode(leftCode());
+        setExitCode(SESSION_leaveCode());
     }
 }
 
@@ -592,7 +588,7 @@ intptr_t PM_commPageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
     const bool third = named(s, "pmcomm3");
     auto leave = [third]() {
         if (third)
-            setExitCode(leftCode());
+            setExitCode(SESSION_leaveCode());
         PM_resume();
     };
     switch (message & 0xFFFF) {

@@ -84,6 +84,11 @@ bool matchOver()
 
 } // namespace
 
+int SESSION_leaveCode()
+{
+    return matchOver() ? SESSION_EXIT_PLAYED : SESSION_EXIT_ABANDON;
+}
+
 void SESSION_setExitCode(int code)
 {
     exitCode = code;
@@ -233,7 +238,7 @@ bool runPass(uint32_t &pending, int &inputPhase, int &ticksRun, bool &drawn)
         // The match was stopped from outside: left before its end, not
         // played (a match already over stays played).
         if (exitCode == 0)
-            SESSION_setExitCode(matchOver() ? SESSION_EXIT_PLAYED : SESSION_EXIT_ABANDON);
+            SESSION_setExitCode(SESSION_leaveCode());
         return false;
     }
     if (DISPLAY_isInactive())

@@ -44,6 +44,9 @@ int SESSION_getExitCode();
 int SESSION_isLeaving();
 // 1 unless the exit code is 2 (the match was abandoned).
 int SESSION_matchCompleted();
+// The exit code for leaving the match now: played once it is over, left
+// before its end (not played) until then.
+int SESSION_leaveCode();
 
 // ---------------------------------------------------------------------------
 // Requests and state.
