@@ -123,6 +123,32 @@ int feed(Reader *r, char c, int *numeric)
     return MODEM_NORESULT;
 }
 
+// The characters of a reply, read one at a time until a tick count. The
+// time is judged when the port has nothing to give: once it is up, what had
+// come by then is still read and nothing after it, so a reply that came in
+// time is not lost because this thread came late to it (a busy game thread,
+// a loaded machine), and a line that never falls silent still ends the wait.
+struct Deadline {
+    uint32_t until;
+    int late; // characters still to read once the time is up (-1: not up yet)
+};
+
+Deadline deadlineIn(int ticks) { return {TIMER_ticks() + (uint32_t)(ticks > 0 ? ticks : 0), -1}; }
+
+// 1: a character; 0: the wait is over; -1: nothing yet, wait on.
+int nextChar(int port, Deadline *d, char *c)
+{
+    if (d->late < 0 && (int32_t)(TIMER_ticks() - d->until) >= 0)
+        d->late = SERIAL_rxcount(port);
+    if (d->late == 0)
+        return 0;
+    if (SERIAL_readtimeout(port, 1, c, d->late < 0 ? 1 : 0) != 1)
+        return d->late < 0 ? -1 : 0;
+    if (d->late > 0)
+        d->late--;
+    return 1;
+}
+
 bool queueText(int port, const char *text)
 {
     int n = (int)std::strlen(text);
@@ -165,10 +191,13 @@ int MODEM_command(int port, const char *text, int purge)
     queueText(port, "\r");
     char echo[ECHO_LENGTH + 1] = {0};
     int length = 0;
-    uint32_t until = TIMER_ticks() + (uint32_t)(rate() / 5);
-    while (!MODEM_abort && (int32_t)(TIMER_ticks() - until) < 0) {
+    Deadline d = deadlineIn(rate() / 5);
+    while (!MODEM_abort) {
         char c;
-        if (SERIAL_readtimeout(port, 1, &c, 1) != 1) {
+        int got = nextChar(port, &d, &c);
+        if (got == 0)
+            break;
+        if (got < 0) {
             between();
             continue;
         }
@@ -188,14 +217,15 @@ int MODEM_response(int port, int ticks)
 {
     Reader r{};
     r.runStart = -1;
-    uint32_t until = TIMER_ticks() + (uint32_t)(ticks > 0 ? ticks : 0);
+    Deadline d = deadlineIn(ticks);
     while (r.length < MAX_REPLY) {
         if (MODEM_abort)
             return MODEM_ABORTED;
-        if ((int32_t)(TIMER_ticks() - until) >= 0)
-            break;
         char c;
-        if (SERIAL_readtimeout(port, 1, &c, 1) != 1) {
+        int got = nextChar(port, &d, &c);
+        if (got == 0)
+            break;
+        if (got < 0) {
             between();
             continue;
         }

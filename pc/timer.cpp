@@ -63,6 +63,9 @@ bool eventSet = false;
 // not running any more.
 std::atomic<TIMER_callback> callbacks[TIMER_CALLBACKS];
 
+// A test's hold on the ticks (TIMER_testHold), asked under the same lock.
+std::atomic<TIMER_holdfunction> holdFunction{nullptr};
+
 // Starting and stopping are serialised (waits().controlMutex).
 THREAD_record tickRecord;
 THREAD_record pacerRecord;
@@ -111,6 +114,16 @@ void tick()
             f();
 }
 
+// Whether a test holds the ticks: this one goes by uncounted.
+bool held()
+{
+    if (!holdFunction.load())
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(waits().callbackMutex);
+    TIMER_holdfunction f = holdFunction.load();
+    return f && f() != 0;
+}
+
 void signalTick()
 {
     {
@@ -133,6 +146,8 @@ void TIMER_thread(void *arg)
                 break;
             eventSet = false;
         }
+        if (held())
+            continue;
         tick();
     }
     onTickThread = false;
@@ -519,4 +534,10 @@ void TIMER_testAdvance(int ticks)
         tick();
         LOWTIMER_signal();
     }
+}
+
+void TIMER_testHold(TIMER_holdfunction held)
+{
+    std::lock_guard<std::recursive_mutex> lock(waits().callbackMutex);
+    holdFunction.store(held);
 }

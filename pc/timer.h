@@ -111,3 +111,13 @@ int TIMER_testing();
 // In test mode: ticks ticks pass, each as the tick thread would run it.
 // Does nothing outside test mode.
 void TIMER_testAdvance(int ticks);
+
+// A hold on a running timer's ticks, for tests whose code waits on a peer
+// that runs on threads of its own (a scripted device behind a
+// pseudo-terminal): while held() returns non-zero the tick thread lets its
+// ticks go by uncounted, so that a wait the code gives up on is never the
+// peer's own delay on a loaded machine. It is asked on the tick thread at
+// every tick and must be short; nullptr ends the hold, and once
+// TIMER_testHold returns the function it replaced is not running.
+typedef int (*TIMER_holdfunction)();
+void TIMER_testHold(TIMER_holdfunction held);

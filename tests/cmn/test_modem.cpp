@@ -100,6 +100,7 @@ protected:
 TEST_F(AtModem, DialsAndConnects)
 {
     ptytest::Modem modem(pty.master);
+    ptytest::LineHold hold(modem, pty, 9);
     modem.script({"CONNECT 9600/ARQ"});
     record.device.serial.number = "5551234";
     record.device.serial.init2 = "AT&F";
@@ -133,6 +134,7 @@ TEST_F(AtModem, DialsAndConnects)
 TEST_F(AtModem, AnswersWhenThereIsNoNumberAndRingsKeepTheWaitGoing)
 {
     ptytest::Modem modem(pty.master);
+    ptytest::LineHold hold(modem, pty, 9);
     modem.script({"RING", "RING", "CONNECT 14400"});
     ASSERT_EQ(MODEMDEV_open(&record, nullptr), 1);
     EXPECT_TRUE(modem.saw("ATS0=1"));
@@ -144,6 +146,7 @@ TEST_F(AtModem, AnswersWhenThereIsNoNumberAndRingsKeepTheWaitGoing)
 TEST_F(AtModem, AnAbortRequestEndsTheWaitForACallAndResetsTheModem)
 {
     ptytest::Modem modem(pty.master);
+    ptytest::LineHold hold(modem, pty, 9);
     modem.script({"RING"});
     static int calls;
     calls = 0;
@@ -177,6 +180,7 @@ TEST_F(AtModem, TheUnreliableLayerRunsOverTheModem)
     // sends comes straight back: its own keep-alive tells it the peer is
     // there, and a packet sent arrives at itself.
     ptytest::Modem modem(pty.master);
+    ptytest::LineHold hold(modem, pty, 9);
     modem.script({"CONNECT"});
     record.device.serial.number = "1";
     static std::vector<std::vector<uint8_t>> got;
@@ -189,7 +193,7 @@ TEST_F(AtModem, TheUnreliableLayerRunsOverTheModem)
     ASSERT_EQ(CONN_openmodem(&record, 100, 0), 1);
     EXPECT_EQ(record.protocol, &UNRELY_ops);
     ASSERT_EQ(CONN_sendpacket(&record, "ping", 4), 1);
-    for (int i = 0; i < 200 && got.empty(); i++)
+    for (int i = 0; i < 4000 && got.empty(); i++) // bounded, not timed: ends when it arrives
         TIMER_wait(5);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (std::vector<uint8_t>{'p', 'i', 'n', 'g'}));

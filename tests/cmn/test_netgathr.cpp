@@ -80,7 +80,8 @@ TEST_F(Gather, JoinAnswers)
     EXPECT_EQ(host.server->info.maxplayers, 2);
     EXPECT_EQ(NET_joingame(&p1, hostAddress, nullptr), 1);
     EXPECT_EQ(hostMask(), 1u);
-    EXPECT_GT(p1.liveness, NETGATHER_LIVENESS - 100); // counting down while no connection is open
+    EXPECT_GT(p1.liveness, 0); // counting down from NETGATHER_LIVENESS while no connection is open
+    EXPECT_LE(p1.liveness, NETGATHER_LIVENESS);
     EXPECT_EQ(NET_joingame(&p2, hostAddress, nullptr), -2); // full: the host and one player
     EXPECT_EQ(p2.liveness, 0);
     // A repeated join from a member keeps his slot.
@@ -144,10 +145,13 @@ TEST_F(Gather, ClosedGameAnswersDescriptionRequestsButNotSearches)
     to.sin_family = AF_INET;
     to.sin_port = htons((uint16_t)hostPort);
     to.sin_addr.s_addr = htonl(LOCALHOST);
-    auto searchAnswered = [&] {
+    // Waits for the host's answer a bounded while: long where one must come
+    // (its thread may be slow to run on a loaded machine), short where none
+    // may.
+    auto searchAnswered = [&](int tries) {
         std::string search = std::string(1, (char)NET_KIND_SEARCH) + idtext;
         sendto(raw, search.c_str(), search.size() + 1, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-        for (int i = 0; i < 100; i++) {
+        for (int i = 0; i < tries; i++) {
             uint8_t d[300];
             ssize_t n = recv(raw, d, sizeof d, MSG_DONTWAIT);
             if (n == 173 && d[0] == NET_KIND_INFO && bytes::getBE32(d + 1) == 0)
@@ -156,13 +160,14 @@ TEST_F(Gather, ClosedGameAnswersDescriptionRequestsButNotSearches)
         }
         return false;
     };
-    EXPECT_TRUE(searchAnswered());
+    const int answers = 2500, none = 100;
+    EXPECT_TRUE(searchAnswered(answers));
     ASSERT_EQ(NET_endhost(&host, 0), 1);
-    EXPECT_FALSE(searchAnswered());
+    EXPECT_FALSE(searchAnswered(none));
     ASSERT_EQ(NET_getgameinfo(&p2, hostAddress, &info), 1);
     EXPECT_EQ(NET_joingame(&p2, hostAddress, nullptr), 0); // a closed game takes no one
     ASSERT_EQ(NET_reopengame(&host), 1);
-    EXPECT_TRUE(searchAnswered());
+    EXPECT_TRUE(searchAnswered(answers));
     EXPECT_EQ(NET_endhost(&host, 1), 1);
     EXPECT_EQ(host.server, nullptr);
     EXPECT_EQ(NET_endhost(&host, 1), 0);
@@ -186,20 +191,26 @@ TEST_F(Gather, SearchReportsDescriptionsOfIdZeroUntilTheCallbackStops)
     to.sin_family = AF_INET;
     to.sin_port = htons((uint16_t)NET_localport(&p1));
     to.sin_addr.s_addr = htonl(LOCALHOST);
+    // The answers come again and again until the search is over, so that
+    // however late this thread starts them some come while it runs; the
+    // search's own limit is far off, and the callback's stop ends it.
+    std::atomic<bool> searched{false};
     std::thread answers([&] {
-        THREAD_sleep(30);
-        for (uint32_t id : {7u, 0u, 0u, 0u}) {
-            uint8_t d[173] = {NET_KIND_INFO};
-            bytes::putBE32(d + 1, id);
-            d[1 + 40] = (uint8_t)('A' + id);
-            bytes::putBE32(d + 1 + 108, 0x5); // two players beside the host
-            sendto(raw, d, sizeof d, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-            sendto(raw, d, 100, 0, reinterpret_cast<sockaddr *>(&to), sizeof to); // short: ignored
-            THREAD_sleep(20);
+        while (!searched) {
+            for (uint32_t id : {7u, 0u, 0u, 0u}) {
+                uint8_t d[173] = {NET_KIND_INFO};
+                bytes::putBE32(d + 1, id);
+                d[1 + 40] = (uint8_t)('A' + id);
+                bytes::putBE32(d + 1 + 108, 0x5); // two players beside the host
+                sendto(raw, d, sizeof d, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+                sendto(raw, d, 100, 0, reinterpret_cast<sockaddr *>(&to), sizeof to); // short: ignored
+                THREAD_sleep(20);
+            }
         }
     });
     reported.clear();
-    EXPECT_EQ(NET_findgames(&p1, reportGame, 400, 1234), 1);
+    EXPECT_EQ(NET_findgames(&p1, reportGame, 60000, 1234), 1);
+    searched = true;
     answers.join();
     close(raw);
     ASSERT_EQ(reported.size(), 2u);

@@ -1,7 +1,8 @@
 // Pseudo-terminals for the serial tests: a terminal whose other side the
 // test holds (the master), a relay thread that joins two masters like a
-// null-modem cable (optionally damaging and losing bytes), and a scripted
-// Hayes modem answering on a master.
+// null-modem cable (optionally damaging and losing bytes), a scripted
+// Hayes modem answering on a master, and a hold on the timer while the line
+// to that modem is busy.
 #pragma once
 
 #include <atomic>
@@ -13,9 +14,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "pc/serial.h"
+#include "pc/timer.h"
 
 namespace ptytest {
 
@@ -173,6 +178,9 @@ public:
                 return true;
         return false;
     }
+    // True from the moment it has something to read until it has answered
+    // it (the script's pauses included).
+    bool busy() const { return busy_; }
 
 private:
     void say(const std::string &s)
@@ -190,9 +198,11 @@ private:
     {
         std::string line;
         while (!stop_) {
+            busy_ = false;
             pollfd f{fd_, POLLIN, 0};
             if (poll(&f, 1, 5) <= 0)
                 continue;
+            busy_ = true; // before the read: the bytes show as unread until then
             char buffer[256];
             ssize_t n = ::read(fd_, buffer, sizeof buffer);
             for (ssize_t k = 0; k < n; k++) {
@@ -223,10 +233,56 @@ private:
     }
     int fd_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> busy_{false};
     std::mutex lock_;
     std::vector<std::string> lines_;
     std::vector<std::string> script_;
     std::thread thread_;
+};
+
+// Holds the timer's ticks while the line between a serial port and a
+// scripted modem has work in it (TIMER_testHold): they go by uncounted while
+// the port has bytes queued or the modem has not read them, while the modem
+// answers, and while what it said is not yet taken in by the open port. The
+// modem layer's waits (an echo within a fifth of a second, a result within
+// two) then time only the silence of the line, never the modem's thread
+// waiting for a processor on a loaded machine. One at a time; made after the
+// modem, so that it ends first.
+class LineHold {
+public:
+    LineHold(const Modem &modem, const Pty &pty, int port)
+    {
+        modem_ = &modem;
+        master_ = pty.master;
+        port_ = port;
+        // The port's side of the terminal, only to count what waits for it.
+        probe_ = ::open(pty.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        TIMER_testHold(held);
+    }
+    ~LineHold()
+    {
+        TIMER_testHold(nullptr);
+        if (probe_ >= 0)
+            ::close(probe_);
+        probe_ = -1;
+    }
+    LineHold(const LineHold &) = delete;
+    LineHold &operator=(const LineHold &) = delete;
+
+private:
+    static int waiting(int fd)
+    {
+        int n = 0;
+        return fd >= 0 && ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+    }
+    static int held()
+    {
+        if (SERIAL_txqueued(port_) > 0 || waiting(master_) > 0 || modem_->busy())
+            return 1;
+        return SERIAL_valid(port_) && waiting(probe_) > 0;
+    }
+    static inline const Modem *modem_ = nullptr;
+    static inline int master_ = -1, probe_ = -1, port_ = 0;
 };
 
 } // namespace ptytest

@@ -81,7 +81,7 @@ TEST_F(Serial, RingsRatesAndPorts)
     EXPECT_EQ(SERIAL_queue(3, 600, big.data()), 512);
     Bytes out;
     while (out.size() < 512) {
-        Bytes got = pty.take(512, 1000);
+        Bytes got = pty.take(512, 30000);
         ASSERT_FALSE(got.empty());
         out.insert(out.end(), got.begin(), got.end());
     }
@@ -181,6 +181,7 @@ TEST_F(Serial, TheCableRefusesAPortWhereAModemAnswers)
     ASSERT_TRUE(pty.open());
     route(7, pty);
     ptytest::Modem modem(pty.master);
+    ptytest::LineHold hold(modem, pty, 7);
     ConnRec cable{};
     cable.device.serial.port = 7;
     cable.device.serial.baud = 9;

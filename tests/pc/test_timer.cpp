@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdarg>
 #include <cstdio>
 #include <ostream>
@@ -460,6 +462,38 @@ TEST(TimerThread, CountsTicksAndRunsCallbacksAndServices)
     // Restartable.
     ASSERT_EQ(TIMER_init(50), 50);
     EXPECT_EQ(TIMER_ticks() >= 1u, true); // the start waits for the first tick
+    TIMER_shutdown();
+}
+
+// A test's hold: while held, the tick thread counts nothing (however many
+// ticks it is woken for); released, the count goes on; removed, the
+// function is asked no more.
+TEST(TimerThread, AHoldStopsTheCountUntilItIsReleased)
+{
+    ASSERT_EQ(TIMER_init(1000), 1000);
+    static std::atomic<int> asked{0};
+    static std::atomic<bool> holding{true};
+    asked = 0;
+    holding = true;
+    TIMER_testHold([] {
+        asked++;
+        return holding.load() ? 1 : 0;
+    });
+    // Once it has been asked, a tick counted before it was set is over.
+    for (int i = 0; i < 100000 && asked.load() < 1; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const unsigned held = TIMER_ticks();
+    for (int i = 0; i < 100000 && asked.load() < 50; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(asked.load(), 50);
+    EXPECT_EQ(TIMER_ticks(), held);
+    holding = false;
+    EXPECT_GE(TIMER_wait(3), 0);
+    EXPECT_GE(TIMER_ticks(), held + 3);
+    TIMER_testHold(nullptr);
+    const int seen = asked.load();
+    TIMER_wait(2);
+    EXPECT_EQ(asked.load(), seen);
     TIMER_shutdown();
 }
 
