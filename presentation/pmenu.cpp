@@ -348,10 +348,12 @@ void PM_confirmed(int kind)
             setExitCode(SESSION_EXIT_QUIT);
         break;
     case PM_CONFIRM_QUIT:
+        // Left before its end the match is not played: a competition offers
+        // it again rather than keep the score of the moment as its result.
         if (networkGame())
             PM_leaveNetworkMatch(0);
         else
-            setExitCode(SESSION_EXIT_PLAYED);
+            setExitCode(SESSION_leaveCode());
         break;
     case PM_CONFIRM_RESTART_MATCH:
     case PM_CONFIRM_RESTART_TEAMS:

@@ -198,28 +198,38 @@ TEST_F(PauseRules, ConfirmationsGiveTheirExitCodes)
 {
     struct Case {
         int kind;
-        bool network;
+        bool network, over;
         int exitCode;
         bool resumes;
     };
     const Case cases[] = {
-        {PM_CONFIRM_EXIT, false, SESSION_EXIT_QUIT, false},
-        {PM_CONFIRM_QUIT, false, SESSION_EXIT_PLAYED, false},
-        {PM_CONFIRM_RESTART_MATCH, false, SESSION_EXIT_RESTART, true},
-        {PM_CONFIRM_RESTART_TEAMS, false, SESSION_EXIT_RESTART, true},
-        {PM_CONFIRM_RESTART_SCENE, false, SESSION_EXIT_RESTART, false},
-        // In a network game exit and quit leave it (this machine hosts); a
-        // quit before the match's end leaves it unplayed.
-        {PM_CONFIRM_EXIT, true, SESSION_EXIT_QUIT, false},
-        {PM_CONFIRM_QUIT, true, SESSION_EXIT_ABANDON, false},
+        {PM_CONFIRM_EXIT, false, false, SESSION_EXIT_QUIT, false},
+        // Quit before the match's end leaves it unplayed (not counted, and a
+        // competition offers it again, its score of the moment not kept);
+        // once it is over, as played.
+        {PM_CONFIRM_QUIT, false, false, SESSION_EXIT_ABANDON, false},
+        {PM_CONFIRM_QUIT, false, true, SESSION_EXIT_PLAYED, false},
+        {PM_CONFIRM_RESTART_MATCH, false, false, SESSION_EXIT_RESTART, true},
+        {PM_CONFIRM_RESTART_TEAMS, false, false, SESSION_EXIT_RESTART, true},
+        {PM_CONFIRM_RESTART_SCENE, false, false, SESSION_EXIT_RESTART, false},
+        // In a network game exit and quit leave it (this machine hosts), by
+        // the same rule.
+        {PM_CONFIRM_EXIT, true, false, SESSION_EXIT_QUIT, false},
+        {PM_CONFIRM_QUIT, true, false, SESSION_EXIT_ABANDON, false},
+        {PM_CONFIRM_QUIT, true, true, SESSION_EXIT_PLAYED, false},
     };
     for (const Case &c : cases) {
         SetUp();
         net.running = c.network;
+        if (c.over)
+            AI_clock.clockFlags |= CLOCKFLAG_MATCH_OVER;
         PM_confirmed(c.kind);
-        EXPECT_EQ(SESSION_getExitCode(), c.exitCode) << "kind " << c.kind << (c.network ? " network" : "");
-        EXPECT_EQ(requests() == std::vector<Request>{RESUME}, c.resumes) << "kind " << c.kind;
-        EXPECT_EQ(net.closed > 0, c.network && c.kind == PM_CONFIRM_EXIT) << "kind " << c.kind;
+        const std::string what =
+            "kind " + std::to_string(c.kind) + (c.network ? " network" : "") + (c.over ? " over" : "");
+        EXPECT_EQ(SESSION_getExitCode(), c.exitCode) << what;
+        EXPECT_EQ(SESSION_matchCompleted() != 0, c.exitCode != SESSION_EXIT_ABANDON) << what;
+        EXPECT_EQ(requests() == std::vector<Request>{RESUME}, c.resumes) << what;
+        EXPECT_EQ(net.closed > 0, c.network && c.kind == PM_CONFIRM_EXIT) << what;
         TearDown();
     }
 }
