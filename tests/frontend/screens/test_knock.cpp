@@ -258,6 +258,31 @@ TEST_F(fescr_groups, TheRedrawIsLockedOnceAMatchIsPlayed)
     EXPECT_EQ(current(), "matchsel");
 }
 
+// With the back button disabled, the match select button is the way back:
+// it asks first, No stays and Yes goes to the match select, in both views.
+TEST_F(fescr_groups, TheMatchSelectButtonAsksFirst)
+{
+    for (const char *screen : {SCR_TOUGROUP, SCR_TOUBRACK}) {
+        SCOPED_TRACE(screen);
+        made(15, 35, {4, 4, 4});
+        open(screen);
+        ASSERT_EQ(current(), screen);
+        command("QUIT");
+        ticks(2);
+        ASSERT_TRUE(MSGBOX_isOpen());
+        command("BTN2");
+        ticks(3);
+        EXPECT_EQ(current(), screen);
+        command("QUIT");
+        ticks(2);
+        ASSERT_TRUE(MSGBOX_isOpen());
+        command("BTN1");
+        ticks(3);
+        EXPECT_EQ(current(), "matchsel");
+        EXPECT_EQ(FE_getExitCode(), 0);
+    }
+}
+
 // ---------------------------------------------------------------- knockout
 
 // A cup's group stage says so on the ticker (the knock-out size byte names

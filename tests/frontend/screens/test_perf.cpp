@@ -257,4 +257,24 @@ TEST_F(fescr_perf, ExitAsksAndBackReturns)
     EXPECT_EQ(current(), SCR_MATCHSEL);
 }
 
+// The match select button asks first (the return question, not the quit
+// one): No stays, Yes goes to the match select.
+TEST_F(fescr_perf, TheMatchSelectButtonAsksFirst)
+{
+    open();
+    command("QUIT");
+    ticks(2);
+    ASSERT_TRUE(MSGBOX_isOpen());
+    command("BTN2");
+    ticks(3);
+    EXPECT_EQ(current(), SCR_CMPPERF);
+    command("QUIT");
+    ticks(2);
+    ASSERT_TRUE(MSGBOX_isOpen());
+    command("BTN1");
+    ticks(3);
+    EXPECT_EQ(current(), SCR_MATCHSEL);
+    EXPECT_EQ(FE_getExitCode(), 0);
+}
+
 } // namespace
