@@ -162,7 +162,9 @@ void usage(FILE *to)
                  "('#' starts a comment): format 0|1|2 (groups then knock-out, knock-out,\n"
                  "league), teams N, league-teams N (default: teams), meetings N (of the league\n"
                  "or of the groups), groups N, through N (teams through a group), legs N\n"
-                 "(knock-out ties), final-legs N, start-month 0-11, key GROUP. The settings\n"
+                 "(knock-out ties), final-legs N, start-month 0-11, key GROUP, draw 0|1 (the\n"
+                 "groups' places into the knock-out: 1, the default, crossed as a cup started\n"
+                 "now; 0 as cups started before, two places of a group a tie). The settings\n"
                  "are compiled with the seeds as the game compiles them; --dump prints the\n"
                  "file as mktrm --dump does, with the header's table of block lengths;\n"
                  "--run creates the competition from it (the key's database group gives the\n"
@@ -1193,7 +1195,9 @@ bool readCustomSlot(const std::string &path, uint8_t *slot)
     static const Field kFields[] = {{"format", TMCUSTOM_FORMAT, 2},      {"teams", TMCUSTOM_TEAMS, 4},
                                     {"groups", TMCUSTOM_GROUPS, 2},      {"through", TMCUSTOM_THROUGH, 2},
                                     {"legs", TMCUSTOM_TIE_LEGS, 2},      {"final-legs", TMCUSTOM_FINAL_LEGS, 2},
-                                    {"start-month", TMCUSTOM_START_MONTH, 2}, {"key", TMCUSTOM_KEY, 2}};
+                                    {"start-month", TMCUSTOM_START_MONTH, 2}, {"key", TMCUSTOM_KEY, 2},
+                                    {"draw", TMCUSTOM_DRAW, 2}};
+    bytes::putLE16(slot + TMCUSTOM_DRAW, TMCUSTOM_DRAW_CROSSED);
     bytes::putLE16(slot + TMCUSTOM_TIE_LEGS, 1);
     bytes::putLE16(slot + TMCUSTOM_FINAL_LEGS, 1);
     std::string all(text.begin(), text.end());

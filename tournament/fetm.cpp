@@ -279,7 +279,13 @@ int FETM_initCustomCup(int team)
         // the same seeds, as a saved game's restore does.
         seeded = seedsFromFile(request.seeds);
         TM_seedRandom(g_cup, request.seeds);
-        if (!TM_buildCustomScript(w, g_cup)) {
+        // A new competition crosses the groups into the knock-out; the
+        // request keeps the copy compiled, so that its saved games replay it.
+        uint8_t settings[TMCUSTOM_SETTINGS_BYTES];
+        std::memcpy(settings, w, sizeof settings);
+        bytes::putLE16(settings + TMCUSTOM_DRAW,
+                       (uint16_t)(bytes::getLE16(settings + TMCUSTOM_DRAW) | TMCUSTOM_DRAW_CROSSED));
+        if (!TM_buildCustomScript(settings, g_cup)) {
             PRINT_print(PRINT_ALERT, "custom cup refused: %s\n", TM_scriptError());
             return 0;
         }

@@ -302,6 +302,7 @@ void groupsThenKnockout(const uint8_t *s, ZDTM_CUP *cup, Words &w)
     w.put(TMOP_GROUP_AMNT, groups);
     w.put(TMOP_SCHEDULE_TYPE, TMARG_SCHEDULE_BLOCKS);
     w.put(TMOP_MATCH_PLAY_TYPE, 42);
+    const bool crossed = (get16(s, TMCUSTOM_DRAW) & TMCUSTOM_DRAW_CROSSED) != 0;
     int d = 0, rules = 0;
     for (uint32_t g = 0; g < groups && !g_overflow; g++) {
         w.put(TMOP_CREATE, TMARG_GROUP0 + g);
@@ -312,7 +313,8 @@ void groupsThenKnockout(const uint8_t *s, ZDTM_CUP *cup, Words &w)
         w.put(TMOP_POINTS_LOSE, 0);
         w.put(TMOP_MATCH_PLAY_TYPE, 42);
         for (uint32_t k = 0; k < through; k++) {
-            w.put(TMOP_ADVANCE_RULE1 + k, TMARG_PLACE1 + k, TMARG_GROUP0 + (uint32_t)d);
+            const int tie = crossed ? TM_customFirstTie((int)groups, (int)through, (int)g, (int)k) : -1;
+            w.put(TMOP_ADVANCE_RULE1 + k, TMARG_PLACE1 + k, TMARG_GROUP0 + (uint32_t)(tie >= 0 ? tie : d));
             if (++rules % 2 == 0)
                 d++;
         }
@@ -461,6 +463,50 @@ int TM_checkCustomSettings(const uint8_t *s, const char **field)
     if (field)
         *field = bad ? bad : "";
     return bad ? 0 : 1;
+}
+
+int TM_customFirstTie(int groups, int through, int group, int place)
+{
+    auto powerTo8 = [](int v) { return v == 1 || v == 2 || v == 4 || v == 8; };
+    if (!powerTo8(groups) || !powerTo8(through) || groups * through < 2 || groups * through > 16 || group < 0 ||
+        group >= groups || place < 0 || place >= through)
+        return -1;
+    if (groups == 1) {
+        // One group: the seeded bracket, 1st against last, and the two best
+        // in different halves.
+        int order[16] = {0};
+        int n = 1;
+        for (; n < through; n *= 2)
+            for (int i = n - 1; i >= 0; i--) {
+                order[2 * i] = order[i];
+                order[2 * i + 1] = 2 * n - 1 - order[i];
+            }
+        for (int i = 0; i < through; i++)
+            if (order[i] == place)
+                return i / 2;
+        return -1;
+    }
+    // The first round's slots fall in `through` blocks of `groups` slots
+    // each, every block holding one team of every group, so that group-mates
+    // meet no sooner than where two blocks join. In a block, groups 2i and
+    // 2i+1 meet in tie i: the even group's place q against the odd group's
+    // place through - 1 - q. The place an even group sends to block b is b
+    // bit-reversed (b turned by the pair's number first), which spreads the
+    // winners and runners-up over the tree.
+    int bits = 0;
+    while ((1 << bits) < through)
+        bits++;
+    auto reverse = [bits](int v) {
+        int r = 0;
+        for (int b = 0; b < bits; b++)
+            if (v & (1 << b))
+                r |= 1 << (bits - 1 - b);
+        return r;
+    };
+    const int pair = group / 2;
+    const int q = group % 2 ? through - 1 - place : place;
+    const int block = reverse(q) ^ (pair % through);
+    return block * (groups / 2) + pair;
 }
 
 int TM_buildCustomScript(const uint8_t *settings, ZDTM_CUP *cup)

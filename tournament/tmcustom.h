@@ -14,6 +14,7 @@ struct TMRequest;
 constexpr int TMCUSTOM_SETTINGS_BYTES = 1060;
 // Fields of the settings read here.
 constexpr int TMCUSTOM_LEAGUE_TEAMS = 4;     // 32-bit
+constexpr int TMCUSTOM_DRAW = 2;             // how groups meet in the knock-out (bits below)
 constexpr int TMCUSTOM_LEAGUE_MEETINGS = 8;
 constexpr int TMCUSTOM_TEAMS = 528;          // 32-bit: all teams (knock-out tree or all groups)
 constexpr int TMCUSTOM_GROUP_MEETINGS = 532;
@@ -25,6 +26,12 @@ constexpr int TMCUSTOM_TIE_LEGS = 1054;
 constexpr int TMCUSTOM_FINAL_LEGS = 1056;
 constexpr int TMCUSTOM_KEY = 1058;           // the cup's database group
 constexpr int TMCUSTOM_FIRST_GROUP = 3000;   // custom database groups start here
+// The draw word: set, the groups are crossed into the knock-out
+// (TM_customFirstTie); clear, as cups started before were: a group's places
+// go to the ties in turn, two a tie (a saved cup replays with its own draw).
+// The custom cup screen never writes the word; the competition start sets
+// the bit in the copy it compiles.
+constexpr uint16_t TMCUSTOM_DRAW_CROSSED = 1;
 
 // Work buffers.
 constexpr int TMCUSTOM_IMAGE_BYTES = 16000;
@@ -48,6 +55,13 @@ int TM_checkCustomSettings(const uint8_t *settings, const char **field);
 // settings break the work buffers (TM_scriptError says why). The settings
 // are compiled as they are: callers check them first.
 int TM_buildCustomScript(const uint8_t *settings, ZDTM_CUP *cup);
+// The first knock-out tie of the team finishing at `place` (from 0) in
+// group `group` when `groups` groups send `through` teams each: groups are
+// crossed in pairs (A1 v B2, B1 v A2), every first-round tie sets a place
+// against its mirror (1st v last), and a group's teams are spread over the
+// tree so that they meet as late as the numbers allow (with one group, the
+// seeded bracket 1 v 4, 2 v 3). -1 for counts the screen cannot set.
+int TM_customFirstTie(int groups, int through, int group, int place);
 // Frees every work buffer there is (and takes the file back from type 47).
 void TM_freeCustomScript();
 // The settings last compiled, into the request's custom data.

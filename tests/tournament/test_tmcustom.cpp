@@ -5,6 +5,7 @@
 #include "tmtest.h"
 
 #include "cmn/bytes.h"
+#include "match/rng.h"
 #include "shell/options.h"
 #include "tournament/fetm.h"
 #include "tournament/tmadvance.h"
@@ -23,10 +24,11 @@ namespace {
 
 struct Slot {
     int format = 0, teams = 16, groups = 4, through = 2, meetings = 1, legs = 2, finalLegs = 1, month = 5;
-    int key = 3000, leagueTeams = -1;
+    int key = 3000, leagueTeams = -1, draw = TMCUSTOM_DRAW_CROSSED;
     std::vector<uint8_t> bytes() const
     {
         std::vector<uint8_t> s(TMCUSTOM_SETTINGS_BYTES);
+        bytes::putLE16(s.data() + TMCUSTOM_DRAW, (uint16_t)draw);
         bytes::putLE32(s.data() + TMCUSTOM_LEAGUE_TEAMS, (uint32_t)(leagueTeams < 0 ? teams : leagueTeams));
         bytes::putLE16(s.data() + TMCUSTOM_LEAGUE_MEETINGS, (uint16_t)meetings);
         bytes::putLE32(s.data() + TMCUSTOM_TEAMS, (uint32_t)teams);
@@ -371,13 +373,14 @@ TEST_F(Custom, GroupsSendTheirPlacesToTheTiesAndShareGroupZerosDates)
     for (int g = 0; g < 4; g++) {
         const std::vector<uint8_t> &w = groups[g].words;
         EXPECT_EQ(groups[g].value(TMOP_GROUP_TEAM_AMNT), 4);
-        // The counter of ties goes up after every second rule: a group's two
-        // places go to one tie.
+        // Crossed: A1 v B2 and C2 v D1 in the top half, A2 v B1 and C1 v D2
+        // in the bottom one.
+        const int ties[4][2] = {{0, 2}, {2, 0}, {3, 1}, {1, 3}};
         for (int k = 0; k < 2; k++) {
             const auto rule = std::find(w.begin(), w.end(), TMOP_ADVANCE_RULE1 + k);
             ASSERT_NE(rule, w.end());
             EXPECT_EQ(rule[1], TMARG_PLACE1 + k);
-            EXPECT_EQ(rule[2], TMARG_GROUP0 + g);
+            EXPECT_EQ(rule[2], TMARG_GROUP0 + ties[g][k]) << "group " << g << " place " << k + 1;
         }
         EXPECT_EQ(im.records(g), 6);
         for (int i = 0; i < 6; i++) {
@@ -397,6 +400,95 @@ TEST_F(Custom, GroupsSendTheirPlacesToTheTiesAndShareGroupZerosDates)
         if (in[0] == TMOP_PLAYOFF_TREE_SIZE)
             trees.push_back(in[1]);
     EXPECT_EQ(trees, std::vector<int>{62});
+}
+
+// Where each group's places start in the knock-out, read from the advance
+// rules of the compiled script: first-round tie of (group, place).
+std::map<std::pair<int, int>, int> firstTies(const std::vector<Entry> &groups)
+{
+    std::map<std::pair<int, int>, int> out;
+    for (int g = 0; g < (int)groups.size(); g++) {
+        for (const std::vector<uint8_t> &in : instructions(groups[(size_t)g].words))
+            if (in[0] >= TMOP_ADVANCE_RULE1 && in[0] < TMOP_ADVANCE_RULE1 + TM_ADVANCE_RULES && in.size() == 3)
+                out[{g, in[1] - TMARG_PLACE1}] = in[2] - TMARG_GROUP0;
+    }
+    return out;
+}
+
+// Every group count and number through the screen offers: each first-round
+// tie takes two teams, a place against its mirror (1st v last), and two
+// teams of one group meet no sooner than the round given (0 the first; with
+// two groups or more, only where the halves or quarters holding them join).
+TEST_F(Custom, GroupsAreCrossedIntoTheKnockoutAndGroupMatesMeetLate)
+{
+    struct Case {
+        int teams, groups, through;
+        int mateRound; // the earliest round two teams of a group can meet (-1: one through)
+    } const cases[] = {
+        {16, 2, 1, -1}, {16, 4, 1, -1}, {16, 8, 1, -1}, {16, 2, 2, 1}, {16, 4, 2, 2}, {32, 8, 2, 3},
+        {4, 1, 2, 0},   {8, 1, 4, 0},   {16, 1, 8, 0},  {16, 2, 4, 1}, {32, 4, 4, 2}, {32, 2, 8, 1},
+    };
+    for (const Case &c : cases) {
+        Slot s;
+        s.teams = c.teams, s.groups = c.groups, s.through = c.through;
+        const std::string what = std::to_string(c.groups) + " groups, " + std::to_string(c.through) + " through";
+        const std::vector<uint8_t> b = s.bytes();
+        ASSERT_EQ(TM_checkCustomSettings(b.data(), nullptr), 1) << what;
+        const std::map<std::pair<int, int>, int> first = firstTies(entries(compile(s).script(), 0));
+        const int k = c.groups * c.through;
+        ASSERT_EQ((int)first.size(), k) << what;
+        std::map<int, std::vector<std::pair<int, int>>> ties;
+        for (const auto &[team, tie] : first) {
+            ASSERT_TRUE(tie >= 0 && tie < k / 2) << what << ": a first-round tie";
+            ties[tie].push_back(team);
+        }
+        for (const auto &[tie, teams] : ties) {
+            ASSERT_EQ(teams.size(), 2u) << what << ", tie " << tie;
+            EXPECT_EQ(teams[0].second + teams[1].second, c.through - 1) << what << ", tie " << tie;
+        }
+        int earliest = 99;
+        for (const auto &[a, ta] : first)
+            for (const auto &[b2, tb] : first)
+                if (a < b2 && a.first == b2.first) {
+                    int r = 0;
+                    while ((ta >> r) != (tb >> r))
+                        r++;
+                    earliest = std::min(earliest, r);
+                }
+        EXPECT_EQ(earliest == 99 ? -1 : earliest, c.mateRound) << what;
+        // With one group the best two are in different halves.
+        if (c.groups == 1 && k > 2) {
+            EXPECT_NE(first.at({0, 0}) / (k / 4), first.at({0, 1}) / (k / 4)) << what;
+        }
+    }
+    // Four groups sending four: one winner and one runner-up in each quarter.
+    const std::map<std::pair<int, int>, int> first = [&] {
+        Slot s;
+        s.teams = 32, s.groups = 4, s.through = 4;
+        return firstTies(entries(compile(s).script(), 0));
+    }();
+    for (int place : {0, 1}) {
+        std::set<int> quarters;
+        for (int g = 0; g < 4; g++)
+            quarters.insert(first.at({g, place}) / 2);
+        EXPECT_EQ(quarters.size(), 4u) << "place " << place + 1;
+    }
+}
+
+// A cup whose settings do not ask for the crossed draw (every cup saved
+// before it) keeps its own: a group's places go to the ties in turn, two a
+// tie, so its saved games replay the competition they were saved from.
+TEST_F(Custom, ACupWithoutTheCrossedDrawSendsItsPlacesInTurn)
+{
+    Slot s;
+    s.draw = 0;
+    const std::map<std::pair<int, int>, int> first = firstTies(entries(compile(s).script(), 0));
+    for (int g = 0; g < 4; g++)
+        for (int k = 0; k < 2; k++)
+            EXPECT_EQ(first.at({g, k}), g);
+    EXPECT_EQ(TM_customFirstTie(4, 3, 0, 0), -1) << "no draw for counts the screen cannot set";
+    EXPECT_EQ(TM_customFirstTie(16, 1, 0, 0), -1);
+    EXPECT_EQ(TM_customFirstTie(4, 2, 4, 0), -1);
 }
 
 TEST_F(Custom, KickOffBytesComeFromTwoDrawsHourFirst)
@@ -594,6 +686,7 @@ TEST_F(Custom, TheRequestCarriesTheSlotByModeAndFormat)
         Slot s = c.format == 2 ? league(16, 2) : c.format == 1 ? knockout(16, 2, 1) : Slot{};
         s.key = key;
         s.month = 3;
+        s.draw = 0; // as the screen leaves it
         useSlot(s);
         uint8_t *w = FETM_getCustomCupSlot();
         bytes::putLE16(w + 10, 9); // the first half's option word
@@ -623,7 +716,13 @@ TEST_F(Custom, TheRequestCarriesTheSlotByModeAndFormat)
         const std::vector<uint16_t> teams = tmtest::groupTeams(key);
         EXPECT_TRUE(std::equal(teams.begin(), teams.end(), r.generatedTeams));
         if (c.type == 47) {
-            EXPECT_EQ(0, std::memcmp(r.custom, w, TMCUSTOM_SETTINGS_BYTES)) << "the settings travel in the request";
+            // The settings travel in the request, asking for the crossed
+            // draw; the working slot is left as it was.
+            EXPECT_EQ(0, std::memcmp(r.custom, w, TMCUSTOM_DRAW)) << "the settings travel in the request";
+            EXPECT_EQ(bytes::getLE16(r.custom + TMCUSTOM_DRAW), TMCUSTOM_DRAW_CROSSED);
+            EXPECT_EQ(bytes::getLE16(w + TMCUSTOM_DRAW), 0);
+            EXPECT_EQ(0, std::memcmp(r.custom + TMCUSTOM_DRAW + 2, w + TMCUSTOM_DRAW + 2,
+                                     TMCUSTOM_SETTINGS_BYTES - TMCUSTOM_DRAW - 2));
         }
         int length = 0;
         EXPECT_EQ(TM_customImage(&length), nullptr) << "the builder's buffers are freed";
@@ -707,6 +806,77 @@ TEST_F(Custom, ASavedCustomTournamentCompilesAgainAndRestoresTheSameCompetition)
     std::vector<uint8_t> bad = block;
     bytes::putLE16(bad.data() + TMSAVE_REQUEST + TMREQ_CUSTOM + TMCUSTOM_GROUPS, 0);
     EXPECT_EQ(TM_restoreState(fe(), bad.data(), nullptr, 0), TM_SAVE_REFUSED);
+}
+
+// A cup played to its knock-out: no group's two teams in one quarter-final,
+// and a saved game restores the same ties; the same save with the draw word
+// cleared (a cup started before the crossed draw) replays its own draw.
+TEST_F(Custom, TheKnockoutCrossesTheGroupsAndASaveReplaysItsOwnDraw)
+{
+    const uint16_t key = customGroup(16);
+    Slot s; // 16 teams, 4 groups, 2 through
+    s.key = key;
+    s.draw = 0;
+    useSlot(s);
+    OPTIONS_setGameMode(OPTIONS_getCurrent(), 35);
+    auto inKnockout = [&] {
+        const ZDTM_COMP &c = fe()->comps[0];
+        return c.stageIndex == 1 && c.stage.stageType == TM_STAGE_TREE && c.stage.groups[3].teamsListed == 2;
+    };
+    // A cup whose user team is out of the groups stops there: the first
+    // seeds (from the game's generator) that keep it in.
+    std::map<uint16_t, int> groupOf;
+    for (uint32_t seed = 1; seed < 20 && !inKnockout(); seed++) {
+        RNG_seed(seed);
+        ASSERT_EQ(FETM_initCustomCup(firstTeam(key)), 1) << TM_scriptError();
+        for (int g = 0; g < 4; g++)
+            for (int t = 0; t < 4; t++)
+                groupOf[fe()->comps[0].stage.groups[g].teams[t]] = g;
+        for (int guard = 0; !inKnockout() && !TM_isFinished(fe()) && guard < 200; guard++) {
+            TM_advance(fe());
+            const ZDTM_SCHEDULE *f = TM_getCurrentFixture(fe());
+            if (!TM_stageStopped(fe()) && f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f))
+                TM_finishUserFixture(fe());
+            TM_clearStageStop(fe());
+        }
+    }
+    ASSERT_TRUE(inKnockout());
+    auto ties = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (int t = 0; t < 4; t++) {
+            const ZDTM_GROUP &tie = fe()->comps[0].stage.groups[t];
+            EXPECT_EQ(tie.teamsListed, 2) << "tie " << t;
+            const int a = groupOf.at(tie.teams[0]), b = groupOf.at(tie.teams[1]);
+            out.push_back({std::min(a, b), std::max(a, b)});
+        }
+        return out;
+    };
+    const std::vector<std::pair<int, int>> crossed = ties();
+    EXPECT_EQ(crossed, (std::vector<std::pair<int, int>>{{0, 1}, {2, 3}, {0, 1}, {2, 3}}));
+    std::vector<uint8_t> block(TMSAVE_BYTES);
+    ASSERT_EQ(TM_saveState(fe(), block.data(), nullptr, 0, TMSAVE_BYTES), TMSAVE_BYTES);
+    std::vector<uint16_t> kept;
+    for (int t = 0; t < 4; t++)
+        for (int i = 0; i < 2; i++)
+            kept.push_back(fe()->comps[0].stage.groups[t].teams[i]);
+
+    TM_freeScripts();
+    std::memset(fe(), 0, sizeof(ZDTM_CUP));
+    ASSERT_EQ(TM_restoreState(fe(), block.data(), nullptr, 0), 1) << TM_scriptError();
+    ASSERT_TRUE(inKnockout());
+    std::vector<uint16_t> restored;
+    for (int t = 0; t < 4; t++)
+        for (int i = 0; i < 2; i++)
+            restored.push_back(fe()->comps[0].stage.groups[t].teams[i]);
+    EXPECT_EQ(restored, kept);
+
+    std::vector<uint8_t> old = block;
+    bytes::putLE16(old.data() + TMSAVE_REQUEST + TMREQ_CUSTOM + TMCUSTOM_DRAW, 0);
+    TM_freeScripts();
+    std::memset(fe(), 0, sizeof(ZDTM_CUP));
+    ASSERT_EQ(TM_restoreState(fe(), old.data(), nullptr, 0), 1) << TM_scriptError();
+    ASSERT_TRUE(inKnockout());
+    EXPECT_EQ(ties(), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
 }
 
 // With a seeds file the script is compiled from the file's seeds, the ones
