@@ -2,6 +2,7 @@
 
 #include "cmn/config.h"
 #include "match/actor.h"
+#include "match/aiattrib.h"
 #include "match/ball.h"
 #include "match/ballkick.h"
 #include "match/player/player.h"
@@ -70,7 +71,6 @@ int defaultSetAction(int p, int action, int, int, int param1, int param2)
     return 1;
 }
 int defaultBusy(int) { return 0; }
-int32_t defaultBalance(int) { return 10; }
 void defaultAhead(int p, int frames, WorldPos *out)
 {
     int a = actorOf(p);
@@ -82,7 +82,7 @@ void defaultAhead(int p, int frames, WorldPos *out)
 void defaultRumble(int, int, int, int) {}
 
 const ContactHooks DEFAULTS = {defaultPost,    PLAYER_distanceToBall, defaultPelvis, defaultBones,
-                               defaultSetAction, defaultBusy,         defaultBalance, defaultAhead,
+                               defaultSetAction, defaultBusy,         ATTRIB_getBalance, defaultAhead,
                                defaultRumble,  STATS_addShotOnTarget, STATS_addSave,  BALL_deflect};
 ContactHooks g_hooks = DEFAULTS;
 

@@ -247,8 +247,10 @@ KEEPER_ROWS = {
 }
 # The dives (animation A of each dive row) in row order, by height class.
 # The first 23 rows only get a hand to the ball: stretched out full length,
-# they reach farther to the side than the dives that gather it.
+# they reach farther to the side than the dives that gather it, and push
+# the ball on round the post, PARRY_BACK degrees back from straight out.
 _PARRY_DIVES = 23
+PARRY_BACK = 30
 _DIVE_A = [373, 375, 377, 379, 334, 336, 338, 340, 342, 344, 346, 348, 350, 352, 354, 357, 358, 360, 362, 366,
            368, 370, 372, 327, 332, 290, 296, 298, 300, 301, 307, 309, 311, 313, 314, 316, 318, 320, 322, 324,
            326]
@@ -266,7 +268,7 @@ PENALTY_ROWS = {
 KEEPER_ROWS.update(PENALTY_ROWS)
 for _i, _row in enumerate(_DIVE_A):
     _t = KEEPER_DIVE[_CLASSES[_i % len(_CLASSES)]]
-    KEEPER_ROWS.setdefault(_row, _t + (" distance=100" if _i < _PARRY_DIVES else ""))
+    KEEPER_ROWS.setdefault(_row, _t + (" distance=100 parry=" + str(PARRY_BACK) if _i < _PARRY_DIVES else ""))
 # The goalkeeper with the ball: gathering it at his feet (180), dropping it
 # standing (56) or walking on (55), and turning on the spot with it
 # (RPBLSY2: 270 turns him clockwise, its mirror 269 the other way).

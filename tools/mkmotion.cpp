@@ -926,10 +926,18 @@ Built buildTemplate(const std::string &kind, const Params &pa, const std::string
         }
         V3 l = tipOf(b.frames[reach], 8, 5), r = tipOf(b.frames[reach], 12, 5);
         V3 hands = (l + r) * 0.5f + flat(b.frames[reach].traj);
+        // parry=: a dive that only gets a hand to the ball pushes it on
+        // round the post, that many degrees back from straight out to the
+        // side and a little upward, in place of following the hands down
+        const float parry = pa.num("parry", -1);
+        const float back = parry * PI / 180;
+        const V3 push{8 * std::cos(back), 2, -8 * std::sin(back)};
         for (int t = 0; t <= len; t++) {
             Frame &f = b.frames[t];
             if (t <= reach) {
                 ballAt(f, hands + V3{0, 0, 10.0f * (reach - t)});
+            } else if (parry >= 0) {
+                ballAt(f, hands + push * (float)(t - reach));
             } else {
                 V3 l2 = tipOf(f, 8, 5), r2 = tipOf(f, 12, 5);
                 ballAt(f, (l2 + r2) * 0.5f + flat(f.traj));
@@ -1430,7 +1438,9 @@ void usage(FILE *to)
                  "  tackle               sliding tackle, or standing=1 a standing one: contact= frame\n"
                  "                       (also the key frame), the ball at the right foot\n"
                  "  deke                 a feint and cut: key= frame\n"
-                 "  dive, catch          goalkeeper dive (reach=, distance=, height=) and catch (reach= or grab=, height=)\n"
+                 "  dive, catch          goalkeeper dive (reach=, distance=, height=; parry= degrees back\n"
+                 "                       from the side the ball goes on after the contact) and catch\n"
+                 "                       (reach= or grab=, height=)\n"
                  "  pickup               goalkeeper gathering the ball at his feet: reach= or grab= frame\n"
                  "  drop                 goalkeeper dropping the ball to his feet: release= frame, speed=\n"
                  "  hold                 the ball held above the head: key= frame (frames=24)\n"

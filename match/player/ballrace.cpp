@@ -8,6 +8,7 @@
 #include "cmn/math.h"
 #include "match/actor.h"
 #include "match/ai.h"
+#include "match/aiattrib.h"
 #include "match/ball.h"
 #include "match/ballflight.h"
 #include "match/pitch.h"
@@ -33,7 +34,7 @@ constexpr int32_t REACHABLE_BELOW = 96; // path points this high or higher are n
 constexpr int OUT_GRACE = 6;            // ticks scanned past the first point out of play
 constexpr int MAX_CONSUMED = 12;
 constexpr int STORE = 40;
-constexpr int32_t CONTESTED_LEAD = 80;  // a leader this little ahead has a contest
+constexpr int32_t SURE_GOAL_LEAD = 80;  // an attacker this far ahead makes sure of a goal
 constexpr int32_t CLEAR_VALUE = 1600;
 constexpr int32_t NO_OPPONENT_LEAD = 16000;
 constexpr int RECHECK_AFTER_ARRIVAL = 5;
@@ -238,7 +239,7 @@ int32_t BALLRACE_scoreCandidate(const RaceCandidate *c, RaceScoreTerms *terms)
             if (team != touchers && c->lead < LET_RUN_THROW_IN)
                 return -1;
         } else if (c->flags & (PATHFLAG_GOAL | PATHFLAG_OUT_AFTER_GOAL)) {
-            if (team != defender && c->lead > CONTESTED_LEAD)
+            if (team != defender && c->lead > SURE_GOAL_LEAD)
                 return -1;
         } else if (touchers == defender) {
             if (c->lead < LET_RUN_CORNER)
@@ -332,7 +333,9 @@ int BALLRACE_update()
                 leader = tickCands[order[0]];
                 haveLeader = true;
                 consume(leader);
-                if (leader.lead <= CONTESTED_LEAD)
+                // The other team still contests a ball it trails by no more
+                // than its level's chase delay.
+                if (leader.lead <= ATTRIB_getLevelChaseDelay(teamOf(leader.player) ^ 1))
                     mode = CONTESTED;
                 i = 1;
             }

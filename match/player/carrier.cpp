@@ -44,6 +44,7 @@ constexpr int32_t LINE_NEAR = 96;
 constexpr int LOOK_AHEAD = 59;
 constexpr int32_t AT_BALL = 16;
 constexpr int32_t CLOSE_TOUCH = 44;
+constexpr int32_t BEHIND_BALL = 24; // where a standing carrier steps to behind a still ball
 constexpr int TOUCH_NEAR_TICKS = 45, TOUCH_FAR_TICKS = 10;
 constexpr int TOUCH_BEND = 28, STEER_BEND = 85;
 // How long a computer carrier looks ahead for a rolling ball leaving the
@@ -469,10 +470,17 @@ int32_t PLAYER_actBallCarrier(int player)
                  b.lastKicker == player)
             T = TOUCH_FAR_TICKS;
         // Standing with a still ball behind him (away from the dribble), he
-        // walks onto it first rather than push it back the wrong way.
+        // walks onto it first rather than push it back the wrong way: round
+        // to the spot behind it on the dribble's line, since a ball lying by
+        // his feet is too near for a run at the ball itself to start him.
         if (!moving(player) && !ballMoving() && toBall > AT_BALL &&
-            std::abs(fold(PLAYER_headingToBall(player) - d.heading)) > 320)
+            std::abs(fold(PLAYER_headingToBall(player) - d.heading)) > 320) {
+            WorldPos behind;
+            GEOM_pointAt(&b.pos, BEHIND_BALL, fold(d.heading + 512), &behind);
+            behind.y = 0;
+            PLAYER_runTo(player, &behind);
             T = 0;
+        }
         // A computer carrier does not let the ball run over a line in front
         // of him: within reach he stops it and turns with it.
         if (T == 0 && p.controller < 0 && ballMoving() && PLAYER_isBallInReach(player, &b.pos) && ballRunsOut()) {

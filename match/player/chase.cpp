@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "cmn/config.h"
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/aiattrib.h"
@@ -213,9 +214,11 @@ int32_t PLAYER_actChaseBall(int player)
     if (step >= 0)
         p.subStep = step;
     const bool gotValue = value != NO_VALUE;
-    // 4.
+    // 4. A chase that has run for its level's chase time is given up, so
+    // that the player's frame decides afresh from the race.
     if ((AI_state.restartCursorActive && AI_state.restartTaker == player) || AI_clock.periodKind == PERIOD_SHOOTOUT ||
-        (p.controller < 0 && gotValue) || validPlayer(b.holder) || AI_state.playState != PLAYSTATE_IN_PLAY)
+        (p.controller < 0 && gotValue) || validPlayer(b.holder) || AI_state.playState != PLAYSTATE_IN_PLAY ||
+        p.frames >= ATTRIB_getLevelChaseTime(team))
         return PLAYER_endAction(player);
     // 5. A high ball: the controlled touch where it comes below 76.
     if ((!cpuTeam || p.subStep == 3) && ballHigh() > 76) {
@@ -238,8 +241,22 @@ int32_t PLAYER_actChaseBall(int player)
     BALL_getPredictedPoint(BALL_POINT_DESCENT, &descent);
     switch (p.subStep) {
     case 0: {
+        // A computer claimant who defends a ball dropping into his own half,
+        // contested by an opponent or coming into his own penalty area, stays
+        // with it while it comes down (the high-ball step: the header or the
+        // first-time ball up the field) rather than waiting to trap it.
+        const bool dropping = cpuTeam && CONFIG_getint("CPUCHASE_MEET_HIGH_BALLS") &&
+                              ticksUntil(BALL_POINT_DESCENT) >= 0 && forwardZ(team, descent.z) < 0;
         if (cpuTeam && CPU_canContestDrop(player)) {
             aimAt(&target, descent);
+            if (dropping) {
+                p.subStep = 2;
+                break;
+            }
+        } else if (dropping && PITCH_inPenaltyArea(&descent)) {
+            aimAt(&target, descent);
+            p.subStep = 2;
+            break;
         } else if (ballHigh() > 96 || b.pos.y > 96) {
             const int t = ticksUntil(BALL_POINT_LOW);
             if (t >= 0 && ACTOR_getRunDistance(actor, headingFrom(&at, &low), t, 1, 0) > approx(&at, &low) + 48) {

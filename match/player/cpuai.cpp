@@ -198,7 +198,9 @@ bool eligibleRunner(int r, int carrier, int32_t line)
     const AIPlayer &R = AI_players[r];
     if (R.team != AI_players[carrier].team || R.controller >= 0)
         return false;
-    if (AI_teams[R.team & 1].humanControllers > 0 && STAMINA_get(r) < TIRED)
+    // A human side's runners must have breath for the run: the energy of the
+    // moment, which refills as he rests, not his stamina for the match.
+    if (AI_teams[R.team & 1].humanControllers > 0 && R.energy < TIRED)
         return false;
     const WorldPos *at = posOf(r);
     if (!at || offsidePlaced(at->z, line))

@@ -460,8 +460,12 @@ int CPUAI_optionDribble(int player, CpuOption *out)
     WorldPos t;
     AIMAP_getCellForwardPoint(&t, player);
     if (c->z * dir > g.lengthQuarter) {
-        const WorldPos boxMiddle{0, 0, dir * (g.halfLength - g.boxDepth)};
-        AIMAP_getNearestCellVertex(&t, player, &boxMiddle);
+        WorldPos aim{0, 0, dir * (g.halfLength - g.boxDepth)};
+        // A winger outside the penalty area's width keeps to his flank and
+        // goes on toward the goal line, to cross from there.
+        if (CONFIG_getint("CPUDRIBBLE_BYLINE") && std::abs(c->x) > g.boxHalfWidth)
+            aim = WorldPos{c->x, 0, dir * g.halfLength};
+        AIMAP_getNearestCellVertex(&t, player, &aim);
     }
     t.x = clampInt(t.x, -(g.halfWidth - DRIBBLE_MARGIN), g.halfWidth - DRIBBLE_MARGIN);
     t.z = clampInt(t.z, -(g.halfLength - DRIBBLE_MARGIN), g.halfLength - DRIBBLE_MARGIN);

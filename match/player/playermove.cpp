@@ -5,6 +5,7 @@
 
 #include "match/actor.h"
 #include "match/ai.h"
+#include "match/aiattrib.h"
 #include "match/ball.h"
 #include "match/contact.h"
 #include "match/player/control.h"
@@ -285,10 +286,10 @@ void PLAYER_syncAnimation(int player, int actor, int avoid)
     else if (p.flags & PLAYERFLAG_INJURED) // playing injured: the flag alone decides
         s = 4 * FACTOR_ONE;
     if (p.flags & PLAYERFLAG_DRIBBLE_CAP) {
-        // Dribbling costs 20 % of the speed at dribbling grade 0, 10 % at 6.
-        int grade = p.attribs[1] > 6 ? 6 : p.attribs[1];
-        float slowdown = 20.0f - (float)grade * 10.0f / 6.0f;
-        Fixed capped = (Fixed)((float)s * (100.0f - slowdown) / 100.0f);
+        // Dribbling costs 20 % of the speed at dribbling grade 0, 10 % at 6:
+        // the player's animation sync rate, a 16.16 percentage.
+        const int64_t keep = 100 * (int64_t)FACTOR_ONE - ATTRIB_getSyncRate(player);
+        Fixed capped = (Fixed)((int64_t)s * keep / (100 * (int64_t)FACTOR_ONE));
         ACTOR_setDesiredSpeed(actor, capped < s ? capped : s, 0);
     } else {
         ACTOR_setDesiredSpeed(actor, s, 0);

@@ -241,7 +241,7 @@ void SETPIECE_assignTaker(int taker, int heading, int post)
     a.aimHeading = wrap(heading);
     a.curl = 0;
     a.elevation = START_ELEVATION;
-    a.holdLimit = 5 * GEOM_lerp(0, 6, 20, 60, p.attribs[1]);
+    a.holdLimit = 5 * ATTRIB_getTakerScore(taker);
     a.heldPress = nullptr;
     a.power = START_POWER;
     if (ps() == PLAYSTATE_GOAL_KICK) {

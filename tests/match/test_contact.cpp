@@ -434,6 +434,33 @@ TEST_F(Contact, CollisionSeverityFromTheImpact)
 }
 
 
+// Masses come from the players' balance grades: in a head-on run where two
+// equal players both go down hard, the steadier one only stumbles.
+TEST_F(Contact, TheSteadierPlayerTakesLessOfTheImpact)
+{
+    actors({{0, 0, 0}, {10, 0, 0}});
+    auto run = [&](int gradeA, int gradeB, int *sa, int *sb) {
+        for (int i = 0; i < 2; i++) {
+            AIActor *a = ACTOR_get(AI_players[i].actor);
+            a->velocity.dx = (i ? -7 : 7) * 65536;
+            a->velocity.dz = 0;
+            AI_players[i].action = 0;
+            AI_players[i].attribs[7] = (uint8_t)(i ? gradeB : gradeA);
+        }
+        return CONTACT_collidePlayers(0, 1, 4, 4, sa, sb, 0, 0);
+    };
+    const struct {
+        int gradeA, gradeB, severityA, severityB;
+    } cases[] = {{3, 3, 2, 2}, {6, 0, 1, 2}, {0, 6, 2, 1}};
+    for (const auto &c : cases) {
+        int sa = -1, sb = -1;
+        EXPECT_EQ(run(c.gradeA, c.gradeB, &sa, &sb), 1);
+        EXPECT_EQ(sa, c.severityA) << c.gradeA << " v " << c.gradeB;
+        EXPECT_EQ(sb, c.severityB) << c.gradeA << " v " << c.gradeB;
+    }
+}
+
+
 TEST_F(Contact, PushHeadingKeptNearTheTravelOfALowFastPlayer)
 {
     actors({{0, 0, 0}});

@@ -2,7 +2,8 @@
 // his keep-off distance, gives ground until he is out of it (to a point a
 // step beyond its edge, which a holder carrying at him does not move),
 // keeps the distance as it shrinks with the holder's advance, and then
-// tackles.
+// tackles. The holder dekes once he has had the ball for a while, which
+// puts the tackle off by some way: the bench runs long enough for both.
 #include "benchtrace.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ std::vector<PressLine> pressLines(const std::vector<std::string> &v, int player,
 
 TEST(AiBenchPress, ThePresserDropsOutOfTheRingKeepsHisDistanceAndTackles)
 {
-    ToolRun r = bench("--scenario press --ticks 120 --trace actions,press");
+    ToolRun r = bench("--scenario press --ticks 200 --trace actions,press");
     auto v = lines(r.out);
     expectInOrder(v, r.out,
                   {{"player 13", "ACTION_FORMATION -> ACTION_PRESS"},

@@ -1,9 +1,10 @@
 // The behaviour bench's scenarios of players reaching a moving ball: the
-// header from a cross, the controlled first touch of a lofted pass, the
-// first-time interception and the interception that somebody else's touch
-// spoils.
+// header from a cross, a defender's first-time clearance of a cross, the
+// controlled first touch of a lofted pass, the first-time interception and
+// the interception that somebody else's touch spoils.
 #include "benchtrace.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,24 @@ TEST(AiBenchReach, TheForwardHeadsTheCrossAtGoal)
                    {"player  9", "ACTION_AERIAL -> ACTION_KICK"},
                    {"EVENT_KICK_MADE  9 0 15"},
                    {"ball    crossed the goal line at z 2756", "between the posts"}});
+}
+
+TEST(AiBenchReach, TheCentreBackMeetsTheCrossAndClearsItUpTheField)
+{
+    ToolRun r = bench("--scenario cross-clearance --ticks 120 --trace actions,events,reach");
+    const std::vector<std::string> v = lines(r.out);
+    expectInOrder(v, r.out,
+                  {{"player  3", "ACTION_CHASE_BALL -> ACTION_INTERCEPT"},
+                   {"reach   player  3  first-time clearance to"},
+                   {"player  3", "ACTION_INTERCEPT -> ACTION_KICK"},
+                   {"EVENT_KICK_MADE  3 0 4"}});
+    EXPECT_LT(find(v, {"EVENT_TRAP"}), 0) << r.out;
+    // Away from his goal: the ball is well up the field by the end.
+    const int end = find(v, {"end     play IN_PLAY, ball at ("});
+    ASSERT_GE(end, 0) << r.out;
+    int x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(v[end].c_str() + v[end].find('(') + 1, "%d, %d, %d", &x, &y, &z), 3) << v[end];
+    EXPECT_GT(z, -1700) << v[end];
 }
 
 TEST(AiBenchReach, ALoftedPassIsControlledAndCarriedOn)

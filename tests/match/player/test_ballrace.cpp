@@ -1,8 +1,9 @@
 // The loose-ball race: the row queries, the scan's decisions on real ball
-// paths (contested or clear at the lead of 80, a ball out of reach above
-// the players) and the score terms.
+// paths (contested or clear by the trailing team's chase delay, a ball out of
+// reach above the players) and the score terms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,7 @@ protected:
             put(i, -1500 + 300 * p.index, p.team == 0 ? -2500 : 2500);
         }
         AI_teams[0].playerCount = AI_teams[1].playerCount = AI_TEAM_PLAYERS;
+        AI_teams[0].aiLevel = AI_teams[1].aiLevel = 1; // both professional
         BALL_state.holder = BALL_state.prevHolder = BALL_state.prevHolder2 = BALL_state.lastKicker = AI_NONE;
         BALLRACE_reset();
         WALLPASS_reset();
@@ -124,45 +126,62 @@ TEST_F(BallRace, ABallAboveThePlayersAllAlongIsNobodys)
 // A ball rolling slowly along the halfway line; team 0's player 7 waits
 // beside its path and team 1's player 18 comes from farther off. Moving him
 // back a unit at a time raises 7's lead by about one: the race is contested
-// up to a lead of 80 and clear from 81 on.
-TEST_F(BallRace, ALeadOf80IsContestedAndOf81Clear)
+// up to the chase delay of the trailing team's level (0, 80, 160) and clear
+// beyond it, whatever the leading team's level.
+TEST_F(BallRace, TheTrailingTeamContestsUpToItsLevelsChaseDelay)
 {
-    bool sawContested80 = false, sawClear81 = false;
-    for (int d = 60; d < 400 && !(sawContested80 && sawClear81); d++) {
-        put(7, 400, -60);
-        put(18, 400, 60 + d);
-        launch(0, 0, 0, 4 * ONE, 0, 0);
-        BALLRACE_reset();
-        AI_state.raceNotBefore = 0;
-        ASSERT_EQ(BALLRACE_update(), 1);
-        if (lastMode == BALLRACE_CONTESTED) {
-            const int32_t lead = BALLRACE_getValue(0);
-            EXPECT_LE(lead, 80);
-            EXPECT_EQ(BALLRACE_getChaser(0), 7);
-            EXPECT_EQ(BALLRACE_getChaser(1), 18);
-            EXPECT_EQ(BALLRACE_getValue(1), -lead);
-            EXPECT_EQ(BALLRACE_getArrival(0), BALLRACE_getArrival(1));
-            EXPECT_EQ(AI_state.raceNotBefore, (uint32_t)BALLRACE_getArrival(0) + 5);
-            sawContested80 |= lead == 80;
-        } else {
-            ASSERT_EQ(lastMode, BALLRACE_CLEAR) << "at " << d;
-            // The beaten team's row: the leader's opponent, no arrival, -1600.
-            EXPECT_EQ(BALLRACE_getChaser(1), 18);
-            EXPECT_EQ(BALLRACE_getArrival(1), -1);
-            EXPECT_EQ(BALLRACE_getValue(1), -1600);
-            // The winners' row: their best-scored candidate, 180 ahead.
-            EXPECT_EQ(BALLRACE_getChaser(0), 7);
-            EXPECT_GE(BALLRACE_getArrival(0), 1015);
-            EXPECT_GT(BALLRACE_getValue(0), 80);
-            EXPECT_EQ(BALLRACE_getLead(0), 180);
-            EXPECT_EQ(BALLRACE_getWinningTeam(), 0);
-            EXPECT_EQ(AI_state.raceNotBefore, (uint32_t)BALLRACE_getArrival(0) + 5);
-            EXPECT_TRUE(sawContested80) << "clear before a lead of 80 was seen, at " << d;
-            sawClear81 = true;
+    struct Case {
+        int leaderLevel, trailerLevel;
+        int32_t delay;
+    } cases[] = {{1, 1, 80}, {1, 0, 0}, {0, 2, 160}, {2, 1, 80}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "levels " << c.leaderLevel << " v " << c.trailerLevel);
+        AI_teams[0].aiLevel = c.leaderLevel;
+        AI_teams[1].aiLevel = c.trailerLevel;
+        int32_t mostContested = -1, leastClear = 1 << 30;
+        for (int d = 0; d < 400; d++) {
+            put(7, 400, -60);
+            put(18, 400, 60 + d);
+            launch(0, 0, 0, 4 * ONE, 0, 0);
+            BALLRACE_reset();
+            AI_state.raceNotBefore = 0;
+            ASSERT_EQ(BALLRACE_update(), 1);
+            if (lastMode == BALLRACE_CONTESTED) {
+                const int32_t lead = BALLRACE_getValue(0);
+                if (lead < 0)
+                    continue; // 18 got there first
+                mostContested = std::max(mostContested, lead);
+                EXPECT_EQ(BALLRACE_getChaser(0), 7);
+                EXPECT_EQ(BALLRACE_getChaser(1), 18);
+                EXPECT_EQ(BALLRACE_getValue(1), -lead);
+                EXPECT_EQ(BALLRACE_getArrival(0), BALLRACE_getArrival(1));
+                EXPECT_EQ(AI_state.raceNotBefore, (uint32_t)BALLRACE_getArrival(0) + 5);
+            } else {
+                ASSERT_EQ(lastMode, BALLRACE_CLEAR) << "at " << d;
+                // The beaten team's row: the leader's opponent, no arrival, -1600.
+                EXPECT_EQ(BALLRACE_getChaser(1), 18);
+                EXPECT_EQ(BALLRACE_getArrival(1), -1);
+                EXPECT_EQ(BALLRACE_getValue(1), -1600);
+                // The winners' row: their best-scored candidate, 180 ahead.
+                EXPECT_EQ(BALLRACE_getChaser(0), 7);
+                EXPECT_GE(BALLRACE_getArrival(0), 1015);
+                EXPECT_GT(BALLRACE_getValue(0), c.delay);
+                EXPECT_EQ(BALLRACE_getLead(0), 180);
+                EXPECT_EQ(BALLRACE_getWinningTeam(), 0);
+                EXPECT_EQ(AI_state.raceNotBefore, (uint32_t)BALLRACE_getArrival(0) + 5);
+                leastClear = std::min(leastClear, BALLRACE_getValue(0));
+            }
+        }
+        // The line falls at the delay: contested leads reach it, clear ones
+        // start just past it. (Without a delay only a meeting at the same
+        // tick is contested.)
+        EXPECT_GT(leastClear, c.delay);
+        EXPECT_LE(leastClear, c.delay + 3);
+        if (c.delay > 0) {
+            EXPECT_LE(mostContested, c.delay);
+            EXPECT_GE(mostContested, c.delay - 2);
         }
     }
-    EXPECT_TRUE(sawContested80);
-    EXPECT_TRUE(sawClear81);
 }
 
 TEST_F(BallRace, TheScoreTerms)

@@ -64,6 +64,14 @@ protected:
         BALL_startFlight(&BALL_state.path, vx * FIXED_ONE, 0, vz * FIXED_ONE, 0, -1);
         BALL_state.holder = 9;
     }
+    // A still ball at (x, z), player 9 carrying it.
+    void carryStill(int32_t x, int32_t z)
+    {
+        FixVec3 b{x * FIXED_ONE, 0, z * FIXED_ONE};
+        BALL_placeFixed(&b, 0);
+        BALL_state.holder = 9;
+        PLAYER_setAction(9, ACTION_BALL_CARRIER, 0, 1, 0, 0);
+    }
 };
 
 std::vector<int> rules;
@@ -146,10 +154,7 @@ TEST_F(Carrier, NoTouchWithTheBallBehindHisLineOfTravel)
 {
     only({"CPUDRIBBLE"});
     ACTOR_setVelocity(AI_players[9].actor, 4 * FIXED_ONE, 0);
-    FixVec3 b{0, 0, (1076 - 40) * FIXED_ONE};
-    BALL_placeFixed(&b, 0);
-    BALL_state.holder = 9;
-    PLAYER_setAction(9, ACTION_BALL_CARRIER, 0, 1, 0, 0);
+    carryStill(0, 1076 - 40);
     const uint32_t kicks = BALL_getKickCount();
     ASSERT_FALSE(PLAYER_isBallInFront(9));
     PLAYER_actBallCarrier(9);
@@ -163,16 +168,44 @@ TEST_F(Carrier, NoTouchWithTheBallBehindHisLineOfTravel)
 TEST_F(Carrier, AComputerCarrierOnAStillBallAtHisFeetTouchesItOn)
 {
     only({"CPUDRIBBLE"});
-    FixVec3 b{0, 0, (1076 + 5) * FIXED_ONE};
-    BALL_placeFixed(&b, 0);
-    BALL_state.holder = 9;
-    PLAYER_setAction(9, ACTION_BALL_CARRIER, 0, 1, 0, 0);
+    carryStill(0, 1076 + 5);
     const uint32_t kicks = BALL_getKickCount();
     for (int i = 0; i < 4 && BALL_getKickCount() == kicks; i++)
         PLAYER_actBallCarrier(9);
     ASSERT_GT(CPUAI_getDribble()->dist, 0);
     EXPECT_GT(BALL_getKickCount(), kicks);
     EXPECT_NE(BALL_state.groundSpeed, 0);
+}
+
+// A computer carrier standing with a still ball by his feet on the side
+// away from his dribble does not push it back across them: he walks round
+// to the spot behind it on the dribble's line. A ball that near (20) is
+// too near for a run at the ball itself to start him, and he used to stand
+// there with it for good.
+TEST_F(Carrier, AComputerCarrierWalksRoundAStillBallBehindHim)
+{
+    only({"CPUDRIBBLE"});
+    carryStill(0, 1076 + 5);
+    PLAYER_actBallCarrier(9);
+    ASSERT_GT(CPUAI_getDribble()->dist, 0);
+    const int h = CPUAI_getDribble()->heading;
+
+    PLAYER_endAction(9);
+    put(9, 0, 1076);
+    WorldPos ball;
+    const WorldPos at{0, 0, 1076};
+    GEOM_pointAt(&at, 20, ACTOR_normHeading(h + 512), &ball);
+    carryStill(ball.x, ball.z);
+    const uint32_t kicks = BALL_getKickCount();
+    PLAYER_actBallCarrier(9);
+    ASSERT_EQ(CPUAI_getDribble()->heading, h);
+    EXPECT_EQ(BALL_getKickCount(), kicks) << "no touch back across him";
+    WorldPos spot;
+    GEOM_pointAt(&ball, 24, ACTOR_normHeading(h + 512), &spot);
+    const WorldPos *t = ACTOR_getTarget(AI_players[9].actor);
+    ASSERT_NE(t, nullptr);
+    EXPECT_LE(GEOM_approxLength(t->x - spot.x, t->z - spot.z), 2) << t->x << " " << t->z;
+    EXPECT_GT(ACTOR_getTargetDistance(AI_players[9].actor), 30);
 }
 
 // A computer carrier running at a line with the ball at his feet and his

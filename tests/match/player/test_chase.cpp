@@ -1,9 +1,13 @@
 // Chasing the loose ball: the player messages, the take-at-once radii, the
-// drop-back time and the chase's last metres before the ball.
+// drop-back time, the chase time by level and the chase's last metres
+// before the ball.
 #include <gtest/gtest.h>
 
+#include "cmn/config.h"
 #include "match/aiattrib.h"
+#include "match/ball.h"
 #include "match/ballflight.h"
+#include "match/pitch.h"
 #include "match/player/chase.h"
 #include "tests/match/player/cpuworld.h"
 
@@ -104,6 +108,32 @@ TEST_F(Chase, DropBackLastsByTheDifficultyRow)
     }
 }
 
+TEST_F(Chase, AChaseEndsAfterItsLevelsChaseTime)
+{
+    // 7 shadows the claimant 18 goal-side, far from the ball, which would
+    // keep him chasing on and on.
+    FixVec3 b{0, 0, 1200 * FIXED_ONE};
+    BALL_placeFixed(&b, 0);
+    PLAYER_setAction(18, ACTION_CHASE_BALL, 0, 1, 0, 0);
+    AI_teams[1].slots[ROLE_BALL_WINNER] = 18;
+    struct Case {
+        int level;
+        int32_t time;
+    } cases[] = {{0, 320}, {1, 240}, {2, 160}};
+    for (const Case &c : cases) {
+        AI_teams[0].aiLevel = c.level;
+        for (int32_t frames : {c.time - 1, c.time}) {
+            PLAYER_setAction(7, ACTION_CHASE_BALL, 0, 1, 0, 0);
+            AI_players[7].subStep = CHASE_STEP_SHADOW;
+            AI_players[7].frames = frames;
+            PLAYER_actChaseBall(7);
+            EXPECT_EQ(AI_players[7].action == ACTION_CHASE_BALL, frames < c.time)
+                << "level " << c.level << " after " << frames << " frames";
+            PLAYER_endAction(7);
+        }
+    }
+}
+
 TEST_F(Chase, AComputerDefenderClearsAContestedBallAtOnceAHumanCollects)
 {
     for (bool human : {false, true}) {
@@ -123,6 +153,56 @@ TEST_F(Chase, AComputerDefenderClearsAContestedBallAtOnceAHumanCollects)
             EXPECT_EQ(AI_players[2].action, ACTION_KICK);
         }
         BALL_losePossession(2);
+        PLAYER_endAction(2);
+    }
+}
+
+TEST_F(Chase, AComputerDefenderMeetsABallDroppingIntoHisAreaInTheAir)
+{
+    // A lofted ball toward team 0's goal (at -z), player 2 of team 0 its
+    // claimant with no opponent going for it. Dropping into his own penalty
+    // area he stays in the chase's high-ball step and runs to where it comes
+    // down through head height; dropping short of the area, for a human's
+    // team, or with the switch off, he goes to receive it as before.
+    struct Case {
+        const char *what;
+        int32_t fromZ, vz;
+        bool human, on, meets;
+    } cases[] = {
+        {"into the area", -900, -14, false, true, true},
+        {"short of the area", -200, -8, false, true, false},
+        {"into the area, a human's team", -900, -14, true, true, false},
+        {"into the area, switched off", -900, -14, false, false, false},
+    };
+    BALL_state.airDragXZ = 0.004f;
+    BALL_state.airDragY = 0.004f;
+    BALL_state.gravity = -0.143f;
+    BALL_setWeatherSet(0, 0.75f, 0.85f, 0.99f);
+    BALL_init();
+    for (const Case &c : cases) {
+        CONFIG_setint("CPUCHASE_MEET_HIGH_BALLS", c.on ? 1 : 0);
+        AI_teams[0].humanControllers = c.human ? 1 : 0;
+        put(2, 100, -1900, 512);
+        settle();
+        FixVec3 at{0, 0, c.fromZ * FIXED_ONE};
+        BALL_placeFixed(&at, 0);
+        BALL_startFlight(&BALL_state.path, 0, 9 * FIXED_ONE, c.vz * FIXED_ONE, 0, -1);
+        WorldPos descent;
+        ASSERT_GT(BALL_getPredictedTick(BALL_POINT_DESCENT), 0) << c.what;
+        BALL_getPredictedPoint(BALL_POINT_DESCENT, &descent);
+        ASSERT_EQ(PITCH_inPenaltyArea(&descent) != 0, c.fromZ == -900) << c.what << " comes down at " << descent.z;
+        PLAYER_setAction(2, ACTION_CHASE_BALL, 0, 0, 0, 0);
+        PLAYER_actChaseBall(2);
+        if (c.meets) {
+            EXPECT_EQ(AI_players[2].action, ACTION_CHASE_BALL) << c.what;
+            EXPECT_EQ(AI_players[2].subStep, 2) << c.what;
+            const WorldPos *t = ACTOR_getTarget(AI_players[2].actor);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->x, descent.x) << c.what;
+            EXPECT_EQ(t->z, descent.z) << c.what;
+        } else {
+            EXPECT_FALSE(AI_players[2].action == ACTION_CHASE_BALL && AI_players[2].subStep == 2) << c.what;
+        }
         PLAYER_endAction(2);
     }
 }

@@ -454,4 +454,39 @@ TEST_F(Options, ShotSideOfAKeeperOnTheShootersSpot)
     EXPECT_GT(gap, 0);
 }
 
+TEST_F(Options, AWingerDribblesOnTowardTheGoalLineWithTheByLineSwitch)
+{
+    const PitchGeometry &g = PITCH_geometry;
+    struct Case {
+        int32_t x;
+        bool wide;
+    } cases[] = {{1500, true}, {-1500, true}, {-100, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        put(9, c.x, 1700);
+        give(9);
+        settle();
+        CONFIG_setint("CPUDRIBBLE_BYLINE", 0);
+        CpuOption inside{};
+        ASSERT_EQ(CPUAI_optionDribble(9, &inside), 1);
+        CONFIG_setint("CPUDRIBBLE_BYLINE", 1);
+        CpuOption byline{};
+        ASSERT_EQ(CPUAI_optionDribble(9, &byline), 1);
+        CONFIG_setint("CPUDRIBBLE_BYLINE", 0);
+        if (!c.wide) {
+            // A carrier inside the area's width goes for its middle either way.
+            EXPECT_EQ(byline.target[0], inside.target[0]);
+            EXPECT_EQ(byline.target[2], inside.target[2]);
+            continue;
+        }
+        // Off, he cuts in toward the middle of the area; on, he stays on
+        // his flank and goes on toward the goal line (200 short of it).
+        EXPECT_LT(std::abs(inside.target[0]), std::abs(c.x));
+        EXPECT_GT(std::abs(byline.target[0]), g.boxHalfWidth);
+        EXPECT_EQ(byline.target[0] > 0, c.x > 0);
+        EXPECT_GT(byline.target[2], 1700);
+        EXPECT_LE(byline.target[2], g.halfLength - 200);
+    }
+}
+
 } // namespace

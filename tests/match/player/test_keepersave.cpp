@@ -388,6 +388,51 @@ TEST_F(Keeper, ADiveStartedFromItsPlannedPointPutsHisHandsOnTheBall)
     }
 }
 
+// A dive that only gets a hand to the ball pushes it on round the post:
+// away from the middle of the goal, toward his goal line and up, so that it
+// goes behind rather than dropping in front of his goal; a dive that gathers
+// the ball keeps it with his hands.
+TEST_F(Keeper, AParryDiveTurnsTheBallRoundThePost)
+{
+    struct Case {
+        int row, side; // side: +1 the ball to the right of the goal's middle, -1 to the left
+        bool parry;
+    } const cases[] = {{0, 1, true}, {13, -1, true}, {17, 1, true}, {9, -1, true}, {30, 1, false}};
+    for (const Case &c : cases) {
+        const KeeperDiveRow &row = KEEPER_diveRows[c.row];
+        ASSERT_EQ(row.result == KEEPER_RESULT_PARRY, c.parry) << c.row;
+        const WorldPos P{120 * c.side, row.contactHeight, -halfLength() + 60};
+        // the animation of the row that dives out from the middle toward the ball
+        int anim = row.animA, reach = row.headingA;
+        WorldPos S{};
+        KEEPER_handsStartPoint(KEEPER, anim, 0, &P, 0, -28 * FIXED_ONE, &S);
+        if (std::abs(S.x) > std::abs(P.x)) {
+            anim = row.animB;
+            reach = row.headingB;
+            KEEPER_handsStartPoint(KEEPER, anim, 0, &P, 0, -28 * FIXED_ONE, &S);
+        }
+        ASSERT_LT(std::abs(S.x), std::abs(P.x)) << c.row;
+        put(KEEPER, S.x, S.z);
+        const int heading = MATH_atan2(P.x - S.x, P.z - S.z);
+        ACTOR_playAnim(actors[KEEPER], anim, ACTOR_normHeading(heading - reach), nullptr, 2, 1);
+        for (int i = 0; i < row.keyFrames; i++) {
+            ACTOR_advanceAll(FIXED_ONE);
+            ACTOR_update(actors[KEEPER], 1);
+        }
+        launch(P.x, P.y, P.z, 0, 0, -30.0);
+        KEEPER_deflectBall(KEEPER, 0, 100 * FIXED_ONE);
+        const FixVec3 &v = BALL_state.velocity;
+        if (!c.parry) {
+            EXPECT_LT(v.y, 0) << "row " << c.row << ": the hands come down with the ball";
+            continue;
+        }
+        EXPECT_GT(v.x * c.side, 0) << "row " << c.row << ": away from the middle";
+        EXPECT_LT(v.z, 0) << "row " << c.row << ": toward his goal line";
+        EXPECT_GT(std::abs(v.x), std::abs(v.z)) << "row " << c.row << ": more out than back";
+        EXPECT_GE(v.y, 0) << "row " << c.row << ": not into the ground";
+    }
+}
+
 // A keeper already rushing at an attacker who shapes to shoot from beyond
 // blocking range, with no shot to dive at yet, keeps coming out: he runs at
 // the point in front of the ball rather than standing where he is.

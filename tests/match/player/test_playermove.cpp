@@ -196,6 +196,31 @@ TEST_F(PlayerMove, MovementStepSpeedAndHead)
     EXPECT_EQ(ACTOR_getDesiredSpeed(actors[7]), ONE);
 }
 
+TEST_F(PlayerMove, ADribblerSlowsByHisGradeOnesSyncRate)
+{
+    // 60 ticks toward a far point at a desired 5.0: dribbling costs 20 % of
+    // the pace at grade 1 of 0 and 10 % at grade 6.
+    AI_clock.ticksThisFrame = 1;
+    BALL_state.pos = {0, 0, 6000};
+    auto run = [&](uint32_t flags, uint8_t grade) {
+        put(7, 0, 0);
+        ACTOR_get(actors[7])->animFlags |= ACTORANIM_LOCO;
+        WorldPos far{0, 0, 4000};
+        PLAYER_runTo(7, &far);
+        ACTOR_setAcceleration(actors[7], ONE / 2);
+        AI_players[7].flags = flags;
+        AI_players[7].attribs[1] = grade;
+        ACTOR_setDesiredSpeed(actors[7], 5 * ONE, 1);
+        for (int i = 0; i < 60; i++)
+            PLAYER_syncAnimation(7, actors[7], 0);
+        return ACTOR_getPosition(actors[7])->z;
+    };
+    const int32_t free = run(0, 0), slow = run(PLAYERFLAG_DRIBBLE_CAP, 0), quick = run(PLAYERFLAG_DRIBBLE_CAP, 6);
+    ASSERT_GT(free, 200);
+    EXPECT_LT(quick, free);
+    EXPECT_GT(quick - slow, free / 20);
+}
+
 TEST_F(PlayerMove, StepToward)
 {
     put(8, 0, 0);

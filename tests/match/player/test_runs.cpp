@@ -132,6 +132,7 @@ protected:
             pl.runKind = 0;
             pl.runWait = 0;
             pl.controller = AI_NONE;
+            pl.energy = 100.0f;
             STAMINA_set(p, 100.0f);
         }
         AI_teams[0].humanControllers = AI_teams[1].humanControllers = 0;
@@ -373,9 +374,11 @@ TEST_F(SupportRuns, HumansTiredPlayersAndRunnersAlreadyGoingAreNotChosen)
     } cases[] = {
         {"a computer player", 0, [](int) {}, 1},
         {"human-controlled", 1, [](int p) { AI_players[p].controller = 0; }, 0},
-        {"tired, a human in the team", 1, [](int p) { STAMINA_set(p, 49.9f); }, 0},
-        {"tired, no human in the team", 0, [](int p) { STAMINA_set(p, 49.9f); }, 1},
-        {"at 50, a human in the team", 1, [](int p) { STAMINA_set(p, 50.0f); }, 1},
+        {"out of breath, a human in the team", 1, [](int p) { AI_players[p].energy = 49.9f; }, 0},
+        {"out of breath, no human in the team", 0, [](int p) { AI_players[p].energy = 49.9f; }, 1},
+        {"breath at 50, a human in the team", 1, [](int p) { AI_players[p].energy = 50.0f; }, 1},
+        // Worn over the match but rested for the moment: he still runs.
+        {"low stamina, fresh energy, a human in the team", 1, [](int p) { STAMINA_set(p, 20.0f); }, 1},
         {"on a called run", 0, [](int p) { AI_players[p].runKind = 1; }, 0},
         {"already on a line run", 0, [](int p) { AI_players[p].action = ACTION_LINE_RUN; }, 0},
     };

@@ -256,6 +256,20 @@ TEST_F(SetPiece, TheTakerRecordFollowsHisActionAndPlace)
     }
 }
 
+TEST_F(SetPiece, TheHoldLimitGrowsSixTicksAGradeOfTheTaker)
+{
+    // Five times the taker's score: 20 + 6 a grade, so grade 6 falls short of 60.
+    struct Case {
+        uint8_t grade;
+        int32_t limit;
+    } cases[] = {{0, 100}, {3, 190}, {6, 280}};
+    for (const Case &c : cases) {
+        AI_players[HUMAN].attribs[1] = c.grade;
+        restart(PLAYSTATE_FREE_KICK, ACTION_FREEKICK_TAKER, 0, 1200);
+        EXPECT_EQ(SETPIECE_restartAim.holdLimit, c.limit) << "grade " << (int)c.grade;
+    }
+}
+
 TEST_F(SetPiece, ATakerIsMadeOnlyForThePendingRestart)
 {
     AI_state.playState = PLAYSTATE_IN_PLAY;
@@ -263,12 +277,12 @@ TEST_F(SetPiece, ATakerIsMadeOnlyForThePendingRestart)
     SETPIECE_assignTaker(HUMAN, 0, 1);
     EXPECT_EQ(AI_state.restartTakerMode, 0);
     EXPECT_EQ(AI_state.setPieceKicker, AI_NONE);
-    // Made: grade 1 of 3 lies halfway from 20 to 60: 5 x 40 ticks.
+    // Made: grade 1 of 3 gives 20 + 6 x 3: 5 x 38 ticks.
     AI_players[HUMAN].attribs[1] = 3;
     restart(PLAYSTATE_FREE_KICK, ACTION_FREEKICK_TAKER, 0, 1200);
     EXPECT_EQ(AI_state.setPieceKicker, HUMAN);
     EXPECT_EQ(AI_state.restartTakerMode, 1);
-    EXPECT_EQ(SETPIECE_restartAim.holdLimit, 200);
+    EXPECT_EQ(SETPIECE_restartAim.holdLimit, 190);
     EXPECT_EQ(SETPIECE_restartAim.power, 13107);
     EXPECT_EQ(SETPIECE_restartAim.elevation, 28);
     EXPECT_TRUE(posted(EVENT_TAKER_ASSIGNED));
