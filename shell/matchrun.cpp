@@ -7,6 +7,7 @@
 #include "match/aimatch.h"
 #include "match/ball.h"
 #include "match/player/playeract.h"
+#include "match/player/stamina.h"
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/stats.h"
@@ -149,8 +150,18 @@ void readFigures(MatchRunFigures &m)
         else
             f.yellow++;
     }
+    double stamina[2] = {0.0, 0.0};
+    int outfield[2] = {0, 0};
+    for (int i = 0; i < AI_PLAYERS; i++) {
+        const AIPlayer &p = AI_players[i];
+        if (p.dbId != 0 && p.isOutfield && (p.team == 0 || p.team == 1)) {
+            stamina[p.team] += STAMINA_get(i);
+            outfield[p.team]++;
+        }
+    }
     const double total = (double)ticks[0] + ticks[1];
     for (int t = 0; t < 2; t++) {
+        m.team[t].stamina = outfield[t] ? stamina[t] / outfield[t] : 0.0;
         m.team[t].possession = total > 0 ? 100.0 * ticks[t] / total : 0.0;
         m.team[t].attacking = m.steps ? 100.0 * (double)m.team[t].attackingSteps / (double)m.steps : 0.0;
         m.team[t].markLinks = m.steps ? (double)m.team[t].markLinkSum / (double)m.steps : 0.0;

@@ -43,6 +43,8 @@ struct MatchRunTeam {
     // links a step holds on average.
     double attacking, markLinks;
     uint64_t attackingSteps, markLinkSum;
+    // The outfield players' mean stamina (0..100) at the final whistle.
+    double stamina;
     // The team's overall rating as the game shows it (1..100) and the level
     // its computer players played at (0 amateur, 1 professional, 2 world class).
     int rating, level;

@@ -17,11 +17,13 @@
 #include "match/ball.h"
 #include "match/player/control.h"
 #include "match/player/playeract.h"
+#include "match/player/keeper.h"
 #include "match/posecap.h"
 #include "match/pitch.h"
 #include "match/records.h"
 #include "match/stats.h"
 #include "match/rules/cutscene.h"
+#include "match/rules/fouls.h"
 #include "match/rules/team.h"
 #include "match/statehash.h"
 #include "shell/event.h"
@@ -40,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -162,6 +165,23 @@ void usage(FILE *to)
                  "                   action he went through; after each match, for every\n"
                  "                   keeper action, the save animations started, the touches\n"
                  "                   made and the goals conceded while in it\n"
+                 "  --outs           print, for every corner and goal kick, who the rules hold\n"
+                 "                   to have touched the ball last (def: the side defending\n"
+                 "                   that end, att: the other) and how: kick (with his action\n"
+                 "                   at the kick), push (a flight he started without a kick:\n"
+                 "                   a dribble touch, a goalkeeper's parry), held (he took the\n"
+                 "                   ball, with his action then), block, deflect, keeper-touch\n"
+                 "                   or keeper-save (with the action), and his action on the\n"
+                 "                   last step the ball was in play; every goalkeeper's save\n"
+                 "                   and outfield block that sends the ball away, with its\n"
+                 "                   velocity and what came of it; after each match the dive\n"
+                 "                   rows chosen and a tally of all these (OUTS lines)\n"
+                 "  --fouls          print every foul the referee gives: the match clock, the\n"
+                 "                   fouling side and player with his tackling grade, the kind\n"
+                 "                   of tackle (3 and up a slide), the player fouled, where (yards\n"
+                 "                   from the fouling side's own goal line, in or out of its\n"
+                 "                   penalty area) and the card; after each match a tally by\n"
+                 "                   side, place and kind (FOULS lines)\n"
                  "  --json           one JSON object a line for each match (and the averages)\n"
                  "  --set KEY=VALUE  sets a configuration key after the game's ini files are read,\n"
                  "                   as an ini line would (repeatable): tries a tuning value\n"
@@ -197,6 +217,8 @@ struct Options {
     bool commentary = false;
     bool cutscenes = false;
     bool goals = false;
+    bool outs = false;
+    bool fouls = false;
     int replayCheck = 0;
     int jobs = 1; // processes the matches are played in
     std::string game;
@@ -784,10 +806,19 @@ struct GoalTrace {
 };
 GoalTrace goalTrace;
 
+bool validPlayer(int p) { return p >= 0 && p < AI_PLAYERS; }
+
+// The player an event names in its first word, or -1.
+int eventPlayer(const void *payload, int size)
+{
+    int who = -1;
+    if (payload && size >= 4)
+        std::memcpy(&who, payload, 4);
+    return who;
+}
+
 void goalEvent(int id, const void *payload, int size)
 {
-    if (run.options->check)
-        checkEvent(id, payload, size);
     if (goalTrace.flights.empty())
         return;
     const char *name = nullptr;
@@ -800,10 +831,8 @@ void goalEvent(int id, const void *payload, int size)
     case EVENT_KICK_MADE: name = "kick"; break;
     default: return;
     }
-    int who = -1;
-    if (payload && size >= 4)
-        std::memcpy(&who, payload, 4);
-    if ((id == EVENT_KEEPER_SAVE_START || id == EVENT_KEEPER_SAVE) && who >= 0 && who < AI_PLAYERS) {
+    const int who = eventPlayer(payload, size);
+    if ((id == EVENT_KEEPER_SAVE_START || id == EVENT_KEEPER_SAVE) && validPlayer(who)) {
         const int a = AI_players[who].action;
         if (a >= 0 && a < ACTION_COUNT)
             (id == EVENT_KEEPER_SAVE ? goalTrace.touches : goalTrace.starts)[a]++;
@@ -890,6 +919,215 @@ void goalStep(uint64_t step)
         }
 }
 
+// ---- where the ball went behind (--outs) ----
+
+// What the out trace knows of the ball's last touches: the last contact
+// event (a block, a deflection, a goalkeeper's touch or save) with the
+// flight it came in, the last kick made and the kicker's action then, and
+// the last player to take the ball with his action then. A save or a block
+// that sends the ball away is followed to what comes of it.
+struct OutTrace {
+    int touchPlayer = -1, touchAction = -1;
+    const char *touchHow = "";
+    uint32_t touchSerial = 0;
+    uint32_t flightSerial = 0;
+    int kickPlayer = -1, kickAction = -1;
+    int holder = -1, holderAction = -1;
+    uint32_t holderSerial = 0;
+    int away = -1;       // the keeper or blocker followed; -1 none
+    std::string awayKey; // "save KEEPER_DIVE", "block"
+    std::string awayText;
+    std::map<std::string, int> tally;
+    int inPlayAction = -1; // the last toucher's action on the last step the ball was in play
+};
+OutTrace outTrace;
+
+void outCount(const std::string &key) { outTrace.tally[key]++; }
+
+const char *actionName(int a)
+{
+    const PlayerActionDef *d = PLAYER_getActionDef(a);
+    return d && d->constant ? d->constant + 7 : "-"; // without "ACTION_"
+}
+
+void outAwayEnd(const char *what)
+{
+    OutTrace &o = outTrace;
+    std::printf("AWAY %s -> %s\n", o.awayText.c_str(), what);
+    outCount(o.awayKey + " -> " + what);
+    o.away = -1;
+}
+
+// A corner or goal kick: the player the rules hold to have touched the
+// ball last (the holder, else the previous holder, else the last kicker)
+// and how he did.
+void outRestart(bool corner)
+{
+    OutTrace &o = outTrace;
+    const BallState &b = BALL_state;
+    const int last = validPlayer(b.holder) ? b.holder : validPlayer(b.prevHolder) ? b.prevHolder : b.lastKicker;
+    const char *how = "held";
+    int action = -1;
+    if (validPlayer(last)) {
+        action = last == o.holder ? o.holderAction : AI_players[last].action;
+        if (o.touchPlayer == last && o.touchSerial == b.kickCount) {
+            how = o.touchHow;
+            action = o.touchAction;
+        } else if (last == b.lastKicker && !validPlayer(b.holder)) {
+            how = o.kickPlayer == last ? "kick" : "push";
+            if (o.kickPlayer == last)
+                action = o.kickAction;
+        }
+    }
+    const int defending = AI_teams[0].side == (b.outPoint.z > 0 ? 1 : 0) ? 0 : 1;
+    const bool keeper = validPlayer(last) && !AI_players[last].isOutfield;
+    const std::string key = std::string(corner ? "corner " : "goalkick ") +
+                            (validPlayer(last) && AI_players[last].team == defending ? "def " : "att ") +
+                            (keeper ? "keeper " : "") + how + " " + actionName(action);
+    uint32_t clock = 0;
+    AI_getMatchClock(&clock, nullptr);
+    std::printf("OUT %u:%02u %s player %d last kicker %d flights since taken %d at (%d,%d,%d) in play in %s\n",
+                clock / 60, clock % 60, key.c_str(), last, b.lastKicker,
+                validPlayer(last) && last == o.holder ? (int)(b.kickCount - o.holderSerial) : -1, b.outPoint.x,
+                b.outPoint.y, b.outPoint.z, actionName(o.inPlayAction));
+    outCount(key);
+    if (o.away >= 0)
+        outAwayEnd(corner ? "corner" : "goal kick");
+}
+
+void outEvent(int id, const void *payload, int size)
+{
+    const int who = eventPlayer(payload, size);
+    OutTrace &o = outTrace;
+    const char *how = nullptr;
+    switch (id) {
+    case EVENT_BALL_BLOCKED: how = "block"; break;
+    case EVENT_BALL_DEFLECTED: how = "deflect"; break;
+    case EVENT_KEEPER_TOUCHED_BALL: how = "keeper-touch"; break;
+    case EVENT_KEEPER_SAVE: how = "keeper-save"; break;
+    case EVENT_KICK_MADE:
+        if (validPlayer(who)) {
+            o.kickPlayer = who;
+            o.kickAction = AI_players[who].action;
+        }
+        return;
+    case EVENT_OUT_CORNER:
+    case EVENT_OUT_GOAL_KICK:
+    case EVENT_OUT_GOAL_KICK_EDGE:
+        outRestart(id == EVENT_OUT_CORNER);
+        return;
+    case EVENT_OUT_THROW_IN:
+        if (o.away >= 0)
+            outAwayEnd("throw-in");
+        return;
+    case EVENT_GOAL:
+        if (o.away >= 0)
+            outAwayEnd("goal");
+        return;
+    default:
+        return;
+    }
+    if (!validPlayer(who))
+        return;
+    const AIPlayer &p = AI_players[who];
+    const BallState &b = BALL_state;
+    outCount(std::string("touch ") + how + " " + actionName(p.action));
+    if ((id == EVENT_BALL_BLOCKED || (!p.isOutfield && b.lastKicker == who)) && !validPlayer(b.holder)) {
+        // the ball sent away: its velocity, and how much of it toward his own goal line
+        const double back = (AI_teams[p.team].side == 0 ? -b.velocity.z : b.velocity.z) / 65536.0;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %s row %d v (%.1f,%.1f,%.1f) back %.1f at (%d,%d,%d)", how,
+                      actionName(p.action), p.actionScratch, b.velocity.x / 65536.0, b.velocity.y / 65536.0,
+                      b.velocity.z / 65536.0, back, b.pos.x, b.pos.y, b.pos.z);
+        o.away = who;
+        o.awayKey = id == EVENT_BALL_BLOCKED ? std::string("block") : std::string("save ") + actionName(p.action);
+        o.awayText = text;
+    }
+    o.touchPlayer = who;
+    o.touchAction = p.action;
+    o.touchHow = how;
+    o.touchSerial = b.kickCount;
+}
+
+void outStep()
+{
+    OutTrace &o = outTrace;
+    const BallState &b = BALL_state;
+    // What the player the rules would blame was doing while the ball was
+    // still in play: how a carrier took it over the line (a touch, a turn).
+    const int last = validPlayer(b.holder) ? b.holder : validPlayer(b.prevHolder) ? b.prevHolder : b.lastKicker;
+    if (!(b.flags & BALLFLAG_OUT) && AI_state.playState == PLAYSTATE_IN_PLAY)
+        o.inPlayAction = validPlayer(last) ? AI_players[last].action : -1;
+    if (o.away >= 0 && validPlayer(b.holder)) {
+        if (b.holder != o.away)
+            outAwayEnd(AI_players[b.holder].team == AI_players[o.away].team ? "own side" : "opponents");
+        else if (!AI_players[o.away].isOutfield)
+            outAwayEnd("keeper again");
+    }
+    if (validPlayer(b.holder) && b.holder != o.holder) {
+        o.holder = b.holder;
+        o.holderAction = AI_players[b.holder].action;
+        o.holderSerial = b.kickCount;
+    }
+    if (b.kickCount != o.flightSerial) {
+        o.flightSerial = b.kickCount;
+        if (o.kickPlayer != b.lastKicker)
+            o.kickPlayer = -1; // a flight without a kick: a push, a deflection
+    }
+}
+
+void outEnd()
+{
+    std::printf("dive rows chosen:");
+    for (int r = 0; r < KEEPER_DIVE_ROWS; r++)
+        if (KEEPER_diveRows[r].useCount)
+            std::printf(" %d:%d", r, KEEPER_diveRows[r].useCount);
+    std::printf("\n");
+    for (const auto &e : outTrace.tally)
+        std::printf("OUTS %s %d\n", e.first.c_str(), e.second);
+}
+
+// ---- where fouls are given (--fouls) ----
+
+// The fouls each side has been given against it so far; a step that adds
+// one prints the referee's foul record.
+struct FoulTrace {
+    int32_t seen[2] = {0, 0};
+    std::map<std::string, int> tally;
+};
+FoulTrace foulTrace;
+
+void foulStep()
+{
+    FoulTrace &f = foulTrace;
+    for (int t = 0; t < 2; t++) {
+        const int32_t n = STATS_match.teams[t].fouls;
+        if (n == f.seen[t])
+            continue;
+        f.seen[t] = n;
+        const FoulRecord &r = RULES_foul;
+        const int side = AI_teams[t].side;
+        const int32_t ownLine = side == 0 ? -PITCH_geometry.halfLength : PITCH_geometry.halfLength;
+        const int32_t depth = std::abs(r.position.z - ownLine);
+        const bool box = r.penalty != 0;
+        uint32_t clock = 0;
+        AI_getMatchClock(&clock, nullptr);
+        const int grade = validPlayer(r.fouler) ? AI_players[r.fouler].attribs[8] : -1;
+        std::printf("FOUL %u:%02u team %d fouler %d (tackling %d) kind %d fouled %d at (%d,%d) %.1f yd %s card %d\n",
+                    clock / 60, clock % 60, t, r.fouler, grade, r.kind, r.fouled, r.position.x, r.position.z,
+                    depth / 48.0, box ? "box" : "out", r.card);
+        char key[64];
+        std::snprintf(key, sizeof key, "team %d %s kind %d", t, box ? "box" : "out", r.kind);
+        f.tally[key]++;
+    }
+}
+
+void foulEnd()
+{
+    for (const auto &e : foulTrace.tally)
+        std::printf("FOULS %s %d\n", e.first.c_str(), e.second);
+}
+
 void onStep()
 {
     const MatchFigures &m = *run.match;
@@ -900,6 +1138,10 @@ void onStep()
         traceCutscenes(m.steps);
     if (run.options->goals)
         goalStep(m.steps);
+    if (run.options->outs)
+        outStep();
+    if (run.options->fouls)
+        foulStep();
     if (run.options->replayCheck > 0 && m.steps <= (uint64_t)run.options->replayCheck) {
         // A step that recorded nothing leaves the replay's frame counter as
         // it was (a step can record without an AI frame: the first of a
@@ -930,6 +1172,17 @@ void onStep()
 void checkBegin();
 void checkEvent(int id, const void *, int);
 
+// The game's events, to every trace the options ask for.
+void traceEvent(int id, const void *payload, int size)
+{
+    if (run.options->check)
+        checkEvent(id, payload, size);
+    if (run.options->goals)
+        goalEvent(id, payload, size);
+    if (run.options->outs)
+        outEvent(id, payload, size);
+}
+
 // --set: the keys given, over the ini files' values. The match start reads
 // the ini files again, so they are set again once it has, and the
 // difficulty rows read from them again.
@@ -953,14 +1206,16 @@ void onBegin()
         POSECAP_setPoses(1);
     applySettings(*run.options);
     beginTranscript();
-    if (run.options->check) {
+    if (run.options->check)
         checkBegin();
-        EVENT_setTracer(checkEvent);
-    }
-    if (run.options->goals) {
+    if (run.options->goals)
         goalBegin();
-        EVENT_setTracer(goalEvent);
-    }
+    if (run.options->outs)
+        outTrace = OutTrace{};
+    if (run.options->fouls)
+        foulTrace = FoulTrace{};
+    if (run.options->check || run.options->goals || run.options->outs)
+        EVENT_setTracer(traceEvent);
     run.cpuStart = threadSeconds();
 }
 
@@ -979,6 +1234,10 @@ void onEnd()
     run.cpuSeconds = threadSeconds() - run.cpuStart;
     if (run.options->goals)
         goalEnd();
+    if (run.options->outs)
+        outEnd();
+    if (run.options->fouls)
+        foulEnd();
     EVENT_setTracer(nullptr);
     showProgress(true);
     endTranscript();
@@ -1061,6 +1320,7 @@ const Row rows[] = {
     {"penalty kicks", "penalties_taken", nullptr, &TeamFigures::penalties},
     {"attacking %", "attacking", &TeamFigures::attacking, nullptr},
     {"marking links", "marking_links", &TeamFigures::markLinks, nullptr},
+    {"stamina left", "stamina", &TeamFigures::stamina, nullptr},
 };
 
 double value(const TeamFigures &f, const Row &r)
@@ -1351,16 +1611,31 @@ struct SideRecord {
     int side = -1; // 0 home, 1 away; -1: the pairing has no such side
     int won = 0, drew = 0, lost = 0;
     bool outside = false;
+    // How the side played against the other, a match on average: its share
+    // of the ball, the share of the passes each side completed, the goals of each.
+    double possession = 0;
+    double passesCompleted[2] = {0, 0};
+    double goals[2] = {0, 0};
 };
 
 SideRecord recordOf(const std::vector<MatchFigures> &all, int side)
 {
     SideRecord r;
     r.side = side;
+    int passes[2] = {0, 0}, completed[2] = {0, 0};
     for (const MatchFigures &m : all) {
         const int res = resultFor(m, side);
         (res > 0 ? r.won : res < 0 ? r.lost : r.drew)++;
+        r.possession += m.team[side].possession / (double)all.size();
+        for (int k = 0; k < 2; k++) {
+            const TeamFigures &t = m.team[k == 0 ? side : side ^ 1];
+            passes[k] += t.passes;
+            completed[k] += t.passesCompleted;
+            r.goals[k] += t.goals / (double)all.size();
+        }
     }
+    for (int k = 0; k < 2; k++)
+        r.passesCompleted[k] = passes[k] ? 100.0 * completed[k] / passes[k] : 0.0;
     return r;
 }
 
@@ -1440,12 +1715,14 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
                 return;
             }
             const MatchFigures &m = all[0];
-            char v[320];
+            char v[480];
             std::snprintf(v, sizeof v,
                           ",\"%s\":{\"side\":\"%s\",\"ratings\":[%d,%d],\"levels\":[%d,%d],\"won\":%d,\"drew\":%d,"
-                          "\"lost\":%d,%s,\"inside\":%s}",
+                          "\"lost\":%d,\"possession\":%.1f,\"passes_completed_share\":[%.1f,%.1f],"
+                          "\"goals\":[%.2f,%.2f],%s,\"inside\":%s}",
                           key, sideNames[r.side], m.team[r.side].rating, m.team[r.side ^ 1].rating, m.team[r.side].level,
-                          m.team[r.side ^ 1].level, r.won, r.drew, r.lost, band.c_str(), r.outside ? "false" : "true");
+                          m.team[r.side ^ 1].level, r.won, r.drew, r.lost, r.possession, r.passesCompleted[0],
+                          r.passesCompleted[1], r.goals[0], r.goals[1], band.c_str(), r.outside ? "false" : "true");
             out += v;
         };
         char band[96];
@@ -1483,22 +1760,31 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
         }
         const MatchFigures &m = all.empty() ? MatchFigures{} : all[0];
         const double n = all.empty() ? 1.0 : (double)all.size();
-        if (stronger.side >= 0)
+        // Below a judgement: how that side played against the other.
+        auto play = [](const SideRecord &r) {
+            std::printf("  %-54s %.1f%% of the ball, passes completed %.1f%% v %.1f%%, goals %.2f v %.2f a match\n",
+                        "", r.possession, r.passesCompleted[0], r.passesCompleted[1], r.goals[0], r.goals[1]);
+        };
+        if (stronger.side >= 0) {
             std::printf("  the stronger side, %s (rated %d v %d): won %d (%.0f%%), drew %d, lost %d (%.0f%%)\n"
                         "  %-54s band: won >= %g%%, lost <= %g%% %s\n",
                         sideNames[stronger.side], m.team[stronger.side].rating, m.team[stronger.side ^ 1].rating,
                         stronger.won, 100.0 * stronger.won / n, stronger.drew, stronger.lost,
                         100.0 * stronger.lost / n, "", STRONGER_WON, STRONGER_LOST,
                         stronger.outside ? "<- outside" : "");
-        else if (!all.empty())
+            play(stronger);
+        } else if (!all.empty()) {
             std::printf("  sides rated %d v %d: no stronger side (a gap of %d or more)\n", m.team[0].rating,
                         m.team[1].rating, STRONGER_GAP);
-        if (higher.side >= 0)
+        }
+        if (higher.side >= 0) {
             std::printf("  the higher level, %s (%s v %s): won %d (%.0f%%), drew %d, lost %d (%.0f%%)\n"
                         "  %-54s band: wins more than it loses %s\n",
                         sideNames[higher.side], levelName(m.team[higher.side].level),
                         levelName(m.team[higher.side ^ 1].level), higher.won, 100.0 * higher.won / n, higher.drew,
                         higher.lost, 100.0 * higher.lost / n, "", higher.outside ? "<- outside" : "");
+            play(higher);
+        }
         std::printf("  %d of %d figures outside their bands\n", outside, figures);
     }
     std::fflush(stdout);
@@ -1977,6 +2263,10 @@ int main(int argc, char **argv)
             o.cutscenes = true;
         } else if (a == "--goals") {
             o.goals = true;
+        } else if (a == "--outs") {
+            o.outs = true;
+        } else if (a == "--fouls") {
+            o.fouls = true;
         } else if (a == "--set" && more) {
             const std::string kv = argv[++i];
             const size_t eq = kv.find('=');

@@ -58,7 +58,7 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
     EXPECT_EQ(linesWith(a.out, "Result: ").size(), 1u) << a.out;
     for (const char *row : {"goals", "shots", "on target", "corners", "fouls", "yellow cards", "red cards",
                             "offsides", "passes played", "passes completed", "possession %", "attacking %",
-                            "marking links", "kick-offs", "throw-ins",
+                            "marking links", "stamina left", "kick-offs", "throw-ins",
                             "corner kicks", "free kicks", "goal kicks", "penalty kicks", "tackles", "slide tackles",
                             "injuries"})
         EXPECT_EQ(linesWith(a.out, "  " + std::string(row) + " ").size(), 1u) << row;
@@ -69,6 +69,16 @@ TEST(MatchSim, PlaysAFullMatchAndTheSameSeedGivesTheSameTrace)
     ASSERT_EQ(std::sscanf(kickOffs[0].c_str(), " kick-offs %d %d", &home, &away), 2) << kickOffs[0];
     EXPECT_GE(home, 1);
     EXPECT_GE(away, 1);
+    // The outfield players have sprinted some of their stamina away, never
+    // below the floor.
+    const auto stamina = linesWith(a.out, "  stamina left ");
+    ASSERT_EQ(stamina.size(), 1u);
+    double homeStamina = 0, awayStamina = 0;
+    ASSERT_EQ(std::sscanf(stamina[0].c_str(), " stamina left %lf %lf", &homeStamina, &awayStamina), 2) << stamina[0];
+    for (double v : {homeStamina, awayStamina}) {
+        EXPECT_GE(v, 5.0);
+        EXPECT_LT(v, 100.0);
+    }
     // Passes are kicked and most of them reach a team-mate.
     const auto played = linesWith(a.out, "  passes played "), completed = linesWith(a.out, "  passes completed ");
     ASSERT_EQ(played.size(), 1u);
@@ -169,6 +179,80 @@ TEST(MatchSim, CheckReportsAPlayerStandingStillWithTheBall)
     EXPECT_NE(matches[0].find("\"check\":[{\"step\":"), std::string::npos) << matches[0];
 }
 
+// The out trace names, for every corner and goal kick the match gave, the
+// side the rules blamed for the last touch: a corner always follows a touch
+// of the side defending that end, a goal kick one of the attacking side,
+// each with that player's action while the ball was in play. The tally agrees with the lines, and tracing leaves the match as it was.
+TEST(MatchSim, TheOutTraceAccountsForEveryCornerAndGoalKick)
+{
+    ToolRun r = runTool("matchsim", "--seed 3 --half 10 --outs");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto corners = linesWith(r.out, "OUT "), stat = linesWith(r.out, "  corners ");
+    ASSERT_EQ(stat.size(), 1u);
+    int home = 0, away = 0;
+    ASSERT_EQ(std::sscanf(stat[0].c_str(), " corners %d %d", &home, &away), 2) << stat[0];
+    size_t cornerLines = 0, goalKickLines = 0;
+    for (const std::string &l : corners) {
+        EXPECT_NE(l.find(" in play in "), std::string::npos) << l;
+        if (l.find(" corner ") != std::string::npos) {
+            cornerLines++;
+            EXPECT_NE(l.find(" corner def "), std::string::npos) << l;
+        } else {
+            goalKickLines++;
+            EXPECT_NE(l.find(" goalkick att "), std::string::npos) << l;
+        }
+    }
+    EXPECT_EQ(cornerLines, (size_t)(home + away)) << r.out;
+    EXPECT_GT(cornerLines + goalKickLines, 2u) << r.out;
+    int tallied = 0;
+    for (const std::string &l : linesWith(r.out, "OUTS corner "))
+        tallied += std::atoi(l.c_str() + l.rfind(' ') + 1);
+    for (const std::string &l : linesWith(r.out, "OUTS goalkick "))
+        tallied += std::atoi(l.c_str() + l.rfind(' ') + 1);
+    EXPECT_EQ((size_t)tallied, corners.size());
+    EXPECT_EQ(linesWith(r.out, "dive rows chosen:").size(), 1u);
+
+    ToolRun plain = runTool("matchsim", "--seed 3 --half 10");
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(linesWith(plain.out, "state hash"), linesWith(r.out, "state hash"));
+}
+
+// The foul trace prints one line for every foul the statistics count, on
+// the side they count it against, each in or out of that side's penalty
+// area, and its tally adds up to the lines. Tracing leaves the match as it
+// was.
+TEST(MatchSim, TheFoulTraceAccountsForEveryFoul)
+{
+    ToolRun r = runTool("matchsim", "--seed 3 --half 10 --fouls");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto stat = linesWith(r.out, "  fouls ");
+    ASSERT_EQ(stat.size(), 1u) << r.out;
+    int counted[2] = {0, 0};
+    ASSERT_EQ(std::sscanf(stat[0].c_str(), " fouls %d %d", &counted[0], &counted[1]), 2) << stat[0];
+    int lines[2] = {0, 0};
+    for (const std::string &l : linesWith(r.out, "FOUL ")) {
+        int team = -1;
+        const size_t at = l.find(" team ");
+        ASSERT_NE(at, std::string::npos) << l;
+        team = std::atoi(l.c_str() + at + 6);
+        ASSERT_TRUE(team == 0 || team == 1) << l;
+        lines[team]++;
+        EXPECT_EQ(l.find(" fouler -1 "), std::string::npos) << l;
+        EXPECT_TRUE(l.find(" box card ") != std::string::npos || l.find(" out card ") != std::string::npos) << l;
+    }
+    EXPECT_EQ(lines[0], counted[0]) << r.out;
+    EXPECT_EQ(lines[1], counted[1]) << r.out;
+    EXPECT_GT(lines[0] + lines[1], 0) << r.out;
+    int tallied = 0;
+    for (const std::string &l : linesWith(r.out, "FOULS team "))
+        tallied += std::atoi(l.c_str() + l.rfind(' ') + 1);
+    EXPECT_EQ(tallied, lines[0] + lines[1]);
+
+    ToolRun plain = runTool("matchsim", "--seed 3 --half 10");
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(linesWith(plain.out, "state hash"), linesWith(r.out, "state hash"));
+}
+
 // The summary: every figure's mean, spread and range beside its band, the
 // out-of-band mark agreeing with the numbers; the JSON the same.
 TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
@@ -239,12 +323,15 @@ TEST(MatchSim, SummaryJudgesTheStrongerSideAndTheHigherLevelFromTheResults)
                                     "--home-level 2 --away-level 0");
     ASSERT_EQ(r.status, 0) << r.out;
     int won = 0, drew = 0, lost = 0; // the away side's, from the match lines
+    int homeGoals = 0, awayGoals = 0;
     for (const std::string &m : linesWith(r.out, "{\"match\":")) {
         auto goals = [&](const char *side) {
             const size_t at = m.find("\"goals\":", m.find(side));
             return std::atoi(m.c_str() + at + 8);
         };
         const int home = goals("\"home\":{"), away = goals("\"away\":{");
+        homeGoals += home;
+        awayGoals += away;
         ASSERT_EQ(m.find("\"shootout\""), std::string::npos) << m; // league rules: a draw stands
         (away > home ? won : away < home ? lost : drew)++;
         EXPECT_NE(m.find("\"rating\":2,\"level\":2"), std::string::npos) << m;
@@ -267,6 +354,19 @@ TEST(MatchSim, SummaryJudgesTheStrongerSideAndTheHigherLevelFromTheResults)
     std::snprintf(higher, sizeof higher, "\"higher_level\":{\"side\":\"home\",\"ratings\":[2,100],\"levels\":[2,0],"
                   "\"won\":%d,\"drew\":%d,\"lost\":%d,", lost, drew, won);
     EXPECT_NE(summary[0].find(higher), std::string::npos) << summary[0];
+    // How each played against the other: the stronger side's goals first,
+    // and the two shares of the ball make up the whole of it.
+    char goals[64];
+    std::snprintf(goals, sizeof goals, "\"goals\":[%.2f,%.2f],", awayGoals / 3.0, homeGoals / 3.0);
+    const size_t strongAt = summary[0].find("\"stronger_side\":"), higherAt = summary[0].find("\"higher_level\":");
+    ASSERT_NE(strongAt, std::string::npos);
+    ASSERT_NE(higherAt, std::string::npos);
+    EXPECT_EQ(summary[0].find(goals, strongAt), summary[0].find("\"goals\":", strongAt)) << summary[0];
+    auto share = [&](size_t from) {
+        const size_t at = summary[0].find("\"possession\":", from);
+        return at == std::string::npos ? -1.0 : std::atof(summary[0].c_str() + at + 13);
+    };
+    EXPECT_NEAR(share(strongAt) + share(higherAt), 100.0, 0.2) << summary[0];
     EXPECT_NE(summary[0].find("\"home_possession\":{"), std::string::npos);
     EXPECT_NE(summary[0].find("\"every_match\":true,\"per_90_minutes\":false,\"inside\":null"), std::string::npos)
         << summary[0];
