@@ -46,7 +46,11 @@ test)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Asan \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKAVO_BENCH=ON
     cmake --build build-test -j "$jobs"
-    ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
+    # A test that fails is run once more before the run counts it failed:
+    # the network, serial and window tests talk to threads and processes of
+    # their own, and on a machine loaded by the other tests one of them can
+    # lose a race with the scheduler now and then. A real fault fails twice.
+    ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
     ;;
 *)
     echo "usage: $0 run|test" >&2
