@@ -232,10 +232,10 @@ bool nearEnd(const SeekPlan &s)
 
 // Whether he can sprint to the point within the ticks, measured as the race
 // measures its candidates. A contested race gives the trailing team's chaser
-// the leader's arrival, which he cannot make by definition: he plans his own
-// meeting instead, so that his plan neither wins the contest against the
-// nearer opponent nor leaves him standing when his start point is out of
-// reach.
+// (his row's value negative) the leader's arrival, which he may not make: he
+// then plans his own meeting, so that his plan neither wins the contest
+// against the nearer opponent nor leaves him standing when his start point
+// is out of reach.
 bool canReachBy(int player, const WorldPos &point, int ticks)
 {
     const WorldPos &at = posOf(player);
@@ -498,7 +498,8 @@ int SEEK_planMeeting(int player)
     const int32_t arrival = BALLRACE_getArrival(team);
     if (BALLRACE_getChaser(team) == player && arrival >= t + PLAN_FIRST) {
         WorldPos f;
-        if (BALL_getFuturePosition(arrival - t, &f, nullptr) && canReachBy(player, f, arrival - t) &&
+        if (BALL_getFuturePosition(arrival - t, &f, nullptr) &&
+            (BALLRACE_getValue(team) >= 0 || canReachBy(player, f, arrival - t)) &&
             !(isFirstTimePlayer(player) && (!ACTOR_isAnimRestricted(AI_players[player].actor) || f.y > MEET_LOW))) {
             s.meetPoint[0] = f.x;
             s.meetPoint[1] = f.y;
