@@ -17,6 +17,8 @@
 #include "match/ball.h"
 #include "match/player/control.h"
 #include "match/player/playeract.h"
+#include "match/player/seek.h"
+#include "match/player/ballrace.h"
 #include "match/player/keeper.h"
 #include "match/posecap.h"
 #include "match/pitch.h"
@@ -121,6 +123,15 @@ void usage(FILE *to)
                  "                   match clock, the step, the popup state (1 coming in, 2 shown,\n"
                  "                   3 going out, 4 and 5 a change of popup), the slot and, for\n"
                  "                   a new popup, the texts of its data tags\n"
+                 "  --watch P:FROM:TO[:EVERY]\n"
+                 "                   from step FROM to step TO of each match, after every\n"
+                 "                   EVERY-th step (default 1): the ball (place, speed, holder,\n"
+                 "                   flags, kick count, flight start and ticks, both teams'\n"
+                 "                   loose-ball race rows as chaser@arrival/value and the next\n"
+                 "                   race frame) and player P's action, sub-step, frames, place\n"
+                 "                   and reception plan, with every step his seek runs and its\n"
+                 "                   result; P -1 the ball alone, a every player's action and\n"
+                 "                   place (and every seek step)\n"
                  "  --check          watch every match for what looks broken and print each\n"
                  "                   finding with its step and match clock: an outfield player\n"
                  "                   standing still for more than 20 s of play with the ball\n"
@@ -219,6 +230,8 @@ struct Options {
     bool goals = false;
     bool outs = false;
     bool fouls = false;
+    int watchPlayer = -2; // -2 off, -1 the ball alone, AI_PLAYERS every player
+    uint64_t watchFrom = 0, watchTo = 0, watchEvery = 1;
     int replayCheck = 0;
     int jobs = 1; // processes the matches are played in
     std::string game;
@@ -386,6 +399,59 @@ void checkStanding(uint64_t step, bool open)
     }
 }
 
+// --watch: the seek's steps of the watched players while the window is open
+// (the step counter is the one the last step ended on).
+struct WatchWindow {
+    int player = -2;
+    uint64_t from = 0, to = 0, step = 0;
+} watchWindow;
+
+void watchSeekStep(int player, int step, int result)
+{
+    const WatchWindow &w = watchWindow;
+    if (w.step + 1 < w.from || w.step + 1 > w.to || (w.player < AI_PLAYERS && player != w.player))
+        return;
+    std::printf("  seek p%d step %d -> %d (frame %u)\n", player, step, result, AI_clock.frameCount);
+}
+
+void watchBegin(int player, uint64_t from, uint64_t to)
+{
+    watchWindow = WatchWindow{player, from, to, 0};
+    SEEK_setTracer(watchSeekStep);
+}
+
+// --watch: one line for the ball and, below it, the watched players.
+void watchStep(uint64_t step, int player)
+{
+    const BallState &b = BALL_state;
+    uint32_t clock = 0;
+    AI_getMatchClock(&clock, nullptr);
+    std::printf("watch %llu %u:%02u frame %u play %s ball (%d, %d, %d) v (%d, %d, %d) holder %d prev %d flags %#x "
+                "kicks %u last %d launch %d+%d race %d@%d/%d %d@%d/%d not before %u\n",
+                (unsigned long long)step, clock / 60, clock % 60, AI_clock.frameCount,
+                playStateName(AI_state.playState), b.pos.x, b.pos.y, b.pos.z, b.velocity.x >> 16, b.velocity.y >> 16,
+                b.velocity.z >> 16, b.holder, b.prevHolder, b.flags, b.kickCount, b.lastKicker, b.path.launchStamp,
+                b.flightTick, BALLRACE_getChaser(0), BALLRACE_getArrival(0), BALLRACE_getValue(0),
+                BALLRACE_getChaser(1), BALLRACE_getArrival(1), BALLRACE_getValue(1), AI_state.raceNotBefore);
+    const int first = player >= AI_PLAYERS ? 0 : player, last = player >= AI_PLAYERS ? AI_PLAYERS - 1 : player;
+    for (int p = first; p >= 0 && p <= last; p++) {
+        const AIPlayer &pl = AI_players[p];
+        if (!pl.dbId)
+            continue;
+        const WorldPos *at = ACTOR_getPosition(pl.actor);
+        const PlayerActionDef *a = PLAYER_getActionDef(pl.action);
+        std::printf("  p%-2d %-24s sub %d frames %d at (%d, %d) msg %d/%d", p, a ? a->constant : "?", pl.subStep,
+                    pl.frames, at ? at->x : 0, at ? at->z : 0, pl.messagePending, pl.messageKind);
+        if (player < AI_PLAYERS)
+            std::printf(" seek meet (%d, %d) from (%d, %d) frame %d start %d stamp %u chooser %d gaveUp %d/%d scratch %d %d %d %d",
+                        pl.seek.meetPoint[0], pl.seek.meetPoint[2], pl.seek.startPoint[0], pl.seek.startPoint[2],
+                        pl.seek.meetFrame, pl.seek.startFrame,
+                        pl.seek.flightStamp, pl.seek.chooser, pl.interceptGaveUp, pl.interceptGaveUp2, pl.scratch[0],
+                        pl.scratch[1], pl.scratch[2], pl.scratch[3]);
+        std::printf("\n");
+    }
+}
+
 void checkStep(uint64_t step)
 {
     const int ps = AI_state.playState;
@@ -507,6 +573,8 @@ Run run;
 std::vector<double> cpuTimes;
 bool progressLines = true; // a worker of --jobs leaves the progress to its parent
 void checkStep(uint64_t step);
+void watchStep(uint64_t step, int player);
+void watchBegin(int player, uint64_t from, uint64_t to);
 
 double secondsSince(std::chrono::steady_clock::time_point t)
 {
@@ -1165,6 +1233,10 @@ void onStep()
     }
     if (run.options->check)
         checkStep(m.steps);
+    watchWindow.step = m.steps;
+    if (run.options->watchPlayer >= -1 && m.steps >= run.options->watchFrom && m.steps <= run.options->watchTo &&
+        (m.steps - run.options->watchFrom) % run.options->watchEvery == 0)
+        watchStep(m.steps, run.options->watchPlayer);
     if (progressLines && (m.steps & 1023) == 0)
         showProgress(false);
 }
@@ -1216,6 +1288,8 @@ void onBegin()
         foulTrace = FoulTrace{};
     if (run.options->check || run.options->goals || run.options->outs)
         EVENT_setTracer(traceEvent);
+    if (run.options->watchPlayer >= -1)
+        watchBegin(run.options->watchPlayer, run.options->watchFrom, run.options->watchTo);
     run.cpuStart = threadSeconds();
 }
 
@@ -1239,6 +1313,7 @@ void onEnd()
     if (run.options->fouls)
         foulEnd();
     EVENT_setTracer(nullptr);
+    SEEK_setTracer(nullptr);
     showProgress(true);
     endTranscript();
 }
@@ -2267,6 +2342,21 @@ int main(int argc, char **argv)
             o.outs = true;
         } else if (a == "--fouls") {
             o.fouls = true;
+        } else if (a == "--watch" && more) {
+            const std::string w = argv[++i];
+            unsigned long long from = 0, to = 0, every = 1;
+            char who[8] = {};
+            const int n = std::sscanf(w.c_str(), "%7[^:]:%llu:%llu:%llu", who, &from, &to, &every);
+            long p = 0;
+            const bool all = std::string(who) == "a";
+            if (n < 3 || (!all && !parseInt(who, -1, AI_PLAYERS - 1, &p)) || from > to || every < 1) {
+                std::fprintf(stderr, "matchsim: --watch takes P:FROM:TO[:EVERY], P -1..%d or a\n", AI_PLAYERS - 1);
+                return 2;
+            }
+            o.watchPlayer = all ? AI_PLAYERS : (int)p;
+            o.watchFrom = from;
+            o.watchTo = to;
+            o.watchEvery = every;
         } else if (a == "--set" && more) {
             const std::string kv = argv[++i];
             const size_t eq = kv.find('=');

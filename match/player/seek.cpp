@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cmn/config.h"
+#include "cmn/math.h"
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/ball.h"
@@ -227,6 +228,20 @@ bool nearEnd(const SeekPlan &s)
         return true;
     const PitchGeometry &g = PITCH_geometry;
     return g.halfWidth - std::abs(s.meetPoint[0]) <= LINE_NEAR || g.halfLength - std::abs(s.meetPoint[2]) <= LINE_NEAR;
+}
+
+// Whether he can sprint to the point within the ticks, measured as the race
+// measures its candidates. A contested race gives the trailing team's chaser
+// (his row's value negative) the leader's arrival, which he may not make: he
+// then plans his own meeting, so that his plan neither wins the contest
+// against the nearer opponent nor leaves him standing when his start point
+// is out of reach.
+bool canReachBy(int player, const WorldPos &point, int ticks)
+{
+    const WorldPos &at = posOf(player);
+    const int32_t dx = point.x - at.x, dz = point.z - at.z;
+    const int32_t distance = (int32_t)MATH_isqrt64((uint64_t)((int64_t)dx * dx + (int64_t)dz * dz));
+    return ACTOR_getSprintDistance(AI_players[player].actor, MATH_atan2(dx, dz), ticks, 1, 0) >= distance;
 }
 
 // ---- the default steps ----
@@ -484,6 +499,7 @@ int SEEK_planMeeting(int player)
     if (BALLRACE_getChaser(team) == player && arrival >= t + PLAN_FIRST) {
         WorldPos f;
         if (BALL_getFuturePosition(arrival - t, &f, nullptr) &&
+            (BALLRACE_getValue(team) >= 0 || canReachBy(player, f, arrival - t)) &&
             !(isFirstTimePlayer(player) && (!ACTOR_isAnimRestricted(AI_players[player].actor) || f.y > MEET_LOW))) {
             s.meetPoint[0] = f.x;
             s.meetPoint[1] = f.y;

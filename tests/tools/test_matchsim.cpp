@@ -38,7 +38,8 @@ TEST(MatchSim, AnswersHelpAndRefusesBadOptions)
     EXPECT_NE(help.out.find("usage: matchsim"), std::string::npos);
     for (const char *bad :
          {"--half 0", "--half 128", "--home 0", "--seed x", "--controllers hx", "--matches 0", "--rules cup",
-          "--difficulty 3", "--home-level 3", "--away-level -1", "--set NOVALUE", "--set =1", "--nonsense"})
+          "--difficulty 3", "--home-level 3", "--away-level -1", "--set NOVALUE", "--set =1", "--nonsense",
+          "--watch 22:1:2", "--watch 3:9:2", "--watch 3:1:2:0", "--watch b:1:2", "--watch 3"})
         EXPECT_EQ(runTool("matchsim", bad).status, 2) << bad;
     ToolRun missing = runTool("matchsim", "--home 65000");
     EXPECT_EQ(missing.status, 1);
@@ -249,6 +250,27 @@ TEST(MatchSim, TheFoulTraceAccountsForEveryFoul)
     EXPECT_EQ(tallied, lines[0] + lines[1]);
 
     ToolRun plain = runTool("matchsim", "--seed 3 --half 10");
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(linesWith(plain.out, "state hash"), linesWith(r.out, "state hash"));
+}
+
+// The watch: one ball line per watched step and the player below it, or
+// every player with "a"; watching leaves the match as it was.
+TEST(MatchSim, TheWatchPrintsTheWindowAndLeavesThePlayAlone)
+{
+    ToolRun r = runTool("matchsim", "--seed 3 --half 1 --watch 10:200:300:25");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto ball = linesWith(r.out, "watch ");
+    ASSERT_EQ(ball.size(), 5u) << r.out;
+    EXPECT_EQ(ball.front().rfind("watch 200 ", 0), 0u) << ball.front();
+    EXPECT_EQ(ball.back().rfind("watch 300 ", 0), 0u) << ball.back();
+    EXPECT_NE(ball.front().find(" race "), std::string::npos) << ball.front();
+    EXPECT_EQ(linesWith(r.out, "  p10 ACTION_").size(), 5u) << r.out;
+    ToolRun all = runTool("matchsim", "--seed 3 --half 1 --watch a:250:250");
+    ASSERT_EQ(all.status, 0) << all.out;
+    EXPECT_EQ(linesWith(all.out, "watch ").size(), 1u) << all.out;
+    EXPECT_EQ(linesWith(all.out, " ACTION_").size(), 22u) << all.out;
+    ToolRun plain = runTool("matchsim", "--seed 3 --half 1");
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(linesWith(plain.out, "state hash"), linesWith(r.out, "state hash"));
 }

@@ -205,4 +205,43 @@ TEST_F(Seek, ABallTakenByAnotherEndsTheSeek)
     EXPECT_EQ(BALLRACE_getValue(0), SEEK_RACE_LOST);
 }
 
+// A ball all but at rest in team 0's half; team 1's player 18 is beside it, team 0's
+// player 7 farther off but within his level's chase delay, so the race is
+// contested and both rows carry 18's arrival. 7 cannot be at the ball by
+// then: he plans the meeting he can make, later, and 18 wins the contest at
+// step 9 although team 0 defends that half. (Taking the leader's arrival,
+// 7 won the tie-break, then failed his position check: both gave up, and
+// the next race sent them round again while the ball lay still.)
+TEST_F(Seek, TheTrailingChaserOfAContestPlansTheMeetingHeCanMake)
+{
+    FixVec3 b{0, 0, -300 * FIXED_ONE};
+    BALL_placeFixed(&b, 0);
+    BALL_startFlight(&BALL_state.path, 0, 0, -FIXED_ONE, 0, -1);
+    BALL_state.path.launchStamp = (int32_t)AI_clock.frameCount;
+    put(18, 0, -336, 0);
+    int32_t arrival = -1;
+    for (int d = 100; d <= 400 && arrival < 0; d += 4) {
+        put(7, 0, -300 + d, 512);
+        settle();
+        BALLRACE_reset();
+        AI_state.raceNotBefore = 0;
+        ASSERT_EQ(BALLRACE_update(), 1);
+        if (BALLRACE_getChaser(0) == 7 && BALLRACE_getValue(0) < -20 && BALLRACE_getChaser(1) == 18 &&
+            BALLRACE_getArrival(0) == BALLRACE_getArrival(1) && BALLRACE_getArrival(1) >= (int32_t)AI_getFrameCount() + 15)
+            arrival = BALLRACE_getArrival(1);
+    }
+    ASSERT_GE(arrival, 0) << "no contested race with 18 ahead";
+
+    PLAYER_setAction(18, ACTION_SEEK_BALL, 1, 1, 0, 0);
+    PLAYER_setAction(7, ACTION_SEEK_BALL, 1, 1, 0, 0);
+    ASSERT_GT(AI_players[18].subStep, 0);
+    ASSERT_GT(AI_players[7].subStep, 0);
+    const SeekPlan &near = AI_players[18].seek, &far = AI_players[7].seek;
+    EXPECT_EQ(near.meetFrame, arrival) << "the leader keeps the race's meeting";
+    EXPECT_GT(far.meetFrame, arrival) << "the trailer meets the ball when he can get there";
+    EXPECT_EQ(BALLRACE_getArrival(0), far.meetFrame);
+    EXPECT_TRUE(SEEK_winsContest(near.meetFrame, AI_players[18].attribs[7], 1, far.meetFrame,
+                                 AI_players[7].attribs[7], near.meetPoint[2]));
+}
+
 } // namespace
