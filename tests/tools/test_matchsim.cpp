@@ -31,6 +31,23 @@ std::vector<std::string> linesWith(const std::string &text, const std::string &p
     return out;
 }
 
+// The sum of the counts that end the lines holding part (a trace's tally).
+int tallyOf(const std::string &text, const std::string &part)
+{
+    int sum = 0;
+    for (const std::string &l : linesWith(text, part))
+        sum += std::atoi(l.c_str() + l.rfind(' ') + 1);
+    return sum;
+}
+
+// A traced run plays the same match as the plain run of these options.
+void expectSamePlay(const ToolRun &traced, const char *plainArgs)
+{
+    ToolRun plain = runTool("matchsim", plainArgs);
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(linesWith(plain.out, "state hash"), linesWith(traced.out, "state hash"));
+}
+
 TEST(MatchSim, AnswersHelpAndRefusesBadOptions)
 {
     ToolRun help = runTool("matchsim", "--help");
@@ -205,17 +222,10 @@ TEST(MatchSim, TheOutTraceAccountsForEveryCornerAndGoalKick)
     }
     EXPECT_EQ(cornerLines, (size_t)(home + away)) << r.out;
     EXPECT_GT(cornerLines + goalKickLines, 2u) << r.out;
-    int tallied = 0;
-    for (const std::string &l : linesWith(r.out, "OUTS corner "))
-        tallied += std::atoi(l.c_str() + l.rfind(' ') + 1);
-    for (const std::string &l : linesWith(r.out, "OUTS goalkick "))
-        tallied += std::atoi(l.c_str() + l.rfind(' ') + 1);
-    EXPECT_EQ((size_t)tallied, corners.size());
+    EXPECT_EQ((size_t)(tallyOf(r.out, "OUTS corner ") + tallyOf(r.out, "OUTS goalkick ")), corners.size());
     EXPECT_EQ(linesWith(r.out, "dive rows chosen:").size(), 1u);
 
-    ToolRun plain = runTool("matchsim", "--seed 3 --half 10");
-    ASSERT_EQ(plain.status, 0);
-    EXPECT_EQ(linesWith(plain.out, "state hash"), linesWith(r.out, "state hash"));
+    expectSamePlay(r, "--seed 3 --half 10");
 }
 
 // The foul trace prints one line for every foul the statistics count, on
@@ -244,14 +254,9 @@ TEST(MatchSim, TheFoulTraceAccountsForEveryFoul)
     EXPECT_EQ(lines[0], counted[0]) << r.out;
     EXPECT_EQ(lines[1], counted[1]) << r.out;
     EXPECT_GT(lines[0] + lines[1], 0) << r.out;
-    int tallied = 0;
-    for (const std::string &l : linesWith(r.out, "FOULS team "))
-        tallied += std::atoi(l.c_str() + l.rfind(' ') + 1);
-    EXPECT_EQ(tallied, lines[0] + lines[1]);
+    EXPECT_EQ(tallyOf(r.out, "FOULS team "), lines[0] + lines[1]);
 
-    ToolRun plain = runTool("matchsim", "--seed 3 --half 10");
-    ASSERT_EQ(plain.status, 0);
-    EXPECT_EQ(linesWith(plain.out, "state hash"), linesWith(r.out, "state hash"));
+    expectSamePlay(r, "--seed 3 --half 10");
 }
 
 // The watch: one ball line per watched step and the player below it, or
@@ -270,9 +275,7 @@ TEST(MatchSim, TheWatchPrintsTheWindowAndLeavesThePlayAlone)
     ASSERT_EQ(all.status, 0) << all.out;
     EXPECT_EQ(linesWith(all.out, "watch ").size(), 1u) << all.out;
     EXPECT_EQ(linesWith(all.out, " ACTION_").size(), 22u) << all.out;
-    ToolRun plain = runTool("matchsim", "--seed 3 --half 1");
-    ASSERT_EQ(plain.status, 0);
-    EXPECT_EQ(linesWith(plain.out, "state hash"), linesWith(r.out, "state hash"));
+    expectSamePlay(r, "--seed 3 --half 1");
 }
 
 // The summary: every figure's mean, spread and range beside its band, the
