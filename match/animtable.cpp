@@ -1,5 +1,5 @@
 // The built-in animation table: clip names, follow-on rows, blend frames
-// and flags. Written by tools/animtable.py; do not edit by hand.
+// and flags. Written by tools/data/animtable.py; do not edit by hand.
 #include "match/animtable.h"
 
 const AnimDef ANIMTABLE_builtin[ANIM_ROWS] = {

@@ -2,7 +2,7 @@
 // index of a row is the animation id used everywhere; the row names the
 // motion clip that plays it, what follows it and how it blends.
 //
-// The built-in rows are written by tools/animtable.py (match/animtable.cpp);
+// The built-in rows are written by tools/data/animtable.py (match/animtable.cpp);
 // the actors work on a copy that their start-up links to the motion bank.
 #pragma once
 

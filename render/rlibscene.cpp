@@ -7,7 +7,7 @@
 #include "cmn/mem.h"
 #include "pc/karven.h"
 #include "scene3d/rlibint.h"
-#include "tools/ravsrc.h"
+#include "tools/common/ravsrc.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "cmn/font.h"
 #include "cmn/texpage.h"
 #include "cmn/window.h"
-#include "tools/fontsrc.h"
+#include "tools/common/fontsrc.h"
 
 #include <gtest/gtest.h>
 

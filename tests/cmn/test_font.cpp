@@ -13,7 +13,7 @@
 #include "cmn/shape.h"
 #include "cmn/window.h"
 #include "shapefixture.h"
-#include "tools/fontsrc.h"
+#include "tools/common/fontsrc.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "cmn/mem.h"
 #include "cmn/texpage.h"
 #include "scene3d/rlib.h"
-#include "tools/txbsrc.h"
+#include "tools/common/txbsrc.h"
 
 #include <gtest/gtest.h>
 

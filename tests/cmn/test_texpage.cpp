@@ -171,7 +171,7 @@ TEST_F(TexPages, UploadedSlotsSitAtTheirOffsets)
 
 } // namespace
 
-#include "tools/toolfile.h"
+#include "tools/common/toolfile.h"
 
 namespace {
 

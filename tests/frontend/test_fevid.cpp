@@ -13,7 +13,7 @@
 #include "pc/timer.h"
 #include "render/mad.h"
 #include "shell/display.h"
-#include "tools/madenc.h"
+#include "tools/common/madenc.h"
 
 #include <gtest/gtest.h>
 

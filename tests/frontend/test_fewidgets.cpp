@@ -27,7 +27,7 @@
 #include "pc/file.h"
 #include "shell/datapath.h"
 #include "shell/options.h"
-#include "tools/fontsrc.h"
+#include "tools/common/fontsrc.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "frontend/framework/fescreen.h"
 #include "frontend/framework/texmgr.h"
 #include "frontend/widgets/fewidgets.h"
-#include "tools/shapesrc.h"
+#include "tools/common/shapesrc.h"
 
 #include <string>
 #include <vector>

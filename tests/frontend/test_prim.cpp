@@ -16,7 +16,7 @@
 #include "cmn/window.h"
 #include "pc/file.h"
 #include "shell/datapath.h"
-#include "tools/fontsrc.h"
+#include "tools/common/fontsrc.h"
 
 #include <gtest/gtest.h>
 

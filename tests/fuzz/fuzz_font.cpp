@@ -5,7 +5,7 @@
 #include "cmn/abort.h"
 #include "cmn/font.h"
 #include "cmn/window.h"
-#include "tools/fontsrc.h"
+#include "tools/common/fontsrc.h"
 
 #include <cstdint>
 #include <cstring>

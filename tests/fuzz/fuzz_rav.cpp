@@ -9,7 +9,7 @@
 #include "cmn/mem.h"
 #include "cmn/texpage.h"
 #include "scene3d/rlibint.h"
-#include "tools/ravsrc.h"
+#include "tools/common/ravsrc.h"
 
 #include <cstdint>
 #include <cstring>

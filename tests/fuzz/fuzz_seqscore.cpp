@@ -2,7 +2,7 @@
 // range) taken from the input: a score is refused or compiles into events
 // that end exactly with the end event.
 // fuzz-runs: 5000
-#include "tools/seqscore.h"
+#include "tools/common/seqscore.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 #include "cmn/texanim.h"
 #include "cmn/texpage.h"
 #include "scene3d/rlibint.h"
-#include "tools/ravsrc.h"
-#include "tools/txbsrc.h"
+#include "tools/common/ravsrc.h"
+#include "tools/common/txbsrc.h"
 
 #include <cstring>
 #include <vector>

@@ -12,7 +12,7 @@
 #include "render/bersteps.h"
 #include "scene3d/rlib.h"
 #include "shell/event.h"
-#include "tools/stadsrc.h"
+#include "tools/common/stadsrc.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "scene3d/rlib.h"
 #include "shell/befile.h"
 #include "shell/stepclock.h"
-#include "tools/envsrc.h"
+#include "tools/common/envsrc.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "scene3d/rlib.h"
 #include "shell/befile.h"
 #include "shell/display.h"
-#include "tools/envsrc.h"
+#include "tools/common/envsrc.h"
 
 #include "../nulldriver.h"
 

@@ -17,7 +17,7 @@
 #include "scene3d/rlibint.h"
 #include "shell/befile.h"
 #include "shell/stepclock.h"
-#include "tools/shapesrc.h"
+#include "tools/common/shapesrc.h"
 
 #include "../nulldriver.h"
 

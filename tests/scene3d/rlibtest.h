@@ -6,7 +6,7 @@
 
 #include "../nulldriver.h"
 #include "cmn/mem.h"
-#include "tools/ravsrc.h"
+#include "tools/common/ravsrc.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "rlibtest.h"
 
 #include "cmn/texpage.h"
-#include "tools/toolfile.h"
+#include "tools/common/toolfile.h"
 
 #include <cfloat>
 #include <map>

@@ -23,7 +23,7 @@
 #include "sound/library/snd.h"
 #include "sound/library/sndout.h"
 #include "sound/srm.h"
-#include "tools/sndstrfile.h"
+#include "tools/common/sndstrfile.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "sound/library/sndout.h"
 #include "sound/library/sndstream.h"
 #include "sound/srm.h"
-#include "tools/sndstrfile.h"
+#include "tools/common/sndstrfile.h"
 
 #include <gtest/gtest.h>
 

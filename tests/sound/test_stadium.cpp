@@ -19,7 +19,7 @@
 #include "sound/library/crd.h"
 #include "sound/library/sndseq.h"
 #include "sound/srm.h"
-#include "tools/sndstrfile.h"
+#include "tools/common/sndstrfile.h"
 
 #include <chrono>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "sound/library/sndhw.h"
 #include "sound/library/sndstream.h"
 #include "sound/library/sndstretch.h"
-#include "tools/sndstrfile.h"
+#include "tools/common/sndstrfile.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include "sound/library/sndfilter.h"
 #include "sound/library/sndsrc.h"
-#include "tools/sndencode.h"
+#include "tools/common/sndencode.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "cmn/strm.h"
 #include "sound/library/sndstream.h"
-#include "tools/sndstrfile.h"
+#include "tools/common/sndstrfile.h"
 
 #include <cstdlib>
 #include <tuple>

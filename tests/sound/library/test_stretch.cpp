@@ -8,7 +8,7 @@
 #include "sound/library/sndstretch.h"
 #include "sound/library/sndsrc.h"
 #include "sound/library/sndstream.h"
-#include "tools/sndstrfile.h"
+#include "tools/common/sndstrfile.h"
 
 #include <cmath>
 

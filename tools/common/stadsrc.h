@@ -1,0 +1,571 @@
+// The stadium as mkenviro makes it: four stands of plain tiers round the
+// pitch beyond the boards, with a roof and a back wall each, floodlight
+// towers at the corners, the crowd sitting on the tiers, and the cover
+// shadow the stands throw on the pitch by day. Everything is measured from
+// the pitch of the configuration.
+#pragma once
+
+#include "match/pitch.h"
+#include "tools/common/envsrc.h"
+#include "tools/common/ravsrc.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace stadsrc {
+
+// Stand measures (world units, 48 to the yard).
+constexpr float STAND_GAP = 620.0f;   // touchline or goal line to the first tier
+constexpr int TIERS = 7;
+constexpr float TIER_DEPTH = 230.0f;
+constexpr float TIER_RISE = 150.0f;
+constexpr float FIRST_TIER = 60.0f;    // the front wall's height
+constexpr float BACK_WALL = 420.0f;    // above the last tier
+constexpr float ROOF_REACH = 700.0f;   // how far the roof overhangs the back
+constexpr float TOWER_HEIGHT = 2900.0f;
+constexpr float TOWER_OUT = 700.0f;    // the towers stand beyond the stands' corners
+constexpr float LAMP_WIDTH = 420.0f, LAMP_HEIGHT = 240.0f;
+
+inline float standDepth() { return TIER_DEPTH * TIERS; }
+inline float standTop() { return FIRST_TIER + TIER_RISE * TIERS; }
+
+// One stand runs along an edge of the pitch: from a to b (the edge's
+// length, at the stand's front), facing the pitch along (nx, nz).
+struct Stand {
+    float ax, az, bx, bz, nx, nz;
+};
+
+inline std::vector<Stand> stands(const PitchGeometry &g)
+{
+    const float hw = (float)g.width / 2 + STAND_GAP, hl = (float)g.length / 2 + STAND_GAP;
+    const float sideL = (float)g.length / 2 + 200, endW = (float)g.width / 2 + 200;
+    return {{-hw, -sideL, -hw, sideL, 1, 0},
+            {hw, sideL, hw, -sideL, -1, 0},
+            {endW, -hl, -endW, -hl, 0, 1},
+            {-endW, hl, endW, hl, 0, -1}};
+}
+
+// A quad of four points (in order round it) with texture coordinates and
+// one normal.
+inline void quad(ravsrc::Part &p, const float a[3], const float b[3], const float c[3], const float d[3],
+                 const float uv[4][2], const float n[3])
+{
+    const int first = (int)p.listVertices.size();
+    const float *pts[4] = {a, b, c, d};
+    for (int k = 0; k < 4; k++)
+        p.listVertices.push_back({pts[k][0], pts[k][1], pts[k][2], uv[k][0], uv[k][1], n[0], n[1], n[2]});
+    p.listTriangles.insert(p.listTriangles.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+}
+
+// The point of a stand at distance t along its edge (0..1), depth d back
+// from its front and height y.
+inline void standPoint(const Stand &s, float t, float d, float y, float out[3])
+{
+    out[0] = s.ax + (s.bx - s.ax) * t - s.nx * d;
+    out[1] = y;
+    out[2] = s.az + (s.bz - s.az) * t - s.nz * d;
+}
+
+inline float standLength(const Stand &s)
+{
+    return std::sqrt((s.bx - s.ax) * (s.bx - s.ax) + (s.bz - s.az) * (s.bz - s.az));
+}
+
+// The floodlight towers' lamp centres (x, y, z), one a corner, and the
+// direction each panel faces (toward the centre spot).
+inline std::vector<std::array<float, 3>> lampCentres(const PitchGeometry &g)
+{
+    const float x = (float)g.width / 2 + STAND_GAP + standDepth() + TOWER_OUT * 0.4f;
+    const float z = (float)g.length / 2 + STAND_GAP + standDepth() * 0.5f + TOWER_OUT;
+    const float y = TOWER_HEIGHT + LAMP_HEIGHT / 2;
+    return {{x, y, z}, {-x, y, z}, {-x, y, -z}, {x, y, -z}};
+}
+
+// The stadium: tiers ("stst" seat rows on top, "stcn" risers), the front
+// walls, the back walls ("stwl"), the roofs ("strf"), the towers ("sttw")
+// and their lamp panels ("stlp"); every part tinted by the variant.
+inline ravsrc::Source stadiumModel(const PitchGeometry &g, uint32_t tint, uint32_t lampTint)
+{
+    ravsrc::Source src = envsrc::oneObject("stad", {"stst", "stcn", "stwl", "strf", "sttw", "stlp"});
+    // Every part first: adding one moves the others.
+    const struct {
+        const char *name, *tex;
+        uint32_t colour;
+    } parts[] = {{"stadseat", "stst", tint}, {"stadrise", "stcn", tint}, {"stadwall", "stwl", tint},
+                 {"stadroof", "strf", tint}, {"stadtowr", "sttw", tint}, {"stadlamp", "stlp", lampTint}};
+    for (const auto &p : parts) {
+        ravsrc::Part &made = envsrc::addPart(src, p.name, p.tex);
+        made.colour = "one";
+        made.colours[0] = p.colour;
+    }
+    ravsrc::Part &seats = src.parts[0], &risers = src.parts[1], &walls = src.parts[2], &roofs = src.parts[3];
+    ravsrc::Part &towers = src.parts[4], &lamps = src.parts[5];
+    for (const Stand &s : stands(g)) {
+        const float len = standLength(s), reps = std::round(len / 96.0f);
+        const float up[3] = {0, 1, 0}, facing[3] = {s.nx, 0, s.nz};
+        float a[3], b[3], c[3], d[3];
+        // The front wall.
+        standPoint(s, 0, 0, 0, a);
+        standPoint(s, 1, 0, 0, b);
+        standPoint(s, 1, 0, FIRST_TIER, c);
+        standPoint(s, 0, 0, FIRST_TIER, d);
+        const float wallUv[4][2] = {{0, 1}, {reps, 1}, {reps, 0}, {0, 0}};
+        quad(walls, a, b, c, d, wallUv, facing);
+        for (int k = 0; k < TIERS; k++) {
+            const float d0 = TIER_DEPTH * (float)k, d1 = d0 + TIER_DEPTH;
+            const float y = FIRST_TIER + TIER_RISE * (float)k;
+            // The riser up to this tier (the first is the front wall).
+            if (k > 0) {
+                standPoint(s, 0, d0, y - TIER_RISE, a);
+                standPoint(s, 1, d0, y - TIER_RISE, b);
+                standPoint(s, 1, d0, y, c);
+                standPoint(s, 0, d0, y, d);
+                const float uv[4][2] = {{0, 1}, {reps, 1}, {reps, 0}, {0, 0}};
+                quad(risers, a, b, c, d, uv, facing);
+            }
+            standPoint(s, 0, d0, y, a);
+            standPoint(s, 1, d0, y, b);
+            standPoint(s, 1, d1, y, c);
+            standPoint(s, 0, d1, y, d);
+            const float uv[4][2] = {{0, 0}, {reps, 0}, {reps, 1}, {0, 1}};
+            quad(seats, a, b, c, d, uv, up);
+        }
+        // The back wall, from the last tier to the roof line.
+        const float back = standDepth(), top = standTop() + BACK_WALL;
+        standPoint(s, 0, back, standTop() - TIER_RISE, a);
+        standPoint(s, 1, back, standTop() - TIER_RISE, b);
+        standPoint(s, 1, back, top, c);
+        standPoint(s, 0, back, top, d);
+        const float backUv[4][2] = {{0, 3}, {reps, 3}, {reps, 0}, {0, 0}};
+        quad(walls, a, b, c, d, backUv, facing);
+        // The roof over the back rows, falling a little toward the pitch.
+        standPoint(s, 0, back, top, a);
+        standPoint(s, 1, back, top, b);
+        standPoint(s, 1, back - ROOF_REACH - 400, top - 90, c);
+        standPoint(s, 0, back - ROOF_REACH - 400, top - 90, d);
+        const float roofUv[4][2] = {{0, 0}, {reps / 2, 0}, {reps / 2, 2}, {0, 2}};
+        const float down[3] = {0, -1, 0};
+        quad(roofs, a, b, c, d, roofUv, down);
+        // Its fascia.
+        standPoint(s, 0, back - ROOF_REACH - 400, top - 90, a);
+        standPoint(s, 1, back - ROOF_REACH - 400, top - 90, b);
+        standPoint(s, 1, back - ROOF_REACH - 400, top - 170, c);
+        standPoint(s, 0, back - ROOF_REACH - 400, top - 170, d);
+        quad(walls, a, b, c, d, wallUv, facing);
+    }
+    // The towers: a square mast and a lamp panel facing the centre spot.
+    for (const auto &lamp : lampCentres(g)) {
+        const float x = lamp[0], z = lamp[2], r = 40.0f;
+        const float corners[4][2] = {{x - r, z - r}, {x + r, z - r}, {x + r, z + r}, {x - r, z + r}};
+        for (int k = 0; k < 4; k++) {
+            const float *p0 = corners[k], *p1 = corners[(k + 1) % 4];
+            const float a[3] = {p0[0], 0, p0[1]}, b[3] = {p1[0], 0, p1[1]};
+            const float c[3] = {p1[0], TOWER_HEIGHT, p1[1]}, d[3] = {p0[0], TOWER_HEIGHT, p0[1]};
+            const float mx = (p0[0] + p1[0]) / 2 - x, mz = (p0[1] + p1[1]) / 2 - z;
+            const float n[3] = {mx / r, 0, mz / r};
+            const float uv[4][2] = {{0, 24}, {1, 24}, {1, 0}, {0, 0}};
+            quad(towers, a, b, c, d, uv, n);
+        }
+        // The panel: square to the line from the tower to the centre.
+        const float dl = std::sqrt(x * x + z * z), fx = -x / dl, fz = -z / dl;
+        const float sx = -fz * LAMP_WIDTH / 2, sz = fx * LAMP_WIDTH / 2;
+        const float y0 = TOWER_HEIGHT, y1 = TOWER_HEIGHT + LAMP_HEIGHT;
+        const float a[3] = {x - sx, y0, z - sz}, b[3] = {x + sx, y0, z + sz};
+        const float c[3] = {x + sx, y1, z + sz}, d[3] = {x - sx, y1, z - sz};
+        const float n[3] = {fx, 0, fz};
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        quad(lamps, a, b, c, d, uv, n);
+        const float back[3] = {-fx, 0, -fz};
+        quad(towers, b, a, d, c, uv, back);
+    }
+    return src;
+}
+
+// The crowd: a sloping sheet over each stand's tiers, from just above the
+// front row to the back, showing one row of spectators a tier ("crwa",
+// which the crowd animations turn through crwa, crwb and crwc).
+inline ravsrc::Source crowdModel(const PitchGeometry &g, uint32_t tint)
+{
+    ravsrc::Source src = envsrc::oneObject("crwd", {"crwa"});
+    ravsrc::Part &p = envsrc::addPart(src, "crwdall", "crwa");
+    p.colour = "one";
+    p.colours[0] = tint;
+    for (const Stand &s : stands(g)) {
+        const float len = standLength(s), reps = std::round(len / 360.0f);
+        // One quad a tier: standing on its front edge, leaning back to the
+        // next tier's front, so the heads show over the row in front.
+        for (int k = 0; k < TIERS; k++) {
+            const float d0 = TIER_DEPTH * (float)k + 30.0f, d1 = d0 + TIER_DEPTH * 0.7f;
+            const float y0 = FIRST_TIER + TIER_RISE * (float)k, y1 = y0 + TIER_RISE + 40.0f;
+            float a[3], b[3], c[3], d[3];
+            // Gaps in the crowd at the stand's ends.
+            standPoint(s, 0.02f, d0, y0, a);
+            standPoint(s, 0.98f, d0, y0, b);
+            standPoint(s, 0.98f, d1, y1, c);
+            standPoint(s, 0.02f, d1, y1, d);
+            const float n[3] = {s.nx * 0.7f, 0.7f, s.nz * 0.7f};
+            const float uv[4][2] = {{0, 1}, {reps, 1}, {reps, 0}, {0, 0}};
+            quad(p, a, b, c, d, uv, n);
+        }
+    }
+    return src;
+}
+
+// A small deterministic noise.
+inline uint32_t hash(int x, int y, int seed)
+{
+    uint32_t v = (uint32_t)x * 2654435761u ^ (uint32_t)y * 40503u ^ (uint32_t)seed * 97531u;
+    v ^= v >> 15;
+    v *= 0x2C1B3C6Du;
+    v ^= v >> 12;
+    return v;
+}
+
+// A row of spectators 128 x 32: each 8-pixel column a person with a shirt
+// in one of the crowd's colours and a face; frame f lifts some of them
+// (arms up) so that turning the frames makes the crowd move.
+inline envsrc::Texture crowdTexture(const char *name, int frame)
+{
+    static const uint32_t shirts[] = {0xFFC82828u, 0xFF2848B8u, 0xFFE8E8E8u, 0xFFE0C020u, 0xFF202020u,
+                                      0xFF30A050u, 0xFFD07020u, 0xFF7838A0u};
+    static const uint32_t skins[] = {0xFFE8B890u, 0xFFC08860u, 0xFF8A5A3Au, 0xFFF0C8A8u};
+    return envsrc::texture(name, 128, 32, [frame](int x, int y) {
+        const int person = x / 8, col = x % 8;
+        const uint32_t h = hash(person, 0, 3);
+        // Who stands up in this frame, and how far.
+        const int lift = ((hash(person, frame, 11) % 3) == 0 && frame) ? 4 + (int)(h % 3) : 0;
+        const int top = 6 + (int)(h % 4) - lift; // the head's top
+        const uint32_t shirt = shirts[h % 8], skin = skins[(h >> 8) % 4];
+        const bool armsUp = lift && (col == 0 || col == 7) && y >= top - 4 && y < top + 8;
+        if (armsUp)
+            return skin;
+        if (col >= 2 && col <= 5 && y >= top && y < top + 5)
+            return (y == top && (h & 16)) ? 0xFF302010u : skin; // hair or face
+        if (col >= 1 && col <= 6 && y >= top + 5)
+            return shirt;
+        // The seats behind.
+        return ((x + y) & 1) ? 0xFF30343Cu : 0xFF282C34u;
+    });
+}
+
+// Concrete, seat rows, walls, roof, steel and the lamp panels' cells.
+inline std::vector<envsrc::Texture> stadiumTextures()
+{
+    std::vector<envsrc::Texture> list;
+    list.push_back(envsrc::texture("stst", 32, 32, [](int x, int y) {
+        const int shade = (int)(hash(x, y, 5) % 14);
+        if (y < 4)
+            return 0xFF000000u | (uint32_t)(150 + shade) << 16 | (uint32_t)(150 + shade) << 8 | (uint32_t)(155 + shade);
+        return (x % 8 < 6 && y > 10) ? 0xFF1E3C8Cu + (uint32_t)shade : 0xFF505868u;
+    }));
+    list.push_back(envsrc::texture("stcn", 32, 16, [](int x, int y) {
+        const uint32_t s = 120 + hash(x, y, 6) % 20;
+        return 0xFF000000u | s << 16 | s << 8 | (s + 6);
+    }));
+    list.push_back(envsrc::texture("stwl", 32, 32, [](int x, int y) {
+        const uint32_t s = 90 + hash(x, y, 7) % 14;
+        const bool panel = (x % 16 == 0) || (y % 16 == 0);
+        return panel ? 0xFF404650u : 0xFF000000u | (s - 10) << 16 | s << 8 | (s + 20);
+    }));
+    list.push_back(envsrc::texture("strf", 32, 32, [](int x, int y) {
+        const uint32_t s = 170 + hash(x, y, 8) % 10;
+        return (y % 8 == 0) ? 0xFF8C9098u : 0xFF000000u | s << 16 | s << 8 | s;
+    }));
+    list.push_back(envsrc::texture("sttw", 16, 16, [](int x, int y) {
+        return ((x + y) % 8 == 0 || (x - y + 16) % 8 == 0) ? 0xFF60646Cu : 0xFFA8ACB4u;
+    }));
+    list.push_back(envsrc::texture("stlp", 32, 16, [](int x, int y) {
+        const bool cell = x % 8 >= 1 && x % 8 <= 6 && y % 8 >= 1 && y % 8 <= 6;
+        return cell ? 0xFFFFFFF0u : 0xFF303438u;
+    }));
+    return list;
+}
+
+// The cover shadow: one byte a cell over the pitch's corners (columns
+// along x, rows along z), 255 in the sun and darker under the stand on the
+// +x side, with a soft edge.
+inline std::vector<uint32_t> coverCells(int w, int h)
+{
+    std::vector<uint32_t> cells((size_t)w * (size_t)h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const float edge = (float)w * 0.78f + 3.0f * std::sin((float)y * 0.2f);
+            const float t = ((float)x - edge) / 6.0f;
+            const float shade = t <= 0 ? 0 : t >= 1 ? 1 : t;
+            cells[(size_t)y * (size_t)w + (size_t)x] = (uint32_t)(255 - (int)(shade * 150));
+        }
+    return cells;
+}
+
+} // namespace stadsrc
+
+namespace stadsrc {
+
+// ---------------------------------------------------------------- stadium objects
+
+// A box part of a model: its name, texture, size and centre.
+inline void addBox(ravsrc::Source &src, const std::string &name, const std::string &texture, float sx, float sy,
+                   float sz, float x, float y, float z)
+{
+    ravsrc::Part p;
+    p.name = name;
+    p.mesh = "box";
+    p.args[0] = sx;
+    p.args[1] = sy;
+    p.args[2] = sz;
+    p.at[0] = x;
+    p.at[1] = y;
+    p.at[2] = z;
+    p.nodes = {0};
+    p.materials.clear();
+    ravsrc::Group grp;
+    grp.texture = envsrc::textureIndex(src, texture);
+    grp.attribs.push_back({1, (uint32_t)grp.texture});
+    p.groups.push_back(grp);
+    src.order.push_back({RAV_PART, (int)src.parts.size()});
+    src.parts.push_back(p);
+}
+
+// A standing figure facing +z: legs, body and head (a height of about 90).
+inline void addFigure(ravsrc::Source &src, const std::string &name, const std::string &legs, const std::string &body,
+                      float crouch = 0)
+{
+    const float legH = 44 - crouch;
+    addBox(src, name + "legs", legs, 14, legH, 10, 0, legH / 2, 0);
+    addBox(src, name + "body", body, 20, 34, 12, 0, legH + 17, 0);
+    addBox(src, name + "head", "sdsk", 10, 12, 10, 0, legH + 40, 0);
+}
+
+// Every object model by its object name; the textures are the sideline
+// sheet's (and "poll", "flgl" for the flag holder).
+inline ravsrc::Source objectModel(const std::string &name)
+{
+    const std::vector<std::string> textures = {"sdyl", "sddk", "sdsk", "sdbl", "sdgy", "sdbk", "sdwt", "sdpx",
+                                               "sdbt", "sdsh", "hslw", "camw", "poll", "flgl"};
+    ravsrc::Source src = envsrc::oneObject(name, textures);
+    if (name == "secu") {
+        addFigure(src, name, "sddk", "sdyl");
+    } else if (name == "came") {
+        addFigure(src, name, "sddk", "sdbl");
+        addBox(src, name + "tpod", "sdgy", 4, 60, 4, 0, 30, 18);
+        addBox(src, name + "cams", "sdgy", 12, 14, 30, 0, 68, 22);
+    } else if (name == "foto") {
+        addFigure(src, name, "sddk", "sdbk", 18);
+        addBox(src, name + "cams", "sdgy", 8, 8, 14, 0, 60, 12);
+    } else if (name == "hcch") {
+        addFigure(src, name, "sddk", "sddk");
+    } else if (name == "hpla") {
+        // Sitting: the legs forward, the bib over the jacket.
+        addBox(src, name + "legs", "camw", 14, 10, 30, 0, 28, 10);
+        addBox(src, name + "shin", "camw", 14, 24, 10, 0, 12, 24);
+        addBox(src, name + "body", "hslw", 20, 34, 12, 0, 50, 0);
+        addBox(src, name + "head", "sdsk", 10, 12, 10, 0, 73, 0);
+    } else if (name == "gcan") {
+        // The dugout: a bench, a back wall and a clear roof.
+        addBox(src, name + "bnch", "sdwt", 260, 24, 30, 0, 12, 0);
+        addBox(src, name + "back", "sdwt", 280, 100, 6, 0, 50, -24);
+        addBox(src, name + "roof", "sdpx", 280, 4, 70, 0, 100, 8);
+    } else if (name == "botl") {
+        addBox(src, name + "body", "sdbt", 6, 20, 6, 0, 10, 0);
+    } else if (name == "cshd") {
+        ravsrc::Part &p = envsrc::addPart(src, "cshdflat", "sdsh");
+        p.listVertices = {{-150, 1, -40, 0, 0, 0, 1, 0}, {150, 1, -40, 1, 0, 0, 1, 0}, {150, 1, 60, 1, 1, 0, 1, 0},
+                          {-150, 1, 60, 0, 1, 0, 1, 0}};
+        p.listTriangles = {0, 2, 1, 0, 3, 2};
+    } else if (name == "fllh") {
+        addFigure(src, name, "sddk", "sdbl");
+        addBox(src, name + "pole", "poll", 2, 90, 2, 14, 90, 6);
+        ravsrc::Part &p = envsrc::addPart(src, "fllhflag", "flgl");
+        p.listVertices = {{14, 134, 6, 0, 0, 0, 0, 1}, {62, 134, 6, 1, 0, 0, 0, 1}, {62, 110, 6, 1, 1, 0, 0, 1},
+                          {14, 110, 6, 0, 1, 0, 0, 1}};
+        p.listTriangles = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    }
+    return src;
+}
+
+inline const std::vector<std::string> &objectModelNames()
+{
+    static const std::vector<std::string> names = {"secu", "came", "foto", "gcan", "hcch",
+                                                   "hpla", "botl", "cshd", "fllh"};
+    return names;
+}
+
+// The sideline sheet: plain colours for the figures and their things.
+inline std::vector<envsrc::Texture> sidelineTextures()
+{
+    auto plain = [](const char *name, uint32_t c) { return envsrc::texture(name, 8, 8, [c](int, int) { return c; }); };
+    return {plain("sdyl", 0xFFE8D020u), plain("sddk", 0xFF24262Cu), plain("sdsk", 0xFFD8A880u),
+            plain("sdbl", 0xFF203C78u), plain("sdgy", 0xFF707478u), plain("sdbk", 0xFF101010u),
+            plain("sdwt", 0xFFD8DCE0u), plain("sdpx", 0x80C8E0F0u), plain("sdbt", 0xFF3070E0u),
+            plain("sdsh", 0x60000000u), plain("hslw", 0xFFF08020u), plain("hslx", 0xFF20A0F0u),
+            plain("camw", 0xFF303848u), plain("camx", 0xFF484030u), plain("poll", 0xFFE0E0E0u)};
+}
+
+// A layout record: position, angles, type and group.
+struct Placed {
+    float x, y, z, a1, a2, a3;
+    int type, group;
+};
+
+// Everybody round the pitch: stewards facing the crowd, cameramen and
+// photographers, the two benches (players, coaches, the dugouts and their
+// shadows), bottles by the goals, flag holders on the end stands' front
+// rows and three lamps a floodlight tower.
+inline std::vector<Placed> layout(const PitchGeometry &g)
+{
+    std::vector<Placed> out;
+    const float hw = (float)g.width / 2, hl = (float)g.length / 2, pi = 3.14159265f;
+    for (int k = -3; k <= 3; k++) {
+        out.push_back({hw + 420, 0, (float)k * 760, 0, pi / 2, 0, 0, 0});
+        if (k != 0)
+            out.push_back({-hw - 420, 0, (float)k * 760, 0, -pi / 2, 0, 0, 0});
+    }
+    for (int k = -1; k <= 1; k += 2) {
+        out.push_back({(float)k * 900, 0, hl + 420, 0, 0, 0, 0, 0});
+        out.push_back({(float)k * 900, 0, -hl - 420, 0, pi, 0, 0, 0});
+    }
+    // Cameramen: the angle is added to their turn toward the ball.
+    for (float z : {-1400.0f, 0.0f, 1400.0f})
+        out.push_back({hw + 330, 0, z, 0, 0, 0, 1, 0});
+    out.push_back({500, 0, hl + 330, 0, 0, 0, 1, 0});
+    out.push_back({-500, 0, -hl - 330, 0, 0, 0, 1, 0});
+    for (int k = 0; k < 6; k++) {
+        const float x = -1100.0f + 440.0f * (float)k;
+        out.push_back({x, 0, hl + 170, 0, 0, 0, 2, 0});
+        out.push_back({-x, 0, -hl - 170, 0, 0, 0, 2, 0});
+    }
+    // The benches on the -x touchline: the home one at -z, the away at +z.
+    const float bx = -hw - 330;
+    for (int side = 0; side < 2; side++) {
+        const float z0 = side == 0 ? -700.0f : 700.0f;
+        out.push_back({bx - 10, 0, z0, 0, pi / 2, 0, 6, 0});
+        out.push_back({bx - 10, 0, z0, 0, pi / 2, 0, 12, 0});
+        for (int k = 0; k < 5; k++) {
+            const int type = side == 0 ? (k < 3 ? 3 : 4) : (k < 3 ? 8 : 10);
+            out.push_back({bx, 0, z0 - 100 + 50 * (float)k, 0, pi / 2, 0, type, k});
+        }
+        out.push_back({bx + 90, 0, z0 + (side == 0 ? 170.0f : -170.0f), 0, pi / 2, 0, side == 0 ? 5 : 7, 0});
+        if (side == 1)
+            out.push_back({bx + 90, 0, z0 - 230, 0, pi / 2, 0, 9, 0});
+    }
+    for (int k = -1; k <= 1; k += 2) {
+        out.push_back({(float)k * 260, 0, hl + 60, 0, 0, 0, 11, 0});
+        out.push_back({(float)k * 260, 0, -hl - 60, 0, 0, 0, 11, 0});
+    }
+    // Flag holders on the end stands' second tier.
+    const float ty = FIRST_TIER + TIER_RISE, tz = hl + STAND_GAP + TIER_DEPTH * 1.4f;
+    for (int k = -3; k <= 3; k++) {
+        out.push_back({(float)k * 330, ty, -tz, 0, 0, 0, 16, 0});
+        out.push_back({(float)k * 330 + 160, ty, tz, 0, 0, 0, 17, 0});
+    }
+    // The lamps: the big one in the middle of each panel, a light and a
+    // small one beside it, a little in front of the panel.
+    for (const auto &lamp : lampCentres(g)) {
+        const float d = std::sqrt(lamp[0] * lamp[0] + lamp[2] * lamp[2]);
+        const float fx = -lamp[0] / d, fz = -lamp[2] / d, sx = -fz, sz = fx;
+        const float x = lamp[0] + fx * 40, z = lamp[2] + fz * 40;
+        out.push_back({x, lamp[1], z, 0, 0, 0, 19, 0});
+        out.push_back({x + sx * 130, lamp[1] + 50, z + sz * 130, 0, 0, 0, 20, 0});
+        out.push_back({x - sx * 130, lamp[1] - 50, z - sz * 130, 0, 0, 0, 21, 0});
+    }
+    return out;
+}
+
+// The layout file: a zero word, the record count, a count of reserved
+// words (here 1) and those words, then 36 bytes a record.
+inline std::vector<uint8_t> layoutFile(const std::vector<Placed> &list)
+{
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t v) {
+        for (int k = 0; k < 4; k++)
+            out.push_back((uint8_t)(v >> (8 * k)));
+    };
+    auto real = [&](float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        word(v);
+    };
+    word(0);
+    word((uint32_t)list.size());
+    word(1);
+    word(0);
+    for (const Placed &p : list) {
+        real(p.x);
+        real(p.y);
+        real(p.z);
+        real(p.a1);
+        real(p.a2);
+        real(p.a3);
+        word((uint32_t)p.type);
+        word(0);
+        out.push_back((uint8_t)p.group);
+        out.push_back((uint8_t)(p.group >> 8));
+        out.push_back(0);
+        out.push_back(0);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- flares
+
+// The flare sprites: a soft glow, a ring, a hexagon and a star of streaks,
+// white (each element's colour tints them).
+inline std::vector<envsrc::Texture> flareTextures()
+{
+    std::vector<envsrc::Texture> list;
+    auto radial = [](const char *name, const std::function<float(float, float, float)> &a) {
+        return envsrc::texture(name, 32, 32, [=](int x, int y) {
+            const float dx = ((float)x - 15.5f) / 15.5f, dy = ((float)y - 15.5f) / 15.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            // Clear beyond the disc, so the quad's corners never show.
+            float v = r >= 1.0f ? 0.0f : a(dx, dy, r);
+            v = v < 0 ? 0 : v > 1 ? 1 : v;
+            return (uint32_t)(v * 255.0f) << 24 | 0xFFFFFFu;
+        });
+    };
+    list.push_back(radial("flr0", [](float, float, float r) { return (1 - r) * (1 - r); }));
+    list.push_back(radial("flr1", [](float, float, float r) { return 1 - std::fabs(r - 0.8f) * 8; }));
+    list.push_back(radial("flr2", [](float dx, float dy, float) {
+        const float ax = std::fabs(dx), ay = std::fabs(dy);
+        const float hex = std::max(ax * 0.866f + ay * 0.5f, ay);
+        return hex < 0.85f ? 0.55f : 0.0f;
+    }));
+    list.push_back(radial("flr3", [](float dx, float dy, float r) {
+        const float streak = std::max(0.0f, std::max(1 - std::fabs(dy) * 12, 1 - std::fabs(dx) * 12)) * (1 - r);
+        return std::max(streak, (1 - r) * (1 - r) * (1 - r));
+    }));
+    return list;
+}
+
+// The three flare texts: the towers' big lamps, the lights beside them and
+// the small ones.
+inline std::string flareText(int kind)
+{
+    if (kind == 0)
+        return "7\n0.35 0.45 720\n"
+               "flr3 0.0 1.3 ( 230 255 255 240 )\n"
+               "flr0 0.0 0.9 ( 200 255 250 220 )\n"
+               "flr2 0.3 0.16 ( 110 150 150 255 )\n"
+               "flr1 0.5 0.26 ( 90 200 230 255 )\n"
+               "flr2 0.7 0.1 ( 120 255 210 150 )\n"
+               "flr0 0.85 0.22 ( 90 160 200 255 )\n"
+               "flr1 1.0 0.36 ( 70 255 255 255 )\n";
+    if (kind == 1)
+        return "5\n0.3 0.35 540\n"
+               "flr0 0.0 0.8 ( 190 255 250 230 )\n"
+               "flr3 0.0 0.9 ( 160 255 255 255 )\n"
+               "flr2 0.4 0.12 ( 100 200 220 255 )\n"
+               "flr1 0.75 0.2 ( 80 255 230 180 )\n"
+               "flr0 1.0 0.18 ( 70 180 200 255 )\n";
+    return "3\n0.25 0.25 360\n"
+           "flr0 0.0 0.6 ( 170 255 255 240 )\n"
+           "flr2 0.5 0.08 ( 80 200 220 255 )\n"
+           "flr1 0.9 0.14 ( 60 255 255 255 )\n";
+}
+
+} // namespace stadsrc

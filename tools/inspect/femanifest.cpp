@@ -1,0 +1,745 @@
+// femanifest: checks the front end's layouts against the manifest of what
+// the screens' code finds in them (datasrc/feart/manifest.txt): each
+// layout, loaded by the game's own loader, must hold the objects listed,
+// of their kinds, with the action rows their kinds need; focusable objects
+// need navigation flags, must not overlap and, like every object, must lie
+// on the 640 x 480 page. With --texts: every text a screen shows is in
+// each language, with the placeholders of its arguments, and fits the object
+// that shows it in the demo font. The art the screens bind by id must be in
+// the shape files the manifest names, as the game loads them.
+#include "cmn/big.h"
+#include "cmn/filesys.h"
+#include "cmn/font.h"
+#include "cmn/mem.h"
+#include "cmn/shape.h"
+#include "data/text.h"
+#include "frontend/feres.h"
+#include "frontend/framework/fe.h"
+#include "frontend/framework/fescreen.h"
+#include "frontend/framework/layman.h"
+#include "tools/common/toolfile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+// ------------------------------------------------------------------ manifest
+
+struct ObjectLine {
+    std::string id, kind;
+    bool help = false;
+    int line = 0;
+};
+
+struct TextLine {
+    int id = 0;
+    std::string kinds; // "" none; else one of s and d an argument
+    std::string in;    // the object that shows it, when the layout does not say
+    int line = 0;
+};
+
+// Shapes a screen binds by id: FILE is DIR|MEMBER, a member of the art
+// archive of DIR, or the path of a shape file loaded whole.
+struct ArtLine {
+    std::string file;
+    std::vector<std::string> ids;
+    int line = 0;
+};
+
+// A place the screen's code counts on: "at" the object's own x, y, width
+// and height (-1: any), "holds" a rectangle the object must cover.
+struct PlaceLine {
+    std::string id;
+    bool holds = false;
+    int rect[4] = {-1, -1, -1, -1};
+    int line = 0;
+};
+
+struct Screen {
+    std::string name;
+    int group = -1;
+    int line = 0;
+    std::vector<ObjectLine> objects;
+    std::vector<TextLine> texts;
+    std::vector<PlaceLine> places;
+};
+
+// Kinds and the object types they take.
+const struct {
+    const char *name;
+    std::vector<int> types;
+} kinds[] = {
+    {"command", {2, 8}}, {"button", {2, 8}}, {"entry", {2, 8}}, {"arrow", {2, 8}}, {"list", {4}},
+    {"text", {1, 22}},   {"picture", {0, 7}}, {"rect", {12, 13, 28}}, {"bar", {5, 6}}, {"slider", {9}},
+    {"video", {18}},     {"title", {29}},    {"tree", {17}},          {"edit", {14}}, {"any", {}},
+};
+
+const std::vector<int> *kindTypes(const std::string &k)
+{
+    for (const auto &e : kinds)
+        if (k == e.name)
+            return &e.types;
+    return nullptr;
+}
+
+uint32_t idWord(const std::string &s)
+{
+    uint32_t id = 0;
+    for (int i = 0; i < 4; i++)
+        id = id << 8 | (uint8_t)(i < (int)s.size() ? s[i] : ' ');
+    return id;
+}
+
+std::string idText(uint32_t id)
+{
+    std::string s;
+    for (int i = 0; i < 4; i++) {
+        const char c = (char)(id >> (24 - 8 * i));
+        s += c >= 32 && c < 127 ? c : '?';
+    }
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+std::vector<ArtLine> artLines;
+
+bool readManifest(const std::string &path, std::vector<Screen> &screens)
+{
+    std::vector<uint8_t> bytes;
+    if (!TOOL_readFile(path, bytes)) {
+        std::fprintf(stderr, "femanifest: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    int n = 0;
+    bool ok = true;
+    auto bad = [&](const char *what) {
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), n, what);
+        ok = false;
+    };
+    while (std::getline(in, line)) {
+        n++;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string head;
+        if (!(words >> head))
+            continue;
+        if (head == "screen") {
+            Screen s;
+            s.line = n;
+            if (!(words >> s.name >> s.group) || s.group < 0 || s.group >= FE_SCREEN_DIRS || (int)s.name.size() > FE_SCREEN_NAME) {
+                bad("screen NAME GROUP (a name of 1-11 characters, a group 0-30)");
+                continue;
+            }
+            screens.push_back(s);
+            continue;
+        }
+        if (head == "art") {
+            ArtLine a;
+            a.line = n;
+            std::string id;
+            words >> a.file;
+            while (words >> id) {
+                if (id.size() > 4)
+                    bad("art: shape ids have 1-4 characters");
+                a.ids.push_back(id);
+            }
+            if (a.file.empty() || a.ids.empty())
+                bad("art FILE ID ... (FILE: DIR|MEMBER or a shape file's path)");
+            else
+                artLines.push_back(a);
+            continue;
+        }
+        if (screens.empty()) {
+            bad("a line before the first screen");
+            continue;
+        }
+        if (head == "object") {
+            ObjectLine o;
+            o.line = n;
+            std::string flag;
+            if (!(words >> o.id >> o.kind) || o.id.empty() || o.id.size() > 4 || !kindTypes(o.kind)) {
+                bad("object ID KIND [help] (an id of 1-4 characters; a kind of the list in --help)");
+                continue;
+            }
+            while (words >> flag) {
+                if (flag == "help")
+                    o.help = true;
+                else
+                    bad("object: only \"help\" may follow the kind");
+            }
+            screens.back().objects.push_back(o);
+        } else if (head == "text") {
+            TextLine t;
+            t.line = n;
+            if (!(words >> t.id) || t.id <= 0) {
+                bad("text ID [KINDS] [in OBJECT] (KINDS: s and d, one an argument)");
+                continue;
+            }
+            std::string k, in;
+            if (words >> k && k != "-" && k != "in") {
+                if (k.find_first_not_of("sd") != std::string::npos)
+                    bad("text: the argument kinds are s and d");
+                t.kinds = k;
+            }
+            if (k == "in" || (words >> in && in == "in")) {
+                if (!(words >> t.in) || t.in.size() > 4)
+                    bad("text: \"in\" names the object that shows it");
+            }
+            screens.back().texts.push_back(t);
+        } else if (head == "at" || head == "holds") {
+            PlaceLine pl;
+            pl.line = n;
+            pl.holds = head == "holds";
+            std::string w;
+            int count = 0;
+            bool ok = (bool)(words >> pl.id) && !pl.id.empty() && pl.id.size() <= 4;
+            while (ok && words >> w) {
+                if (count == 4) {
+                    ok = false;
+                    break;
+                }
+                char *end = nullptr;
+                const long v = std::strtol(w.c_str(), &end, 10);
+                if (w == "-" && !pl.holds)
+                    pl.rect[count++] = -1;
+                else if (end && !*end && v >= 0 && v <= 4096)
+                    pl.rect[count++] = (int)v;
+                else
+                    ok = false;
+            }
+            if (!ok || (pl.holds ? count != 4 : count != 2 && count != 4))
+                bad(pl.holds ? "holds ID X Y W H (numbers)" : "at ID X Y [W H] (numbers, or - for any)");
+            else
+                screens.back().places.push_back(pl);
+        } else {
+            bad("unknown line (screen, object, text, art, at, holds)");
+        }
+    }
+    return ok;
+}
+
+// ------------------------------------------------------------------ layouts
+
+constexpr uint32_t KEY_SELECT = 0x40000, KEY_POINTER = 0x40000000;
+constexpr int RELEASE = 265, SELECT = 268, DESELECT = 269;
+
+bool isNavType(int type) { return type == 2 || type == 4 || type == 8 || type == 9 || type == 14; }
+
+struct Record {
+    LayoutObject r;
+    int actions;
+    bool navButton = false;
+};
+
+int problems = 0;
+
+void problem(const Screen &s, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void problem(const Screen &s, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::printf("%s: %s\n", s.name.c_str(), text);
+    problems++;
+}
+
+bool hasRow(const Record &o, int event, uint32_t key, int message, bool anyKey = false)
+{
+    for (int i = 0; i < o.actions; i++) {
+        const LayoutAction &a = o.r.actions[i];
+        if ((int)a.event == event && (anyKey || a.key == key) && a.targetId == 0 && (int)a.message == message)
+            return true;
+    }
+    return false;
+}
+
+// Loads the screen's layout with the game's loader: the records it keeps
+// (the command bar's buttons the screen does not list are left out; a plain
+// button of such an id stays, as in the game).
+bool loadRecords(const Screen &s, std::vector<Record> &out)
+{
+    FE_registerScreen(s.name.c_str(), nullptr, s.group);
+    FERES_pushScreen(s.name.c_str());
+    FERES_loadScreen(s.name.c_str());
+    const int count = LAYMAN_count(s.name.c_str());
+    bool ok = count > 0;
+    if (ok) {
+        LAYMAN_alloc(count, 1);
+        int placed = 0;
+        for (LayoutObject *r = LAYMAN_load(s.name.c_str(), nullptr); r; r = r->next) {
+            int isNav = 0;
+            if (r->type == 8 && LAYMAN_dropNavButton(r, &isNav))
+                continue;
+            Record rec{*r, LAYMAN_actionCount(r), isNav != 0};
+            // The buttons of the bar line up from x 556 leftwards, as the
+            // screen builds them.
+            if (isNav)
+                rec.r.x = (int16_t)(556 - 50 * placed++);
+            out.push_back(rec);
+        }
+        LAYMAN_free();
+    }
+    FERES_popScreen();
+    FE_unregisterLastScreen();
+    return ok;
+}
+
+void checkScreen(const Screen &s)
+{
+    std::vector<Record> records;
+    if (!loadRecords(s, records)) {
+        problem(s, "no layout (the game's loader found no records for it in group %d)", s.group);
+        return;
+    }
+    std::map<uint32_t, const ObjectLine *> listed;
+    for (const ObjectLine &o : s.objects) {
+        listed[idWord(o.id)] = &o;
+        const Record *found = nullptr;
+        for (const Record &r : records)
+            if (r.r.id == idWord(o.id))
+                found = &r;
+        if (!found) {
+            problem(s, "object %s (%s) is missing", o.id.c_str(), o.kind.c_str());
+            continue;
+        }
+        const std::vector<int> &types = *kindTypes(o.kind);
+        bool typeOk = types.empty();
+        for (int t : types)
+            typeOk = typeOk || t == found->r.type;
+        if (!typeOk)
+            problem(s, "object %s is of type %d, not a %s", o.id.c_str(), found->r.type, o.kind.c_str());
+        if (o.kind == "command") {
+            // The forward and back buttons of the bar act as the keys.
+            const bool key = o.id == "FRWD" || o.id == "IBAC";
+            bool both = false;
+            for (int m : key ? std::vector<int>{31, 15, 16} : std::vector<int>{31})
+                both = both || (hasRow(*found, RELEASE, KEY_SELECT, m) && hasRow(*found, RELEASE, KEY_POINTER, m));
+            if (!both)
+                problem(s, "command %s lacks a release row (key 0x40000 and key 0x40000000, message 31, no target)",
+                        o.id.c_str());
+        }
+        if ((o.kind == "arrow" || o.kind == "entry") && !hasRow(*found, RELEASE, 0, 18, true))
+            problem(s, "%s %s does not tell the screen (message 18) when released", o.kind.c_str(), o.id.c_str());
+        if (o.help && !(hasRow(*found, SELECT, 0, 19) && hasRow(*found, DESELECT, 0, 30)))
+            problem(s, "%s has help but does not send 19 on focus and 30 on leaving it", o.id.c_str());
+    }
+    for (const PlaceLine &pl : s.places) {
+        const Record *found = nullptr;
+        for (const Record &r : records)
+            if (r.r.id == idWord(pl.id))
+                found = &r;
+        if (!found) {
+            problem(s, "object %s (placed by the screen's code) is missing", pl.id.c_str());
+            continue;
+        }
+        const LayoutObject &o = found->r;
+        const int have[4] = {o.x, o.y, o.width, o.height};
+        if (pl.holds) {
+            const int *r = pl.rect;
+            if (o.x > r[0] || o.y > r[1] || o.x + o.width < r[0] + r[2] || o.y + o.height < r[1] + r[3])
+                problem(s, "%s (%d, %d, %dx%d) does not hold (%d, %d, %dx%d), where the screen puts its items",
+                        pl.id.c_str(), o.x, o.y, o.width, o.height, r[0], r[1], r[2], r[3]);
+            continue;
+        }
+        static const char *const what[4] = {"x", "y", "width", "height"};
+        for (int k = 0; k < 4; k++)
+            if (pl.rect[k] >= 0 && have[k] != pl.rect[k])
+                problem(s, "%s has %s %d; the screen's code counts on %d", pl.id.c_str(), what[k], have[k],
+                        pl.rect[k]);
+    }
+    // The bar's icons take the buttons kept in order, as the screen builds
+    // them (an icon before its button is counted gets an earlier one, or
+    // none), and must sit on the button they show.
+    std::vector<const Record *> kept;
+    size_t used = 0;
+    for (const Record &r : records) {
+        if (r.navButton) {
+            kept.push_back(&r);
+            continue;
+        }
+        if (r.r.type != 0 || r.r.groupId != idWord("ICSH") || used >= kept.size())
+            continue;
+        const LayoutObject &b = kept[used++]->r;
+        if (r.r.x < b.x || r.r.y < b.y || r.r.x >= b.x + b.width || r.r.y >= b.y + b.height)
+            problem(s, "the icon %s of the bar's button %s lies at (%d, %d), off the button (%d, %d, %dx%d)",
+                    idText(r.r.id).c_str(), idText(b.id).c_str(), r.r.x, r.r.y, b.x, b.y, b.width, b.height);
+    }
+    std::vector<const Record *> focusable;
+    for (const Record &r : records) {
+        const LayoutObject &o = r.r;
+        const auto it = listed.find(o.id);
+        const std::string kind = it == listed.end() ? "" : it->second->kind;
+        const std::string id = idText(o.id);
+        // A release row by one key that sends the screen a command needs
+        // its twin for the other.
+        if (hasRow(r, RELEASE, KEY_SELECT, 31) != hasRow(r, RELEASE, KEY_POINTER, 31))
+            problem(s, "command %s has one release row; it needs key 0x40000 and key 0x40000000", id.c_str());
+        if (kind == "entry")
+            continue; // placed by the screen's scrolling panel
+        if (o.type != LAYMAN_TYPE_INCLUDE && (o.x < 0 || o.y < 0 || o.x + o.width > 640 || o.y + o.height > 480))
+            problem(s, "%s (%d, %d, %dx%d) is not inside 640 x 480", id.c_str(), o.x, o.y, o.width, o.height);
+        if (!isNavType(o.type) || kind == "arrow")
+            continue;
+        if (!o.navFlags) {
+            problem(s, "%s can take the focus but has no navigation flags", id.c_str());
+            continue;
+        }
+        if (o.width > 0 && o.height > 0)
+            focusable.push_back(&r);
+    }
+    for (size_t i = 0; i < focusable.size(); i++)
+        for (size_t j = i + 1; j < focusable.size(); j++) {
+            const LayoutObject &a = focusable[i]->r, &b = focusable[j]->r;
+            if (a.groupId != b.groupId)
+                continue;
+            if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+                problem(s, "%s and %s overlap: both take the focus", idText(a.id).c_str(), idText(b.id).c_str());
+        }
+}
+
+// ------------------------------------------------------------------ art
+
+void artProblem(const ArtLine &a, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void artProblem(const ArtLine &a, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::printf("art %s: %s\n", a.file.c_str(), text);
+    problems++;
+}
+
+// The shape names of a file as the game finds them.
+void checkArt(const ArtLine &a)
+{
+    std::vector<std::string> names;
+    const size_t bar = a.file.find('|');
+    if (bar != std::string::npos) {
+        const std::string dir = a.file.substr(0, bar), member = a.file.substr(bar + 1);
+        FERES_loadDirectory(dir.c_str());
+        const FERESFILE *file = FERES_findShapeFile(member.c_str());
+        if (!file) {
+            artProblem(a, "the art of %s holds no shape file %s", dir.c_str(), member.c_str());
+            return;
+        }
+        for (int i = 0; i < FERES_shapeCount(file); i++) {
+            char name[5];
+            FERES_shapeName(file, i, name);
+            names.push_back(name);
+        }
+    } else {
+        std::string path = a.file;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        void *image = FERES_loadFile(0, path.c_str(), 0, 0, 0);
+        if (!image) {
+            artProblem(a, "no such shape file");
+            return;
+        }
+        if (!SHAPE_check(image, (size_t)MEM_size(image))) {
+            artProblem(a, "not a shape file the game takes");
+        } else {
+            for (int i = 0; i < FERES_shapeFileCount(image); i++) {
+                char name[5];
+                FERES_shapeFileName(image, i, name);
+                names.push_back(name);
+            }
+        }
+        FERES_free(image);
+    }
+    for (std::string &n : names)
+        while (!n.empty() && (n.back() == ' ' || n.back() == 0))
+            n.pop_back();
+    for (const std::string &id : a.ids)
+        if (std::find(names.begin(), names.end(), id) == names.end())
+            artProblem(a, "shape %s is missing", id.c_str());
+}
+
+// The shapes of an art archive share its texture pages by their places
+// (pos=): two that cover the same texels would show each other's pictures.
+void checkPlaces(const std::string &dir)
+{
+    const std::string path = dir + "\\" + dir + ".abg";
+    void *image = FERES_loadFile(0, path.c_str(), 0, 0, 0);
+    if (!image)
+        return; // told by the art lines
+    struct Place {
+        std::string member, name;
+        int x, y, w, h;
+    };
+    std::vector<Place> places;
+    BIG_walk walk;
+    BIG_member m;
+    if (BIG_walkbegin(&walk, image, (size_t)MEM_size(image)))
+        while (BIG_walknext(&walk, &m)) {
+            if (!m.data || !SHAPE_check(m.data, m.size))
+                continue;
+            for (int i = 0; i < SHAPE_count(m.data); i++) {
+                const ShapeHeader *h = SHAPE_get(m.data, i);
+                char name[5];
+                FERES_shapeFileName(m.data, i, name);
+                if (h)
+                    places.push_back({m.name, name, SHAPE_posx(h), SHAPE_posy(h), h->width, h->height});
+            }
+        }
+    FERES_free(image);
+    for (size_t i = 0; i < places.size(); i++)
+        for (size_t j = i + 1; j < places.size(); j++) {
+            const Place &a = places[i], &b = places[j];
+            if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
+                std::printf("art %s: %s of %s and %s of %s share their place on the texture pages (%d, %d)\n",
+                            dir.c_str(), a.name.c_str(), a.member.c_str(), b.name.c_str(), b.member.c_str(),
+                            std::max(a.x, b.x), std::max(a.y, b.y));
+                problems++;
+            }
+        }
+}
+
+// ------------------------------------------------------------------ texts
+
+struct Language {
+    const char *name, *file;
+    std::vector<uint8_t> loc;
+};
+
+// The argument kinds a text's placeholders take, in order ('%%' is none).
+std::string placeholders(const char16_t *t)
+{
+    std::string kinds;
+    for (; *t; t++) {
+        if (*t != u'%')
+            continue;
+        const char16_t *p = t + 1;
+        while (*p && (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'0' || (*p >= u'1' && *p <= u'9')))
+            p++;
+        if (*p == u'%' && p == t + 1) {
+            t = p;
+            continue;
+        }
+        if (*p == u'd' || *p == u'i' || *p == u'u')
+            kinds += 'd';
+        else if (*p == u's' || *p == u'S')
+            kinds += 's';
+        else
+            kinds += '?';
+        if (*p)
+            t = p;
+    }
+    return kinds;
+}
+
+std::string narrow(const char16_t *t)
+{
+    std::string out;
+    for (; *t; t++)
+        out += *t < 128 ? (char)*t : '?';
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> fontData(3);
+FontRec *fonts[3];
+
+// The width of a text in the font of a layout slot (the demo fonts: slot 2
+// the large one, every other slot the small one).
+float textWidth(const char16_t *text, int slot)
+{
+    FontRec *font = fonts[slot == 2 ? 2 : 0];
+    float width = 0;
+    if (font)
+        FONT_measuretext16(font, text, nullptr, nullptr, &width, nullptr);
+    return width;
+}
+
+void checkTexts(const Screen &s, const std::vector<Language> &languages)
+{
+    std::vector<Record> records;
+    loadRecords(s, records);
+    for (const TextLine &t : s.texts)
+        for (const Language &lang : languages) {
+            const char16_t *text = TEXT_findString(lang.loc.data(), lang.loc.size(), t.id);
+            if (!text || !*text) {
+                problem(s, "text %d is not in %s", t.id, lang.name);
+                continue;
+            }
+            const std::string kinds = placeholders(text);
+            if (kinds != t.kinds)
+                problem(s, "text %d in %s takes \"%s\", the screen gives \"%s\": %s", t.id, lang.name,
+                        kinds.c_str(), t.kinds.c_str(), narrow(text).c_str());
+            // Where it shows: the objects that name it, or the one the
+            // manifest names.
+            for (const Record &r : records) {
+                const bool shows = t.in.empty() ? r.r.textId == t.id : r.r.id == idWord(t.in);
+                if (!shows || r.r.width <= 0 || !t.kinds.empty())
+                    continue;
+                // A wrapping text (packed bit 27) has as many lines as its
+                // height holds.
+                const bool wraps = (r.r.packedE >> 27) & 1;
+                const int lines = wraps ? std::max(1, r.r.height / (r.r.font == 2 ? 28 : 20)) : 1;
+                const float room =
+                    ((float)r.r.width - 2.0f * (float)(r.r.textOffsetX > 0 ? r.r.textOffsetX : 0)) * (float)lines;
+                const float w = textWidth(text, r.r.font);
+                if (w > room)
+                    problem(s, "text %d in %s is %.0f wide; %s holds %.0f: %s", t.id, lang.name, w,
+                            idText(r.r.id).c_str(), room, narrow(text).c_str());
+            }
+        }
+}
+
+void usage(FILE *to)
+{
+    std::fprintf(to,
+                 "usage: femanifest --layouts MANIFEST FEART   check each screen's layout in FEART (the built\n"
+                 "                                              data/feart) against the manifest\n"
+                 "       femanifest --texts MANIFEST DATA      check the screens' texts in each language of\n"
+                 "                                              DATA (the built data folder)\n"
+                 "       femanifest --list MANIFEST            print the screens and what they hold\n"
+                 "       femanifest --pause --layouts|--texts MANIFEST DATA\n"
+                 "                                              the same for the pause pages, whose layouts\n"
+                 "                                              are in DATA/beart/pause.big\n"
+                 "\n"
+                 "The manifest holds, a line each ('#' starts a comment):\n"
+                 "  screen NAME GROUP      a screen and its resource directory group (0-30)\n"
+                 "  object ID KIND [help]  an object the screen's code finds; KIND one of command,\n"
+                 "                         button, entry, arrow, list, text, picture, rect, bar,\n"
+                 "                         slider, video, title, tree, edit, any; help: it tells the\n"
+                 "                         screen when it takes (19) and loses (30) the focus\n"
+                 "  text ID [KINDS] [in OBJECT]\n"
+                 "                         a text the screen shows, with its arguments (s a text,\n"
+                 "                         d a number, in order; - or nothing for none), in the\n"
+                 "                         object named (else in the objects whose layout names it)\n"
+                 "  at ID X Y [W H]        the place (and size) of an object the screen's code\n"
+                 "                         counts on; - for any\n"
+                 "  holds ID X Y W H       an object (a panel) that covers the rectangle where the\n"
+                 "                         screen's code puts its items\n"
+                 "  art FILE ID ...        shapes the screens bind by id, in FILE: DIR|MEMBER a shape\n"
+                 "                         file of the art archive of DIR, else the path of a shape\n"
+                 "                         file under FEART that a screen loads whole\n"
+                 "A command needs release rows for the select key (0x40000) and the pointer\n"
+                 "(0x40000000) sending 31 to the screen; arrows and entries send 18. Every\n"
+                 "object must lie inside 640 x 480 (entries are placed by their panel), and\n"
+                 "objects that take the focus need navigation flags and must not overlap; each\n"
+                 "icon of the command bar must sit on the button kept that it shows. Each\n"
+                 "shape an art line names must be in its file, and the shapes of an archive must\n"
+                 "not share a place on its texture pages (checked with --layouts).\n"
+                 "A text must be in English and German, take the arguments listed (%%d, %%s) and\n"
+                 "fit its object in the demo font (texts with arguments are not measured).\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        usage(args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    std::vector<Screen> screens;
+    if (args[0] == "--list" && args.size() == 2) {
+        if (!readManifest(args[1], screens))
+            return 1;
+        for (const Screen &s : screens) {
+            std::printf("%-8s group %2d: %zu objects, %zu texts\n", s.name.c_str(), s.group, s.objects.size(),
+                        s.texts.size());
+        }
+        for (const ArtLine &a : artLines)
+            std::printf("art %s: %zu shapes\n", a.file.c_str(), a.ids.size());
+        return 0;
+    }
+    // The pause pages' layouts come from the pause archive of the game's
+    // folder (DATA's parent), in the front end's pause mode.
+    const bool pause = args[0] == "--pause";
+    if (pause)
+        args.erase(args.begin());
+    if (args.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    const bool texts = args[0] == "--texts";
+    if ((args[0] != "--layouts" && !texts) || args.size() != 3) {
+        usage(stderr);
+        return 2;
+    }
+    if (!readManifest(args[1], screens))
+        return 1;
+    std::vector<Language> languages = {{"English", "cmn/fe/english.loc", {}}, {"German", "cmn/fe/german.loc", {}}};
+    if (texts) {
+        for (Language &l : languages) {
+            const char *why = nullptr;
+            if (!TOOL_readFile(args[2] + "/" + l.file, l.loc) || !TEXT_validateLoc(l.loc.data(), l.loc.size(), &why)) {
+                std::fprintf(stderr, "femanifest: %s/%s: %s\n", args[2].c_str(), l.file, why ? why : "cannot read");
+                return 1;
+            }
+        }
+        for (int slot : {0, 2}) {
+            const std::string font = args[2] + "/feart/engfont" + std::to_string(slot) + ".ffn";
+            if (!TOOL_readFile(font, fontData[slot]) || !(fonts[slot] = FONT_create(fontData[slot].data(), fontData[slot].size()))) {
+                std::fprintf(stderr, "femanifest: cannot read the font %s\n", font.c_str());
+                return 1;
+            }
+        }
+    }
+    FILESYS_init(0, 0, 0);
+    const std::string base = "!" + (pause ? args[2] + "/beart" : texts ? args[2] + "/feart" : args[2]) + "\\";
+    // The game opens its pause archive from its own folder.
+    if (pause && chdir((args[2] + "/..").c_str()) != 0) {
+        std::fprintf(stderr, "femanifest: no folder above %s\n", args[2].c_str());
+        return 1;
+    }
+    FERES_init(0, "", base.c_str(), "");
+    FERES_initTemp(4 << 20);
+    if (pause) {
+        FE_initCore(1);
+        FERES_openPauseArchive();
+        if (!FERES_getPauseArchive()) {
+            std::fprintf(stderr, "femanifest: no pause archive under %s\n", args[2].c_str());
+            return 1;
+        }
+    }
+    for (const Screen &s : screens) {
+        if (texts)
+            checkTexts(s, languages);
+        else
+            checkScreen(s);
+    }
+    if (!texts) {
+        std::vector<std::string> dirs;
+        for (const ArtLine &a : artLines) {
+            checkArt(a);
+            const size_t bar = a.file.find('|');
+            if (bar != std::string::npos && std::find(dirs.begin(), dirs.end(), a.file.substr(0, bar)) == dirs.end())
+                dirs.push_back(a.file.substr(0, bar));
+        }
+        for (const std::string &d : dirs)
+            checkPlaces(d);
+    }
+    if (pause) {
+        FERES_closePauseArchive();
+        FE_purgeCore();
+    }
+    FERES_purge();
+    for (FontRec *&f : fonts)
+        if (f) {
+            FONT_free(f);
+            f = nullptr;
+        }
+    std::printf("femanifest: %zu screens, %d problems\n", screens.size(), problems);
+    return problems ? 1 : 0;
+}
