@@ -28,6 +28,57 @@ install_packages() {
 
 jobs=$(nproc)
 
+# Every test, then once more each test that failed: the network, serial and
+# window tests talk to threads and processes of their own, and on a machine
+# loaded by the other tests one of them can lose a race with the scheduler.
+# A real fault fails twice. The run ends by naming every test that passed
+# only on its second try, so a flaky test never passes unseen.
+run_tests() {
+    local dir=build-test log first_rc=0 total failed_first retried="" still=""
+    log=$(mktemp)
+    {
+        ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$log"
+        first_rc=${PIPESTATUS[0]}
+    } || true
+    total=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -1)
+    rm -f "$log"
+    failed_first="$dir/Testing/Temporary/LastTestsFailed.log"
+    if [ "$first_rc" -ne 0 ] && [ -s "$failed_first" ]; then
+        local names
+        names=$(cut -d: -f2- "$failed_first")
+        # ctest leaves the old list in place when every test passes.
+        cp "$failed_first" "$dir/Testing/Temporary/FailedFirstTry.log"
+        echo
+        echo "Running the failed tests once more:"
+        local again="" rerun_rc=0
+        ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 --rerun-failed || rerun_rc=$?
+        # What failed on the second try is what LastTestsFailed.log now holds.
+        if [ "$rerun_rc" -ne 0 ] && [ -s "$failed_first" ]; then
+            again=$(cut -d: -f2- "$failed_first")
+        fi
+        while IFS= read -r t; do
+            [ -z "$t" ] && continue
+            if printf '%s\n' "$again" | grep -qxF -- "$t"; then
+                still="$still $t"
+            else
+                retried="$retried $t"
+            fi
+        done <<< "$names"
+    elif [ "$first_rc" -ne 0 ]; then
+        still="(ctest itself failed: status $first_rc)"
+    fi
+    echo
+    echo "Tests that passed only on their second try:${retried:- none}"
+    if [ -n "$still" ]; then
+        echo "Tests that failed twice:$still"
+        local nfail
+        nfail=$(wc -w <<< "$still")
+        echo "Tests: $(( ${total:-0} - nfail )) passed, $nfail failed"
+        return 1
+    fi
+    echo "${total:-0} passed, 0 failed"
+}
+
 case "${1:-run}" in
 run)
     install_packages
@@ -46,11 +97,7 @@ test)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Asan \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKAVO_BENCH=ON
     cmake --build build-test -j "$jobs"
-    # A test that fails is run once more before the run counts it failed:
-    # the network, serial and window tests talk to threads and processes of
-    # their own, and on a machine loaded by the other tests one of them can
-    # lose a race with the scheduler now and then. A real fault fails twice.
-    ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
+    run_tests
     ;;
 *)
     echo "usage: $0 run|test" >&2
