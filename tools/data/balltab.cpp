@@ -17,6 +17,7 @@
 #include "match/records.h"
 #include "shell/options.h"
 #include "tools/common/toolfile.h"
+#include "tools/common/toolargs.h"
 
 namespace {
 
@@ -190,14 +191,7 @@ int main(int argc, char **argv)
     int table = -1;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "balltab: %s needs a value\n", a.c_str());
-                usage(stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto value = [&]() -> const char * { return TOOL_optionValue(argc, argv, i, "balltab", usage); };
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;

@@ -18,6 +18,7 @@
 #include "shell/matchrun.h"
 #include "tools/common/pngfile.h"
 #include "tools/common/toolfile.h"
+#include "tools/common/toolargs.h"
 
 #include <cmath>
 #include <cstdio>
@@ -304,13 +305,7 @@ int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        auto next = [&]() -> const char * {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "playerview: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto next = [&]() -> const char * { return TOOL_optionValue(argc, argv, i, "playerview"); };
         bool ok = true;
         if (a == "--help" || a == "-h") {
             usage(stdout);

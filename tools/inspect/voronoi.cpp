@@ -1,6 +1,7 @@
 // voronoi: builds the Voronoi cells of a set of positions on the pitch, the
 // way the match does, and prints every cell as text.
 #include "match/voronoi.h"
+#include "tools/common/toolargs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,13 +64,7 @@ int main(int argc, char **argv)
     int width = 3570, length = 5512;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc) {
-                usage(stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto value = [&]() -> const char * { return TOOL_optionValue(argc, argv, i, "voronoi", usage); };
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;

@@ -17,6 +17,7 @@
 #include "shell/event.h"
 #include "pc/sys.h"
 #include "shell/options.h"
+#include "tools/common/toolargs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -270,13 +271,7 @@ int main(int argc, char **argv)
     uint32_t seed = 1;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc) {
-                usage(stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto value = [&]() -> const char * { return TOOL_optionValue(argc, argv, i, "aistep", usage); };
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;

@@ -22,6 +22,7 @@
 #include "match/records.h"
 #include "shell/event.h"
 #include "shell/options.h"
+#include "tools/common/toolargs.h"
 
 namespace {
 
@@ -207,14 +208,7 @@ int main(int argc, char **argv)
     std::vector<std::string> sets;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "balltrace: %s needs a value\n", a.c_str());
-                usage(stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto value = [&]() -> const char * { return TOOL_optionValue(argc, argv, i, "balltrace", usage); };
         auto bad = [&](const char *v) {
             std::fprintf(stderr, "balltrace: bad value for %s: \"%s\"\n", a.c_str(), v);
             std::exit(2);
