@@ -645,6 +645,10 @@ intptr_t PM_dummyPageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 
 intptr_t PM_optionsPageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 {
+    // The start key leaves the page as its back button does (the options
+    // screen itself takes only the front end's back key).
+    if ((message & 0xFFFF) == FEMSG_KEYCODE && (int)p2 == 1 && PM_isLocalKey())
+        return forward(FESCR_options_proc, s, FEMSG_BACK, 0, 0);
     const intptr_t r = forward(FESCR_options_proc, s, message, p1, p2);
     if ((message & 0xFFFF) == FEMSG_LEAVE) {
         const int camera = OPTIONS_getCamera(OPTIONS_getCurrent());

@@ -88,6 +88,7 @@ void usage(FILE *out)
                  "  expect screen NAME        the run fails (exit 1) unless NAME is the current screen\n"
                  "  expect alike A B X Y W H  ... unless the shots A and B of this run are the same in the\n"
                  "                            rectangle at (X, Y), W by H pixels of the screen\n"
+                 "  expect differ A B X Y W H ... unless they differ there (a film moving on, a kit changed)\n"
                  "  expect focus ID           ... unless the object ID has the focus\n"
                  "  expect team SIDE ID       ... unless the side (0 home, 1 away) has the team chosen\n"
                  "  expect group SIDE ID      ... unless the side's league is the group\n"
@@ -1103,11 +1104,12 @@ void run(const std::vector<std::string> &w)
         if (!name || strcasecmp(name, w[2].c_str()) != 0)
             return fail("expected screen " + w[2] + ", the screen is " + (name && *name ? name : "(none)"));
         std::printf("fescript: screen %s\n", w[2].c_str());
-    } else if (cmd == "expect" && w.size() == 8 && w[1] == "alike") {
+    } else if (cmd == "expect" && w.size() == 8 && (w[1] == "alike" || w[1] == "differ")) {
+        const bool alike = w[1] == "alike";
         int x = 0, y = 0, rw = 0, rh = 0;
         if (!number(w[4], &x) || !number(w[5], &y) || !number(w[6], &rw) || !number(w[7], &rh) || x < 0 || y < 0 ||
             rw <= 0 || rh <= 0)
-            return fail("expect alike A B X Y W H");
+            return fail("expect " + w[1] + " A B X Y W H");
         const auto a = pictures.find(w[2]), b = pictures.find(w[3]);
         if (a == pictures.end() || b == pictures.end())
             return fail("no shot " + (a == pictures.end() ? w[2] : w[3]) + " in this run");
@@ -1122,10 +1124,17 @@ void run(const std::vector<std::string> &w)
                 if (std::memcmp(&p.rgb[i], &q.rgb[i], 3) != 0 && differ++ == 0)
                     firstX = c, firstY = r;
             }
-        if (differ)
+        if (!alike) {
+            if (!differ)
+                return fail(w[2] + " and " + w[3] + " are the same in the rectangle");
+            std::printf("fescript: %s and %s differ in %d pixels of %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), differ,
+                        x, y, rw, rh);
+        } else if (differ) {
             return fail(w[2] + " and " + w[3] + " differ in " + std::to_string(differ) + " pixels of the rectangle, " +
                         "the first at " + std::to_string(firstX) + "," + std::to_string(firstY));
-        std::printf("fescript: %s and %s alike in %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), x, y, rw, rh);
+        } else {
+            std::printf("fescript: %s and %s alike in %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), x, y, rw, rh);
+        }
     } else if (cmd == "expect" && w.size() == 4 && w[1] == "team") {
         // The team chosen for a side (0 home, 1 away) as the match will take it.
         int side = 0, team = 0;
