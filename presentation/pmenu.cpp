@@ -447,6 +447,12 @@ void PM_pageHotkey(int code)
 
 void PMENU_menuHotkey(int code) { PM_pageHotkey(code); }
 
+int PM_menuKeyPressed()
+{
+    uint8_t first[3] = {};
+    return PADS_service(PADS_OP_FIRST_CODE, first, 0) == 1 && PM_isLocalKey() ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Main pages.
 

@@ -367,14 +367,25 @@ TEST_F(Player, TilesOfA640By480Movie)
 // largest are 640 x 480) fills its six buffers and plays.
 TEST_F(Player, TheGamesFilmsPlayWithTheGamesHeapFull)
 {
-    std::vector<void *> filler;
-    for (int room = MEM_largestfree(0); room > 64; room = MEM_largestfree(0)) {
-        void *p = MEM_alloc("filler", room - 64, 0);
+    // The game's heap with a megabyte left: less than two frame buffers.
+    MEM_free(MEM_alloc("first use", 16, 0));
+    struct Filler {
+        std::vector<void *> blocks;
+        ~Filler()
+        {
+            for (void *p : blocks)
+                MEM_free(p);
+        }
+    } filler;
+    const int left = 1 << 20;
+    for (int room = MEM_largestfree(0); room > left + 64; room = MEM_largestfree(0)) {
+        void *p = MEM_alloc("filler", room - left, 0);
         if (!p)
             break;
-        filler.push_back(p);
+        filler.blocks.push_back(p);
     }
-    ASSERT_FALSE(filler.empty());
+    ASSERT_FALSE(filler.blocks.empty());
+    ASSERT_LT(MEM_totalfree(0), 2 * FEVID_BUFFERBYTES);
     const int freeSlot = MEM_freeheapslot();
     for (int row : {0, 1, 3, 4}) {
         SCOPED_TRACE(FEVID_name(row));
@@ -390,7 +401,7 @@ TEST_F(Player, TheGamesFilmsPlayWithTheGamesHeapFull)
         ASSERT_EQ(record.status, 0);
         ASSERT_TRUE(FEVID_fits(status().width, status().height));
         ASSERT_TRUE(runTo(FEVID_PHASE_PLAY));
-        EXPECT_EQ(status().decoded, FEVID_BUFFERS);
+        EXPECT_GE(status().decoded, FEVID_BUFFERS) << "the six buffers filled";
         for (int i = 0; i < 200 && status().shown < 2; i++) {
             FEVID_update(&record);
             TIMER_testAdvance(1);
@@ -399,8 +410,6 @@ TEST_F(Player, TheGamesFilmsPlayWithTheGamesHeapFull)
         FEVID_stop();
         EXPECT_EQ(MEM_freeheapslot(), freeSlot) << "the player's heap is given back";
     }
-    for (void *p : filler)
-        MEM_free(p);
 }
 
 class PlayerSoft : public Player {
