@@ -85,7 +85,9 @@ run)
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVO_TESTS=OFF
     cmake --build build -j "$jobs"
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-        build/kavo2002 -SKIP_FE=1 -WINDOWED=1 -EXIT_AFTER_MATCHES=1
+        # With a display the game starts as a player starts it: its films,
+        # its menus, in a window, until it is quit from its menus.
+        build/kavo2002 -WINDOWED=1
     else
         SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
             build/kavo2002 -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 -SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0

@@ -3,6 +3,8 @@
 // choreseq.cpp, the automatic replay in chorerep.cpp.
 #include "presentation/chore.h"
 
+#include "cmn/config.h"
+#include "presentation/pmenu.h"
 #include "cmn/mem.h"
 #include "match/actor.h"
 #include "match/ai.h"
@@ -555,18 +557,27 @@ void CHORE_skip()
             }
             return;
         }
-        if (!has(CHOREFLAG_HOLD)) {
-            S->captions.flags |= CAPFLAG_END_OR_BREAK;
-            processCaptions();
-            set(CHOREFLAG_SUSPENDED);
-            S->autoSkip = 0;
-            if (AICMD_getMode() != CMD_MODE_PLAYBACK)
-                EVENT_post(EVENT_BREAK_MENU);
-        }
+        if (!has(CHOREFLAG_HOLD))
+            CHORE_breakMenu();
         return;
     }
     if (has(CHOREFLAG_STOP_ACTIVE) && has(CHOREFLAG_CUT_CHOSEN))
         set(CHOREFLAG_SKIP_REQUESTED);
+    else if (CONFIG_getint("PAUSE_AT_DEAD_BALL") && PM_menuKeyPressed())
+        S->breakWanted = 1;
+}
+
+void CHORE_breakMenu()
+{
+    if (!S)
+        return;
+    S->breakWanted = 0;
+    S->captions.flags |= CAPFLAG_END_OR_BREAK;
+    processCaptions();
+    set(CHOREFLAG_SUSPENDED);
+    S->autoSkip = 0;
+    if (AICMD_getMode() != CMD_MODE_PLAYBACK)
+        EVENT_post(EVENT_BREAK_MENU);
 }
 
 // ---- requests ----

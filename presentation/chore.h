@@ -228,12 +228,19 @@ struct ChoreState {
     ChoreSubBlock sub;
     int32_t injury[3][2];  // player, team
     ChoreEntry list[CHORE_LIST];
+    // The start key came while a stoppage sequence ran that has nothing to
+    // skip: the break menu opens when the sequence ends, at the dead ball.
+    int32_t breakWanted;
 };
 
 // The director's block: 1, or 0 when it exists already. data is "camrep.dat"
 // (the match data file of row 3), which it indexes; without it (or with a
 // damaged one) replays run without scripts. The sized form is for callers
 // that hold an image of their own.
+// The break menu asked for: the end-or-break captions, the director
+// suspended and the break menu posted (not while the command stream plays
+// back).
+void CHORE_breakMenu();
 int CHORE_init(const void *data, int flags);
 int CHORE_initSized(const void *data, size_t bytes, int flags);
 void CHORE_purge();

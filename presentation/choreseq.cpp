@@ -535,6 +535,10 @@ int runStoppage()
         if (e.timer >= e.value) {
             S->transition &= ~1u;
             clear(CHOREFLAG_STOP_SECOND | CHOREFLAG_STOP_RUNNING | CHOREFLAG_HOLD);
+            // A pause asked for during the sequence opens now, before the
+            // restart is taken.
+            if (S->breakWanted)
+                CHORE_breakMenu();
             return 0;
         }
         return 1;

@@ -447,6 +447,12 @@ void PM_pageHotkey(int code)
 
 void PMENU_menuHotkey(int code) { PM_pageHotkey(code); }
 
+int PM_menuKeyPressed()
+{
+    uint8_t first[3] = {};
+    return PADS_service(PADS_OP_FIRST_CODE, first, 0) == 1 && PM_isLocalKey() ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Main pages.
 
@@ -645,6 +651,10 @@ intptr_t PM_dummyPageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 
 intptr_t PM_optionsPageProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
 {
+    // The start key leaves the page as its back button does (the options
+    // screen itself takes only the front end's back key).
+    if ((message & 0xFFFF) == FEMSG_KEYCODE && (int)p2 == 1 && PM_isLocalKey())
+        return forward(FESCR_options_proc, s, FEMSG_BACK, 0, 0);
     const intptr_t r = forward(FESCR_options_proc, s, message, p1, p2);
     if ((message & 0xFFFF) == FEMSG_LEAVE) {
         const int camera = OPTIONS_getCamera(OPTIONS_getCurrent());

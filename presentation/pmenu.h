@@ -128,6 +128,9 @@ void PM_releaseLocalControllers(int machine);
 // facts, 5 options, 6 controllers; 11 chat and 12 the disconnect question in
 // a network game; 13 the exit question.
 void PM_pageHotkey(int code);
+// The controls' menu-key query: 1 when the first code of the block being
+// handled is the start (menu) key and it came from this machine.
+int PM_menuKeyPressed();
 // 1 when the key being handled came from this machine (key codes obey only
 // those; button activations come from anywhere).
 int PM_isLocalKey();

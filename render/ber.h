@@ -600,6 +600,22 @@ void BER_prepareKit(int alternate);
 void BER_preparePlayerModel();
 // 1 when the head model "hhead%03d.rav" of n is among the loaded heads.
 int BER_findHeadModel(int n);
+// The preview's kit changed in place (the same kit files, new colours or
+// number colour): the home kit's number colour words, the kit palettes and
+// the numbers again, then each kit kind's slot (shirt front and back, both
+// sleeves, shorts, socks) through BER_setKitSlot; the figure's textures
+// are rebuilt at its next draw. The slots put, 0 outside the viewer.
+int BER_changeKits();
+// Puts the source shape of a kit texture kind (its file row for the kit
+// kind kitId of the record kit) with its palette into image 0 of the
+// viewer figure's slot. 1 when put; 0 for a kind that is not a kit's, no
+// figure or no such shape (the slot keeps its picture).
+int BER_setKitSlot(int kind, const KitRecord *kit, int kitId);
+// The preview figure wears the head model of this name from the heads'
+// row ("hhead012.rav"); null or "" gives back the figure's own head. Its
+// parts are rebuilt at the next draw. 0 when the model is not loaded (the
+// figure keeps its head) or outside the viewer.
+int BER_loadHeadModel(const char *name);
 // The view of the scene record's camera: position, then angles in the
 // record's order (heading, pitch, roll), as the match's view takes them.
 void BER_buildCameraMatrix(Matrix34 *out);

@@ -90,6 +90,7 @@ struct Players {
     int alternate;
     int bake;
     RenderModel *trophy;
+    char viewerHead[32]; // the preview's head model by name ("" the figure's own)
     uint8_t kitPalettes[BER_KITS][3][PALETTE_BYTES];
     uint8_t flagPalettes[2][PALETTE_BYTES];
 };
@@ -546,8 +547,8 @@ void buildParts(PlayerRender &p)
     }
     if (official)
         p.cards = addParts(ROW_MODELS, "refcards.rav", "card", m, 0);
-    void *head = nullptr;
-    if (o.headVariant) {
+    void *head = pl.viewer && pl.viewerHead[0] ? modelMember(ROW_HEADS, pl.viewerHead) : nullptr;
+    if (!head && o.headVariant) {
         std::snprintf(name, sizeof name, "hhead%03d.rav", o.headVariant % 1000);
         head = modelMember(ROW_HEADS, name);
     }
@@ -1141,7 +1142,52 @@ RenderModel *BER_getTrophyModel()
     return pl.trophy;
 }
 
-// ---------------------------------------------------------------- preview heads
+// ---------------------------------------------------------------- preview kits and heads
+
+int BER_setKitSlot(int kind, const KitRecord *kit, int kitId)
+{
+    if (!pl.viewer || kind < 0 || kind >= BER_TEXTURE_KINDS || !kit || kitId < 0 || kitId >= BER_KITS)
+        return 0;
+    const TextureKind *k = BER_getTextureKind(kind);
+    TexSlot *slot = pl.slots[kind][0][sizeIndex('h')];
+    if (!slot || k->selector != TKSEL_KIT)
+        return 0;
+    char name[8];
+    BER_slotName(kind, 'h', name);
+    ShapeHeader *shape = rowShape(BER_getKindFileEntry(kind, kitId, 0, kit->plainKit), name);
+    if (!shape)
+        return 0; // the slot keeps its picture
+    putImage(slot, 0, shape, kindPalette(k, kitId));
+    return 1;
+}
+
+int BER_changeKits()
+{
+    if (!pl.viewer || pl.count < 1 || !pl.figures[0].obj)
+        return 0;
+    KitRecord &home = BER_scene.kits[0];
+    home.word56 = 22;
+    home.word60 = 19;
+    loadKitPalettes();
+    loadNumberShapes();
+    int put = 0;
+    for (int kind : {0, 1, 2, 3, 9, 11})
+        put += BER_setKitSlot(kind, &home, 0);
+    pl.figures[0].obj->rebuildFlags |= 2;
+    return put;
+}
+
+int BER_loadHeadModel(const char *name)
+{
+    if (!pl.viewer || pl.count < 1 || !pl.figures[0].obj)
+        return 0;
+    const bool own = !name || !*name;
+    if (!own && !modelMember(ROW_HEADS, name))
+        return 0; // the figure keeps the head it has
+    std::snprintf(pl.viewerHead, sizeof pl.viewerHead, "%s", own ? "" : name);
+    pl.figures[0].obj->rebuildFlags |= 4 | 1;
+    return 1;
+}
 
 int BER_findHeadModel(int n)
 {

@@ -61,6 +61,7 @@ constexpr int MODE_CLASS_ATTRACT = 2;
 constexpr int GAME_MODE_PRACTICE = 4;
 constexpr int GAME_MODE_HIGHLIGHT = 5;
 // Play states read here that the match records do not name.
+constexpr int PLAYSTATE_PERIOD_OVER = 14; // another period follows
 constexpr int PLAYSTATE_MATCH_ENDED = 15;
 constexpr int PLAYSTATE_DEMO_A = 16;
 constexpr int PLAYSTATE_DEMO_B = 17;
@@ -655,7 +656,21 @@ void SESSION_onBreakMenu(int, const void *)
     if ((AI_state.playState == PLAYSTATE_DEMO_A || AI_state.playState == PLAYSTATE_DEMO_B) &&
         CONFIG_getint("DEMO_MODE"))
         SESSION_setExitCode(SESSION_EXIT_RESTART);
-    SESSION_requestPauseScreen(SESSION_SCREEN_PAUSE, 0);
+    SESSION_requestPauseScreen(SESSION_breakPage(), 0);
+}
+
+int SESSION_breakPage()
+{
+    // With "BREAK_STATS_PAGES" the break after the final whistle shows the
+    // full-time statistics first, and the break between periods the
+    // half-time ones; each closes onto the pause page.
+    if (!CONFIG_getint("BREAK_STATS_PAGES") || networkPlay())
+        return SESSION_SCREEN_PAUSE;
+    if (AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER)
+        return SESSION_SCREEN_FULL_TIME;
+    if (AI_state.playState == PLAYSTATE_PERIOD_OVER)
+        return SESSION_SCREEN_HALF_TIME;
+    return SESSION_SCREEN_PAUSE;
 }
 
 void SESSION_onEndMenu(int, const void *)

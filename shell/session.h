@@ -74,6 +74,7 @@ enum {
     SESSION_SCREEN_END = 11,
     SESSION_SCREEN_REPLAY = 12,
     SESSION_SCREEN_HALF_TIME = 13, // shown over the running match: play is not held
+    SESSION_SCREEN_FULL_TIME = 14,
     SESSION_SCREEN_CONTROLLERS = 16,
     SESSION_SCREEN_QUIT_CONFIRM = 25,
     SESSION_SCREEN_DROP_CONFIRM = 26,
@@ -174,6 +175,10 @@ void SESSION_updatePauseMenu(int32_t stepLength);
 // opens none).
 const char *SESSION_pauseScreenPage(int id);
 void SESSION_onBreakMenu(int id, const void *payload);
+// The page the break menu opens: the pause page; with "BREAK_STATS_PAGES"
+// (not in network play) the full-time statistics once the match is over
+// and the half-time ones between periods (play state 14).
+int SESSION_breakPage();
 void SESSION_onEndMenu(int id, const void *payload);
 
 // ---------------------------------------------------------------------------

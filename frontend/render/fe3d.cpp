@@ -22,6 +22,7 @@ struct Fe3d {
     int frames;
     int modelLoads;
     int kitLoads;
+    int kitChanges;
     FE3D_TraceHook trace;
 };
 Fe3d fe3d;
@@ -111,9 +112,18 @@ void primeScenes()
 
 void stepKit()
 {
+    // New colours on the same kit files: the figure's kit slots are filled
+    // again in place.
+    if ((fe3d.changes & (FE3D_CHANGE_KIT | FE3D_CHANGE_COLOURS)) == FE3D_CHANGE_COLOURS) {
+        fe3d.changes &= ~FE3D_CHANGE_COLOURS;
+        BER_changeKits();
+        fe3d.kitChanges++;
+        trace("kit changed");
+        return;
+    }
     if (!(fe3d.changes & FE3D_CHANGE_KIT))
         return;
-    fe3d.changes &= ~FE3D_CHANGE_KIT;
+    fe3d.changes &= ~(FE3D_CHANGE_KIT | FE3D_CHANGE_COLOURS);
     // The figure leaves before its files do.
     BER_purgePlayerModels();
     unloadModels();
@@ -130,6 +140,17 @@ void stepView() { setView(); }
 void stepFigure()
 {
     // Parts and textures of the figure itself are rebuilt in place.
+    if (fe3d.changes & FE3D_CHANGE_HEAD) {
+        // The head the record asks for: its own variant when that model is
+        // loaded, else its head number's.
+        const SceneObject &o = BER_scene.objects[0];
+        char name[32];
+        std::snprintf(name, sizeof name, "hhead%03d.rav", o.headVariant % 1000);
+        if (!o.headVariant || !BER_loadHeadModel(name)) {
+            std::snprintf(name, sizeof name, "hhead%03d.rav", o.head % 1000);
+            BER_loadHeadModel(name);
+        }
+    }
     if (fe3d.changes & (FE3D_CHANGE_MODELS | FE3D_CHANGE_HEAD)) {
         BER_scene.objects[0].rebuildFlags |= 1 | 4;
         fe3d.changes &= ~(FE3D_CHANGE_MODELS | FE3D_CHANGE_HEAD);
@@ -187,7 +208,7 @@ int FE3D_start()
         return 1;
     if (!BEFILE_getEntry(0))
         BEFILE_useDefaultTable();
-    fe3d.frames = fe3d.modelLoads = fe3d.kitLoads = 0;
+    fe3d.frames = fe3d.modelLoads = fe3d.kitLoads = fe3d.kitChanges = 0;
     loadHeads();
     FE3D_loadKit();
     loadModels();
@@ -250,7 +271,10 @@ void FE3D_stop()
     fe3d.changes = 0;
 }
 
-void FE3D_markChanged(int flags) { fe3d.changes |= flags & (FE3D_CHANGE_MODELS | FE3D_CHANGE_KIT | FE3D_CHANGE_HEAD); }
+void FE3D_markChanged(int flags)
+{
+    fe3d.changes |= flags & (FE3D_CHANGE_MODELS | FE3D_CHANGE_KIT | FE3D_CHANGE_HEAD | FE3D_CHANGE_COLOURS);
+}
 int FE3D_getChanges() { return fe3d.changes; }
 void FE3D_setAlternateKit(int on) { fe3d.alternate = on ? 1 : 0; }
 void FE3D_setSpecialMark(int on) { fe3d.special = on ? 1 : 0; }
@@ -265,6 +289,7 @@ void FE3D_getStatus(FE3D_Status *out)
     out->frames = fe3d.frames;
     out->modelLoads = fe3d.modelLoads;
     out->kitLoads = fe3d.kitLoads;
+    out->kitChanges = fe3d.kitChanges;
 }
 
 void FE3D_setTrace(FE3D_TraceHook hook) { fe3d.trace = hook; }

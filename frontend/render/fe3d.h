@@ -10,7 +10,8 @@
 //
 // What the scene record asks to change is kept as change flags: 1 the
 // figure's models, 2 the kit and textures (the next FE3D_render reloads the
-// kit files and the player models and builds the figure again), 4 the head.
+// kit files and the player models and builds the figure again), 4 the head,
+// 8 the kit's colours (its slots are filled again in place).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ enum {
     FE3D_CHANGE_MODELS = 1,
     FE3D_CHANGE_KIT = 2,
     FE3D_CHANGE_HEAD = 4,
+    FE3D_CHANGE_COLOURS = 8, // the kit's colours only: its slots filled again in place
     FE3D_ROW_HEADS = 63,
     FE3D_ROW_FIRST_MODEL = 64,
     FE3D_ROW_LAST_MODEL = 78,
@@ -64,6 +66,7 @@ struct FE3D_Status {
     int frames;      // frames drawn since the start
     int modelLoads;  // times the player models were loaded since the start
     int kitLoads;    // times the kit rows were named (FE3D_loadKit)
+    int kitChanges;  // kits changed in place (new colours) since the start
 };
 void FE3D_getStatus(FE3D_Status *out);
 // Reports each scene-library call of a frame by name (tools and tests):

@@ -10,6 +10,7 @@
 #include "cmn/dtex.h"
 #include "cmn/fileops.h"
 #include "cmn/mem.h"
+#include "cmn/print.h"
 #include "cmn/strm.h"
 #include "cmn/window.h"
 #include "frontend/widgets/fevideo.h"
@@ -53,6 +54,11 @@ struct Tile {
 
 struct Player {
     int open, playing, phase;
+    // The player's own heap, which holds the reader, the sound blocks and
+    // the six frame buffers whatever the game's heap holds.
+    void *heapBlock;
+    size_t heapBytes;
+    int heap;
     // Reader and sound.
     void *vidbuf, *sndbuf;
     STRM_substream *handle, *video, *audio;
@@ -345,13 +351,53 @@ void decodeInto(int b, bool showBetween)
 
 // ---------------------------------------------------------------- opening
 
+int readerBytes() { return STRM_blocksize(2, 2, 2) + FEVID_RINGBYTES; }
+int soundBytes() { return SND_streamsize(1, FEVID_SOUNDBLOCKS); }
+
+// The player's heap, made on opening and given back on closing: room for
+// the reader, the sound blocks and six buffers of the largest picture the
+// player takes, so that every movie plays at every display mode.
+bool openHeap()
+{
+    const int slot = MEM_freeheapslot();
+    if (slot >= MEM_HEAPS)
+        return false;
+    size_t bytes = (size_t)FEVID_heapBytes();
+    void *block = MEM_pagealloc(&bytes);
+    if (!block)
+        return false;
+    if (!MEM_initheap(slot, "FEVID", block, (int)bytes, 16, 64, 0, 0, 1, 0)) {
+        MEM_pagefree(block, bytes);
+        return false;
+    }
+    P.heapBlock = block;
+    P.heapBytes = bytes;
+    P.heap = slot;
+    return true;
+}
+
+void closeHeap()
+{
+    if (!P.heapBlock)
+        return;
+    MEM_killheap(P.heap);
+    MEM_pagefree(P.heapBlock, P.heapBytes);
+    P.heapBlock = nullptr;
+    P.heapBytes = 0;
+    P.heap = 0;
+}
+
 int openAll()
 {
-    const int vidBytes = STRM_blocksize(2, 2, 2) + FEVID_RINGBYTES;
-    P.vidbuf = MEM_alloc("vidbuf", vidBytes, 0);
+    const int vidBytes = readerBytes();
+    if (!openHeap()) {
+        PRINT_print(PRINT_GENERAL, "FEVID - no memory for the movie player (%d bytes)\n", FEVID_heapBytes());
+        return 0;
+    }
+    P.vidbuf = MEM_alloc("vidbuf", vidBytes, P.heap);
     P.handle = P.vidbuf ? STRM_create(2, 2, 2, P.vidbuf, vidBytes) : nullptr;
     for (uint32_t *&y : P.yuv)
-        y = static_cast<uint32_t *>(MEM_alloc("yuvbuf", FEVID_BUFFERBYTES, 0));
+        y = static_cast<uint32_t *>(MEM_alloc("yuvbuf", FEVID_BUFFERBYTES, P.heap));
     bool ok = P.handle != nullptr;
     for (uint32_t *y : P.yuv)
         ok = ok && y;
@@ -366,8 +412,8 @@ int openAll()
     P.audio = STRM_getsubstream(P.handle, 2);
     P.sound = -1;
     if (SND_isstarted()) {
-        const int bytes = SND_streamsize(1, FEVID_SOUNDBLOCKS);
-        P.sndbuf = MEM_alloc("sndbuf", bytes, 0);
+        const int bytes = soundBytes();
+        P.sndbuf = MEM_alloc("sndbuf", bytes, P.heap);
         SndParams params;
         SND_initparams(&params);
         params.volume = (uint8_t)AUDSYS_getCategoryVolume(FEVID_SOUNDCATEGORY);
@@ -678,12 +724,22 @@ void FEVID_close()
         WINDOW_kill(P.window);
         P.window = nullptr;
     }
+    closeHeap();
     P.count = 0;
     P.reference = -1;
     P.playing = 0;
     P.phase = FEVID_PHASE_IDLE;
     P.open = 0;
 }
+
+int FEVID_heapBytes()
+{
+    // Each block costs its header and at most its alignment besides.
+    const int slack = MEM_HEADERSIZE + 64;
+    return readerBytes() + slack + soundBytes() + slack + FEVID_BUFFERS * (FEVID_BUFFERBYTES + slack) + 4096;
+}
+
+int FEVID_fits(int width, int height) { return sizeFits(width, height) ? 1 : 0; }
 
 // ---------------------------------------------------------------- tools and tests
 

@@ -63,6 +63,13 @@ void FEVID_stop(FEVideoRecord *video = nullptr);
 // Closes the reader and the sound stream and frees every buffer and tile.
 void FEVID_close();
 
+// The bytes of the player's own heap, made when it opens and given back
+// when it closes: the reader, the sound blocks and six frame buffers of the
+// largest picture it takes, whatever the display mode and the game's heap.
+int FEVID_heapBytes();
+// 1 when a movie of this size fits the frame buffers and the decoder.
+int FEVID_fits(int width, int height);
+
 // The movie table.
 const char *FEVID_name(int row);
 int FEVID_layout(int row);

@@ -45,7 +45,7 @@ const FieldRule fieldRules[F_FIELDS] = {
     {FE3D_CHANGE_KIT, {2, 5}, 2},                      // home or away kit
     {FE3D_CHANGE_KIT | FE3D_CHANGE_MODELS, {6}, 1},    // the keeper's strip and gloves
     {FE3D_CHANGE_KIT, {5}, 1},                         // shirt, shorts and socks designs
-    {FE3D_CHANGE_KIT, {5}, 1},                         // kit colours
+    {FE3D_CHANGE_COLOURS, {5}, 1},                     // kit colours: the same files
     {FE3D_CHANGE_KIT, {}, 0},                          // shirt number: the camera stays
     {FE3D_CHANGE_KIT, {3}, 1},                         // skin tone: a close look
     {FE3D_CHANGE_HEAD, {3}, 1},                        // face
@@ -199,7 +199,7 @@ void MOFE_setupTeam(const void *record)
     if (colours)
         applyRule(F_COLOURS, &flags, &choice);
     if (update(k.numberColour, MATCHSCENE_kitVariant(k.colourIndex, 0)))
-        flags |= FE3D_CHANGE_KIT;
+        flags |= FE3D_CHANGE_COLOURS;
     if (update(o.shirtNumber, d.shirtNumber)) {
         for (int i = 0; i < 4; i++)
             o.numberText[i] = 0;

@@ -10,6 +10,7 @@
 #include "cmn/bytes.h"
 #include "cmn/clip.h"
 #include "cmn/config.h"
+#include "cmn/mem.h"
 #include "pc/timer.h"
 #include "render/mad.h"
 #include "shell/display.h"
@@ -357,6 +358,57 @@ TEST_F(Player, TilesOfA640By480Movie)
         EXPECT_FLOAT_EQ(v[9], r == 1 ? 480.0f : 256.0f);
         EXPECT_FLOAT_EQ(v[10], c == 2 ? 127.0f / 256 : 1.0f);
         EXPECT_FLOAT_EQ(v[11], r == 1 ? 223.0f / 256 : 1.0f);
+    }
+}
+
+// The game's films play however full the game's heap is: the player keeps
+// its reader, sound blocks and six frame buffers in a heap of its own,
+// which it gives back when it closes. Each film of the game's data (the
+// largest are 640 x 480) fills its six buffers and plays.
+TEST_F(Player, TheGamesFilmsPlayWithTheGamesHeapFull)
+{
+    // The game's heap with a megabyte left: less than two frame buffers.
+    MEM_free(MEM_alloc("first use", 16, 0));
+    struct Filler {
+        std::vector<void *> blocks;
+        ~Filler()
+        {
+            for (void *p : blocks)
+                MEM_free(p);
+        }
+    } filler;
+    const int left = 1 << 20;
+    for (int room = MEM_largestfree(0); room > left + 64; room = MEM_largestfree(0)) {
+        void *p = MEM_alloc("filler", room - left, 0);
+        if (!p)
+            break;
+        filler.blocks.push_back(p);
+    }
+    ASSERT_FALSE(filler.blocks.empty());
+    ASSERT_LT(MEM_totalfree(0), 2 * FEVID_BUFFERBYTES);
+    const int freeSlot = MEM_freeheapslot();
+    for (int row : {0, 1, 3, 4}) {
+        SCOPED_TRACE(FEVID_name(row));
+        const std::string path = std::string(KAVO_BUILD_DIR) + "/data/video/" + FEVID_name(row) + ".mad";
+        FILE *f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << path;
+        std::vector<uint8_t> film;
+        uint8_t buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            film.insert(film.end(), buffer, buffer + n);
+        std::fclose(f);
+        start(film, row);
+        ASSERT_EQ(record.status, 0);
+        ASSERT_TRUE(FEVID_fits(status().width, status().height));
+        ASSERT_TRUE(runTo(FEVID_PHASE_PLAY));
+        EXPECT_GE(status().decoded, FEVID_BUFFERS) << "the six buffers filled";
+        for (int i = 0; i < 200 && status().shown < 2; i++) {
+            FEVID_update(&record);
+            TIMER_testAdvance(1);
+        }
+        EXPECT_GE(status().shown, 2) << "the film moves on";
+        FEVID_stop();
+        EXPECT_EQ(MEM_freeheapslot(), freeSlot) << "the player's heap is given back";
     }
 }
 

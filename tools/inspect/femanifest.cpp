@@ -282,7 +282,23 @@ bool loadRecords(const Screen &s, std::vector<Record> &out)
     if (ok) {
         LAYMAN_alloc(count, 1);
         int placed = 0;
-        for (LayoutObject *r = LAYMAN_load(s.name.c_str(), nullptr); r; r = r->next) {
+        LayoutObject *first = LAYMAN_load(s.name.c_str(), nullptr);
+        // Each layout the page includes (the command bar ...) must load
+        // where the page's own is found: it is listed, and one that
+        // brought no objects is a problem.
+        std::string listing;
+        for (LayoutObject *inc = first; inc; inc = inc->next) {
+            if (inc->type != LAYMAN_TYPE_INCLUDE)
+                continue;
+            bool loaded = false;
+            for (LayoutObject *r = first; r && !loaded; r = r->next)
+                loaded = r->parent == inc;
+            listing += " " + idText(inc->id) + (loaded ? "" : " (missing)");
+            if (!loaded)
+                problem(s, "the layout %s that it includes does not load", idText(inc->id).c_str());
+        }
+        std::printf("%s: layouts %s%s\n", s.name.c_str(), s.name.c_str(), listing.c_str());
+        for (LayoutObject *r = first; r; r = r->next) {
             int isNav = 0;
             if (r->type == 8 && LAYMAN_dropNavButton(r, &isNav))
                 continue;
@@ -637,7 +653,9 @@ void usage(FILE *to)
                  "objects that take the focus need navigation flags and must not overlap; each\n"
                  "icon of the command bar must sit on the button kept that it shows. Each\n"
                  "shape an art line names must be in its file, and the shapes of an archive must\n"
-                 "not share a place on its texture pages (checked with --layouts).\n"
+                 "not share a place on its texture pages (checked with --layouts). Each layout a\n"
+                 "screen includes by id (the command bar NAVB ...) must load from where the screen's\n"
+                 "own is found (for the pause pages: the pause archive); --layouts lists them.\n"
                  "A text must be in English and German, take the arguments listed (%%d, %%s) and\n"
                  "fit its object in the demo font (texts with arguments are not measured).\n");
 }

@@ -34,6 +34,7 @@
 #include "match/records.h"
 #include "match/rules/practice.h"
 #include "pc/graph.h"
+#include "presentation/chore.h"
 #include "render/ber.h"
 #include "pc/inject.h"
 #include "pc/karven.h"
@@ -88,6 +89,8 @@ void usage(FILE *out)
                  "  expect screen NAME        the run fails (exit 1) unless NAME is the current screen\n"
                  "  expect alike A B X Y W H  ... unless the shots A and B of this run are the same in the\n"
                  "                            rectangle at (X, Y), W by H pixels of the screen\n"
+                 "  expect differ A B X Y W H ... unless they differ there (a film moving on, a kit changed)\n"
+                 "  load NAME FILE            the picture DIR/FILE.png (a shot of an earlier run) as shot NAME\n"
                  "  expect focus ID           ... unless the object ID has the focus\n"
                  "  expect team SIDE ID       ... unless the side (0 home, 1 away) has the team chosen\n"
                  "  expect group SIDE ID      ... unless the side's league is the group\n"
@@ -140,6 +143,8 @@ void usage(FILE *out)
                  "With SKIP_FE=1 the script runs inside the quick match instead: every frame is a pass of\n"
                  "the match's frame loop that drew a picture (one simulation step a pass, the timer moved\n"
                  "by hand), so that keys and shots reach the match and its pause pages. There also\n"
+                 "  wait dead-ball N          at most N frames until a throw-in, corner, goal kick or free\n"
+                 "                            kick is given and the stoppage before it runs (fails after)\n"
                  "  pause N [VALUE]           asks the in-match flow for pause page N (value 0 unless given),\n"
                  "                            as the director and the hotkeys do\n"
                  "and the match is left as played when the script ends (or plays on after \"end match\").\n");
@@ -924,8 +929,18 @@ bool matchEnding;
 std::string screenDue;
 int screenFramesLeft;
 
+// What "wait dead-ball" waits for in a match: a throw-in, corner, goal kick
+// or free kick given and the stoppage sequence before it running.
+const std::string DEAD_BALL = "(dead ball)";
+
 bool screenIs(const std::string &name)
 {
+    if (name == DEAD_BALL) {
+        const ChoreState *c = CHORE_getState();
+        const int state = AI_state.playState;
+        return c && (c->flags & CHOREFLAG_STOP_RUNNING) && state >= PLAYSTATE_THROW_IN && state <= PLAYSTATE_FREE_KICK &&
+               state != PLAYSTATE_PENALTY_KICK;
+    }
     const char *have = FE_getScreenName();
     return have && strcasecmp(have, name.c_str()) == 0;
 }
@@ -1076,6 +1091,16 @@ void run(const std::vector<std::string> &w)
         if (w.size() != 2 && !(w.size() == 3 && w[2] == "plain"))
             return fail("shot NAME [plain]");
         shot(w[1], w.size() == 3);
+    } else if (cmd == "load") {
+        // A shot of an earlier run (DIR/FILE.png) to compare with this run's.
+        if (w.size() != 3)
+            return fail("load NAME FILE");
+        Picture p;
+        const std::string path = opt.shots + "/" + w[2] + ".png";
+        if (!TOOL_readPng(path.c_str(), p.w, p.h, p.rgb))
+            return fail("cannot read " + path);
+        pictures[w[1]] = p;
+        std::printf("fescript: %s as %s (%dx%d)\n", path.c_str(), w[1].c_str(), p.w, p.h);
     } else if (cmd == "goto") {
         // What a screen's procedure does to change screen.
         if (w.size() != 2)
@@ -1083,6 +1108,16 @@ void run(const std::vector<std::string> &w)
         FE_gotoScreen(w[1].c_str(), 0);
     } else if (cmd == "dump") {
         dump();
+    } else if (cmd == "wait" && w.size() == 3 && w[1] == "dead-ball") {
+        int n = 0;
+        if (!number(w[2], &n) || n < 0)
+            return fail("wait dead-ball N");
+        if (!inMatch)
+            return fail("wait dead-ball N (in a match only)");
+        if (!screenIs(DEAD_BALL)) {
+            screenDue = DEAD_BALL;
+            screenFramesLeft = n;
+        }
     } else if (cmd == "wait" && w.size() == 4 && w[1] == "screen") {
         int n = 0;
         if (!number(w[3], &n) || n < 0)
@@ -1103,11 +1138,12 @@ void run(const std::vector<std::string> &w)
         if (!name || strcasecmp(name, w[2].c_str()) != 0)
             return fail("expected screen " + w[2] + ", the screen is " + (name && *name ? name : "(none)"));
         std::printf("fescript: screen %s\n", w[2].c_str());
-    } else if (cmd == "expect" && w.size() == 8 && w[1] == "alike") {
+    } else if (cmd == "expect" && w.size() == 8 && (w[1] == "alike" || w[1] == "differ")) {
+        const bool alike = w[1] == "alike";
         int x = 0, y = 0, rw = 0, rh = 0;
         if (!number(w[4], &x) || !number(w[5], &y) || !number(w[6], &rw) || !number(w[7], &rh) || x < 0 || y < 0 ||
             rw <= 0 || rh <= 0)
-            return fail("expect alike A B X Y W H");
+            return fail("expect " + w[1] + " A B X Y W H");
         const auto a = pictures.find(w[2]), b = pictures.find(w[3]);
         if (a == pictures.end() || b == pictures.end())
             return fail("no shot " + (a == pictures.end() ? w[2] : w[3]) + " in this run");
@@ -1122,10 +1158,17 @@ void run(const std::vector<std::string> &w)
                 if (std::memcmp(&p.rgb[i], &q.rgb[i], 3) != 0 && differ++ == 0)
                     firstX = c, firstY = r;
             }
-        if (differ)
+        if (!alike) {
+            if (!differ)
+                return fail(w[2] + " and " + w[3] + " are the same in the rectangle");
+            std::printf("fescript: %s and %s differ in %d pixels of %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), differ,
+                        x, y, rw, rh);
+        } else if (differ) {
             return fail(w[2] + " and " + w[3] + " differ in " + std::to_string(differ) + " pixels of the rectangle, " +
                         "the first at " + std::to_string(firstX) + "," + std::to_string(firstY));
-        std::printf("fescript: %s and %s alike in %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), x, y, rw, rh);
+        } else {
+            std::printf("fescript: %s and %s alike in %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), x, y, rw, rh);
+        }
     } else if (cmd == "expect" && w.size() == 4 && w[1] == "team") {
         // The team chosen for a side (0 home, 1 away) as the match will take it.
         int side = 0, team = 0;
@@ -1233,7 +1276,8 @@ void matchPass(int, int drawn)
             std::printf("fescript: screen %s\n", screenDue.c_str());
             screenDue.clear();
         } else if (!screenDue.empty() && --screenFramesLeft < 0) {
-            fail("no screen " + screenDue + " in the match in time");
+            fail(screenDue == DEAD_BALL ? "no dead ball in the match in time"
+                                        : "no screen " + screenDue + " in the match in time");
             screenDue.clear();
         }
         runLines();

@@ -197,6 +197,47 @@ TEST_F(Preview, ShirtNumberReloadsTheKitAndKeepsTheCamera)
     EXPECT_EQ(status().targetIdle, 3);
 }
 
+// New kit colours on the same files change the figure in place: the kit
+// palettes and the kit slots are filled again, nothing is reloaded. A head
+// change puts the named head model on the figure; an unknown one leaves it.
+TEST_F(Preview, KitColoursAndHeadsChangeTheFigureInPlace)
+{
+    PreviewDesc d = teamDesc();
+    ASSERT_EQ(MOFE_init(&d), 1);
+    MOFE_update();
+    MOFE_render();
+    FE3D_Status before;
+    FE3D_getStatus(&before);
+    std::vector<uint8_t> shirt(BER_getKitPalette(0, 0), BER_getKitPalette(0, 0) + 16 + 4 * 256);
+
+    d.shirtColours[0] = 6;
+    MOFE_setup(&d, 0);
+    EXPECT_EQ(FE3D_getChanges() & FE3D_CHANGE_COLOURS, FE3D_CHANGE_COLOURS);
+    EXPECT_EQ(FE3D_getChanges() & FE3D_CHANGE_KIT, 0);
+    const std::vector<std::string> got = frameCalls();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0], "kit changed");
+    FE3D_Status after;
+    FE3D_getStatus(&after);
+    EXPECT_EQ(after.kitChanges, before.kitChanges + 1);
+    EXPECT_EQ(after.modelLoads, before.modelLoads) << "nothing reloaded";
+    EXPECT_NE(std::memcmp(shirt.data(), BER_getKitPalette(0, 0), shirt.size()), 0) << "the shirt's colours changed";
+    EXPECT_EQ(BER_scene.objects[0].rebuildFlags, 0) << "the figure was rebuilt at the draw";
+
+    // Outside a kit kind, or with no such kind, nothing is put.
+    EXPECT_EQ(BER_setKitSlot(13, &BER_scene.kits[0], 0), 0);
+    EXPECT_EQ(BER_setKitSlot(0, nullptr, 0), 0);
+    EXPECT_EQ(BER_setKitSlot(0, &BER_scene.kits[0], 5), 0);
+
+    EXPECT_EQ(BER_loadHeadModel("hhead999.rav"), 0);
+    EXPECT_EQ(BER_scene.objects[0].rebuildFlags, 0) << "an unknown head leaves the figure";
+    EXPECT_EQ(BER_loadHeadModel("hhead001.rav"), 1);
+    EXPECT_EQ(BER_scene.objects[0].rebuildFlags & 4, 4) << "the parts are rebuilt";
+    MOFE_render();
+    EXPECT_EQ(BER_scene.objects[0].rebuildFlags, 0);
+    EXPECT_EQ(BER_loadHeadModel(nullptr), 1) << "back to the figure's own";
+}
+
 TEST_F(Preview, ViewEasesFivePercentAFrame)
 {
     const PreviewDesc d = teamDesc();
