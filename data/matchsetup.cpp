@@ -4,6 +4,7 @@
 #include "cmn/bytes.h"
 #include "data/db.h"
 #include "data/feio.h"
+#include "data/teamsheet.h"
 #include "data/text.h"
 #include "frontend/framework/fe.h"
 #include "frontend/fer.h"
@@ -267,6 +268,13 @@ int MATCHSETUP_buildSide(int side, int teamId)
         members++;
     }
     m.squadCount = members;
+    // The match's two team ids follow the sides built for it, whichever way
+    // the match was set up (a competition's fixture sets the same pair): the
+    // kit choice, the replays and the commentary read them.
+    uint32_t ids[2] = {};
+    TEAMSHEET_getMatchTeams(&ids[0], &ids[1]);
+    ids[side] = (uint32_t)teamId;
+    TEAMSHEET_setMatchTeams(ids[0], ids[1]);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "sound/audsys.h"
 #include "sound/library/snd.h"
 #include "sound/library/sndbank.h"
+#include "sound/library/sndout.h"
 #include "sound/library/sndvoice.h"
 
 #include <cstdio>
@@ -157,8 +158,12 @@ int AUDSFX_playBE(int n)
 
 void AUDSFX_playGameSound(int sound, int level)
 {
-    if (usable(1))
-        AUDSFX_play(slots[AUDSFX_GAME].handle, sound, AUDSYS_scaleLevel(1, level));
+    if (!usable(1))
+        return;
+    const int volume = AUDSYS_scaleLevel(1, level);
+    const int voice = AUDSFX_play(slots[AUDSFX_GAME].handle, sound, volume);
+    PRINT_print(PRINT_SOUND, "AUDSFX - game sound %d volume %d%s @%u ms\n", sound, volume, voice < 0 ? " refused" : "",
+                SND_outputms());
 }
 
 void AUDSFX_playCommentarySound(int kind, int sound, int, int level)

@@ -237,6 +237,45 @@ private:
 // ---- encoding ---------------------------------------------------------
 
 // Codec-4 stream items of recordings, on several threads.
+// A broadcast voice's level: the voiced stretches (20 ms windows within
+// 30 dB of the loudest) brought to -13 dBFS RMS, then the peaks above -3
+// dBFS held down by a limiter that lets go over 60 ms, so that every line
+// and name speaks at one loudness, high enough to carry over a crowd.
+std::vector<int16_t> leveled(const std::vector<int16_t> &in)
+{
+    const size_t window = RATE / 50;
+    std::vector<double> power;
+    for (size_t at = 0; at + window <= in.size(); at += window) {
+        double sum = 0;
+        for (size_t i = at; i < at + window; i++)
+            sum += (double)in[i] * in[i];
+        power.push_back(sum / (double)window);
+    }
+    const double loudest = power.empty() ? 0.0 : *std::max_element(power.begin(), power.end());
+    if (loudest < 1.0)
+        return in;
+    double voiced = 0;
+    size_t count = 0;
+    for (double p : power)
+        if (p >= loudest * 1e-3) {
+            voiced += p;
+            count++;
+        }
+    const double gain = 32768.0 * std::pow(10.0, -13.0 / 20) / std::sqrt(voiced / (double)count);
+    const double ceiling = 32768.0 * std::pow(10.0, -3.0 / 20), release = std::exp(-1.0 / (0.06 * RATE));
+    std::vector<int16_t> out(in.size());
+    double hold = 1; // the limiter's gain
+    for (size_t i = 0; i < in.size(); i++) {
+        const double v = in[i] * gain;
+        hold = 1 - (1 - hold) * release;
+        if (std::fabs(v) * hold > ceiling)
+            hold = ceiling / std::fabs(v);
+        const double y = std::round(v * hold);
+        out[i] = (int16_t)std::clamp(y, -32767.0, 32767.0);
+    }
+    return out;
+}
+
 std::vector<std::vector<uint8_t>> encodeAll(const std::vector<std::vector<int16_t>> &recordings, int jobs)
 {
     std::vector<std::vector<uint8_t>> items(recordings.size());
@@ -244,7 +283,7 @@ std::vector<std::vector<uint8_t>> encodeAll(const std::vector<std::vector<int16_
     std::atomic<size_t> next{0};
     auto work = [&]() {
         for (size_t i; (i = next++) < recordings.size();)
-            items[i] = SNDSTR_encode(recordings[i], 1, RATE, 4, 2048);
+            items[i] = SNDSTR_encode(leveled(recordings[i]), 1, RATE, 4, 2048);
     };
     std::vector<std::thread> threads;
     for (int t = 1; t < jobs; t++)
@@ -255,7 +294,8 @@ std::vector<std::vector<uint8_t>> encodeAll(const std::vector<std::vector<int16_
     return items;
 }
 
-// The encoder's fingerprint: a hash of what it makes of a fixed signal.
+// The encoder's fingerprint: a hash of what it makes of a fixed signal
+// (levelled as the recordings are, so a new level misses the cache too).
 uint64_t fnv(uint64_t h, const void *data, size_t n)
 {
     const auto *b = static_cast<const uint8_t *>(data);
@@ -273,7 +313,7 @@ uint64_t encoderFingerprint()
         signal[i] = (int16_t)((int)(8000 * std::sin((double)i * 0.07)) + (int)((r >> 16) & 0x3FF) - 512);
     }
     SND_lpcinit();
-    const std::vector<uint8_t> item = SNDSTR_encode(signal, 1, RATE, 4, 2048);
+    const std::vector<uint8_t> item = SNDSTR_encode(leveled(signal), 1, RATE, 4, 2048);
     return fnv(0xcbf29ce484222325ull, item.data(), item.size());
 }
 

@@ -17,7 +17,9 @@
 //
 // Recipes: tone (freq, wave=sine|square|saw), noise (seed), burst (a
 // decaying noise burst through a low-pass at cutoff Hz), crowd (a seamless
-// loop of noise in a band from low to cutoff Hz, swelling at swell Hz), sweep (from, to
+// loop of noise in a band from low to cutoff Hz, swelling at swell Hz: rain
+// and wind), babble (people talking, calling or cheering: voices=, pitch=,
+// syllables=, vowel=, shout=, bend=, low=, cutoff=, swell=, loop=), sweep (from, to
 // Hz), claps (applause: rate= claps a second, cutoff=), chant (a crowd
 // singing: notes= keys joined by commas, '-' holds, '.' rests, beat=
 // seconds, voices=, vowel=a|o|e), wav (file= relative to the description,
@@ -53,7 +55,7 @@ void usage(FILE *to)
                  "       region tags by name (rootkey 60, priority 50, loopstart 100, ...), lists\n"
                  "       (envelope, vollfo, pitchlfo, volcurve, bendcurve), 'codec adpcm|pcm16|pcm8'\n"
                  "       and one 'sample RECIPE key=value...' line per channel; recipes tone, noise,\n"
-                 "       burst, crowd, sweep, claps, chant, wav; each with seconds=, amp=, attack=,\n"
+                 "       burst, crowd, babble, sweep, claps, chant, wav; each with seconds=, amp=, attack=,\n"
                  "       release=.\n"
                  "list   prints every sound, its regions and tags, and whether the library would\n"
                  "       load the bank.\n");
@@ -110,6 +112,133 @@ double toReal(const std::string &where, const std::string &s)
     if (s.empty() || *end)
         fail(where, "'" + s + "' is not a number");
     return v;
+}
+
+// A band-pass resonator (unit gain at its centre), its coefficients set
+// whenever the sound it shapes moves on.
+struct Resonator {
+    double b0 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    void tune(double fc, double q, int rate)
+    {
+        const double w0 = 6.283185307179586 * fc / rate, alpha = std::sin(w0) / (2 * q), a0 = 1 + alpha;
+        b0 = alpha / a0;
+        b2 = -alpha / a0;
+        a1 = -2 * std::cos(w0) / a0;
+        a2 = (1 - alpha) / a0;
+    }
+    double run(double in)
+    {
+        const double y = b0 * in + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// People: voices= talkers (1..64), each a voice at its own pitch (about
+// pitch= Hz, half of them an octave-ish higher) speaking syllables (about
+// syllables= a second) on vowels (vowel=any|a|e|i|o|u), each syllable a
+// buzz of the vocal folds through the vowel's three resonances after a
+// short breath of a consonant, with pauses between words. shout= (0..1)
+// holds the vowels longer and louder and raises the pitch, as a crowd does
+// when it cheers; bend= moves the pitch by that many semitones over the
+// sound (a groan falls, a cheer rises). The sum is kept in the band low=
+// .. cutoff= Hz, swells at swell= Hz, and is set to a fixed loudness (-12
+// dBFS before amp=) with its rare peaks rounded off; loop=1 blends the last
+// 0.2 s into the start so that it loops without a seam.
+template <class Noise>
+std::vector<double> babble(const std::string &where, std::map<std::string, std::string> &kv, size_t n, int rate,
+                           Noise &noise)
+{
+    auto real = [&](const char *k, double def) { return kv.count(k) ? toReal(where, kv[k]) : def; };
+    const int voices = (int)real("voices", 24);
+    const double pitch = real("pitch", 130), perSecond = real("syllables", 4.5), shout = real("shout", 0);
+    const double bend = real("bend", 0), cutoff = real("cutoff", 4000), low = real("low", 100);
+    const double swell = real("swell", 0.3);
+    const bool loop = real("loop", 0) != 0;
+    const std::string vowel = kv.count("vowel") ? kv["vowel"] : "any";
+    if (voices < 1 || voices > 64 || pitch < 40 || pitch > 600 || perSecond <= 0.5 || perSecond > 12 || shout < 0 ||
+        shout > 1)
+        fail(where, "babble needs 1..64 voices=, pitch= in 40..600, syllables= in (0.5, 12] and shout= in 0..1");
+    // The vowels' first three resonances (Hz), a e i o u and two between.
+    static const double formants[7][3] = {{730, 1090, 2440}, {530, 1840, 2480}, {300, 2200, 2950}, {570, 840, 2410},
+                                          {320, 900, 2250},  {660, 1720, 2410}, {520, 1190, 2390}};
+    const std::string names = "aeiou";
+    int only = -1;
+    if (vowel != "any") {
+        if (vowel.size() != 1 || names.find(vowel[0]) == std::string::npos)
+            fail(where, "vowel is any, a, e, i, o or u");
+        only = (int)names.find(vowel[0]);
+    }
+    auto uniform = [&]() { return noise() * 0.5 + 0.5; };
+    const double tau = 6.283185307179586;
+    const size_t fade = loop ? std::min(n / 2, (size_t)(0.2 * rate)) : 0;
+    const size_t total = n + fade;
+    std::vector<double> sum(total, 0.0);
+    for (int v = 0; v < voices; v++) {
+        const bool high = (v & 1) != 0;
+        const double f0 = pitch * (high ? 1.7 : 1.0) * std::pow(2.0, (uniform() - 0.5) * 0.6);
+        const double scale = high ? 1.15 : 1.0; // shorter throats, higher resonances
+        const double level = 0.5 + uniform(); // near and far
+        Resonator r[3];
+        double ph = uniform(), tilt = 0, breath = 0;
+        size_t i = (size_t)(uniform() * rate / perSecond); // everyone starts at his own time
+        while (i < total) {
+            // One syllable: its length, vowel, pitch and loudness.
+            const double len = (0.6 + 0.8 * uniform()) * (1 + 2.5 * shout) / perSecond;
+            const size_t count = (size_t)(len * rate) + 1, onset = (size_t)(0.03 * rate);
+            const int k = only >= 0 ? only : (int)(uniform() * 6.999);
+            for (int j = 0; j < 3; j++)
+                r[j].tune(formants[k][j] * scale * (0.94 + 0.12 * uniform()), 5 + 3 * j, rate);
+            const double lift = std::pow(2.0, (1.5 * (uniform() - 0.5) + 7 * shout * uniform()) / 12);
+            const double loud = level * (0.6 + 0.4 * uniform()) * (1 + shout);
+            const bool stop = uniform() < 0.7; // a consonant before the vowel
+            for (size_t t = 0; t < count && i + t < total; t++) {
+                const size_t at = i + t;
+                const double u = (double)t / (double)count;
+                // Rise and fall of the syllable, the pitch gliding down in it.
+                const double env = std::sin(3.141592653589793 * std::min(1.0, u * (shout > 0 ? 1.0 : 1.3)));
+                const double glide = std::pow(2.0, bend * (double)at / (double)total / 12.0) * lift * (1 - 0.06 * u);
+                ph += f0 * glide / rate;
+                ph -= std::floor(ph);
+                // The folds' buzz with its high frequencies falling away.
+                tilt += 0.35 * ((2 * ph - 1) - tilt);
+                breath += 0.6 * (noise() - breath);
+                double src = tilt + (0.08 + 0.25 * shout) * breath;
+                if (stop && t < onset)
+                    src = noise() * (1 - (double)t / (double)onset) * 0.8;
+                const double y = r[0].run(src) + 0.7 * r[1].run(src) + 0.35 * r[2].run(src);
+                sum[at] += loud * env * y;
+            }
+            i += count;
+            // Between words, now and then, a breath.
+            if (uniform() < 0.3 * (1 - shout))
+                i += (size_t)((0.1 + 0.4 * uniform()) * rate);
+        }
+    }
+    // The band, the swell, then a fixed loudness.
+    const double c = 1 - std::exp(-tau * cutoff / rate), cl = 1 - std::exp(-tau * low / rate);
+    double a = 0, b = 0, ph1 = 0.13, ph2 = 0.71, power = 0;
+    for (double &s : sum) {
+        a += c * (s - a);
+        b += cl * (a - b);
+        ph1 += swell / rate;
+        ph2 += 1.7 * swell / rate;
+        s = (a - b) * (0.8 + 0.12 * std::sin(tau * ph1) + 0.08 * std::sin(tau * ph2));
+        power += s * s;
+    }
+    const double gain = 0.25 / std::sqrt(power / (double)std::max<size_t>(total, 1) + 1e-12);
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; i++) {
+        double s = sum[i];
+        if (i < fade)
+            s = s * (double)i / (double)fade + sum[n + i] * (1 - (double)i / (double)fade);
+        s *= gain;
+        x[i] = 0.9 * std::tanh(s / 0.9);
+    }
+    return x;
 }
 
 // One channel of samples from a recipe.
@@ -197,6 +326,8 @@ std::vector<int16_t> synthesize(const std::string &where, const std::vector<std:
             }
             for (size_t i = 0; i < n; i++)
                 x[i] = i < fade ? y[i] * (double)i / (double)fade + y[n + i] * (1 - (double)i / (double)fade) : y[i];
+        } else if (recipe == "babble") {
+            x = babble(where, kv, n, rate, noise);
         } else if (recipe == "sweep") {
             double f0 = real("from", 200), f1 = real("to", 2000), ph = 0;
             for (size_t i = 0; i < n; i++) {
@@ -313,7 +444,7 @@ std::vector<int16_t> synthesize(const std::string &where, const std::vector<std:
             for (double &v : x)
                 v = std::tanh(2.0 * v / peak) / std::tanh(2.0);
         } else {
-            fail(where, "unknown recipe '" + recipe + "' (tone, noise, burst, crowd, sweep, claps, chant, wav)");
+            fail(where, "unknown recipe '" + recipe + "' (tone, noise, burst, crowd, babble, sweep, claps, chant, wav)");
         }
     }
     double amp = real("amp", recipe == "wav" ? 1.0 : 0.5);

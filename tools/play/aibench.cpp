@@ -49,6 +49,7 @@
 #include "match/player/tackle.h"
 #include "shell/event.h"
 #include "shell/options.h"
+#include "cmn/print.h"
 #include "data/matchsetup.h"
 #include "match/rules/formation.h"
 #include "match/rules/fouls.h"
@@ -65,9 +66,11 @@
 #include "match/rules/tactics.h"
 #include "match/rules/team.h"
 #include "tools/common/tooldata.h"
+#include "tools/common/wavfile.h"
 #include "shell/pads.h"
 #include "shell/datapath.h"
 #include "pc/timer.h"
+#include "sound/audcrd.h"
 #include "sound/audspc.h"
 #include "sound/audsys.h"
 #include "sound/library/snd.h"
@@ -3555,6 +3558,73 @@ void hookDuck(int a, int d, int b, int r) { soundLine("duck", " attack %d duck %
 const AiaudHooks printingHooks = {hookCrowdEvent, hookEffect, hookReaction, hookModel,
                                   hookLevel,      hookChant,  hookFade,     hookDuck};
 
+// --audio FILE: the scenario's sound as the game mixes it (its crowd,
+// effects, chants and speech at the settings' volumes), 60 ticks a second
+// of output, written to a wave file; --mute speech leaves the commentary
+// out of the same mix (the rest plays alike, sample for sample).
+std::string audioPath;
+bool audioMuteSpeech = false;
+std::vector<int16_t> audioOut;
+double audioTickFrames = 0;
+AiaudHooks gameHooks{};
+
+double audioSeconds() { return (double)(audioOut.size() / 2) / 22050; }
+void heard(const char *what, int a, int b)
+{
+    std::printf("%6u  heard   %7.2f s  %s %d volume %d\n", AI_getFrameCount(), audioSeconds(), what, a, b);
+}
+void heardEvent(int i, int v)
+{
+    heard("game sound", i, v);
+    gameHooks.crowdEvent(i, v);
+}
+void heardEffect(int k, int n, int p, int v)
+{
+    heard(k == 1 ? "shout" : "effect", n, v);
+    gameHooks.positionalSfx(k, n, p, v);
+}
+void heardReaction(int i, int v)
+{
+    heard("crowd reaction", i, v);
+    gameHooks.crowdReaction(i, v);
+}
+void heardChant(int side, int d, int p, int l, int v)
+{
+    heard("chant", side, v);
+    gameHooks.chant(side, d, p, l, v);
+}
+
+// The invented players of plain sides have no recorded names: for --audio
+// they borrow those of the quick match's two teams (11 and 1), player for
+// player, so that the commentator can call them.
+void voicePlainSides(const std::string &dataDir)
+{
+    if (MATCHSETUP_sides[0].teamId != 6001)
+        return;
+    MatchTeam plain[2] = {MATCHSETUP_sides[0], MATCHSETUP_sides[1]};
+    TOOL_dataDir() = dataDir;
+    const int voiced[2] = {11, 1};
+    bool named = TOOL_openDatabase("aibench", 0, true);
+    for (int t = 0; t < 2 && named; t++) {
+        named = MATCHSETUP_buildSide(t, voiced[t]) == 1;
+        if (named) {
+            plain[t].teamId = voiced[t];
+            for (int k = 0; k < plain[t].squadCount && k < MATCHSETUP_sides[t].squadCount; k++) {
+                plain[t].squad[k].id = MATCHSETUP_sides[t].squad[k].id;
+                plain[t].squad[k].imageFlag = MATCHSETUP_sides[t].squad[k].imageFlag;
+            }
+        }
+    }
+    MATCHSETUP_sides[0] = plain[0];
+    MATCHSETUP_sides[1] = plain[1];
+    if (named)
+        for (AIPlayer &p : AI_players)
+            if (p.squadRow >= 0 && p.squadRow < MATCHSETUP_sides[p.team & 1].squadCount)
+                p.dbId = MATCHSETUP_sides[p.team & 1].squad[p.squadRow].id;
+    std::printf("%6u  line    plain sides %s\n", AI_getFrameCount(),
+                named ? "named after teams 11 and 1" : "unnamed: the database does not open");
+}
+
 // The commentary with the game's speech (data/audio/spc of the data
 // folder), played on the sound library's manual output as the ticks pass.
 void startCommentary(const std::string &dataDir)
@@ -3573,7 +3643,25 @@ void startCommentary(const std::string &dataDir)
         if (AUDSYS_isStarted() && SRM_init()) {
             for (int c = 0; c < AUDSYS_CATEGORIES; c++)
                 AUDSYS_setCategoryVolume(c, 100);
-            AUDSPC_init(nullptr);
+            if (!audioPath.empty()) {
+                // The match's sound as the game starts it: the settings'
+                // volumes (the defaults of a new player's settings), the
+                // crowd, effects, chants and speech, their hooks.
+                if (GameOptions *g = OPTIONS_getCurrent())
+                    OPTIONS_setDefaults(g, ~OPTIONS_GROUP_AUDIO);
+                voicePlainSides(dataDir);
+                AUDSYS_startMatch();
+                if (audioMuteSpeech)
+                    AUDSYS_setCategoryVolume(5, 0);
+                gameHooks = *AIAUD_hooks();
+                const AiaudHooks heardHooks = {heardEvent, heardEffect, heardReaction, gameHooks.crowdModel,
+                                               gameHooks.crowdLevel, heardChant, gameHooks.crowdEventFade,
+                                               gameHooks.speechDuck};
+                AIAUD_setCallbacks(&heardHooks);
+                PRINT_setchannel(PRINT_SOUND, 1);
+            } else {
+                AUDSPC_init(nullptr);
+            }
             AUDSPC_load(0);
             speechStarted = true;
         }
@@ -3581,11 +3669,17 @@ void startCommentary(const std::string &dataDir)
     AIAUD_setLineTrace(onLine);
     if (traceSounds)
         AIAUD_setCallbacks(&printingHooks);
-    AIAUD_init(nullptr);
+    if (audioPath.empty() || !speechStarted)
+        AIAUD_init(nullptr);
     AIAUD_subscribe();
     AIAUD_startMatch();
     std::printf("%6u  line    speech %s, %d takes at most\n", AI_getFrameCount(),
                 AUDSPC_isLoaded() ? "loaded" : "not loaded: nothing is spoken", AIAUD_getMaxTakes());
+    if (!audioPath.empty() && speechStarted) {
+        // The stands are full and the ball is in play.
+        gameHooks.crowdModel(100);
+        gameHooks.crowdLevel(40);
+    }
 }
 
 // Waits (a second at most) until the file system has no operation in
@@ -3597,11 +3691,60 @@ void waitForFiles()
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
+// A tick's worth of the match's sound (--audio): a sixtieth of a second
+// mixed and kept, the timer at 100 ticks a second of output.
+void runMatchSound()
+{
+    SRM_update();
+    waitForFiles();
+    AUDSYS_update();
+    SND_runservices(0);
+    waitForFiles();
+    SND_runservices(0);
+    const size_t before = audioOut.size() / 2;
+    audioTickFrames += 22050.0 / 60;
+    const size_t frames = (size_t)audioTickFrames - before;
+    audioOut.resize(audioOut.size() + 2 * frames);
+    SND_render(audioOut.data() + 2 * before, (int)frames);
+    const unsigned ticks = (unsigned)((before + frames) * 100 / 22050 - before * 100 / 22050);
+    if (ticks)
+        TIMER_testAdvance(ticks);
+}
+
+// The written sound's figures: its length, peak, loudness and clipped
+// samples.
+bool writeMatchSound()
+{
+    size_t clipped = 0;
+    int peak = 0;
+    double sum = 0;
+    for (int16_t v : audioOut) {
+        const int a = v < 0 ? -(int)v : v;
+        peak = std::max(peak, a);
+        clipped += a >= 32767;
+        sum += (double)v * v;
+    }
+    const double rms = audioOut.empty() ? 0 : std::sqrt(sum / (double)audioOut.size());
+    auto db = [](double v) { return v > 0 ? 20 * std::log10(v / 32768) : -120.0; };
+    std::printf("%6u  audio   %.2f s to %s: peak %.1f dBFS, RMS %.1f dBFS, %zu clipped samples%s\n",
+                AI_getFrameCount(), audioSeconds(), audioPath.c_str(), db(peak), db(rms), clipped,
+                audioMuteSpeech ? " (without the commentary)" : "");
+    if (!WAV_write(audioPath, 22050, 2, audioOut)) {
+        std::fprintf(stderr, "aibench: cannot write %s\n", audioPath.c_str());
+        return false;
+    }
+    return true;
+}
+
 // A tick's worth of sound: the speech stream fed and mixed.
 void runSpeech()
 {
     if (!speechStarted)
         return;
+    if (!audioPath.empty()) {
+        runMatchSound();
+        return;
+    }
     static int16_t out[2 * 441];
     SRM_update();
     waitForFiles();
@@ -3618,6 +3761,8 @@ void stopCommentary()
     AIAUD_setLineTrace(nullptr);
     AIAUD_purge();
     AIAUD_setCallbacks(nullptr);
+    if (speechStarted && !audioPath.empty())
+        AUDSYS_endMatch();
     if (speechStarted) {
         AUDSPC_free();
         SRM_shutdown();
@@ -4119,6 +4264,14 @@ void usage(FILE *to)
                  "                        and scripts (with \"script\": each run-script part's\n"
                  "                        operation and op state as they change, every run\n"
                  "                        point it gives, the signals raised)\n"
+                 "  --audio FILE          the scenario's sound as the game mixes it (crowd,\n"
+                 "                        effects, chants, commentary at the settings'\n"
+                 "                        volumes, 60 ticks a second) written to a 16-bit\n"
+                 "                        stereo wave file at 22050 Hz; every sound the\n"
+                 "                        commentary plays is listed (\"heard\", with its time\n"
+                 "                        in the file), then the file's peak, loudness and\n"
+                 "                        clipped samples (implies --trace lines)\n"
+                 "  --mute speech         with --audio: the same mix without the commentary\n"
                  "  --data DIR            the game data (default: data beside the tools folder)\n"
                  "  --list-actions        the action table: number, constant, handler, flags\n"
                  "  --list-scenarios      the built-in scenarios\n"
@@ -4295,6 +4448,15 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "aibench: --ticks takes 1..1000000, not \"%s\"\n", v.c_str());
                 return 2;
             }
+        } else if (a == "--audio") {
+            audioPath = std::filesystem::absolute(value()).string(); // the run moves to the data's folder
+        } else if (a == "--mute") {
+            const std::string v = value();
+            if (v != "speech") {
+                std::fprintf(stderr, "aibench: --mute takes speech, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+            audioMuteSpeech = true;
         } else if (a == "--trace") {
             std::string list = value() + ",";
             traceActions = traceEvents = false;
@@ -4444,7 +4606,7 @@ int main(int argc, char **argv)
     }
     if (s.scriptDemo >= 0 && !startScriptDemo(s.scriptDemo, s.scriptTeam))
         return 1;
-    if (traceSounds)
+    if (traceSounds || !audioPath.empty())
         traceLines = true; // the director runs with its speech either way
     if (traceLines)
         startCommentary(dataDirectory(dataDir));
@@ -4502,6 +4664,9 @@ int main(int argc, char **argv)
     PLAYER_setCarrierTracer(nullptr);
     CPUAI_setReachTracer(nullptr);
     PLAYER_setTrapTracer(nullptr);
+    bool audioWritten = true;
+    if (speechStarted && !audioPath.empty())
+        audioWritten = writeMatchSound();
     if (traceLines)
         stopCommentary();
     RULES_setStateTracer(nullptr);
@@ -4514,6 +4679,12 @@ int main(int argc, char **argv)
                 playStateName(AI_state.playState), BALL_state.pos.x, BALL_state.pos.y,
                 BALL_state.pos.z, BALL_state.holder);
     int status = s.reportTargets ? reportTargets() : 0;
+    if (!audioPath.empty() && (!audioWritten || audioOut.empty())) {
+        if (audioOut.empty())
+            std::fprintf(stderr, "aibench: no sound was mixed for %s (is the match's sound data built?)\n",
+                         audioPath.c_str());
+        status = 1;
+    }
     if (s.reportMarks)
         reportMarks();
     if (s.reportRestart)
