@@ -434,11 +434,13 @@ TexPage *TEXPAGE_setSlotImage(TexSlot *slot, int image, ShapeHeader *shape, cons
         im.shape = nullptr;
         return slot->page;
     }
-    int div = slot->page && (slot->page->flags & TEXPAGE_HALFSIZE) ? 2 : 1;
-    im.x = static_cast<int16_t>(x * slot->width / base->width / div);
-    im.y = static_cast<int16_t>(y * slot->height / base->height / div);
-    im.width = static_cast<int16_t>(width * slot->width / base->width / div);
-    im.height = static_cast<int16_t>(height * slot->height / base->height / div);
+    // The slot's size is what the page holds: a half-size page already
+    // halved it when the list was read, so the image scales to it once and
+    // fills it as on a full-size page, at half the resolution.
+    im.x = static_cast<int16_t>(x * slot->width / base->width);
+    im.y = static_cast<int16_t>(y * slot->height / base->height);
+    im.width = static_cast<int16_t>(width * slot->width / base->width);
+    im.height = static_cast<int16_t>(height * slot->height / base->height);
     if (shape && SHAPE_mipcount(shape) && slot->page)
         slot->page->mips = SHAPE_mipcount(shape);
     if (slot->page)

@@ -16,6 +16,7 @@
 #include "match/rules/cutscene.h"
 #include "pc/karven.h"
 #include "render/bersteps.h"
+#include "render/berstadium.h"
 #include "scene3d/rlib.h"
 #include "shell/befile.h"
 #include "shell/display.h"
@@ -218,6 +219,7 @@ void BER_nameSceneFiles()
     BER_namePitchFiles();
     BER_nameBoardFiles();
     BER_nameTrophyFiles();
+    BER_checkStadiumFiles();
 }
 
 void BER_buildScene()

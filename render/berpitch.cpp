@@ -2,6 +2,7 @@
 // overlay and its stripes, the sky model or a colour gradient behind it,
 // and their file names by stadium, weather and time of day.
 #include "cmn/clip.h"
+#include "cmn/config.h"
 #include "cmn/print.h"
 #include "cmn/shape.h"
 #include "cmn/texpage.h"
@@ -49,9 +50,12 @@ int stadiumNumber()
     return BER_scene.stadiumModel >= 0 ? BER_scene.stadiumModel : STADIUM_NUMBER;
 }
 
+// The pitch is the stadium's own unless "PITCH_MODEL" names another.
 int pitchNumber()
 {
-    return STADIUM_NUMBER;
+    int n = stadiumNumber();
+    CONFIG_readint("PITCH_MODEL", &n);
+    return n >= 0 && n <= 99 ? n : STADIUM_NUMBER;
 }
 
 AttribSet *sceneAttribs(int i)

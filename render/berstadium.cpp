@@ -139,6 +139,97 @@ void BER_nameSlopeFile()
     BEFILE_setName(ROW_LAYOUT, n.layout);
 }
 
+namespace {
+
+constexpr int FALLBACK_STADIUM = 4;
+// The rows a ground cannot be drawn without: its two archives, then the
+// pitch, sky, stadium, boards and layout found in them (a row named empty,
+// such as the stripes at night, is not needed).
+constexpr int ARCHIVE_ROWS[] = {ROW_STADIUM_ARCHIVE, ROW_STADIUM_ARCHIVE2};
+constexpr int MEMBER_ROWS[] = {43, 44, 45, 58, ROW_STADIUM, ROW_STADIUM_SHAPES, ROW_STADIUM_PAGES, 21, ROW_LAYOUT};
+
+// Grounds already reported missing: each is named once a run.
+uint64_t reportedMissing;
+
+} // namespace
+
+int BER_findMissingStadiumFile(char *missing, std::size_t size)
+{
+    int found = 0;
+    auto note = [&](const char *name) {
+        if (!found && missing && size)
+            std::snprintf(missing, size, "%s", name);
+        found = 1;
+    };
+    for (int row : ARCHIVE_ROWS)
+        if (!BEFILE_load(row, 0)) {
+            char path[96];
+            const BEFILE_entry *e = BEFILE_getEntry(row);
+            note(BEFILE_rowPath(row, path, sizeof path) ? path : e ? e->name : "?");
+        }
+    if (!found)
+        for (int row : MEMBER_ROWS) {
+            const BEFILE_entry *e = BEFILE_getEntry(row);
+            if (!e || !e->name[0])
+                continue;
+            if (!BEFILE_load(row, 0))
+                note(e->name);
+            BEFILE_unloadEntry(row);
+        }
+    for (int row : ARCHIVE_ROWS)
+        BEFILE_unloadEntry(row);
+    return found;
+}
+
+void BER_nameGroundFiles()
+{
+    BER_nameStadiumFiles();
+    BER_nameSkyFile();
+    BER_nameSlopeFile();
+    BER_namePitchFiles();
+    BER_nameBoardFiles();
+}
+
+int BER_checkStadiumFiles()
+{
+    char missing[96];
+    const int wanted = BER_scene.stadiumModel;
+    if (!BER_findMissingStadiumFile(missing, sizeof missing))
+        return wanted;
+    int drawn = wanted;
+    if (wanted != FALLBACK_STADIUM) {
+        BER_scene.stadiumModel = FALLBACK_STADIUM;
+        if (BER_scene.adboardModel == wanted)
+            BER_scene.adboardModel = FALLBACK_STADIUM;
+        BER_nameGroundFiles();
+        char other[96];
+        if (BER_findMissingStadiumFile(other, sizeof other)) {
+            // The fallback is no better: keep the ground asked for.
+            BER_scene.stadiumModel = wanted;
+            if (BER_scene.adboardModel == FALLBACK_STADIUM)
+                BER_scene.adboardModel = wanted;
+            BER_nameGroundFiles();
+        } else {
+            drawn = FALLBACK_STADIUM;
+        }
+    }
+    const uint64_t bit = wanted >= 0 && wanted < 64 ? 1ull << wanted : 1ull << 63;
+    if (!(reportedMissing & bit)) {
+        reportedMissing |= bit;
+        if (drawn != wanted)
+            PRINT_print(PRINT_ALERT, "Stadium %d cannot be drawn: %s is missing or damaged; stadium %d is drawn instead\n",
+                        wanted, missing, drawn);
+        else
+            PRINT_print(PRINT_ALERT, "Stadium %d cannot be drawn: %s is missing or damaged\n", wanted, missing);
+    }
+    return drawn;
+}
+
+void BER_forgetMissingStadiums()
+{
+    reportedMissing = 0;
+}
+
 int BER_getCoverShadow()
 {
     return st.coverShadow;

@@ -20,6 +20,18 @@ struct StadiumFileNames {
     char archive[32], archive2[32], crowd[32], model[32], shapes[32], pages[32], cover[32], layout[32];
 };
 void BER_stadiumFileNames(const MatchSceneRecord &s, StadiumFileNames *out);
+// Names every file of the ground in BER_scene (stadium, sky, layout, pitch,
+// boards).
+void BER_nameGroundFiles();
+// Tries the named ground's archives and the members it cannot be drawn
+// without; 1 and the first missing or damaged name (a path for an archive)
+// when one fails. Leaves those rows unloaded.
+int BER_findMissingStadiumFile(char *missing, std::size_t size);
+// After the naming: a ground that cannot be drawn gives way to stadium 4
+// (when that one can be), and the missing file is named once a run on the
+// alert channel. The stadium drawn.
+int BER_checkStadiumFiles();
+void BER_forgetMissingStadiums();
 // The stadium's box is the pitch corners' box times this.
 float BER_stadiumBoxScale(int stadium);
 // Min x, min z, max x, max z of the box as built.

@@ -169,6 +169,33 @@ TEST_F(TexPages, UploadedSlotsSitAtTheirOffsets)
     EXPECT_EQ(TEXPAGE_slots(), nullptr);
 }
 
+// A page read at half size (as with texture memory under 4 MB): the image
+// fills its halved slot as it fills the full one, at half the resolution.
+TEST_F(TexPages, HalfSizePageImageFillsItsSlot)
+{
+    parse("TPAGE\nNAME=pg\nWIDTH=16\nHEIGHT=16\nTSLOT\nNAME=red\nWIDTH=8\nHEIGHT=8\nUOFFSET=8\nVOFFSET=8\n}\n}\n}\n",
+          1);
+    std::vector<uint32_t> red(64, 0xFFFF0000u);
+    std::vector<uint8_t> file = shapefix::file({Shape{"red ", 0x7D, 8, 8, 0, 0, 0, le32s(red), {}}});
+    Block image(file);
+    EXPECT_EQ(TEXPAGE_assignShapes(image.p), 1);
+    const TexImage &im = TEXPAGE_slots()->image[0];
+    EXPECT_EQ(im.width, 4);
+    EXPECT_EQ(im.height, 4);
+    TEXPAGE_beginUpdate();
+    TEXPAGE_createTextures();
+    TEXPAGE_uploadPages();
+    EXPECT_GE(TEXPAGE_endUpdate(), 0);
+    DTEX_buffer b;
+    ASSERT_EQ(DTEX_getbuffer(page(0)->texture, &b), 1);
+    ASSERT_EQ(b.shape->width, 8);
+    auto texel = [&](int x, int y) { return b.texels[2 * (y * 8 + x)] | b.texels[2 * (y * 8 + x) + 1] << 8; };
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(texel(x, y), x >= 4 && y >= 4 ? 0xFF00 : 0) << x << "," << y;
+    TEXPAGE_releaseSet("default");
+}
+
 } // namespace
 
 #include "tools/common/toolfile.h"

@@ -312,14 +312,13 @@ inline ravsrc::Source pitchModel(const PitchGeometry &g, uint32_t tint)
 }
 
 // Lighter bands across the pitch: every other one of 16 along its length.
-inline ravsrc::Source stripeModel(const PitchGeometry &g)
+inline ravsrc::Source stripeModel(const PitchGeometry &g, int bands = 16)
 {
     ravsrc::Source src = oneObject("stripes", {"strp"});
     const float hw = (float)g.width / 2 + PITCH_RUNOFF, hl = (float)g.length / 2;
     ravsrc::Part &p = addPart(src, "stripes", "strp");
     p.colour = "one";
     p.colours[0] = 0x30FFFFFF;
-    const int bands = 16;
     for (int b = 1; b < bands; b += 2) {
         const float z0 = -hl + 2 * hl * (float)b / (float)bands, z1 = -hl + 2 * hl * (float)(b + 1) / (float)bands;
         addRect(p, -hw, z0, hw, z1, 0, 6, 2, 64);

@@ -19,35 +19,86 @@
 
 namespace stadsrc {
 
-// Stand measures (world units, 48 to the yard).
-constexpr float STAND_GAP = 620.0f;   // touchline or goal line to the first tier
-constexpr int TIERS = 7;
-constexpr float TIER_DEPTH = 230.0f;
-constexpr float TIER_RISE = 150.0f;
+// Stand measures (world units, 48 to the yard) common to every ground.
 constexpr float FIRST_TIER = 60.0f;    // the front wall's height
 constexpr float BACK_WALL = 420.0f;    // above the last tier
-constexpr float ROOF_REACH = 700.0f;   // how far the roof overhangs the back
-constexpr float TOWER_HEIGHT = 2900.0f;
-constexpr float TOWER_OUT = 700.0f;    // the towers stand beyond the stands' corners
 constexpr float LAMP_WIDTH = 420.0f, LAMP_HEIGHT = 240.0f;
 
-inline float standDepth() { return TIER_DEPTH * TIERS; }
-inline float standTop() { return FIRST_TIER + TIER_RISE * TIERS; }
+// What makes one ground look like itself: how far its stands stand off the
+// pitch, how many tiers the sides and ends have and how steep they are,
+// which stands carry a roof, whether the ends are standing terraces,
+// floodlight towers at the corners or lamps along the side roofs, and the
+// colours of its seats, walls, roofs, steel and grass.
+struct Style {
+    int number;                  // the stadium number of its files
+    const char *name;            // for the tool's listing
+    float gap;                   // touchline or goal line to the first tier
+    int sideTiers, endTiers;
+    float tierDepth, tierRise;
+    bool sideRoof, endRoof;
+    float roofReach;             // how far a roof overhangs the back rows
+    bool terraceEnds;            // the ends are terraces of concrete steps
+    bool towers;                 // corner towers; else lamps on the side roofs
+    float towerHeight, towerOut; // the towers' height and how far out they stand
+    uint32_t seat, seatGap, wall, roof, steel;
+    int seatPattern;             // 0 plain, 1 blocks of the second colour
+    uint32_t seat2;
+    int grass[3], grassDark[3];  // the two grass colours
+    int stripeBands;             // mowing bands over the length
+    float coverEdge;             // where the cover shadow starts (fraction of x)
+};
+
+// The five grounds of the options screen: stadiums 4, 8, 5, 6 and 7.
+inline const std::vector<Style> &styles()
+{
+    static const std::vector<Style> list = {
+        {4, "the national stadium: seven blue tiers all round, roofs and corner towers", 620, 7, 7, 230, 150, true,
+         true, 700, false, true, 2900, 700, 0xFF1E3C8Cu, 0xFF505868u, 0xFF5A6478u, 0xFFAAAAAAu, 0xFFA8ACB4u, 0, 0,
+         {62, 138, 52}, {44, 104, 40}, 16, 0.78f},
+        {5, "the compact club ground: five red tiers close to the touchlines, open ends", 470, 5, 4, 210, 135, true,
+         false, 520, false, true, 2300, 420, 0xFFB42020u, 0xFF3C3434u, 0xFF7A3A30u, 0xFF8C8C94u, 0xFF7C8088u, 0, 0,
+         {70, 146, 48}, {52, 116, 36}, 12, 0.84f},
+        {6, "the bowl: ten steep yellow tiers under one roof, lamps along the roofs", 700, 10, 10, 200, 175, true, true,
+         900, false, false, 0, 0, 0xFFD8B818u, 0xFF404448u, 0xFF9CA0A8u, 0xFFE4E8EEu, 0xFFC8CCD4u, 1, 0xFF1C7838u,
+         {56, 128, 60}, {40, 98, 46}, 20, 0.70f},
+        {7, "the old ground: green side stands, standing terraces behind the goals, tall towers", 560, 4, 6, 220, 110,
+         true, false, 600, true, true, 3400, 900, 0xFF1E6434u, 0xFF3C4038u, 0xFF8C4A34u, 0xFF5C6064u, 0xFF4C5058u, 0,
+         0, {54, 120, 44}, {40, 92, 34}, 10, 0.82f},
+        {8, "the new arena: eight white and orange tiers, pale roofs, lamps along the roofs", 600, 8, 8, 220, 160, true,
+         true, 800, false, false, 0, 0, 0xFFE07018u, 0xFF585C64u, 0xFFD8DCE0u, 0xFFF0F2F4u, 0xFFE0E4E8u, 1, 0xFFECECEC,
+         {66, 150, 64}, {48, 120, 48}, 24, 0.74f},
+    };
+    return list;
+}
+
+inline const Style &style(int number)
+{
+    for (const Style &s : styles())
+        if (s.number == number)
+            return s;
+    return styles()[0];
+}
 
 // One stand runs along an edge of the pitch: from a to b (the edge's
 // length, at the stand's front), facing the pitch along (nx, nz).
 struct Stand {
     float ax, az, bx, bz, nx, nz;
+    int tiers;
+    bool roof, terrace, side;
 };
 
-inline std::vector<Stand> stands(const PitchGeometry &g)
+inline float standDepth(const Style &st, const Stand &s) { return st.tierDepth * (float)s.tiers; }
+inline float standTop(const Style &st, const Stand &s) { return FIRST_TIER + st.tierRise * (float)s.tiers; }
+inline float sideDepth(const Style &st) { return st.tierDepth * (float)st.sideTiers; }
+
+inline std::vector<Stand> stands(const PitchGeometry &g, const Style &st)
 {
-    const float hw = (float)g.width / 2 + STAND_GAP, hl = (float)g.length / 2 + STAND_GAP;
+    const float hw = (float)g.width / 2 + st.gap, hl = (float)g.length / 2 + st.gap;
     const float sideL = (float)g.length / 2 + 200, endW = (float)g.width / 2 + 200;
-    return {{-hw, -sideL, -hw, sideL, 1, 0},
-            {hw, sideL, hw, -sideL, -1, 0},
-            {endW, -hl, -endW, -hl, 0, 1},
-            {-endW, hl, endW, hl, 0, -1}};
+    return {{-hw, -sideL, -hw, sideL, 1, 0, st.sideTiers, st.sideRoof, false, true},
+            {hw, sideL, hw, -sideL, -1, 0, st.sideTiers, st.sideRoof, false, true},
+            {endW, -hl, -endW, -hl, 0, 1, st.endTiers, st.endRoof, st.terraceEnds, false},
+            {-endW, hl, endW, hl, 0, -1, st.endTiers, st.endRoof, st.terraceEnds, false}};
 }
 
 // A quad of four points (in order round it) with texture coordinates and
@@ -76,36 +127,71 @@ inline float standLength(const Stand &s)
     return std::sqrt((s.bx - s.ax) * (s.bx - s.ax) + (s.bz - s.az) * (s.bz - s.az));
 }
 
-// The floodlight towers' lamp centres (x, y, z), one a corner, and the
-// direction each panel faces (toward the centre spot).
-inline std::vector<std::array<float, 3>> lampCentres(const PitchGeometry &g)
+// The lamps' centres (x, y, z): one a corner on the towers, or three along
+// the front of each side roof.
+inline std::vector<std::array<float, 3>> lampCentres(const PitchGeometry &g, const Style &st)
 {
-    const float x = (float)g.width / 2 + STAND_GAP + standDepth() + TOWER_OUT * 0.4f;
-    const float z = (float)g.length / 2 + STAND_GAP + standDepth() * 0.5f + TOWER_OUT;
-    const float y = TOWER_HEIGHT + LAMP_HEIGHT / 2;
-    return {{x, y, z}, {-x, y, z}, {-x, y, -z}, {x, y, -z}};
+    if (st.towers) {
+        const float depth = st.tierDepth * (float)std::max(st.sideTiers, st.endTiers);
+        const float x = (float)g.width / 2 + st.gap + depth + st.towerOut * 0.4f;
+        const float z = (float)g.length / 2 + st.gap + depth * 0.5f + st.towerOut;
+        const float y = st.towerHeight + LAMP_HEIGHT / 2;
+        return {{x, y, z}, {-x, y, z}, {-x, y, -z}, {x, y, -z}};
+    }
+    const float top = FIRST_TIER + st.tierRise * (float)st.sideTiers + BACK_WALL;
+    const float x = (float)g.width / 2 + st.gap + sideDepth(st) - st.roofReach - 400 + 60;
+    const float y = top + LAMP_HEIGHT / 2 - 60;
+    std::vector<std::array<float, 3>> out;
+    for (float z : {-0.6f, 0.0f, 0.6f}) {
+        out.push_back({x, y, z * (float)g.length / 2});
+        out.push_back({-x, y, -z * (float)g.length / 2});
+    }
+    return out;
 }
 
-// The stadium: tiers ("stst" seat rows on top, "stcn" risers), the front
-// walls, the back walls ("stwl"), the roofs ("strf"), the towers ("sttw")
-// and their lamp panels ("stlp"); every part tinted by the variant.
-inline ravsrc::Source stadiumModel(const PitchGeometry &g, uint32_t tint, uint32_t lampTint)
+// Leaves out the parts with nothing to draw (a ground without towers or
+// terraces), keeping the order of the rest.
+inline void dropEmptyParts(ravsrc::Source &src)
 {
-    ravsrc::Source src = envsrc::oneObject("stad", {"stst", "stcn", "stwl", "strf", "sttw", "stlp"});
+    std::vector<int> map(src.parts.size(), -1);
+    std::vector<ravsrc::Part> kept;
+    for (std::size_t i = 0; i < src.parts.size(); i++)
+        if (!src.parts[i].listVertices.empty()) {
+            map[i] = (int)kept.size();
+            kept.push_back(src.parts[i]);
+        }
+    std::vector<std::pair<int, int>> order;
+    for (const auto &o : src.order)
+        if (o.first != RAV_PART)
+            order.push_back(o);
+        else if (map[(std::size_t)o.second] >= 0)
+            order.push_back({RAV_PART, map[(std::size_t)o.second]});
+    src.parts = kept;
+    src.order = order;
+}
+
+// The stadium: tiers ("stst" seat rows on top, "stcn" risers, "sttr" the
+// terraces' steps), the front walls, the back walls ("stwl"), the roofs
+// ("strf"), the towers ("sttw") and the lamp panels ("stlp"); every part
+// tinted by the variant.
+inline ravsrc::Source stadiumModel(const PitchGeometry &g, const Style &st, uint32_t tint, uint32_t lampTint)
+{
+    ravsrc::Source src = envsrc::oneObject("stad", {"stst", "stcn", "stwl", "strf", "sttw", "stlp", "sttr"});
     // Every part first: adding one moves the others.
     const struct {
         const char *name, *tex;
         uint32_t colour;
     } parts[] = {{"stadseat", "stst", tint}, {"stadrise", "stcn", tint}, {"stadwall", "stwl", tint},
-                 {"stadroof", "strf", tint}, {"stadtowr", "sttw", tint}, {"stadlamp", "stlp", lampTint}};
+                 {"stadroof", "strf", tint}, {"stadtowr", "sttw", tint}, {"stadlamp", "stlp", lampTint},
+                 {"stadterr", "sttr", tint}};
     for (const auto &p : parts) {
         ravsrc::Part &made = envsrc::addPart(src, p.name, p.tex);
         made.colour = "one";
         made.colours[0] = p.colour;
     }
     ravsrc::Part &seats = src.parts[0], &risers = src.parts[1], &walls = src.parts[2], &roofs = src.parts[3];
-    ravsrc::Part &towers = src.parts[4], &lamps = src.parts[5];
-    for (const Stand &s : stands(g)) {
+    ravsrc::Part &towers = src.parts[4], &lamps = src.parts[5], &terraces = src.parts[6];
+    for (const Stand &s : stands(g, st)) {
         const float len = standLength(s), reps = std::round(len / 96.0f);
         const float up[3] = {0, 1, 0}, facing[3] = {s.nx, 0, s.nz};
         float a[3], b[3], c[3], d[3];
@@ -116,65 +202,71 @@ inline ravsrc::Source stadiumModel(const PitchGeometry &g, uint32_t tint, uint32
         standPoint(s, 0, 0, FIRST_TIER, d);
         const float wallUv[4][2] = {{0, 1}, {reps, 1}, {reps, 0}, {0, 0}};
         quad(walls, a, b, c, d, wallUv, facing);
-        for (int k = 0; k < TIERS; k++) {
-            const float d0 = TIER_DEPTH * (float)k, d1 = d0 + TIER_DEPTH;
-            const float y = FIRST_TIER + TIER_RISE * (float)k;
+        for (int k = 0; k < s.tiers; k++) {
+            const float d0 = st.tierDepth * (float)k, d1 = d0 + st.tierDepth;
+            const float y = FIRST_TIER + st.tierRise * (float)k;
             // The riser up to this tier (the first is the front wall).
             if (k > 0) {
-                standPoint(s, 0, d0, y - TIER_RISE, a);
-                standPoint(s, 1, d0, y - TIER_RISE, b);
+                standPoint(s, 0, d0, y - st.tierRise, a);
+                standPoint(s, 1, d0, y - st.tierRise, b);
                 standPoint(s, 1, d0, y, c);
                 standPoint(s, 0, d0, y, d);
                 const float uv[4][2] = {{0, 1}, {reps, 1}, {reps, 0}, {0, 0}};
-                quad(risers, a, b, c, d, uv, facing);
+                quad(s.terrace ? terraces : risers, a, b, c, d, uv, facing);
             }
             standPoint(s, 0, d0, y, a);
             standPoint(s, 1, d0, y, b);
             standPoint(s, 1, d1, y, c);
             standPoint(s, 0, d1, y, d);
             const float uv[4][2] = {{0, 0}, {reps, 0}, {reps, 1}, {0, 1}};
-            quad(seats, a, b, c, d, uv, up);
+            quad(s.terrace ? terraces : seats, a, b, c, d, uv, up);
         }
-        // The back wall, from the last tier to the roof line.
-        const float back = standDepth(), top = standTop() + BACK_WALL;
-        standPoint(s, 0, back, standTop() - TIER_RISE, a);
-        standPoint(s, 1, back, standTop() - TIER_RISE, b);
+        // The back wall, from the last tier to the roof line (a low one
+        // behind an open stand).
+        const float back = standDepth(st, s), top = standTop(st, s) + (s.roof ? BACK_WALL : BACK_WALL / 3);
+        standPoint(s, 0, back, standTop(st, s) - st.tierRise, a);
+        standPoint(s, 1, back, standTop(st, s) - st.tierRise, b);
         standPoint(s, 1, back, top, c);
         standPoint(s, 0, back, top, d);
         const float backUv[4][2] = {{0, 3}, {reps, 3}, {reps, 0}, {0, 0}};
         quad(walls, a, b, c, d, backUv, facing);
+        if (!s.roof)
+            continue;
         // The roof over the back rows, falling a little toward the pitch.
+        const float front = back - st.roofReach - 400;
         standPoint(s, 0, back, top, a);
         standPoint(s, 1, back, top, b);
-        standPoint(s, 1, back - ROOF_REACH - 400, top - 90, c);
-        standPoint(s, 0, back - ROOF_REACH - 400, top - 90, d);
+        standPoint(s, 1, front, top - 90, c);
+        standPoint(s, 0, front, top - 90, d);
         const float roofUv[4][2] = {{0, 0}, {reps / 2, 0}, {reps / 2, 2}, {0, 2}};
         const float down[3] = {0, -1, 0};
         quad(roofs, a, b, c, d, roofUv, down);
         // Its fascia.
-        standPoint(s, 0, back - ROOF_REACH - 400, top - 90, a);
-        standPoint(s, 1, back - ROOF_REACH - 400, top - 90, b);
-        standPoint(s, 1, back - ROOF_REACH - 400, top - 170, c);
-        standPoint(s, 0, back - ROOF_REACH - 400, top - 170, d);
+        standPoint(s, 0, front, top - 90, a);
+        standPoint(s, 1, front, top - 90, b);
+        standPoint(s, 1, front, top - 170, c);
+        standPoint(s, 0, front, top - 170, d);
         quad(walls, a, b, c, d, wallUv, facing);
     }
-    // The towers: a square mast and a lamp panel facing the centre spot.
-    for (const auto &lamp : lampCentres(g)) {
+    for (const auto &lamp : lampCentres(g, st)) {
         const float x = lamp[0], z = lamp[2], r = 40.0f;
-        const float corners[4][2] = {{x - r, z - r}, {x + r, z - r}, {x + r, z + r}, {x - r, z + r}};
-        for (int k = 0; k < 4; k++) {
-            const float *p0 = corners[k], *p1 = corners[(k + 1) % 4];
-            const float a[3] = {p0[0], 0, p0[1]}, b[3] = {p1[0], 0, p1[1]};
-            const float c[3] = {p1[0], TOWER_HEIGHT, p1[1]}, d[3] = {p0[0], TOWER_HEIGHT, p0[1]};
-            const float mx = (p0[0] + p1[0]) / 2 - x, mz = (p0[1] + p1[1]) / 2 - z;
-            const float n[3] = {mx / r, 0, mz / r};
-            const float uv[4][2] = {{0, 24}, {1, 24}, {1, 0}, {0, 0}};
-            quad(towers, a, b, c, d, uv, n);
+        // The towers: a square mast under each lamp panel.
+        if (st.towers) {
+            const float corners[4][2] = {{x - r, z - r}, {x + r, z - r}, {x + r, z + r}, {x - r, z + r}};
+            for (int k = 0; k < 4; k++) {
+                const float *p0 = corners[k], *p1 = corners[(k + 1) % 4];
+                const float a[3] = {p0[0], 0, p0[1]}, b[3] = {p1[0], 0, p1[1]};
+                const float c[3] = {p1[0], st.towerHeight, p1[1]}, d[3] = {p0[0], st.towerHeight, p0[1]};
+                const float mx = (p0[0] + p1[0]) / 2 - x, mz = (p0[1] + p1[1]) / 2 - z;
+                const float n[3] = {mx / r, 0, mz / r};
+                const float uv[4][2] = {{0, 24}, {1, 24}, {1, 0}, {0, 0}};
+                quad(towers, a, b, c, d, uv, n);
+            }
         }
-        // The panel: square to the line from the tower to the centre.
+        // The panel: square to the line from the lamp to the centre.
         const float dl = std::sqrt(x * x + z * z), fx = -x / dl, fz = -z / dl;
         const float sx = -fz * LAMP_WIDTH / 2, sz = fx * LAMP_WIDTH / 2;
-        const float y0 = TOWER_HEIGHT, y1 = TOWER_HEIGHT + LAMP_HEIGHT;
+        const float y0 = lamp[1] - LAMP_HEIGHT / 2, y1 = lamp[1] + LAMP_HEIGHT / 2;
         const float a[3] = {x - sx, y0, z - sz}, b[3] = {x + sx, y0, z + sz};
         const float c[3] = {x + sx, y1, z + sz}, d[3] = {x - sx, y1, z - sz};
         const float n[3] = {fx, 0, fz};
@@ -183,25 +275,26 @@ inline ravsrc::Source stadiumModel(const PitchGeometry &g, uint32_t tint, uint32
         const float back[3] = {-fx, 0, -fz};
         quad(towers, b, a, d, c, uv, back);
     }
+    dropEmptyParts(src);
     return src;
 }
 
 // The crowd: a sloping sheet over each stand's tiers, from just above the
 // front row to the back, showing one row of spectators a tier ("crwa",
 // which the crowd animations turn through crwa, crwb and crwc).
-inline ravsrc::Source crowdModel(const PitchGeometry &g, uint32_t tint)
+inline ravsrc::Source crowdModel(const PitchGeometry &g, const Style &st, uint32_t tint)
 {
     ravsrc::Source src = envsrc::oneObject("crwd", {"crwa"});
     ravsrc::Part &p = envsrc::addPart(src, "crwdall", "crwa");
     p.colour = "one";
     p.colours[0] = tint;
-    for (const Stand &s : stands(g)) {
+    for (const Stand &s : stands(g, st)) {
         const float len = standLength(s), reps = std::round(len / 360.0f);
         // One quad a tier: standing on its front edge, leaning back to the
         // next tier's front, so the heads show over the row in front.
-        for (int k = 0; k < TIERS; k++) {
-            const float d0 = TIER_DEPTH * (float)k + 30.0f, d1 = d0 + TIER_DEPTH * 0.7f;
-            const float y0 = FIRST_TIER + TIER_RISE * (float)k, y1 = y0 + TIER_RISE + 40.0f;
+        for (int k = 0; k < s.tiers; k++) {
+            const float d0 = st.tierDepth * (float)k + 30.0f, d1 = d0 + st.tierDepth * 0.7f;
+            const float y0 = FIRST_TIER + st.tierRise * (float)k, y1 = y0 + st.tierRise + 40.0f;
             float a[3], b[3], c[3], d[3];
             // Gaps in the crowd at the stand's ends.
             standPoint(s, 0.02f, d0, y0, a);
@@ -253,35 +346,49 @@ inline envsrc::Texture crowdTexture(const char *name, int frame)
     });
 }
 
-// Concrete, seat rows, walls, roof, steel and the lamp panels' cells.
-inline std::vector<envsrc::Texture> stadiumTextures()
+inline uint32_t shade(uint32_t colour, int d)
+{
+    auto c = [d](uint32_t v) { return (uint32_t)std::clamp((int)v + d, 0, 255); };
+    return 0xFF000000u | c(colour >> 16 & 255) << 16 | c(colour >> 8 & 255) << 8 | c(colour & 255);
+}
+
+// Concrete, seat rows, walls, roof, steel, the lamp panels' cells and the
+// terraces' steps with their crush barriers, in the ground's colours.
+inline std::vector<envsrc::Texture> stadiumTextures(const Style &st)
 {
     std::vector<envsrc::Texture> list;
-    list.push_back(envsrc::texture("stst", 32, 32, [](int x, int y) {
-        const int shade = (int)(hash(x, y, 5) % 14);
+    list.push_back(envsrc::texture("stst", 32, 32, [st](int x, int y) {
+        const int d = (int)(hash(x, y, 5) % 14);
         if (y < 4)
-            return 0xFF000000u | (uint32_t)(150 + shade) << 16 | (uint32_t)(150 + shade) << 8 | (uint32_t)(155 + shade);
-        return (x % 8 < 6 && y > 10) ? 0xFF1E3C8Cu + (uint32_t)shade : 0xFF505868u;
+            return 0xFF000000u | (uint32_t)(150 + d) << 16 | (uint32_t)(150 + d) << 8 | (uint32_t)(155 + d);
+        const uint32_t seat = st.seatPattern == 1 && (x / 16 + y / 16) % 2 ? st.seat2 : st.seat;
+        return (x % 8 < 6 && y > 10) ? shade(seat, d) : st.seatGap;
     }));
     list.push_back(envsrc::texture("stcn", 32, 16, [](int x, int y) {
         const uint32_t s = 120 + hash(x, y, 6) % 20;
         return 0xFF000000u | s << 16 | s << 8 | (s + 6);
     }));
-    list.push_back(envsrc::texture("stwl", 32, 32, [](int x, int y) {
-        const uint32_t s = 90 + hash(x, y, 7) % 14;
+    list.push_back(envsrc::texture("stwl", 32, 32, [st](int x, int y) {
+        const int d = (int)(hash(x, y, 7) % 14);
         const bool panel = (x % 16 == 0) || (y % 16 == 0);
-        return panel ? 0xFF404650u : 0xFF000000u | (s - 10) << 16 | s << 8 | (s + 20);
+        return panel ? shade(st.wall, -40) : shade(st.wall, d - 7);
     }));
-    list.push_back(envsrc::texture("strf", 32, 32, [](int x, int y) {
-        const uint32_t s = 170 + hash(x, y, 8) % 10;
-        return (y % 8 == 0) ? 0xFF8C9098u : 0xFF000000u | s << 16 | s << 8 | s;
+    list.push_back(envsrc::texture("strf", 32, 32, [st](int x, int y) {
+        const int d = (int)(hash(x, y, 8) % 10);
+        return (y % 8 == 0) ? shade(st.roof, -30) : shade(st.roof, d);
     }));
-    list.push_back(envsrc::texture("sttw", 16, 16, [](int x, int y) {
-        return ((x + y) % 8 == 0 || (x - y + 16) % 8 == 0) ? 0xFF60646Cu : 0xFFA8ACB4u;
+    list.push_back(envsrc::texture("sttw", 16, 16, [st](int x, int y) {
+        return ((x + y) % 8 == 0 || (x - y + 16) % 8 == 0) ? shade(st.steel, -70) : st.steel;
     }));
     list.push_back(envsrc::texture("stlp", 32, 16, [](int x, int y) {
         const bool cell = x % 8 >= 1 && x % 8 <= 6 && y % 8 >= 1 && y % 8 <= 6;
         return cell ? 0xFFFFFFF0u : 0xFF303438u;
+    }));
+    list.push_back(envsrc::texture("sttr", 32, 32, [](int x, int y) {
+        const uint32_t s = 104 + hash(x, y, 9) % 18;
+        if (y >= 6 && y < 9 && x % 16 != 0)
+            return 0xFF8A2A20u; // a crush barrier
+        return 0xFF000000u | s << 16 | s << 8 | (s - 4);
     }));
     return list;
 }
@@ -289,12 +396,12 @@ inline std::vector<envsrc::Texture> stadiumTextures()
 // The cover shadow: one byte a cell over the pitch's corners (columns
 // along x, rows along z), 255 in the sun and darker under the stand on the
 // +x side, with a soft edge.
-inline std::vector<uint32_t> coverCells(int w, int h)
+inline std::vector<uint32_t> coverCells(int w, int h, float edgeAt)
 {
     std::vector<uint32_t> cells((size_t)w * (size_t)h);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            const float edge = (float)w * 0.78f + 3.0f * std::sin((float)y * 0.2f);
+            const float edge = (float)w * edgeAt + 3.0f * std::sin((float)y * 0.2f);
             const float t = ((float)x - edge) / 6.0f;
             const float shade = t <= 0 ? 0 : t >= 1 ? 1 : t;
             cells[(size_t)y * (size_t)w + (size_t)x] = (uint32_t)(255 - (int)(shade * 150));
@@ -416,7 +523,7 @@ struct Placed {
 // photographers, the two benches (players, coaches, the dugouts and their
 // shadows), bottles by the goals, flag holders on the end stands' front
 // rows and three lamps a floodlight tower.
-inline std::vector<Placed> layout(const PitchGeometry &g)
+inline std::vector<Placed> layout(const PitchGeometry &g, const Style &st)
 {
     std::vector<Placed> out;
     const float hw = (float)g.width / 2, hl = (float)g.length / 2, pi = 3.14159265f;
@@ -458,14 +565,14 @@ inline std::vector<Placed> layout(const PitchGeometry &g)
         out.push_back({(float)k * 260, 0, -hl - 60, 0, 0, 0, 11, 0});
     }
     // Flag holders on the end stands' second tier.
-    const float ty = FIRST_TIER + TIER_RISE, tz = hl + STAND_GAP + TIER_DEPTH * 1.4f;
+    const float ty = FIRST_TIER + st.tierRise, tz = hl + st.gap + st.tierDepth * 1.4f;
     for (int k = -3; k <= 3; k++) {
         out.push_back({(float)k * 330, ty, -tz, 0, 0, 0, 16, 0});
         out.push_back({(float)k * 330 + 160, ty, tz, 0, 0, 0, 17, 0});
     }
     // The lamps: the big one in the middle of each panel, a light and a
     // small one beside it, a little in front of the panel.
-    for (const auto &lamp : lampCentres(g)) {
+    for (const auto &lamp : lampCentres(g, st)) {
         const float d = std::sqrt(lamp[0] * lamp[0] + lamp[2] * lamp[2]);
         const float fx = -lamp[0] / d, fz = -lamp[2] / d, sx = -fz, sz = fx;
         const float x = lamp[0] + fx * 40, z = lamp[2] + fz * 40;

@@ -33,9 +33,10 @@ void usage(FILE *to)
                  "configuration (FIELD_WIDTH and FIELD_LENGTH of the ini files of DIR; the\n"
                  "standard pitch without --ini):\n"
                  "  net.rav netp.rav net.fsh net.tpl   the goal net (157 cloth points) and frame\n"
-                 "  pit04WT.rav .fsh .tpl              the pitch by weather W (c, r) and time T (d, n)\n"
-                 "  pits04cd.rav                       the stripes (by day in clear weather)\n"
-                 "  sky04WT.rav                        the sky dome in the sky colours\n"
+                 "  pitNNWT.rav .fsh .tpl              the pitch of ground NN by weather W (c, r) and time T\n"
+                 "                                     (d, n), in the ground's own grass\n"
+                 "  pitsNNcd.rav                       the stripes (by day in clear weather)\n"
+                 "  skyNNWT.rav                        the sky dome in the sky colours\n"
                  "  detail.fsh detail.tpl              the two grass-detail shapes (\"grdt\")\n"
                  "  ball.rav ball.fsh ball.tpl         the ball, white with dark panels\n"
                  "  misc16.fsh misc16.tpl              the ball's shadow (\"BSHD\"), the corner flags'\n"
@@ -45,23 +46,27 @@ void usage(FILE *to)
                  "                                     (logo) and burst sprites (crcl, ring, flar)\n"
                  "  crnrflag.rav crnrflag.txb          the corner flag and its waving animation\n"
                  "  lineflag.rav                       the linesman's flag (materials red, yel)\n"
-                 "  adbd04WT.rav adbord.tpl            the advertising boards round the pitch\n"
+                 "  adbdNNWT.rav adbord.tpl            the advertising boards round the pitch\n"
                  "  adbord01.fsh ... adbord21.fsh      21 sets of invented board designs\n"
                  "  indic16.fsh indic16.tpl            the indicator sprites (stamina, power bar, marks,\n"
                  "                                     pointers, key hints, trails, the aim arrow's \"arro\")\n"
                  "  kickarrw.rav arrwshdw.rav          the set-piece aim arrow and its shadow\n"
                  "  popups.fsh                         the in-game popups' pictures, placed for a layout pack\n"
-                 "  stad04WT.rav .fsh .tpl             the stadium: stands of plain tiers round the pitch\n"
+                 "  stadNNWT.rav .fsh .tpl             the stadium: stands of tiers round the pitch\n"
                  "                                     beyond the boards, roofs, floodlight towers\n"
-                 "  crwd04WT.rav crowd.fsh .tpl .txb   the crowd on the tiers and its animations highx, lowx\n"
-                 "  cov04cd.fsh                        the stands' cover shadow on the pitch by day\n"
-                 "  slp04WT.slk                        the stadium objects' layout (stewards, cameramen,\n"
+                 "  crwdNNWT.rav crowd.fsh .tpl .txb   the crowd on the tiers and its animations highx, lowx\n"
+                 "  covNNcd.fsh                        the stands' cover shadow on the pitch by day\n"
+                 "  slpNNWT.slk                        the stadium objects' layout (stewards, cameramen,\n"
                  "                                     photographers, benches, bottles, flag holders, lamps)\n"
                  "  secu.rav came.rav ... fllh.rav     a model for each kind of object\n"
                  "  sideline.fsh sideline.tpl          the objects' colours (and the flags' slots)\n"
                  "  flare.fsh flare.tpl                the lens-flare sprites\n"
                  "  flare.txt fllight.txt flsm.txt     the three lamps' flares\n"
-                 "Every model is checked as the scene library checks it before it is written.\n");
+                 "Every model is checked as the scene library checks it before it is written.\n"
+                 "\n"
+                 "The grounds NN (the options screen's five):\n");
+    for (const stadsrc::Style &st : stadsrc::styles())
+        std::fprintf(to, "  %02d  %s\n", st.number, st.name);
 }
 
 alignas(8) unsigned char configBlock[1 << 16];
@@ -169,25 +174,38 @@ envsrc::Texture grassTexture(const char *name, int r, int g, int b, int seed)
     });
 }
 
+std::string tagOf(int stadium, char weather, char time)
+{
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "%02d%c%c", stadium, weather, time);
+    return tag;
+}
+
+// The weathers and times every ground is made for.
+const char *const VARIANTS[] = {"cd", "cn", "rd", "rn"};
+
 void writePitch(Writer &w, const PitchGeometry &g)
 {
-    const std::vector<envsrc::Texture> textures = {grassTexture("grss", 62, 138, 52, 1),
-                                                   grassTexture("grsm", 44, 104, 40, 2), whiteTexture("strp")};
     // Tints by weather and time: overcast and night light on the grass.
     const struct {
         char weather, time;
         uint32_t tint;
     } variants[] = {{'c', 'd', 0xFFFFFFFFu}, {'c', 'n', 0xFFA8B4C8u}, {'r', 'd', 0xFFC4CCC4u}, {'r', 'n', 0xFF8C98A8u}};
-    for (const auto &v : variants) {
-        const std::string tag = std::string("04") + v.weather + v.time;
-        w.model("pit" + tag + ".rav", envsrc::pitchModel(g, v.tint));
-        w.shapes("pit" + tag + ".fsh", textures);
-        w.text("pit" + tag + ".tpl", envsrc::pageList("pit" + tag, textures));
-        uint32_t colours[3] = {};
-        BER_getSkyColours(v.time == 'n' ? 1 : 0, v.weather == 'r' ? 2 : 0, colours);
-        w.model("sky" + tag + ".rav", envsrc::skyModel(colours));
+    for (const stadsrc::Style &st : stadsrc::styles()) {
+        const std::vector<envsrc::Texture> textures = {
+            grassTexture("grss", st.grass[0], st.grass[1], st.grass[2], 1),
+            grassTexture("grsm", st.grassDark[0], st.grassDark[1], st.grassDark[2], 2), whiteTexture("strp")};
+        for (const auto &v : variants) {
+            const std::string tag = tagOf(st.number, v.weather, v.time);
+            w.model("pit" + tag + ".rav", envsrc::pitchModel(g, v.tint));
+            w.shapes("pit" + tag + ".fsh", textures);
+            w.text("pit" + tag + ".tpl", envsrc::pageList("pit" + tag, textures));
+            uint32_t colours[3] = {};
+            BER_getSkyColours(v.time == 'n' ? 1 : 0, v.weather == 'r' ? 2 : 0, colours);
+            w.model("sky" + tag + ".rav", envsrc::skyModel(colours));
+        }
+        w.model("pits" + tagOf(st.number, 'c', 'd') + ".rav", envsrc::stripeModel(g, st.stripeBands));
     }
-    w.model("pits04cd.rav", envsrc::stripeModel(g));
     // Grass detail: soft light and dark speckles about mid-grey, which the
     // detail pass combines with the grass beneath.
     std::vector<envsrc::Texture> detail;
@@ -608,9 +626,10 @@ void writeBoards(Writer &w, const PitchGeometry &g)
     const struct {
         const char *tag;
         uint32_t tint;
-    } variants[] = {{"04cd", 0xFFFFFFFFu}, {"04cn", 0xFFB8C0D0u}, {"04rd", 0xFFC8CCC8u}, {"04rn", 0xFF98A0B0u}};
-    for (const auto &v : variants)
-        w.model(std::string("adbd") + v.tag + ".rav", envsrc::boardModel(g, v.tint));
+    } variants[] = {{"cd", 0xFFFFFFFFu}, {"cn", 0xFFB8C0D0u}, {"rd", 0xFFC8CCC8u}, {"rn", 0xFF98A0B0u}};
+    for (const stadsrc::Style &st : stadsrc::styles())
+        for (const auto &v : variants)
+            w.model("adbd" + tagOf(st.number, v.tag[0], v.tag[1]) + ".rav", envsrc::boardModel(g, v.tint));
     std::vector<envsrc::Texture> first;
     for (int set = 1; set <= 21; set++) {
         std::vector<envsrc::Texture> designs;
@@ -632,17 +651,19 @@ void writeStadium(Writer &w, const PitchGeometry &g)
     const struct {
         const char *tag;
         uint32_t tint, lamp, crowd;
-    } variants[] = {{"04cd", 0xFFFFFFFFu, 0xFFD8D8D0u, 0xFFFFFFFFu},
-                    {"04cn", 0xFF9098B0u, 0xFFFFFFFFu, 0xFFA0A8C0u},
-                    {"04rd", 0xFFB8BCC0u, 0xFFD0D0D0u, 0xFFC0C4C8u},
-                    {"04rn", 0xFF80889Cu, 0xFFFFFFFFu, 0xFF9098B0u}};
-    const std::vector<envsrc::Texture> textures = stadsrc::stadiumTextures();
-    for (const auto &v : variants) {
-        const std::string tag = v.tag;
-        w.model("stad" + tag + ".rav", stadsrc::stadiumModel(g, v.tint, v.lamp));
-        w.shapes("stad" + tag + ".fsh", textures);
-        w.text("stad" + tag + ".tpl", envsrc::pageList("stad" + tag, textures));
-        w.model("crwd" + tag + ".rav", stadsrc::crowdModel(g, v.crowd));
+    } variants[] = {{"cd", 0xFFFFFFFFu, 0xFFD8D8D0u, 0xFFFFFFFFu},
+                    {"cn", 0xFF9098B0u, 0xFFFFFFFFu, 0xFFA0A8C0u},
+                    {"rd", 0xFFB8BCC0u, 0xFFD0D0D0u, 0xFFC0C4C8u},
+                    {"rn", 0xFF80889Cu, 0xFFFFFFFFu, 0xFF9098B0u}};
+    for (const stadsrc::Style &st : stadsrc::styles()) {
+        const std::vector<envsrc::Texture> textures = stadsrc::stadiumTextures(st);
+        for (const auto &v : variants) {
+            const std::string tag = tagOf(st.number, v.tag[0], v.tag[1]);
+            w.model("stad" + tag + ".rav", stadsrc::stadiumModel(g, st, v.tint, v.lamp));
+            w.shapes("stad" + tag + ".fsh", textures);
+            w.text("stad" + tag + ".tpl", envsrc::pageList("stad" + tag, textures));
+            w.model("crwd" + tag + ".rav", stadsrc::crowdModel(g, st, v.crowd));
+        }
     }
     const std::vector<envsrc::Texture> crowd = {stadsrc::crowdTexture("crwa", 0), stadsrc::crowdTexture("crwb", 1),
                                                 stadsrc::crowdTexture("crwc", 2)};
@@ -660,22 +681,25 @@ void writeStadium(Writer &w, const PitchGeometry &g)
     }
     w.bytes("crowd.txb", txbsrc::write(anims));
     // The cover shadow: an indexed shape of one byte a cell.
-    ShapeSourceFile f;
-    ShapeSource s;
-    s.name = "covr";
-    s.type = 0x7B;
-    s.width = 128;
-    s.height = 128;
-    s.pixels = "raw";
-    s.raw = stadsrc::coverCells(128, 128);
-    f.shapes.push_back(s);
-    std::vector<uint8_t> image;
-    if (!SHAPESRC_build(f, ".", image, error)) {
-        std::fprintf(stderr, "mkenviro: cov04cd.fsh: %s\n", error.c_str());
-        w.ok = false;
-        return;
+    for (const stadsrc::Style &st : stadsrc::styles()) {
+        ShapeSourceFile f;
+        ShapeSource s;
+        s.name = "covr";
+        s.type = 0x7B;
+        s.width = 128;
+        s.height = 128;
+        s.pixels = "raw";
+        s.raw = stadsrc::coverCells(128, 128, st.coverEdge);
+        f.shapes.push_back(s);
+        std::vector<uint8_t> image;
+        const std::string name = "cov" + tagOf(st.number, 'c', 'd') + ".fsh";
+        if (!SHAPESRC_build(f, ".", image, error)) {
+            std::fprintf(stderr, "mkenviro: %s: %s\n", name.c_str(), error.c_str());
+            w.ok = false;
+            return;
+        }
+        w.bytes(name, image);
     }
-    w.bytes("cov04cd.fsh", image);
 }
 
 // The stadium objects: a model for each kind, the sideline sheet they wear
@@ -691,9 +715,11 @@ void writeStadiumObjects(Writer &w, const PitchGeometry &g)
     for (const char *flag : {"flgl", "flla"})
         pages.push_back(envsrc::texture(flag, 16, 8, [](int, int) { return 0xFFFFFFFFu; }));
     w.text("sideline.tpl", envsrc::pageList("sideline", pages));
-    const std::vector<uint8_t> layout = stadsrc::layoutFile(stadsrc::layout(g));
-    for (const char *tag : {"04cd", "04cn", "04rd", "04rn"})
-        w.bytes(std::string("slp") + tag + ".slk", layout);
+    for (const stadsrc::Style &st : stadsrc::styles()) {
+        const std::vector<uint8_t> layout = stadsrc::layoutFile(stadsrc::layout(g, st));
+        for (const char *v : VARIANTS)
+            w.bytes("slp" + tagOf(st.number, v[0], v[1]) + ".slk", layout);
+    }
     const std::vector<envsrc::Texture> flares = stadsrc::flareTextures();
     w.shapes("flare.fsh", flares);
     w.text("flare.tpl", envsrc::pageList("flare", flares));
