@@ -244,6 +244,11 @@ int DB_moveStatsToTeam(uint32_t player, uint32_t team)
     return DB_setPlayerStats(&moved, team, player, existing);
 }
 
+namespace {
+// Byte 2 of a block entry: the entry carries the whole record.
+constexpr uint8_t STATS_ENTRY_WHOLE = 1;
+} // namespace
+
 int DB_saveStatsBlock(uint8_t *buffer, int capacity)
 {
     if (!buffer || capacity < 4 || (stats()->flags & DBF_READONLY))
@@ -265,7 +270,8 @@ int DB_saveStatsBlock(uint8_t *buffer, int capacity)
         uint32_t mask = 0;
         for (int i = 0; i < n && i < 32; i++) {
             PlayerStatsInfo s;
-            if (DB_getPlayerStats(&s, id, e[i].player) < 0)
+            const int found = DB_getPlayerStats(&s, id, e[i].player);
+            if (found < 0)
                 continue;
             if (at + 24 > capacity)
                 return 0;
@@ -278,6 +284,18 @@ int DB_saveStatsBlock(uint8_t *buffer, int capacity)
             out[8] = s.redCards;
             out[9] = s.banned ? 7 : s.suspension;
             bytes::putLE16(out + 10, (uint16_t)(s.goals & 0xFF));
+            // The rest of the record in the entry's free bytes, so that a
+            // loaded block gives back the record whole: the date and fitness
+            // an injury heals from, all the goals and the match fields.
+            if (const uint8_t *rec = DB_recordAt(stats(), found)) {
+                out[2] = STATS_ENTRY_WHOLE;
+                out[3] = rec[26];
+                out[6] = rec[25];
+                std::memcpy(out + 12, rec + 4, 4);
+                std::memcpy(out + 16, rec + 20, 4);
+                std::memcpy(out + 20, rec + 12, 2);
+                out[22] = rec[24];
+            }
             mask |= 1u << i;
             at += 24;
         }
@@ -337,6 +355,14 @@ int DB_loadStatsBlock(const uint8_t *block, int size)
             rec[10] = (uint8_t)std::min(e[8], (uint8_t)15);
             rec[11] = (uint8_t)std::min(e[9], (uint8_t)7);
             bytes::putLE16(rec + 12, bytes::getLE16(e + 10));
+            if (e[2] & STATS_ENTRY_WHOLE) {
+                std::memcpy(rec + 4, e + 12, 4);
+                std::memcpy(rec + 20, e + 16, 4);
+                std::memcpy(rec + 12, e + 20, 2);
+                rec[24] = e[22];
+                rec[25] = e[6];
+                rec[26] = e[3];
+            }
         }
     }
     return (at + 3) & ~3;

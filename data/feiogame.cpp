@@ -230,6 +230,11 @@ int FEIO_writeGame(void *context, int n)
     } else if (TM_saveState(FETM_getContext(), save, OPTIONS_getCurrent(), FEIO_OPTIONS_BYTES, FEIO_TM_SAVE_BYTES) !=
                FEIO_TM_SAVE_BYTES)
         status = FEIO_BAD_DATA;
+    else if (TM_checkSaveBlock(save) < 0) {
+        // Never a game that could not be loaded back.
+        PRINT_print(PRINT_ALERT, "FEIO: game %d is not written: its competition could not be loaded back\n", n);
+        status = FEIO_BAD_DATA;
+    }
     if (status == FEIO_OK) {
         FEIO_fillGameInfo(record, autosave, n, context);
         bytes::putLE32(record + FEIO_SLOT_TM_LENGTH, FEIO_TM_SAVE_BYTES);
@@ -317,6 +322,12 @@ int FEIO_loadGame(void *context, int n, int erase)
         PRINT_print(PRINT_ALERT, "FEIO: game %d holds a damaged database snapshot: %s\n", n, why);
         result = FEIO_BAD_DATA;
     }
+    // Its competition too: a game that cannot be restored whole is refused
+    // before anything is changed.
+    if (result == FEIO_OK && TM_checkSaveBlock(image) < 0) {
+        PRINT_print(PRINT_ALERT, "FEIO: game %d holds a competition that cannot be restored\n", n);
+        result = FEIO_BAD_DATA;
+    }
     if (result != FEIO_OK) {
         if (result == FEIO_BAD_DATA)
             PRINT_print(PRINT_ALERT, "FEIO: game %d does not match its directory slot (data checksum)\n", n);
@@ -332,14 +343,24 @@ int FEIO_loadGame(void *context, int n, int erase)
         g_feio.status = FEIO_BAD_DATA;
         return FEIO_BAD_DATA;
     }
-    FEIO_setCurrentGame((int)bytes::getLE32(slot + FEIO_SLOT_AUTOSAVE), n, context);
     uint8_t *save = (uint8_t *)MEM_alloc("svtmp", FEIO_TM_SAVE_BYTES, 0);
     GameOptions saved{};
+    int restored = TM_SAVE_REFUSED;
     if (save) {
         std::memcpy(save, image, FEIO_TM_SAVE_BYTES);
-        TM_restoreState(FETM_getContext(), save, &saved, FEIO_OPTIONS_BYTES);
+        restored = TM_restoreState(FETM_getContext(), save, &saved, FEIO_OPTIONS_BYTES);
         MEM_free(save);
     }
+    if (restored < 0) {
+        // The competition as it was, and the database with the user's edits.
+        PRINT_print(PRINT_ALERT, "FEIO: game %d could not be restored; nothing is loaded\n", n);
+        TEXT_reloadDatabase();
+        restoreUserEdits();
+        MEM_free(image);
+        g_feio.status = FEIO_BAD_DATA;
+        return FEIO_BAD_DATA;
+    }
+    FEIO_setCurrentGame((int)bytes::getLE32(slot + FEIO_SLOT_AUTOSAVE), n, context);
     GameOptions *current = OPTIONS_getCurrent();
     if (OPTIONS_getMagic(&saved) == FEIO_MAGIC) {
         OPTIONS_validate(&saved);

@@ -2,6 +2,8 @@
 // competition, the match hand-over and the state of the competition screens.
 #include "tournament/fetm.h"
 
+#include "match/stats.h"
+
 #include "cmn/bytes.h"
 #include "cmn/fileops.h"
 #include "cmn/mem.h"
@@ -12,6 +14,7 @@
 #include "data/feio.h"
 #include "data/matchsetup.h"
 #include "match/rng.h"
+#include "match/stats.h"
 #include "shell/options.h"
 #include "tournament/tm.h"
 #include "tournament/tmcreate.h"
@@ -208,6 +211,11 @@ int FETM_initPreFabSeason(int group, int team)
             type = 45;
         }
     }
+    if (type <= 0 || type > 58) {
+        // No competition of that group or team: nothing is started.
+        PRINT_print(PRINT_ALERT, "FETM: group %d with team %d starts no competition\n", group, team);
+        return -1;
+    }
     request.compType = (uint8_t)type;
     request.userTeamCount = 1;
     request.userTeams[0] = (uint16_t)team;
@@ -403,16 +411,34 @@ void FETM_setupMatch()
     }
 }
 
-int FETM_finishMatch(int abandoned, int homeGoals, int awayGoals)
+namespace {
+
+int finishMatch(int abandoned, int homeGoals, int awayGoals, GameOptions *optionsOut)
 {
     if (!g_cup)
         return TM_SAVE_REFUSED;
     GameOptions kept;
-    const int r = TM_restoreAfterMatch(g_cup, &kept, OPTIONS_RECORD_SIZE, abandoned, homeGoals, awayGoals);
+    const int r = TM_restoreAfterMatch(g_cup, optionsOut ? optionsOut : &kept, OPTIONS_RECORD_SIZE, abandoned,
+                                       homeGoals, awayGoals);
     if (r < 0)
         return r;
     TM_updatePlayerStatsAfterMatch(g_cup);
     return r;
+}
+
+} // namespace
+
+int FETM_finishMatch(int abandoned, int homeGoals, int awayGoals)
+{
+    return finishMatch(abandoned, homeGoals, awayGoals, nullptr);
+}
+
+int FETM_handOverMatch(int abandoned, GameOptions *optionsOut)
+{
+    int home = 0, away = 0;
+    if (g_cup && !abandoned)
+        TM_keptMatchScore(&STATS_match, TM_getCupType(g_cup), &home, &away);
+    return finishMatch(abandoned, home, away, optionsOut);
 }
 
 int FETM_getMatchCupType() { return g_matchCupType; }

@@ -10,6 +10,7 @@
 
 struct ZDTM_CUP;
 struct TMRequest;
+struct GameOptions;
 
 // At front-end entry: a fresh, empty context (the one before it freed),
 // its record sizes printed.
@@ -75,6 +76,13 @@ void FETM_restoreMatchPositions();
 // be played again), then the players' statistics recorded. 1, or below 0
 // when the kept state was refused.
 int FETM_finishMatch(int abandoned, int homeGoals, int awayGoals);
+// The one hand-over of a competition match played through the match engine
+// (the game, its network matches and the tools): the score the competition
+// keeps taken from the match's statistics (goals of play and extra time, the
+// shoot-out winner's extra goal and decision bit, TM_keptMatchScore), then
+// FETM_finishMatch. The settings kept before the match go to optionsOut when
+// one is given.
+int FETM_handOverMatch(int abandoned, GameOptions *optionsOut);
 
 // The competition type noted when the current match was set up (written
 // into a highlight's header).

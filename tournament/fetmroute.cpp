@@ -119,14 +119,10 @@ void seasonScreen(int n, bool done)
 void restoreAfterMatch(int playedToEnd)
 {
     ZDTM_CUP *c = cup();
-    int home = 0, away = 0;
-    TM_keptMatchScore(&STATS_match, &home, &away);
-    const int r = TM_restoreAfterMatch(c, OPTIONS_getCurrent(), OPTIONS_RECORD_SIZE, playedToEnd ? 0 : 1, home, away);
-    if (r < 0) {
+    if (FETM_handOverMatch(playedToEnd ? 0 : 1, OPTIONS_getCurrent()) < 0) {
         PRINT_print(PRINT_ALERT, "FETM_resume: the competition kept before the match is refused\n");
         return;
     }
-    TM_updatePlayerStatsAfterMatch(c);
     // The hub's hot sheet: the user team's injuries and scorers after it.
     FESCR_hotsheet_build(c);
     GameOptions *o = OPTIONS_getCurrent();

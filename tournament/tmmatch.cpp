@@ -709,13 +709,16 @@ void TM_updatePlayerStatsAfterMatch(ZDTM_CUP *cup)
     }
 }
 
-void TM_keptMatchScore(const MatchStats *match, int *homeGoals, int *awayGoals)
+void TM_keptMatchScore(const MatchStats *match, int compType, int *homeGoals, int *awayGoals)
 {
     int goals[2] = {match->score[0], match->score[1]};
     int kicks[2];
     STATS_shootoutGoals(match, kicks);
-    if (kicks[0] != kicks[1])
+    if (kicks[0] != kicks[1]) {
         goals[kicks[1] > kicks[0] ? 1 : 0]++;
+        if (compType == 12 || compType == 20)
+            goals[0] |= 0x80;
+    }
     *homeGoals = goals[0];
     *awayGoals = goals[1];
 }

@@ -51,8 +51,10 @@ void TM_updatePlayerStatsAfterMatch(ZDTM_CUP *cup);
 // The score of a match just played as the competition keeps it: the goals of
 // play, and one more for the side that won a penalty shoot-out. A tie's table
 // knows only goals, so a tie left level by play goes to the team that won it
-// on penalties, in a single match and on aggregate alike.
-void TM_keptMatchScore(const MatchStats *match, int *homeGoals, int *awayGoals);
+// on penalties, in a single match and on aggregate alike. In the competition
+// types whose tables give a shoot-out win its own points (12 and 20), the
+// home goals also carry the decision bit (0x80).
+void TM_keptMatchScore(const MatchStats *match, int compType, int *homeGoals, int *awayGoals);
 
 // 1 when the team record of side 0 (home) or 1 carries either of its two
 // lowest flag bits.

@@ -97,6 +97,11 @@ constexpr int TMSAVE_STEP_LIST = 6708;      // 497 bytes of 2-bit codes
 constexpr int TMSAVE_SEEN = 7205;           // 23 bytes
 constexpr int TMSAVE_OPTIONS = 7228;        // 2160 bytes
 constexpr int TMSAVE_STATS = 33212;         // 25200 bytes
+// The player statistics of more seen teams than the statistics area holds
+// go on in the block's otherwise unused space after the settings copy: a
+// competition of 60 teams keeps every team's statistics.
+constexpr int TMSAVE_STATS_MORE = 9388;
+constexpr int TMSAVE_STATS_MORE_BYTES = TMSAVE_STATS - TMSAVE_STATS_MORE;
 
 // Step codes of the user fixtures met.
 constexpr int TM_STEP_REACHED = 0;

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -33,13 +34,18 @@ namespace {
 // Room for every seen team's section: the count, then a header and 32
 // players of 24 bytes a team.
 constexpr int kStatsScratch = 2 + TM_INDEX_TEAMS * (6 + 32 * 24) + 4;
+constexpr int kStatsRoom = TMSAVE_STATS_BYTES + TMSAVE_STATS_MORE_BYTES;
 
-// The seen teams' player statistics into the block's area. A team whose
-// section does not fit whole is left out (and every team after it).
+// The seen teams' player statistics into the block: the statistics area,
+// then the space after the settings copy. Teams whose players all have
+// records hold 32 entries: 63 such teams fit, and more ordinary ones. A team
+// that still does not fit is left out with a message (and every team after
+// it).
 void writeStats(ZDTM_CUP *cup, uint8_t *save)
 {
     TM_savePut32(save, TMSAVE_STATS_OFFSET, 0);
     std::memset(save + TMSAVE_STATS, 0, TMSAVE_STATS_BYTES);
+    std::memset(save + TMSAVE_STATS_MORE, 0, TMSAVE_STATS_MORE_BYTES);
     DbTable *list = DB_table(DBT_SORT_TEAM);
     void *kept = DB_copyList(list);
     TM_listSeenTeams(cup);
@@ -47,16 +53,29 @@ void writeStats(ZDTM_CUP *cup, uint8_t *save)
     int size = 0;
     while (list->count > 0) {
         size = DB_saveStatsBlock(scratch.data(), (int)scratch.size());
-        if (size > 0 && size <= TMSAVE_STATS_BYTES)
+        if (size > 0 && size <= kStatsRoom)
             break;
         PRINT_print(PRINT_ALERT, "TM: the player statistics of team %u do not fit the save block; left out\n",
                     DB_listAt(list, list->count - 1));
         list->count--;
         size = 0;
     }
-    if (size > 0)
-        std::memcpy(save + TMSAVE_STATS, scratch.data(), (size_t)size);
+    const int first = std::min(size, TMSAVE_STATS_BYTES);
+    if (first > 0)
+        std::memcpy(save + TMSAVE_STATS, scratch.data(), (size_t)first);
+    if (size > first)
+        std::memcpy(save + TMSAVE_STATS_MORE, scratch.data() + first, (size_t)(size - first));
     DB_restoreList(kept, list);
+}
+
+// The seen teams' player statistics back from the block.
+void readStats(ZDTM_CUP *cup, const uint8_t *save)
+{
+    std::vector<uint8_t> whole(kStatsRoom);
+    std::memcpy(whole.data(), save + TMSAVE_STATS, TMSAVE_STATS_BYTES);
+    std::memcpy(whole.data() + TMSAVE_STATS_BYTES, save + TMSAVE_STATS_MORE, TMSAVE_STATS_MORE_BYTES);
+    TM_listSeenTeams(cup);
+    DB_loadStatsBlock(whole.data(), (int)whole.size());
 }
 
 // A type the tournament manager can create from a stored request.
@@ -207,10 +226,8 @@ void TM_replaySaveBlock(ZDTM_CUP *cup, int withStatistics)
         for (int k = 0; k < steps && cup->restoring; k++)
             TM_advanceStep(cup);
         cup->stepsDone = (uint16_t)steps;
-        if (withStatistics) {
-            TM_listSeenTeams(cup);
-            DB_loadStatsBlock(save + TMSAVE_STATS, TMSAVE_STATS_BYTES);
-        }
+        if (withStatistics)
+            readStats(cup, save);
     }
     cup->restoring = 0;
     TM_buildFixtureOrder(&cup->comps[0], 3);
@@ -233,7 +250,24 @@ int TM_saveState(ZDTM_CUP *context, uint8_t *buffer, const GameOptions *options,
 
 int TM_restoreState(ZDTM_CUP *context, const uint8_t *block, GameOptions *optionsOut, int optionsBytes)
 {
-    return restore(context, block, optionsOut, optionsBytes, 1, 0, 0, 0);
+    if (TM_checkSaveBlock(block) < 0)
+        return TM_SAVE_REFUSED;
+    // A block refused part way (its competition cannot be created again)
+    // leaves the running competition as it was.
+    auto cup = std::make_unique<ZDTM_CUP>();
+    if (context)
+        std::memcpy(cup.get(), context, sizeof(ZDTM_CUP));
+    const std::vector<uint8_t> save(TM_getSaveBlock(), TM_getSaveBlock() + TMSAVE_BYTES);
+    const TMSeason season = *TM_season();
+    const int r = restore(context, block, optionsOut, optionsBytes, 1, 0, 0, 0);
+    if (r >= 0 || !context)
+        return r;
+    std::memcpy(context, cup.get(), sizeof(ZDTM_CUP));
+    std::memcpy(TM_getSaveBlock(), save.data(), TMSAVE_BYTES);
+    *TM_season() = season;
+    if (context->compType >= 5 && context->compType != 47 && TM_loadScripts(context, context->compType) != 1)
+        PRINT_print(PRINT_ALERT, "TM: the scripts of the running competition could not be loaded again\n");
+    return r;
 }
 
 int TM_restoreAfterMatch(ZDTM_CUP *context, GameOptions *optionsOut, int optionsBytes, int abandon, int homeGoals,

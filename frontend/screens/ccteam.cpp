@@ -498,9 +498,13 @@ intptr_t FESCR_ccteam_proc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
         return 1;
     case FEMSG_STORAGEDONE:
         if (p2 != STORAGE_DONE_SAVED) {
+            // Kept for this session, but not on disk: the box says so and
+            // the screens go on as after the success box.
             FESCR_ccteam_storeEntrants();
             keepSlot();
             FEIO_captureCustomCups();
+            MSGBOX_open(s, CCTEAM_TEXT_NOT_SAVED, 0, 0, CCTEAM_BOX_MADE);
+            return 1;
         }
         madeBox(s);
         return 1;

@@ -16,6 +16,7 @@ enum {
     CCTEAM_TEXT_FILL = 1191,
     CCTEAM_TEXT_LEAGUE_MADE = 7403,
     CCTEAM_TEXT_CUP_MADE = 7404,
+    CCTEAM_TEXT_NOT_SAVED = 1086, // the save failed: the cup is kept for the session only
     CCTEAM_TEXT_GROUPS_LEFT = 7414,
     CCTEAM_TEXT_TOO_FEW = 8290,
     CCTEAM_BOX_BACK_FILL = 775,

@@ -159,7 +159,7 @@ TEST_F(TeamFixture, StatisticsBlockRoundTrip)
     ASSERT_GE(DB_getPlayerStats(&s, 2, 205), 0);
     EXPECT_EQ(s.banned, 1);
     ASSERT_GE(DB_getPlayerStats(&s, 2, 210), 0);
-    EXPECT_EQ(s.goals, 300 & 0xFF);
+    EXPECT_EQ(s.goals, 300) << "the entry carries the record whole";
     EXPECT_EQ(s.yellowCards, 2);
     // A block cut short loads what it holds and stops.
     EXPECT_LE(DB_loadStatsBlock(block, 20), 20);

@@ -119,6 +119,18 @@ protected:
         return DB_getTeam(&t, id, 0) == 1 ? std::u16string(t.name) : u"<none>";
     }
 
+    // A block the load can create its competition from (a friendly; no
+    // context runs, so the block waits in the persistent area).
+    static void keepFriendly()
+    {
+        uint8_t *save = TM_getSaveBlock();
+        std::memset(save, 0, TMSAVE_BYTES);
+        TMRequest r{};
+        r.compType = 1;
+        TM_packRequest(&r, save + TMSAVE_REQUEST);
+        save[TMSAVE_TYPE] = 1;
+    }
+
     std::string dir;
     uint32_t made = 0;
 };
@@ -314,6 +326,7 @@ TEST_F(UserFiles, ErasingTheProfile)
 // damaged at the next refresh.
 TEST_F(UserFiles, SavedGamesAreWrittenSafely)
 {
+    keepFriendly();
     edit();
     FEIO_saveProfile(nullptr, 0);
     ASSERT_EQ(FEIO_saveGame(nullptr, 3, 0), FEIO_OK);
@@ -373,6 +386,46 @@ TEST_F(UserFiles, SavedGamesAreWrittenSafely)
     EXPECT_EQ(access(game.c_str(), F_OK), -1);
     FEIO_updateGameInfo(nullptr);
     EXPECT_EQ(FEIO_getGameInfo(3, nullptr), FEIO_CANNOT_READ);
+}
+
+// A game whose competition could not be loaded back is never written; a
+// game file whose competition is refused (its checksums right) loads as a
+// failure and changes nothing: not the database, not the competition kept.
+TEST_F(UserFiles, AGameThatCannotBeRestoredWholeIsNeitherWrittenNorLoaded)
+{
+    edit();
+    FEIO_saveProfile(nullptr, 0);
+    std::memset(TM_getSaveBlock(), 0, TMSAVE_BYTES); // no competition
+    EXPECT_EQ(FEIO_saveGame(nullptr, 4, 0), FEIO_BAD_DATA);
+    EXPECT_EQ(access((dir + "/game0004.01").c_str(), F_OK), -1) << "nothing written";
+    FEIO_updateGameInfo(nullptr);
+    EXPECT_EQ(FEIO_getGameInfo(4, nullptr), FEIO_CANNOT_READ);
+
+    keepFriendly();
+    ASSERT_EQ(FEIO_saveGame(nullptr, 3, 0), FEIO_OK);
+    const std::string game = dir + "/game0003.01";
+    std::vector<uint8_t> image = readAll(game);
+    // Its type byte changed to one no competition has, both checksums right.
+    image[TMSAVE_TYPE] = 59;
+    writeAll(game, image);
+    std::vector<uint8_t> slots = readAll(profile());
+    uint8_t *slot = slots.data() + 3 * FEIO_SLOT_BYTES;
+    const uint32_t length = bytes::getLE32(slot + FEIO_SLOT_TM_LENGTH) + bytes::getLE32(slot + FEIO_SLOT_SNAPSHOT_LENGTH);
+    bytes::putLE32(slot + FEIO_SLOT_DATA_CRC, MEM_crc16(image.data(), (int)length));
+    writeAll(profile(), slots);
+    FEIO_updateGameInfo(nullptr);
+    ASSERT_EQ(FEIO_getGameInfo(3, nullptr), FEIO_OK);
+
+    PlayerInfo p;
+    ASSERT_EQ(DB_getPlayer(&p, 1101), 1);
+    p.age = 21;
+    DB_setPlayer(&p, 1101);
+    const std::vector<uint8_t> kept(TM_getSaveBlock(), TM_getSaveBlock() + TMSAVE_BYTES);
+    EXPECT_EQ(FEIO_loadGame(nullptr, 3, 0), FEIO_BAD_DATA);
+    EXPECT_EQ(age1101(), 21) << "the database as it was";
+    EXPECT_EQ(teamName(made), u"Harbour Town");
+    EXPECT_EQ(std::vector<uint8_t>(TM_getSaveBlock(), TM_getSaveBlock() + TMSAVE_BYTES), kept)
+        << "the competition as it was";
 }
 
 // Competition labels: a group name and a blank, a text and a blank, a text.

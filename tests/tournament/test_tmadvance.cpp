@@ -495,7 +495,7 @@ TEST_F(Advance, ATwoLeggedTieGoesToTheAggregateTheAwayGoalsOrTheShootOut)
             for (int k = 0; k < c.kicks[side]; k++)
                 m.goalLog[m.goalLogCount++].flags = (uint8_t)(GOALFLAG_SHOOTOUT | side);
         int home = -1, away = -1;
-        TM_keptMatchScore(&m, &home, &away);
+        TM_keptMatchScore(&m, cup()->compType, &home, &away);
         play(0, g, home, away);
         EXPECT_EQ(TM_teamAtPosition(&s.groups[g], 14), c.through == 'x' ? x : y)
             << (TM_isUserTeam(comp(), x) ? "the user hosts the first leg" : "the user hosts the second leg");

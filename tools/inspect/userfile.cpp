@@ -41,7 +41,9 @@ void usage(FILE *to)
                  "                                transfers) and the 20 saved-game slots\n"
                  "       userfile load DIR        load DIR/user/KAVO02 as the game does at start-up and say\n"
                  "                                what was applied\n"
-                 "       userfile save-game DIR N save the current state as saved game N (0-19)\n"
+                 "       userfile save-game DIR N save the current state as saved game N (0-19); a game\n"
+                 "                                whose competition could not be loaded back (none\n"
+                 "                                running, say) is refused and nothing is written\n"
                  "       userfile load-game DIR N load saved game N; with a competition, the user's team's\n"
                  "                                row of its table\n"
                  "       userfile games DIR       list the saved-game slots\n"
@@ -81,7 +83,7 @@ const char *statusText(int status)
     case -1:
         return "refused (network game)";
     case -2:
-        return "bad data (checksum of a saved game, snapshot, memory)";
+        return "bad data (checksum of a saved game, snapshot, a competition that cannot be loaded back, memory)";
     case -6:
         return "cannot write";
     case -7:

@@ -36,6 +36,7 @@
 #include "cmn/bytes.h"
 #include "cmn/mem.h"
 #include "data/matchsetup.h"
+#include "match/stats.h"
 #include "shell/frameloop.h"
 #include "shell/matchrun.h"
 #include "shell/options.h"
@@ -465,7 +466,10 @@ void printTie(ZDTM_COMP *comp, int g)
                 teamName(b).c_str());
     if (grp->fixturesPlayed >= grp->fixtureCount && grp->fixtureCount) {
         TM_sortGroup(comp, grp);
-        std::printf("  through: %s", teamName(TM_teamAtPosition(grp, 14)).c_str());
+        const uint16_t through = TM_teamAtPosition(grp, 14);
+        std::printf("  through: %s", teamName(through).c_str());
+        if (a && b && a != TM_BYE && b != TM_BYE)
+            std::printf(", out: %s", teamName(through == a ? b : a).c_str());
     }
     std::printf("\n");
 }
@@ -626,21 +630,19 @@ std::string settleUserFixture(ZDTM_CUP *cup)
     m.number = g_offered;
     m.seed = 0x9E3779B9u * (uint32_t)g_offered + cup->seeds[0];
     MATCHRUN_play(m, MatchRunHooks{});
-    int hg = m.team[0].goals, ag = m.team[1].goals;
     char text[160];
-    std::snprintf(text, sizeof text, "played %d:%d%s", hg, ag, m.finished ? "" : " (unfinished)");
+    std::snprintf(text, sizeof text, "played %d:%d%s", m.team[0].goals, m.team[1].goals,
+                  m.finished ? "" : " (unfinished)");
     std::string line = text;
     if (m.shootout) {
         std::snprintf(text, sizeof text, ", shoot-out %d:%d", m.shootoutGoals[0], m.shootoutGoals[1]);
         line += text;
-        // A match decided by the shoot-out counts one goal more for its
-        // winner and is stored with bit 7 of the home goals.
-        if ((cup->compType == 12 || cup->compType == 20) && m.shootoutGoals[0] != m.shootoutGoals[1]) {
-            (m.shootoutGoals[0] > m.shootoutGoals[1] ? hg : ag) += 1;
-            hg |= 0x80;
-        }
     }
-    if (FETM_finishMatch(0, hg, ag) < 0)
+    // Handed over as the game hands a match over; the score it keeps is the
+    // one the fixture must hold afterwards.
+    int hg = 0, ag = 0;
+    TM_keptMatchScore(&STATS_match, cup->compType, &hg, &ag);
+    if (FETM_handOverMatch(0, nullptr) < 0)
         return line + "; the kept state was refused";
     const ZDTM_SCHEDULE &stored = cup->comps[compIndex].fixtures[index];
     const bool same = stored.home == home && stored.away == away && stored.homeGoals == hg && stored.awayGoals == ag &&

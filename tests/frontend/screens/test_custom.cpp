@@ -928,4 +928,28 @@ TEST_F(CupTeams, WithTenSlotsUsedTheCupIsNotStoredButItsGroupIsKept)
     EXPECT_EQ(std::u16string(MSGBOX_getLine(0)), std::u16string(TEXT_get(CCTEAM_TEXT_CUP_MADE)));
 }
 
+// The cup's save ends: the success box only when it was written; a full
+// disk or a folder that cannot be written gives the failure box, and the
+// screens go on from either as after the success box.
+TEST_F(CupTeams, AFailedSaveShowsTheFailureBoxNeverTheSuccessBox)
+{
+    answer(CCTEAM_BOX_CONFIRM_FILL, MSGBOX_YES);
+    ASSERT_EQ(FESCR_ccteam_chosenCount(), 16);
+    const struct {
+        int result;
+        int text;
+    } cases[] = {{STORAGE_DONE_NO_ROOM, CCTEAM_TEXT_NOT_SAVED},
+                 {STORAGE_DONE_GIVEN_UP, CCTEAM_TEXT_NOT_SAVED},
+                 {STORAGE_DONE_SAVED, CCTEAM_TEXT_CUP_MADE}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.result);
+        FEScreen *s = FE_findStackedScreen(SCR_CCTEAM);
+        ASSERT_TRUE(s);
+        FE_callScreenProc(s, FEMSG_STORAGEDONE, 0, c.result);
+        ASSERT_TRUE(MSGBOX_isOpen());
+        EXPECT_EQ(std::u16string(MSGBOX_getLine(0)), std::u16string(TEXT_get(c.text)));
+        MSGBOX_close();
+    }
+}
+
 } // namespace

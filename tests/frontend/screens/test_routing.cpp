@@ -9,6 +9,9 @@
 #include "data/dbteam.h"
 #include "data/feio.h"
 #include "data/text.h"
+#include "tournament/tmmatch.h"
+#include "frontend/screens/contr.h"
+#include "data/matchsetup.h"
 #include "match/stats.h"
 #include "shell/options.h"
 #include "tournament/fetm.h"
@@ -234,6 +237,88 @@ TEST_F(fetm_routing, ASeasonIsSteppedPastItsStageStops)
     // A finished competition cannot be simulated; its selection re-opens.
     EXPECT_EQ(FETM_simulateUserFixture(FE_getCurrentScreen(), 7), 0);
     EXPECT_NE(routed([] { FETM_selectComp(-1); }), "");
+}
+
+// A season and a cup played as a player plays them, through the screens'
+// routing: "next match" to the controllers page, the match set up, played
+// (with extra time and penalties in the cup) and taken back, the stage
+// screens continued. Every match given to the user is his team's next
+// fixture, and its result is the one the competition keeps.
+TEST_F(fetm_routing, EveryMatchGivenIsTheUsersNextFixtureAndItsResultIsKept)
+{
+    struct Case {
+        int group, mode;
+    } cases[] = {{13, 11}, {79, 12}, {75, 13}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("group " + std::to_string(c.group));
+        FETM_init();
+        OPTIONS_setGameMode(OPTIONS_getCurrent(), c.mode);
+        DB_listGroupTeams((uint32_t)c.group);
+        const uint16_t user = (uint16_t)DB_listAt(DB_table(DBT_SORT_TEAM), 0);
+        ASSERT_GE(FETM_initPreFabSeason(c.group, user), 0);
+        routed([] { FETM_resume(999); });
+        int matches = 0, penalties = 0;
+        for (int i = 0; i < 400; i++) {
+            ZDTM_CUP *cup = FETM_getContext();
+            if (TM_isFinished(cup))
+                break;
+            const std::string to = routed([] { FETM_gotoNextMatchScreen(); });
+            const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup);
+            if (to.find("contr") == std::string::npos) {
+                // A stage screen first: continued as its button does.
+                FETM_checkAfterMatch();
+                routed([] { FETM_continue(); });
+                continue;
+            }
+            if (TM_isFinished(cup))
+                break;
+            ASSERT_TRUE(f) << "match " << matches;
+            ASSERT_TRUE(TM_isUserTeam(&cup->comps[cup->curComp], f->home) ||
+                        TM_isUserTeam(&cup->comps[cup->curComp], f->away))
+                << "match " << matches << ": " << f->home << " v " << f->away << " is not the user's";
+            ASSERT_FALSE(TM_fixturePlayed(f)) << "match " << matches;
+            EXPECT_EQ(FESCR_contr_getTeam(0), f->home);
+            EXPECT_EQ(FESCR_contr_getTeam(1), f->away);
+            const uint16_t home = f->home, away = f->away;
+            const int comp = cup->curComp, index = (int)(f - cup->comps[comp].fixtures);
+            FETM_keepMatchPositions();
+            FETM_setupMatch();
+            EXPECT_EQ(MATCHSETUP_sides[0].teamId, home);
+            EXPECT_EQ(MATCHSETUP_sides[1].teamId, away);
+            // The user's side wins: by two goals, or every third match of
+            // the cup level and on penalties.
+            const int userSide = TM_isUserTeam(&cup->comps[comp], home) ? 0 : 1;
+            STATS_match = MatchStats{};
+            const bool shootOut = c.mode != 11 && matches % 3 == 1;
+            STATS_match.score[userSide] = (uint8_t)(shootOut ? 1 : 2 + matches % 2);
+            STATS_match.score[1 - userSide] = (uint8_t)(shootOut ? 1 : matches % 2);
+            if (shootOut) {
+                for (int k = 0; k < 4; k++)
+                    STATS_match.goalLog[STATS_match.goalLogCount++].flags = (uint8_t)(GOALFLAG_SHOOTOUT | (k & 1));
+                STATS_match.goalLog[STATS_match.goalLogCount++].flags = (uint8_t)(GOALFLAG_SHOOTOUT | userSide);
+                penalties++;
+            }
+            int keptHome = 0, keptAway = 0;
+            TM_keptMatchScore(&STATS_match, TM_getCupType(cup), &keptHome, &keptAway);
+            FETM_init();
+            routed([] { FETM_resume(1); });
+            cup = FETM_getContext();
+            const ZDTM_SCHEDULE &played = cup->comps[comp].fixtures[index];
+            EXPECT_EQ(played.home, home);
+            EXPECT_EQ(played.away, away);
+            EXPECT_TRUE(TM_fixturePlayed(&played)) << "match " << matches;
+            EXPECT_EQ(played.homeGoals, keptHome) << "match " << matches;
+            EXPECT_EQ(played.awayGoals, keptAway) << "match " << matches;
+            if (shootOut)
+                EXPECT_EQ(userSide ? keptAway - keptHome : (keptHome & 0x7F) - keptAway, 1)
+                    << "the shoot-out's winner goes through";
+            matches++;
+        }
+        EXPECT_GT(matches, 2);
+        if (c.mode != 11)
+            EXPECT_GT(penalties, 0);
+        FETM_purgeCup();
+    }
 }
 
 TEST_F(fetm_routing, TitleLines)

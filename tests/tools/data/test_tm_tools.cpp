@@ -407,3 +407,37 @@ TEST(Tmsim, CustomCupsPrintTheirScriptsAndPlayThrough)
     dir.write("bad.txt", "format 0\nteams 16\ngroups four\n");
     EXPECT_EQ(runTool("tmsim", "--custom " + dir / "bad.txt").status, 1);
 }
+
+// A cup tie played through the match runner and decided on penalties: the
+// shoot-out's winner is stored one goal ahead, goes through and plays on;
+// the loser is out and plays no more. The same on every run.
+TEST(Tmsim, ATieDecidedOnPenaltiesSendsItsWinnerThrough)
+{
+    const std::string args = "--type 56 --user 9 --run --play --half 1";
+    const ToolRun run = runTool("tmsim", args);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(runTool("tmsim", args).out, run.out);
+    EXPECT_EQ(run.out.find("DIFFERS"), std::string::npos) << run.out;
+    const std::regex fixture(R"(user fixture [^:]*: (.+) v (.+) \(ratings[^\n]*\n  played (\d+):(\d+), shoot-out (\d+):(\d+); stored (\d+):(\d+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, fixture)) << "no user match went to penalties:\n" << run.out;
+    const std::string home = m[1], away = m[2];
+    const int played[2] = {std::stoi(m[3]), std::stoi(m[4])}, kicks[2] = {std::stoi(m[5]), std::stoi(m[6])};
+    const int stored[2] = {std::stoi(m[7]), std::stoi(m[8])};
+    ASSERT_EQ(played[0], played[1]);
+    ASSERT_NE(kicks[0], kicks[1]);
+    const bool homeWins = kicks[0] > kicks[1];
+    EXPECT_EQ(stored[0], played[0] + (homeWins ? 1 : 0));
+    EXPECT_EQ(stored[1], played[1] + (homeWins ? 0 : 1));
+    const std::string winner = homeWins ? home : away, loser = homeWins ? away : home;
+    const size_t after = (size_t)(m.position(0) + m.length(0));
+    EXPECT_NE(run.out.find("through: " + winner + ", out: " + loser), std::string::npos) << run.out;
+    // The loser's name is in no match after the tie; the winner plays on.
+    const std::string rest = run.out.substr(after);
+    const size_t stageEnd = rest.find("stage 1 of 1 ended");
+    ASSERT_NE(stageEnd, std::string::npos) << run.out;
+    const std::string later = rest.substr(0, stageEnd);
+    EXPECT_EQ(later.find(loser), std::string::npos) << later;
+    EXPECT_NE(later.find(winner), std::string::npos) << later;
+}
+

@@ -58,11 +58,14 @@ TEST(UserFileTool, SaveShowAndLoad)
     EXPECT_EQ(dir.read("user/KAVO02"), damaged) << "loading writes nothing";
 }
 
+// A season saved and loaded back; saves that could not be loaded back are
+// refused and write nothing: no competition running, a league that does not
+// exist.
 TEST(UserFileTool, SavedGames)
 {
     GameFolder dir;
     ASSERT_EQ(runTool("userfile", "save " + dir.path).status, 0);
-    ToolRun save = runTool("userfile", "save-game " + dir.path + " 3");
+    ToolRun save = runTool("userfile", "save-season " + dir.path + " 13 11 3");
     ASSERT_EQ(save.status, 0) << save.out;
     EXPECT_EQ(dir.read("user/game0003.01").size(), 149036u);
     ToolRun games = runTool("userfile", "games " + dir.path);
@@ -71,4 +74,16 @@ TEST(UserFileTool, SavedGames)
     ToolRun load = runTool("userfile", "load-game " + dir.path + " 3");
     EXPECT_EQ(load.status, 0) << load.out;
     EXPECT_EQ(runTool("userfile", "load-game " + dir.path + " 4").status, 1);
+
+    const std::string profile = dir.read("user/KAVO02");
+    for (const std::string args : {"save-game " + dir.path + " 4", "save-season " + dir.path + " 99999 11 4",
+                                   "save-season " + dir.path + " 99999 11 3"}) {
+        ToolRun refused = runTool("userfile", args);
+        EXPECT_EQ(refused.status, 1) << args << "\n" << refused.out;
+        EXPECT_EQ(refused.out.find(": ok"), std::string::npos) << args << "\n" << refused.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/user/game0004.01"));
+    EXPECT_EQ(dir.read("user/KAVO02"), profile) << "no slot changed";
+    load = runTool("userfile", "load-game " + dir.path + " 3");
+    EXPECT_EQ(load.status, 0) << "slot 3 keeps its season\n" << load.out;
 }
