@@ -37,9 +37,13 @@ void ABORT_handler(const char *format, ...)
         LOCK_leave(lock);
     // A fault is never a success: the status tells any caller so. The
     // program's exit handlers do not run (the state they would tidy is
-    // suspect); on another thread than the first the process ends at once.
+    // suspect), but its worker threads stop before the process's own exit
+    // frees anything they use; on another thread than the first the
+    // process ends at once, freeing nothing.
     std::fflush(nullptr);
-    if (SYS_ismainthread())
+    if (SYS_ismainthread()) {
+        SYS_stop();
         std::exit(ABORT_EXITCODE);
+    }
     std::_Exit(ABORT_EXITCODE);
 }

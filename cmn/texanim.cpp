@@ -157,6 +157,16 @@ int TEXPAGE_checkAnims(const void *image, std::size_t size, char *why, std::size
         !table(size, keysAt, keys, sizeof(TxbKey)) || !table(size, animsAt, anims, sizeof(TxbAnim)) ||
         !table(size, namesAt, names, 16))
         return fail("a table lies outside the image");
+    // Stepping writes into the targets, keys and animations: no table may
+    // share bytes with another, or a step would rewrite a checked offset.
+    const uint64_t span[5][2] = {{targetsAt, targetsAt + 28ull * targets}, {refsAt, refsAt + 8ull * refs},
+                                 {keysAt, keysAt + 24ull * keys}, {animsAt, animsAt + 100ull * anims},
+                                 {namesAt, namesAt + 16ull * names}};
+    for (int i = 0; i < 5; i++)
+        for (int j = i + 1; j < 5; j++)
+            if (span[i][0] < span[i][1] && span[j][0] < span[j][1] && span[i][0] < span[j][1] &&
+                span[j][0] < span[i][1])
+                return fail("two tables overlap");
     for (uint32_t i = 0; i < refs; i++)
         if (word(b, refsAt + 8 * i) >= names)
             return fail("a texture reference names beyond the name table");

@@ -427,6 +427,17 @@ int FEIO_loadSettings(void *context, int mask)
     }
     g_feio.status = FEIO_OK;
     int result = FEIO_OK;
+    // A settings file of another size is not read (its regions are at
+    // fixed offsets); it is said, and the next save makes it whole again.
+    const char *path = FEIO_resolve(FEIO_getProfileFileName());
+    const int size = path && FILE_exists(path) ? FILE_trygetsize(path) : -1;
+    if (size >= 0 && size != FEIO_FILE_BYTES) {
+        PRINT_print(PRINT_ALERT, "FEIO: the settings file %s is %d bytes, not %d; it is not read\n", path, size,
+                    FEIO_FILE_BYTES);
+        g_feio.status = FEIO_CANNOT_READ;
+        g_feio.profileExists = 0;
+        return g_feio.status;
+    }
     uint8_t *block = FEIO_readRegion(context, FEIO_getProfileFileName(), FEIO_SETTINGS_OFFSET, FEIO_SETTINGS_BYTES, 0);
     if (!block) {
         g_feio.profileExists = 0;

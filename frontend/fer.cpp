@@ -17,6 +17,7 @@
 #include "render/ber.h"
 #include "shell/datapath.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,10 @@ uint32_t colours[FER_COLOURS] = {
     0xFFFAB700u, 0xFF182A46u, 0xFF646B80u, 0xFF00497Cu, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u,
 };
 float originX, originY;
+struct OriginPair {
+    float x, y;
+};
+std::atomic<OriginPair> publishedOrigin{OriginPair{0.0f, 0.0f}};
 float clipRect[4];
 int drawMode;
 WindowRec *dramWindow;
@@ -309,14 +314,18 @@ void FER_setOrigin(float x, float y)
 {
     originX = std::trunc(x);
     originY = std::trunc(y);
+    publishedOrigin.store(OriginPair{originX, originY});
 }
 
 void FER_getOrigin(float *x, float *y)
 {
+    // Also asked by the pointer's poll on the timer's thread: the copy
+    // published whole, never the drawing's own pair.
+    const OriginPair o = publishedOrigin.load();
     if (x)
-        *x = originX;
+        *x = o.x;
     if (y)
-        *y = originY;
+        *y = o.y;
 }
 
 void FER_setClipRect(float x1, float y1, float x2, float y2)

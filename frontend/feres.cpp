@@ -150,7 +150,7 @@ void readArchive(Directory *d, int kind)
     BIG_walk walk;
     BIG_member m;
     if (!BIG_walkbegin(&walk, d->archive, (size_t)d->size)) {
-        PRINT_print(PRINT_GENERAL, "FERES - art \"%s\" is not a sound archive\n", d->name);
+        PRINT_print(PRINT_ALERT, "FERES - art \"%s\" is not a whole archive (empty, cut or damaged)\n", d->name);
         return;
     }
     FERESFILE **link = &d->files;

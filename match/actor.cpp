@@ -480,7 +480,7 @@ int ACTOR_checkBank(void *bank, size_t size, char *reason, size_t reasonBytes)
     };
     BIG_walk walk;
     if (!bank || !BIG_walkbegin(&walk, bank, size))
-        return fail("is not a sound archive%s", "");
+        return fail("is not a whole archive (empty, cut or damaged)%s", "");
     // The clips the motion system would register, by name.
     std::vector<const char *> clips;
     BIG_member m;

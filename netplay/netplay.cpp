@@ -78,7 +78,6 @@ struct NetplaySession {
     LIST_header freeMachines, activeMachines, joiningMachines, releasedMachines;
     LIST_header freeElems, outgoing, incoming, tokens, blocks;
     const NetplayLobbyOps *lobby;
-    bool isDefault;
 };
 
 namespace {
@@ -1605,7 +1604,7 @@ void shutdownSession(NetplaySession *s)
     // Every connection this session opened.
     for (int i = 0; i < NETPLAY_MACHINES; i++)
         CONN_close(&s->machines[i].conn);
-    if (s->isDefault)
+    if (s == &defaultSession)
         CONN_closeall();
     for (int i = 0; i < NETPLAY_MACHINES; i++)
         LIST_free(&s->machines[i].queue);
@@ -2020,7 +2019,8 @@ void NETPLAY_onDisconnect(ConnRec *record)
 
 NetplaySession *NETPLAY_default()
 {
-    defaultSession.isDefault = true;
+    // Asked from the match thread and the timer's alike: nothing here is
+    // written.
     return &defaultSession;
 }
 

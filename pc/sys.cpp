@@ -4,7 +4,9 @@
 
 #include "cmn/print.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,9 @@ namespace {
 
 std::mutex g_exitMutex;
 void (*g_handlers[SYS_EXITHANDLERS])() = {};
+
+std::atomic<void (*)()> g_stop{nullptr};
+std::atomic<bool> g_stopping{false};
 
 std::mutex g_instanceMutex;
 std::string g_name;
@@ -93,8 +98,46 @@ void SYS_runatexit()
     }
 }
 
+void SYS_setstop(void (*stop)()) { g_stop.store(stop); }
+
+void SYS_stop()
+{
+    void (*stop)() = g_stop.load();
+    if (!stop || g_stopping.exchange(true))
+        return;
+    stop();
+    g_stopping.store(false);
+}
+
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+
+void onSignal(int sig)
+{
+    if (g_signal)
+        _exit(128 + sig);
+    g_signal = sig;
+}
+
+} // namespace
+
+void SYS_catchsignals()
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+int SYS_signalled() { return g_signal; }
+
 void SYS_exit(int status)
 {
+    SYS_stop();
     SYS_runatexit();
     std::fflush(nullptr);
     std::exit(status);
@@ -181,7 +224,7 @@ int SYS_singleinstance(const char *name)
         close(s);
     }
     PRINT_print(PRINT_ALERT, "%s is already running.\n", SYS_programname());
-    SYS_exit(0);
+    SYS_exit(SYS_EXIT_RUNNING);
 }
 
 int SYS_raiserequested()

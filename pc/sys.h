@@ -11,7 +11,12 @@
 #include <sys/syscall.h>
 #undef SYS_exit
 
-enum { SYS_EXITHANDLERS = 64 };
+enum {
+    SYS_EXITHANDLERS = 64,
+    // The status of a copy that ends because another copy runs: not a
+    // success, so that a script or a tool that started it can tell.
+    SYS_EXIT_RUNNING = 75,
+};
 
 // Exit handlers: up to 64, run in reverse order of registration by
 // SYS_runatexit. A function already registered is not added again; with
@@ -21,13 +26,32 @@ void SYS_removeatexit(void (*function)());
 // Calls the handlers from the last slot down to the first, emptying each
 // slot before its handler runs.
 void SYS_runatexit();
-// SYS_runatexit, then ends the process with the given status.
+// SYS_stop, SYS_runatexit, then ends the process with the given status.
 [[noreturn]] void SYS_exit(int status = 0);
+
+// The program's stop: one function that stops and joins every worker thread
+// (the sound device and mixer, the timers, the file devices, the network).
+// Every way out runs it before anything is freed: SYS_exit before the exit
+// handlers, the abort before the process's own exit. SYS_stop calls it (a
+// call from inside the stop itself does nothing); null sets no stop.
+void SYS_setstop(void (*stop)());
+void SYS_stop();
+
+// Interrupt and terminate (SIGINT, SIGTERM, SIGHUP) only note the signal:
+// the program's loops see SYS_signalled and end through their ordinary
+// exit, so that everything is stopped and freed in order. A second signal
+// while the first is pending ends the process at once (status 128 + the
+// signal). Call before the window layer starts, which then keeps its
+// hands off these signals.
+void SYS_catchsignals();
+// The signal noted, 0 none.
+int SYS_signalled();
 
 // Single-instance guard: 0 when this is the only running copy of the
 // program called name (NULL: the name given before, else the program's own
 // name). Otherwise the running copy is asked to bring its window to the
-// front (SYS_raiserequested) and this process ends through SYS_exit.
+// front (SYS_raiserequested) and this process ends through SYS_exit with
+// SYS_EXIT_RUNNING.
 // The guard is an exclusive lock on "<name>.lock" in $XDG_RUNTIME_DIR, or in
 // /tmp with the user id when that is not set, held for the life of the
 // process.

@@ -5,6 +5,7 @@
 #include "cmn/bytes.h"
 #include "cmn/config.h"
 #include "cmn/mem.h"
+#include "cmn/print.h"
 #include "match/ai.h"
 #include "match/ball.h"
 #include "match/pitch.h"
@@ -12,10 +13,12 @@
 #include "match/rng.h"
 #include "presentation/camerapriv.h"
 #include "presentation/replay.h"
+#include "shell/befile.h"
 #include "shell/event.h"
 #include "shell/game.h"
 #include "shell/options.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +30,10 @@ CameraModule g_cam = [] {
 }();
 
 namespace {
+
+// The heading as of the last update, for the pad poll on the timer's
+// thread: it reads this copy, never the state the match thread moves.
+std::atomic<int> g_publishedHeading{0};
 
 constexpr double TWO_PI = 6.283185307179586;
 constexpr Fixed FLIGHT_CLOCK_LIMIT = 32000 << 16;
@@ -389,6 +396,13 @@ int CAMERA_init(const void *flights)
     // The match's flight set is the match data file of row 2; its size comes
     // with it. Any other set without a size has no usable moves.
     const int bytes = flights && flights == GAME_matchData(2) ? (int)GAME_matchDataSize(2) : 0;
+    if (flights && !CAMERA_checkFlights((const uint8_t *)flights, bytes)) {
+        char file[BEFILE_DIRSIZE + BEFILE_NAMESIZE + 2] = "the camera flights";
+        if (flights == GAME_matchData(2))
+            BEFILE_rowPath(2, file, sizeof file);
+        PRINT_print(PRINT_ALERT, "CAMERA_init - %s is damaged (%d bytes, no whole flight table); the flight view "
+                    "keeps the camera still\n", file, bytes);
+    }
     return CAMERA_initSized(flights, bytes);
 }
 
@@ -436,6 +450,7 @@ void CAMERA_purge()
     g_cam.active = 0;
     g_cam.flights = nullptr;
     g_cam.flightCount = 0;
+    g_publishedHeading.store(0);
 }
 
 // ---- views ----
@@ -493,7 +508,7 @@ int CAMERA_getUserView()
 
 int CAMERA_getHeading()
 {
-    return CAMERA_headingOf(CAMERA_getState());
+    return g_publishedHeading.load();
 }
 
 void CAMERA_getView(Fixed position[3], int *heading, int *pitch, int *fieldOfView, int *roll)
@@ -563,7 +578,21 @@ void CAMERA_aim(const Fixed position[3], const Fixed target[3], int average)
 
 // ---- the update ----
 
+namespace {
+
+void updateView(int step);
+
+} // namespace
+
 void CAMERA_update(int step)
+{
+    updateView(step);
+    g_publishedHeading.store(CAMERA_headingOf(CAMERA_getState()));
+}
+
+namespace {
+
+void updateView(int step)
 {
     CameraState *s = g_cam.state;
     if (!s)
@@ -618,3 +647,5 @@ void CAMERA_update(int step)
         break;
     }
 }
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "cmn/config.h"
 #include "presentation/pmenu.h"
 #include "cmn/mem.h"
+#include "cmn/print.h"
 #include "match/actor.h"
 #include "match/ai.h"
 #include "match/aicmd.h"
@@ -24,6 +25,7 @@
 #include "presentation/chorepriv.h"
 #include "presentation/popup.h"
 #include "presentation/replay.h"
+#include "shell/befile.h"
 #include "shell/event.h"
 #include "shell/game.h"
 #include "shell/options.h"
@@ -450,7 +452,15 @@ void onRefereePauseDone()
 int CHORE_init(const void *data, int flags)
 {
     const size_t bytes = data && data == GAME_matchData(3) ? GAME_matchDataSize(3) : 0;
-    return CHORE_initSized(data, bytes, flags);
+    const int r = CHORE_initSized(data, bytes, flags);
+    if (r && data && !CHORE_replayDataUsable()) {
+        char file[BEFILE_DIRSIZE + BEFILE_NAMESIZE + 2] = "the replay cameras";
+        if (data == GAME_matchData(3))
+            BEFILE_rowPath(3, file, sizeof file);
+        PRINT_print(PRINT_ALERT, "CHORE_init - %s is damaged (%zu bytes); replays keep the match's camera\n", file,
+                    bytes);
+    }
+    return r;
 }
 
 int CHORE_initSized(const void *data, size_t bytes, int flags)

@@ -71,6 +71,8 @@ int runAutoSkip();
 // The automatic replay.
 int runReplay();
 void indexReplayData(const uint8_t *data, size_t bytes);
+// 1 when the replay data given last was accepted.
+int CHORE_replayDataUsable();
 void purgeReplayData();
 
 } // namespace chore

@@ -338,6 +338,8 @@ void indexReplayData(const uint8_t *data, size_t bytes)
         rd = ReplayData{};
 }
 
+int CHORE_replayDataUsable() { return rd.image ? 1 : 0; }
+
 void purgeReplayData()
 {
     rd = ReplayData{};

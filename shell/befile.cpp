@@ -5,12 +5,14 @@
 #include "cmn/bytes.h"
 #include "cmn/fileops.h"
 #include "cmn/mem.h"
+#include "cmn/print.h"
 #include "cmn/shape.h"
 #include "pc/file.h"
 #include "shell/datapath.h"
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -126,6 +128,10 @@ void *mapFile(const char *name, BEFILE_entry &e)
     char path[DATAPATH_SIZE];
     if (!DATAPATH_build(path, name))
         return nullptr;
+    // An empty file has nothing to map: it is refused as empty, not taken
+    // for a machine short of memory.
+    if (FILE_exists(path) && FILE_trygetsize(path) <= 0)
+        return nullptr;
     int handle = 0;
     int ok = openfile(path, FILEOPEN_READ | FILEOPEN_SHAREREAD | FILEOPEN_MAPPED, 0, &handle);
     if (!ok) {
@@ -163,12 +169,52 @@ void unloadRow(BEFILE_entry &e)
     e.imageSize = 0;
 }
 
-// Rows whose file is a shape file, by its extension.
-bool isShapeFile(const char *name)
+// Where a row's file is, for a message: "data\\enviro\\sky04cd.rav", or a
+// member "crowd.fsh in data\\enviro\\crowd.big".
+void describeRow(const BEFILE_entry &e, char *out, size_t size)
+{
+    const bool inner = e.type == BEFILE_MEMBER || e.type == BEFILE_MOUNTED;
+    const BEFILE_entry *parent = inner ? entry(e.dirOrParent) : nullptr;
+    const char *dir = inner ? nullptr : directory(e.dirOrParent);
+    if (parent && parent != &e) {
+        const char *pdir = directory(parent->dirOrParent);
+        std::snprintf(out, size, "%s in %s\\%s", e.name, pdir ? pdir : "", parent->name);
+    } else {
+        std::snprintf(out, size, "%s\\%s", dir ? dir : "", e.name);
+    }
+}
+
+// Every row of the table fails the one way: the file is named with what
+// was wrong, and the row counts as missing (its reader then goes on
+// without it, or stops the start with the install message).
+void refuse(const BEFILE_entry &e, const char *what)
+{
+    char where[BEFILE_DIRSIZE + 2 * BEFILE_NAMESIZE + 32];
+    describeRow(e, where, sizeof where);
+    PRINT_print(PRINT_ALERT, "BEFILE_load - %s %s: not loaded\n", where, what);
+}
+
+// Why a file row gave nothing.
+const char *whyUnread(const BEFILE_entry &e)
+{
+    const char *dir = directory(e.dirOrParent);
+    char name[DATAPATH_SIZE], path[DATAPATH_SIZE];
+    if (!dir || std::snprintf(name, sizeof name, "%s\\%s", dir, e.name) >= (int)sizeof name ||
+        !DATAPATH_build(path, name) || !FILE_exists(path))
+        return "is missing";
+    return FILE_trygetsize(path) <= 0 ? "is empty" : "cannot be read";
+}
+
+bool hasExtension(const char *name, const char *extension)
 {
     size_t n = std::strlen(name);
-    return n >= 4 && (std::strcmp(name + n - 4, ".fsh") == 0 || std::strcmp(name + n - 4, ".FSH") == 0);
+    return n >= 4 && strcasecmp(name + n - 4, extension) == 0;
 }
+
+// Rows whose file is a shape file, or an archive of members, by its
+// extension.
+bool isShapeFile(const char *name) { return hasExtension(name, ".fsh"); }
+bool isArchiveFile(const char *name) { return hasExtension(name, ".big") || hasExtension(name, ".viv"); }
 
 } // namespace
 
@@ -267,6 +313,8 @@ void *BEFILE_load(int row, int)
         char path[DATAPATH_SIZE];
         if (dir && std::snprintf(path, sizeof path, "%s\\%s", dir, e->name) < (int)sizeof path)
             e->fileHandle = DATAPATH_mount(path, memFlags);
+        if (!e->fileHandle)
+            refuse(*e, "is missing or damaged (the archive cannot be mounted)");
         return nullptr;
     }
     case BEFILE_MOUNTED: {
@@ -289,19 +337,41 @@ void *BEFILE_load(int row, int)
         break;
     }
     if (!data) {
+        // A member of an archive that is itself missing or refused was
+        // named with it.
+        const BEFILE_entry *parent = e->type == BEFILE_FILE ? nullptr : entry(e->dirOrParent);
+        const bool parentThere = parent && parent != e &&
+                                 (e->type == BEFILE_MEMBER ? parent->image != nullptr : parent->fileHandle != 0);
+        if (e->type == BEFILE_FILE)
+            refuse(*e, whyUnread(*e));
+        else if (parentThere)
+            refuse(*e, "is missing");
         clearRow(*e);
         return nullptr;
     }
     e->image = static_cast<const uint8_t *>(data);
     e->imageSize = size;
-    if (isShapeFile(e->name) && !SHAPE_check(data, size > 0 ? (size_t)size : 0)) {
+    if (size <= 0) {
+        refuse(*e, "is empty");
+        unloadRow(*e);
+        return nullptr;
+    }
+    if (e->type != BEFILE_ARCHIVE && isArchiveFile(e->name) && !BIG_validate(data, (size_t)size)) {
+        // Checked whole here, so that its members are not each named missing.
+        refuse(*e, "is damaged (not a whole archive)");
+        unloadRow(*e);
+        return nullptr;
+    }
+    if (isShapeFile(e->name) && !SHAPE_check(data, (size_t)size)) {
         // A damaged shape file counts as missing.
+        refuse(*e, "is damaged (not a whole shape file)");
         unloadRow(*e);
         return nullptr;
     }
     if (e->flags & BEFILE_FIXUP) {
         if (!BEFILE_checkOffsets(data, (size_t)size)) {
             // Offsets outside the image: the file counts as missing.
+            refuse(*e, "is damaged (offsets outside the file)");
             unloadRow(*e);
             return nullptr;
         }

@@ -170,7 +170,7 @@ void DISPLAY_chooseDriver()
     char path[4096];
     if (!DISPLAY_driverPath(path, sizeof path)) {
         GAME_messageBox(nullptr, GAME_startupMessage(0, -1), 1, 1); // OK box, fatal
-        std::exit(1);
+        SYS_exit(GAME_EXIT_FAILURE);
     }
     KARVEN_setdriver(path);
 }

@@ -23,6 +23,7 @@
 #include "netplay/netplay.h"
 #include "pc/karven.h"
 #include "pc/thread.h"
+#include "pc/sys.h"
 #include "pc/timer.h"
 #include "presentation/camera.h"
 #include "presentation/chore.h"
@@ -144,6 +145,13 @@ int BE_run()
         MMLAUNCH_reportStart();
         if (code == SESSION_EXIT_RESTART)
             SESSION_start(1);
+        if (SESSION_startFailed()) {
+            // Nothing can play: leave at once rather than step a match
+            // that never began.
+            SESSION_setExitCode(SESSION_EXIT_ABANDON);
+            code = SESSION_EXIT_ABANDON;
+            break;
+        }
         netLastFrame = (uint32_t)AI_clock.frameCount;
         do {
             SESSION_resetState();
@@ -315,6 +323,10 @@ int BE_runFrames()
     do {
         int ticksRun;
         bool drawn;
+        if (SYS_signalled() && exitCode == 0) {
+            SESSION_setExitCode(SESSION_EXIT_QUIT); // interrupted: the match is left in order
+            break;
+        }
         if (!runPass(pending, inputPhase, ticksRun, drawn))
             break;
         if (passHook)

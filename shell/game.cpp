@@ -29,6 +29,7 @@
 #include "match/actor.h"
 #include "match/pitch.h"
 #include "match/posecap.h"
+#include "match/rules/formation.h"
 #include "frontend/fenet.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
@@ -95,6 +96,7 @@ int matchesPlayed = 0;
 int threadsAtExit = 0;
 void *matchData[5];
 constexpr int MATCHDATA_MOTION = 0; // the match data-file table's motion bank row
+constexpr int MATCHDATA_FORMATION_ROW = 4; // and its formation data's
 
 void (*traceHook)(const char *call);
 
@@ -140,7 +142,7 @@ void checkDesktopDepth()
     int depth = T(DISPLAY_checkDesktopDepth, 8);
     if (depth > 0 && depth < 8) {
         GAME_messageBox(nullptr, GAME_startupMessage(2, -1), GAME_BOX_OK, GAME_BOX_KIND_FATAL);
-        std::exit(1);
+        SYS_exit(GAME_EXIT_FAILURE);
     }
 }
 
@@ -152,7 +154,7 @@ void checkMemory()
         GAME_formatNumbers(text, sizeof text, GAME_startupMessage(3, -1), numbers, 2);
         int answer = GAME_messageBox(nullptr, text, GAME_BOX_ABORTRETRYIGNORE, GAME_BOX_KIND_ABORTENDS);
         if (answer == GAME_ANSWER_ABORT)
-            std::exit(1);
+            SYS_exit(GAME_EXIT_FAILURE);
         if (answer != GAME_ANSWER_RETRY)
             break;
     }
@@ -191,8 +193,40 @@ void GAME_setArguments(int argc, char **argv)
     argValues = argc > 0 ? argv + 1 : argv;
 }
 
+namespace {
+
+void usage(FILE *out)
+{
+    std::fputs("usage: kavo2002 [-KEY=value | -KEY] ...\n"
+               "Plays the game. Any setting is given as -KEY=value (-KEY for 1); the command line wins\n"
+               "over soccer.ini beside the executable, which wins over the game's own ini files.\n"
+               "Useful keys:\n"
+               "  -SKIP_FE=1               no menus: a quick match between HOME_TEAM and AWAY_TEAM\n"
+               "  -HOME_TEAM=n -AWAY_TEAM=n the quick match's teams (default 11 and 1)\n"
+               "  -EXIT_AFTER_MATCHES=n    end after n matches played to their end\n"
+               "  -SIDE_SELECT=hha         with SKIP_FE: a local controller per letter (h home, a away)\n"
+               "  -OPTIONS/HALF_MINUTES=n  and the other OPTIONS/... keys: quick-match settings\n"
+               "  -DEMO_MODE=1             attract mode: quick matches in a loop\n"
+               "  -WINDOWED=1              in a window instead of full screen\n"
+               "  -RESOLUTION=WxHxB        the match's screen mode\n"
+               "  -3D=name                 the 3D driver: gl, soft or null\n"
+               "  -SUPER_SOAK_QUICK_GAME=1 both halves last 10 clock seconds\n"
+               "The environment's PRINT_CHANNEL (e.g. all,-memory) chooses the messages shown.\n"
+               "Exit status: 0 played or quit, 1 broken install or a match that could not start\n"
+               "without the menus, 70 a fault of the program, 75 another copy is running,\n"
+               "128+N ended by signal N (INT, TERM).\n",
+               out);
+}
+
+} // namespace
+
 int GAME_main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; i++)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "-?")) {
+            usage(stdout);
+            return 0;
+        }
     GAME_setArguments(argc, argv);
     GAME_run();
 }
@@ -203,7 +237,8 @@ void GAME_run()
     FE_startup();
     GAME_loadAdboards();
     int quit = 0;
-    while (!quit) {
+    int status = 0;
+    while (!quit && !SYS_signalled()) {
         FE_enter();
         quit = FE_run();
         FE_leave();
@@ -212,7 +247,14 @@ void GAME_run()
         BE_enter();
         quit = BE_run();
         BE_leave();
-        if (SESSION_matchCompleted())
+        if (SESSION_startFailed() && CONFIG_getint("SKIP_FE") == 1) {
+            // Without the menus there is nothing to go back to: the
+            // program ends and says why (the refused file was named).
+            PRINT_print(PRINT_ALERT, "GAME_run - the match could not start and there is no front end; ending\n");
+            status = GAME_EXIT_FAILURE;
+            break;
+        }
+        if (SESSION_matchCompleted() && !SYS_signalled())
             matchesPlayed++;
         int stopAfter = CONFIG_getint("EXIT_AFTER_MATCHES");
         if (stopAfter > 0 && matchesPlayed >= stopAfter)
@@ -220,16 +262,24 @@ void GAME_run()
     }
     GAME_purgeAdboards();
     FE_purge();
+    if (SYS_signalled()) {
+        PRINT_print(PRINT_ALERT, "GAME_run - ended by signal %d\n", SYS_signalled());
+        status = 128 + SYS_signalled();
+    }
     std::printf("kavo2002: %d match%s played\n", matchesPlayed, matchesPlayed == 1 ? "" : "es");
     std::fflush(stdout);
-    GAME_exit();
+    GAME_exit(status);
 }
 
 void GAME_initSystem()
 {
-    // Step 1: a second copy hands over to the running one and ends.
-    if (T(SYS_singleinstance, GAME_WINDOW_TITLE) != 0)
-        std::exit(0);
+    // Every way out stops the worker threads before anything is freed; an
+    // interrupt or terminate signal ends the game through the same exit.
+    SYS_setstop(GAME_stopThreads);
+    SYS_catchsignals();
+    // Step 1: a second copy hands over to the running one and ends (with
+    // SYS_EXIT_RUNNING).
+    T(SYS_singleinstance, GAME_WINDOW_TITLE);
     feTempPoolBytes = FE_TEMP_POOL_BYTES;
     matchTempPoolBytes = MATCH_TEMP_POOL_BYTES;
     T(CONFIG_init, CONFIG_ENTRIES, configBlock, CONFIG_BYTES);
@@ -319,9 +369,9 @@ void GAME_atExit()
     imeDetached = false;
 }
 
-void GAME_exit()
+void GAME_exit(int status)
 {
-    SYS_exit();
+    SYS_exit(status);
 }
 
 void FE_startup()
@@ -485,9 +535,9 @@ int FE_run()
     if (CONFIG_getint("SKIP_FE") == 1)
         return 0;
     T(NETPLAY_service, NETPLAY_OP_BARRIER, nullptr, 0);
-    while (FE_getExitCode() == 0)
+    while (FE_getExitCode() == 0 && !SYS_signalled())
         FE_runFrame();
-    return FE_getExitCode() == 1 ? 1 : 0;
+    return FE_getExitCode() == 1 || SYS_signalled() ? 1 : 0;
 }
 
 void GAME_claimSides()
@@ -761,6 +811,7 @@ void BE_leaveSimulation()
 
 bool GAME_startSimulation(int timerRate)
 {
+    SYS_setstop(GAME_stopThreads);
     T(CONFIG_init, CONFIG_ENTRIES, configBlock, CONFIG_BYTES);
     T(PRINT_init);
     T(THREAD_init, 0);
@@ -849,7 +900,8 @@ void checkMotionBank()
 {
     char file[BEFILE_DIRSIZE + BEFILE_NAMESIZE + 2];
     BEFILE_rowPath(MATCHDATA_MOTION, file, sizeof file);
-    char reason[128] = "is missing";
+    // A bank not loaded was named with what was wrong as the table loaded.
+    char reason[128] = "could not be loaded";
     if (matchData[MATCHDATA_MOTION] &&
         ACTOR_checkBank(matchData[MATCHDATA_MOTION], GAME_matchDataSize(MATCHDATA_MOTION), reason, sizeof reason))
         return;
@@ -857,6 +909,20 @@ void checkMotionBank()
     // Only where the box functions were replaced does the start go on, and
     // then without the bank.
     matchData[MATCHDATA_MOTION] = nullptr;
+}
+
+// No match plays without its formation data: a missing or short file is a
+// broken install too.
+void checkFormationData()
+{
+    const size_t bytes = matchData[MATCHDATA_FORMATION_ROW] ? GAME_matchDataSize(MATCHDATA_FORMATION_ROW) : 0;
+    if (bytes >= (size_t)FORMATION_DATA_BYTES)
+        return;
+    char file[BEFILE_DIRSIZE + BEFILE_NAMESIZE + 2];
+    BEFILE_rowPath(MATCHDATA_FORMATION_ROW, file, sizeof file);
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "is missing or short (%zu of %d bytes)", bytes, FORMATION_DATA_BYTES);
+    GAME_installFailure(file, reason);
 }
 
 } // namespace
@@ -868,6 +934,7 @@ void GAME_loadMatchData()
     for (int entry = 0; entry < 5; entry++)
         matchData[entry] = BEFILE_getData(entry);
     checkMotionBank();
+    checkFormationData();
     if (CONFIG_getint("TOUCH_MOTION") && matchData[MATCHDATA_MOTION]) {
         // Page the whole motion archive in by reading the first word of
         // every member.
@@ -954,7 +1021,7 @@ void GAME_showPicture(const char *name, int duration, int keyEnds)
                 DISPLAY_checkFocus();
             draw();
         }
-        if (keyEnds && PADS_readTypedKey())
+        if ((keyEnds && PADS_readTypedKey()) || SYS_signalled())
             break;
         if (duration >= 0 && TIMER_ticks() >= endTime)
             break;

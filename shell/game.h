@@ -25,7 +25,7 @@ void GAME_atExit();
 // The threads still running when the last exit hook began to free (0 in
 // an orderly exit).
 int GAME_threadsAtExit();
-[[noreturn]] void GAME_exit();
+[[noreturn]] void GAME_exit(int status = 0);
 
 void FE_startup();
 void FE_purge();

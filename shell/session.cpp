@@ -103,6 +103,7 @@ int skipEnabled;
 int sideSelectPending;
 uint8_t netMessage[SESSION_NET_MESSAGE_BYTES];
 int simulationHeld;
+bool startFailed; // the last match start was refused
 const void *cutScenes[SESSION_MAX_CUTSCENES];
 int cutSceneCount;
 
@@ -874,6 +875,11 @@ void SESSION_start(int restart)
                         (networkPlay() && MMLAUNCH_getState() == MMLAUNCH_MATCH_RUNNING);
 }
 
+int SESSION_startFailed()
+{
+    return startFailed ? 1 : 0;
+}
+
 void SESSION_startMatch(int restart)
 {
     if (restart) {
@@ -889,7 +895,8 @@ void SESSION_startMatch(int restart)
     uint8_t seedBytes[4];
     bytes::putLE32(seedBytes, seed);
     postCommand(CMD_OPTIONS_RANDOMSEED, seedBytes, (int)sizeof seedBytes);
-    if (!T(AI_startMatch))
+    startFailed = !T(AI_startMatch);
+    if (startFailed)
         SESSION_setExitCode(SESSION_EXIT_ABANDON); // the match cannot be played: back to the front end
     if (!restart)
         T(AUDSYS_startMatch);

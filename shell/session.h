@@ -44,6 +44,9 @@ int SESSION_getExitCode();
 int SESSION_isLeaving();
 // 1 unless the exit code is 2 (the match was abandoned).
 int SESSION_matchCompleted();
+// 1 when the last match start was refused (the match data cannot play):
+// the frame loop does not run and the match is left abandoned.
+int SESSION_startFailed();
 // The exit code for leaving the match now: played once it is over, left
 // before its end (not played) until then.
 int SESSION_leaveCode();

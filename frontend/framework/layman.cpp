@@ -219,7 +219,8 @@ int countLayout(const char *name)
         return 0;
     }
     if (!check(img)) {
-        PRINT_print(PRINT_GENERAL, "LAYMAN - layout of screen \"%s\" is damaged: refused\n", name);
+        PRINT_print(PRINT_ALERT, "LAYMAN - the layout %s.BLY of screen \"%s\" is damaged: refused, the screen "
+                    "does not open\n", name, name);
         drop(img);
         return 0;
     }
@@ -573,7 +574,8 @@ void loadLayout(const char *name, LayoutObject *parent)
         return;
     }
     if (!check(img)) {
-        PRINT_print(PRINT_GENERAL, "LAYMAN - layout of screen \"%s\" is damaged: refused\n", name);
+        PRINT_print(PRINT_ALERT, "LAYMAN - the layout %s.BLY of screen \"%s\" is damaged: refused, the screen "
+                    "does not open\n", name, name);
         drop(img);
         return;
     }

@@ -262,7 +262,10 @@ int CRD_setControl(int level)
 {
     if (level < 0 || level > 511)
         return CRD_ERR_BAD;
+    // The mixer's tick reads both under the sound lock.
+    SND_lock();
     player.controlTarget = level;
+    SND_unlock();
     return 0;
 }
 
@@ -270,7 +273,9 @@ int CRD_setVolume(int volume)
 {
     if (volume < 0 || volume > 127)
         return CRD_ERR_BAD;
+    SND_lock();
     player.volume = volume << 16;
+    SND_unlock();
     return 0;
 }
 

@@ -137,6 +137,8 @@ TEST(TexAnim, DamagedImagesAreRefused)
         {keysAt, 4, "a key's target lies outside the targets"},
         {keysAt + 4, refsAt + 8, "a key's frames run past the references"},
         {keysAt + 4, refsAt + 3, "a key's first frame lies outside the references"},
+        {32, refsAt, "two tables overlap"}, // keys over the references: a step would rewrite them
+        {16, keysAt, "two tables overlap"},
         {52 + 100000, 0, nullptr},
     };
     for (const Case &c : cases) {

@@ -162,7 +162,7 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEnds)
         SYS_singleinstance("Guard Test");
         std::fputs("still running\n", stderr);
     });
-    EXPECT_EQ(second.exitcode, 0);
+    EXPECT_EQ(second.exitcode, SYS_EXIT_RUNNING);
     EXPECT_EQ(second.err.find("still running"), std::string::npos);
     EXPECT_NE(second.err.find("already running"), std::string::npos);
     EXPECT_EQ(first.readline(), "raised");
@@ -203,7 +203,7 @@ TEST(SingleInstance, TheGameEndsWhenACopyRuns)
     ASSERT_EQ(first.readline(), "alone");
     int status = -1;
     std::string out = runGame(dir, &status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == SYS_EXIT_RUNNING) << out;
     EXPECT_NE(out.find("already running"), std::string::npos) << out;
     EXPECT_EQ(first.readline(), "raised");
 

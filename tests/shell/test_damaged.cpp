@@ -13,14 +13,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <csignal>
+#include <fstream>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -116,13 +122,13 @@ TEST(DamagedArchives, EveryReaderRefusesThemWhole)
         EXPECT_EQ(MOTION_registerBank(p, img.size), 0);
         char reason[128] = "";
         EXPECT_EQ(ACTOR_checkBank(p, img.size, reason, sizeof reason), 0);
-        EXPECT_STREQ(reason, "is not a sound archive");
+        EXPECT_STREQ(reason, "is not a whole archive (empty, cut or damaged)");
         g_offered = 0;
         SESSION_registerCutSceneArchive(p, img.size);
         EXPECT_EQ(g_offered, 0);
         SESSION_unregisterCutScenes();
     }
-    // The sound archive is read whole, in one walk.
+    // The archive is read whole, in one walk.
     Exact img(good);
     EXPECT_EQ(CONFIG_parsearchive(img.bytes.get(), img.size, nullptr), 3); // "3333" reads as a key
     EXPECT_EQ(CONFIG_getint("B"), 2);
@@ -186,17 +192,19 @@ struct Install {
     }
     // Runs the game on this install as a player would, headless, with the
     // sanitizers (in the sanitizer build) stopping at the first report.
-    Outcome game(const std::string &args, const std::string &env = "") const
+    Outcome game(const std::string &args, const std::string &env = "") const { return run(command(args, env)); }
+    // The shell command that runs the game (the game replaces the shell, so
+    // that a signal sent to the child reaches the game itself).
+    std::string command(const std::string &args, const std::string &env = "") const
     {
-        const std::string cmd = "cd '" + root.path + "' && XDG_RUNTIME_DIR='" + (root / "runtime") +
-                                "' XDG_DATA_HOME='" + (root / "home") +
-                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
-                                "ASAN_OPTIONS=\"$ASAN_OPTIONS:halt_on_error=1\" "
-                                "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=1:print_stacktrace=1\" " +
-                                env + " '" KAVO_BUILD_DIR "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 "
-                                "-SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0 -LANGUAGE=english '-CD DRIVE=" +
-                                root.path + "/' '-INSTALL DIR=" + root.path + "' " + args;
-        return run(cmd);
+        return "cd '" + root.path + "' && exec env XDG_RUNTIME_DIR='" + (root / "runtime") +
+               "' XDG_DATA_HOME='" + (root / "home") +
+               "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+               "ASAN_OPTIONS=\"$ASAN_OPTIONS:halt_on_error=1\" "
+               "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=1:print_stacktrace=1\" " +
+               env + " '" KAVO_BUILD_DIR "/kavo2002' -SKIP_FE=1 -EXIT_AFTER_MATCHES=1 "
+               "-SUPER_SOAK_QUICK_GAME=1 -OPTIONS/TIE_BREAK=0 -LANGUAGE=english '-CD DRIVE=" +
+               root.path + "/' '-INSTALL DIR=" + root.path + "' " + args;
     }
 };
 
@@ -236,7 +244,7 @@ TEST(DamagedInstall, RefusedMotionBankStopsTheMatchStart)
     const std::string good = fileBytes(KAVO_BUILD_DIR "/data/cmn/be/moai.viv");
     const std::vector<uint8_t> bank = asBytes(good);
     ASSERT_EQ(ACTOR_checkBank(const_cast<uint8_t *>(bank.data()), bank.size(), nullptr, 0), 1);
-    // The reference pose renamed: a sound archive that lacks a clip.
+    // The reference pose renamed: a whole archive that lacks a clip.
     std::string renamed = good;
     const size_t at = renamed.find(std::string("AAAAAA") + '\0');
     ASSERT_NE(at, std::string::npos);
@@ -246,8 +254,8 @@ TEST(DamagedInstall, RefusedMotionBankStopsTheMatchStart)
         std::string bytes;
         const char *reason;
     } cases[] = {
-        {"truncated", good.substr(0, good.size() / 2), "is not a sound archive"},
-        {"count damaged", [&] { std::string s = good; s[8] ^= 0x01; return s; }(), "is not a sound archive"},
+        {"truncated", good.substr(0, good.size() / 2), "is damaged (not a whole archive)"},
+        {"count damaged", [&] { std::string s = good; s[8] ^= 0x01; return s; }(), "is damaged (not a whole archive)"},
         {"a clip missing", renamed, "has no usable reference pose \"AAAAAA\""},
     };
     for (const Case &c : cases) {
@@ -278,6 +286,124 @@ TEST(DamagedInstall, FatalBoxesEndWithAFailureStatus)
     EXPECT_EQ(played.status, 0) << played.out;
     EXPECT_NE(played.out.find("1 match played"), std::string::npos) << played.out;
     EXPECT_EQ(played.out.find("threads still running"), std::string::npos) << played.out;
+}
+
+// Runs a shell command and keeps what it prints; once a line holds the
+// marker the command is sent an interrupt (SIGTERM), as a person stopping
+// a match would. The command's status, -1 when it did not exit normally.
+Outcome runInterrupting(const std::string &cmd, const std::string &marker)
+{
+    Outcome r;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    bool sent = false;
+    char buf[4096];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (got < 0)
+            continue;
+        r.out.append(buf, (size_t)got);
+        if (!sent && r.out.find(marker) != std::string::npos) {
+            kill(pid, SIGTERM);
+            sent = true;
+        }
+    }
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// Every file a match reads, damaged every way, ends one defined way: the
+// install message and status 1, or the match goes on (its own fallback),
+// and an interrupt then ends it in order with 128 + SIGTERM. A file cut or
+// missing is named either way. No run crashes, reports a sanitizer fault
+// or hangs (a run is stopped after two minutes and fails).
+TEST(DamagedInstall, EveryFileOfTheMatchFailsOneDefinedWay)
+{
+    const char *const files[] = {
+        "data/cmn/be/moai.viv",     "data/cmn/be/aiscript.viv", "data/cmn/be/camkick.dat",
+        "data/cmn/be/camrep.dat",   "data/cmn/be/formdata.kpr", "data/enviro/static.big",
+        "data/enviro/purge.big",    "data/enviro/04cn_s.big",   "data/enviro/04cn_p.big",
+        "data/enviro/u22.rav",      "data/enviro/u22.fsh",      "data/enviro/adbord02.fsh",
+        "data/player/head.big",     "data/player/player.big",   "data/player/texture.big",
+        "data/player/pkshared.fsh", "data/player/face.big",     "data/player/hair.big",
+        "data/player/jnum.big",     "data/player/kits.big",     "data/player/flags.big",
+        "data/popups/popups.big",   "data/beart/pause.big",
+    };
+    struct Kind {
+        const char *what;
+        bool named; // the file must be named
+        std::string (*make)(const std::string &good);
+    };
+    const Kind kinds[] = {
+        {"missing", true, nullptr},
+        {"zero-length", true, [](const std::string &) { return std::string(); }},
+        {"7 bytes", true, [](const std::string &g) { return g.substr(0, 7); }},
+        {"cut in half", false, [](const std::string &g) { return g.substr(0, g.size() / 2); }},
+        {"bits flipped in the head", false,
+         [](const std::string &g) {
+             std::string v = g;
+             for (size_t at = 3; at < v.size() && at < 64; at += 7)
+                 v[at] = (char)(v[at] ^ 0x24);
+             return v;
+         }},
+    };
+    struct Job {
+        std::string file;
+        const Kind *kind;
+        Outcome r;
+    };
+    std::vector<Job> jobs;
+    for (const char *f : files) {
+        ASSERT_TRUE(fs::exists(fs::path(KAVO_BUILD_DIR) / f)) << f;
+        for (const Kind &k : kinds)
+            jobs.push_back({f, &k, {}});
+    }
+    // A few runs at a time: each is a whole game.
+    const size_t lanes = std::max(2u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (size_t l = 0; l < lanes; l++)
+        threads.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+                Job &j = jobs[i];
+                const std::string good = fileBytes(std::string(KAVO_BUILD_DIR) + "/" + j.file);
+                const std::string bytes = j.kind->make ? j.kind->make(good) : std::string();
+                Install install(j.file, j.kind->make ? &bytes : nullptr);
+                std::string cmd = install.command("", "PRINT_CHANNEL=all,-memory");
+                cmd.replace(cmd.find("exec env"), 8, "exec timeout -s KILL 120 env");
+                j.r = runInterrupting(cmd, "period 0 starts");
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (const Job &j : jobs) {
+        SCOPED_TRACE(j.file + ", " + j.kind->what);
+        const std::string leaf = fs::path(j.file).filename().string();
+        const std::string &out = j.r.out;
+        const std::string tail = out.size() > 3000 ? out.substr(out.size() - 3000) : out;
+        EXPECT_TRUE(j.r.status == 1 || j.r.status == 128 + SIGTERM) << "status " << j.r.status << "\n" << tail;
+        EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << tail;
+        EXPECT_EQ(out.find("runtime error"), std::string::npos) << tail;
+        if (j.r.status == 1)
+            EXPECT_NE(out.find(kInstallMessage), std::string::npos) << tail;
+        if (j.r.status == 1 || j.kind->named)
+            EXPECT_NE(out.find(leaf), std::string::npos) << tail;
+        if (j.r.status == 128 + SIGTERM)
+            EXPECT_NE(out.find("ended by signal 15"), std::string::npos) << tail;
+    }
 }
 
 // Hostile settings: each run plays its match to the end whatever the

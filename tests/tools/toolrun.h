@@ -12,9 +12,12 @@ struct ToolRun {
     std::string out;
 };
 
-inline ToolRun runTool(const std::string &tool, const std::string &args)
+// With a time limit in seconds, a tool still running then is stopped and
+// the status is 124.
+inline ToolRun runTool(const std::string &tool, const std::string &args, int seconds = 0)
 {
-    std::string cmd = std::string(KAVO_BUILD_DIR) + "/tools/" + tool + " " + args + " 2>&1";
+    std::string cmd = (seconds > 0 ? "timeout " + std::to_string(seconds) + " " : std::string()) +
+                      std::string(KAVO_BUILD_DIR) + "/tools/" + tool + " " + args + " 2>&1";
     ToolRun r{-1, ""};
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)

@@ -3,6 +3,7 @@
 // leaves a torn or truncated output behind.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,13 +13,75 @@
 #include <string>
 #include <vector>
 
-inline bool TOOL_readFile(const std::string &path, std::vector<uint8_t> &out)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Input files are read whole, and only regular files: a directory, a FIFO
+// or a device (/dev/zero reads for ever) is refused before a byte is read,
+// and so is a file larger than the limit. On failure TOOL_readError() says
+// why, for a message after the file's name.
+constexpr uint64_t TOOL_READ_LIMIT = 1ull << 30;
+
+inline std::string &TOOL_readError()
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    static std::string why;
+    return why;
+}
+
+inline bool TOOL_readFile(const std::string &path, std::vector<uint8_t> &out, uint64_t limit = TOOL_READ_LIMIT)
+{
+    std::string &why = TOOL_readError();
+    out.clear();
+    // Not blocking on the open: a FIFO without a writer would wait for one.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    }
+    struct stat st;
+    bool ok = false;
+    if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        why = "is a directory";
+    else if (!S_ISREG(st.st_mode))
+        why = "is not a regular file";
+    else if ((uint64_t)st.st_size > limit)
+        why = "is larger than " + std::to_string(limit) + " bytes";
+    else {
+        out.resize((size_t)st.st_size);
+        size_t got = 0;
+        ok = true;
+        // A file that grows while it is read is taken as far as its size
+        // said; one that shrinks is a failed read.
+        while (got < out.size()) {
+            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                why = n < 0 ? std::strerror(errno) : "became shorter while it was read";
+                ok = false;
+                break;
+            }
+            got += (size_t)n;
+        }
+        if (!ok)
+            out.clear();
+    }
+    ::close(fd);
+    if (ok)
+        why.clear();
+    return ok;
+}
+
+inline bool TOOL_readText(const std::string &path, std::string &text, uint64_t limit = TOOL_READ_LIMIT)
+{
+    std::vector<uint8_t> bytes;
+    if (!TOOL_readFile(path, bytes, limit))
+        return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 inline bool TOOL_writeFile(const std::string &path, const void *data, size_t size)
@@ -60,7 +123,7 @@ inline int TOOL_sourceToFile(int argc, char **argv, const char *tool, void (*usa
     }
     std::vector<uint8_t> text;
     if (!TOOL_readFile(argv[1], text)) {
-        std::fprintf(stderr, "%s: cannot read %s\n", tool, argv[1]);
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, argv[1], TOOL_readError().c_str());
         return 1;
     }
     std::vector<uint8_t> image;

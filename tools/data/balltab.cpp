@@ -66,7 +66,7 @@ bool loadIniDir(const std::string &dir)
     for (const std::string &n : names) {
         std::vector<uint8_t> text;
         if (!TOOL_readFile(n, text) || !parseText(text)) {
-            std::fprintf(stderr, "balltab: cannot read %s\n", n.c_str());
+            std::fprintf(stderr, "balltab: cannot read %s: %s\n", n.c_str(), TOOL_readError().c_str());
             return false;
         }
     }
@@ -147,7 +147,7 @@ int show(const std::string &path, int table)
 {
     std::vector<uint8_t> bytes;
     if (!TOOL_readFile(path, bytes)) {
-        std::fprintf(stderr, "balltab: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "balltab: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     static BallTables t;

@@ -114,7 +114,7 @@ int list(const std::string &path)
 {
     std::vector<uint8_t> img;
     if (!TOOL_readFile(path, img)) {
-        std::fprintf(stderr, "bigpack: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "bigpack: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     if (img.size() < 6 || BIG_identify(img.data()) == BIG_FORM_NONE) {
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
             m.name = memberName(path);
         }
         if (!TOOL_readFile(path, m.bytes)) {
-            std::fprintf(stderr, "bigpack: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "bigpack: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
             return 1;
         }
         members.push_back(std::move(m));

@@ -539,10 +539,21 @@ struct Macros {
     std::vector<std::string> included;
     std::vector<SrcLine> out;
     int depth = 0;
+    int64_t work = 0; // lines expanded and loop turns taken, over the whole source
 };
 
 constexpr int MACRO_DEPTH = 32;
 constexpr int64_t LOOP_LIMIT = 4096;
+// Each loop is bounded, and so is the source as a whole: loops inside loops,
+// templates and includes multiply, and the product is what is bounded.
+constexpr int64_t WORK_LIMIT = 1 << 20;
+
+void countWork(Macros &m)
+{
+    if (++m.work > WORK_LIMIT)
+        fail("the source expands to more than %lld lines and loop turns (loops inside loops?)",
+             (long long)WORK_LIMIT);
+}
 
 std::string firstWord(const std::string &line)
 {
@@ -871,7 +882,7 @@ void includeFile(Macros &m, const std::string &from, const std::string &operand)
     const std::string path = name.starts_with("/") ? name : directoryOf(from) + name;
     std::vector<uint8_t> text;
     if (!TOOL_readFile(path, text))
-        fail("cannot read the include \"%s\"", name.c_str());
+        fail("cannot read the include \"%s\": %s", name.c_str(), TOOL_readError().c_str());
     char real[4096];
     const std::string key = realpath(path.c_str(), real) ? real : path;
     for (const std::string &done : m.included)
@@ -957,6 +968,7 @@ void loop(Macros &m, const std::string &header, const std::vector<SrcLine> &body
     if (b - a >= LOOP_LIMIT)
         fail("a loop of %lld turns; the limit is %lld", (long long)(b - a + 1), (long long)LOOP_LIMIT);
     for (int64_t i = a; i <= b; i++) {
+        countWork(m);
         Env inner = env;
         inner[var] = std::to_string(i);
         expandLines(m, body, inner, "");
@@ -969,6 +981,7 @@ void expandLines(Macros &m, const std::vector<SrcLine> &lines, const Env &env, c
     for (size_t i = 0; i < lines.size(); i++) {
         const SrcLine &l = lines[i];
         try {
+            countWork(m);
             const std::string word = firstWord(l.text);
             if (word == "template") {
                 if (bound)
@@ -1576,7 +1589,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> text;
     if (!TOOL_readFile(args[0], text)) {
-        std::fprintf(stderr, "laymake: cannot read %s\n", args[0].c_str());
+        std::fprintf(stderr, "laymake: cannot read %s: %s\n", args[0].c_str(), TOOL_readError().c_str());
         return 1;
     }
     std::vector<uint8_t> image;

@@ -155,7 +155,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> text;
     if (!TOOL_readFile(argv[1], text)) {
-        std::fprintf(stderr, "mkcredits: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "mkcredits: cannot read %s: %s\n", argv[1], TOOL_readError().c_str());
         return 1;
     }
     std::vector<uint8_t> image;

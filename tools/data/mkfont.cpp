@@ -177,7 +177,7 @@ int list(const std::string &path)
 {
     std::vector<uint8_t> data;
     if (!TOOL_readFile(path, data)) {
-        std::fprintf(stderr, "mkfont: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "mkfont: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     FONT_setdriver(&FONT_swdriver);
@@ -217,7 +217,7 @@ bool readSource(const std::string &path, FontSource &s)
     std::vector<uint8_t> text;
     std::string error;
     if (!TOOL_readFile(path, text)) {
-        std::fprintf(stderr, "mkfont: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "mkfont: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return false;
     }
     if (!FONTSRC_parse(std::string(text.begin(), text.end()), s, error)) {

@@ -99,7 +99,7 @@ bool parseSource(const std::string &path, Source *src)
 {
     std::vector<uint8_t> bytes;
     if (!TOOL_readFile(path, bytes)) {
-        std::fprintf(stderr, "mkformdata: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "mkformdata: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return false;
     }
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
@@ -239,7 +239,7 @@ int build(const std::string &sourcePath, const std::string &outPath)
 bool readData(const std::string &path, std::vector<uint8_t> *image)
 {
     if (!TOOL_readFile(path, *image)) {
-        std::fprintf(stderr, "mkformdata: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "mkformdata: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return false;
     }
     if (image->size() < (size_t)FORMATION_DATA_BYTES) {

@@ -766,7 +766,7 @@ std::string showScene(const CutSceneFile &f)
 bool loadArchive(const char *path, std::vector<uint8_t> &image)
 {
     if (!TOOL_readFile(path, image)) {
-        std::fprintf(stderr, "mkscene: cannot read %s\n", path);
+        std::fprintf(stderr, "mkscene: cannot read %s: %s\n", path, TOOL_readError().c_str());
         return false;
     }
     BIG_walk walk;

@@ -729,7 +729,7 @@ int dump(const std::string &path)
 {
     std::vector<uint8_t> file;
     if (!TOOL_readFile(path, file)) {
-        std::fprintf(stderr, "mktrm: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "mktrm: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     std::string out;
@@ -784,7 +784,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> text;
     if (!TOOL_readFile(source, text)) {
-        std::fprintf(stderr, "mktrm: cannot read %s\n", source.c_str());
+        std::fprintf(stderr, "mktrm: cannot read %s: %s\n", source.c_str(), TOOL_readError().c_str());
         return 1;
     }
     Expander x;

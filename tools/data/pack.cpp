@@ -56,7 +56,7 @@ int packFile(const std::string &in, const std::string &out)
 {
     std::vector<uint8_t> src;
     if (!TOOL_readFile(in, src)) {
-        std::fprintf(stderr, "pack: cannot read %s\n", in.c_str());
+        std::fprintf(stderr, "pack: cannot read %s: %s\n", in.c_str(), TOOL_readError().c_str());
         return 1;
     }
     if (src.size() > 0xFFFFFFFFu) {
@@ -78,7 +78,7 @@ int unpackFile(const std::string &in, const std::string &out)
 {
     std::vector<uint8_t> src;
     if (!TOOL_readFile(in, src)) {
-        std::fprintf(stderr, "pack: cannot read %s\n", in.c_str());
+        std::fprintf(stderr, "pack: cannot read %s: %s\n", in.c_str(), TOOL_readError().c_str());
         return 1;
     }
     size_t size = UNPACK_size(src.data(), src.size());
@@ -100,7 +100,7 @@ int info(const std::vector<std::string> &paths)
     for (const std::string &path : paths) {
         std::vector<uint8_t> src;
         if (!TOOL_readFile(path, src)) {
-            std::fprintf(stderr, "pack: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "pack: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
             status = 1;
             continue;
         }

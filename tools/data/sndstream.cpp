@@ -58,7 +58,7 @@ int list(const std::string &path)
 {
     std::vector<uint8_t> f;
     if (!TOOL_readFile(path, f)) {
-        std::fprintf(stderr, "sndstream: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "sndstream: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     size_t at = 0;

@@ -26,6 +26,7 @@
 #include "pc/userdir.h"
 #include "shell/options.h"
 #include "tournament/tm.h"
+#include "tools/common/toolfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -473,9 +474,9 @@ int cmdText(int argc, char **argv, int first)
 
 std::vector<uint8_t> readAll(const std::string &path, bool *ok)
 {
-    std::ifstream in(path, std::ios::binary);
-    *ok = (bool)in;
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    *ok = TOOL_readFile(path, bytes);
+    return bytes;
 }
 
 int cmdCheck()

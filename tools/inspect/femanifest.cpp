@@ -117,7 +117,7 @@ bool readManifest(const std::string &path, std::vector<Screen> &screens)
 {
     std::vector<uint8_t> bytes;
     if (!TOOL_readFile(path, bytes)) {
-        std::fprintf(stderr, "femanifest: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "femanifest: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return false;
     }
     std::istringstream in(std::string(bytes.begin(), bytes.end()));

@@ -238,7 +238,7 @@ int runShow()
 {
     std::vector<uint8_t> f;
     if (!TOOL_readFile(opt.file, f)) {
-        std::fprintf(stderr, "hilite: cannot read %s\n", opt.file.c_str());
+        std::fprintf(stderr, "hilite: cannot read %s: %s\n", opt.file.c_str(), TOOL_readError().c_str());
         return 1;
     }
     std::printf("file: %s, %zu bytes", opt.file.c_str(), f.size());

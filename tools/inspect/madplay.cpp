@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> data;
     if (!TOOL_readFile(files[0], data)) {
-        std::fprintf(stderr, "madplay: cannot read %s\n", files[0].c_str());
+        std::fprintf(stderr, "madplay: cannot read %s: %s\n", files[0].c_str(), TOOL_readError().c_str());
         return 1;
     }
     int width = 0, height = 0, count = 0, shown = 0;

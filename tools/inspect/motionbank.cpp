@@ -4,6 +4,7 @@
 #include "frontend/render/mofe.h"
 #include "match/actor.h"
 #include "match/motion.h"
+#include "tools/common/toolfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,22 +29,6 @@ void usage(FILE *to)
                  "         the bank at the game's match start (exit status 1 when any)\n"
                  "--rows   with --check: every linked row with its follow-on, blend frames\n"
                  "         after the clip's limits, heading offset and flags\n");
-}
-
-// The bank's bytes, read whole.
-bool loadBank(const char *path, std::vector<uint8_t> &out)
-{
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    out.clear();
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
 }
 
 int list(std::vector<uint8_t> &bank)
@@ -167,12 +152,12 @@ int main(int argc, char **argv)
         }
     }
     std::vector<uint8_t> bank;
-    if (!loadBank(argv[2], bank)) {
-        std::fprintf(stderr, "motionbank: cannot read %s\n", argv[2]);
+    if (!TOOL_readFile(argv[2], bank)) {
+        std::fprintf(stderr, "motionbank: cannot read %s: %s\n", argv[2], TOOL_readError().c_str());
         return 2;
     }
     if (!BIG_validate(bank.data(), bank.size())) {
-        std::fprintf(stderr, "motionbank: %s is not a sound BIG archive\n", argv[2]);
+        std::fprintf(stderr, "motionbank: %s is not a whole BIG archive\n", argv[2]);
         return 2;
     }
     return !std::strcmp(argv[1], "--list") ? list(bank) : check(bank, rows);

@@ -5,6 +5,7 @@
 #include "match/pose.h"
 
 #include "tools/common/pngfile.h"
+#include "tools/common/toolfile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,20 +66,6 @@ struct Image {
 
 bool writePng(const char *path, const Image &img) { return TOOL_writePng(path, img.w, img.h, img.px.data()); }
 
-bool loadBank(const char *path, std::vector<uint8_t> &out)
-{
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 float fx(Fixed v) { return v / 65536.0f; }
 
 } // namespace
@@ -110,8 +97,8 @@ int main(int argc, char **argv)
         return 2;
     }
     std::vector<uint8_t> bank;
-    if (!loadBank(argv[1], bank)) {
-        std::fprintf(stderr, "motionview: cannot read %s\n", argv[1]);
+    if (!TOOL_readFile(argv[1], bank)) {
+        std::fprintf(stderr, "motionview: cannot read %s: %s\n", argv[1], TOOL_readError().c_str());
         return 2;
     }
     if (!MOTION_init(4, 0) || !MOTION_registerBank(bank.data(), bank.size())) {

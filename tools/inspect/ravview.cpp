@@ -158,7 +158,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> file;
     if (!TOOL_readFile(argv[2], file)) {
-        std::fprintf(stderr, "ravview: cannot read %s\n", argv[2]);
+        std::fprintf(stderr, "ravview: cannot read %s: %s\n", argv[2], TOOL_readError().c_str());
         return 1;
     }
     std::printf("%s: %zu bytes\n", argv[2], file.size());

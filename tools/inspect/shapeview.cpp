@@ -171,7 +171,7 @@ int main(int argc, char **argv)
     const char *path = listing ? argv[2] : argv[1];
     std::vector<uint8_t> file;
     if (!TOOL_readFile(path, file)) {
-        std::fprintf(stderr, "shapeview: cannot read %s\n", path);
+        std::fprintf(stderr, "shapeview: cannot read %s: %s\n", path, TOOL_readError().c_str());
         return 1;
     }
     if (!SHAPE_check(file.data(), file.size())) {

@@ -104,7 +104,7 @@ int scan(const std::string &path, const std::string &raw, bool onset)
         }
         std::vector<uint8_t> b;
         if (!TOOL_readFile(path, b)) {
-            std::fprintf(stderr, "sndplay: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "sndplay: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
             return 1;
         }
         w.rate = rate;
@@ -224,7 +224,7 @@ int playStream(const std::string &path, double seconds, const std::string &wav, 
 {
     std::vector<uint8_t> file;
     if (!TOOL_readFile(path, file) || file.empty()) {
-        std::fprintf(stderr, "sndplay: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "sndplay: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     SND_setoutput(device ? SND_OUTPUT_DEVICE : SND_OUTPUT_MANUAL);
@@ -297,7 +297,7 @@ int playScore(const std::string &path, const std::string &bank, double seconds, 
 {
     std::vector<uint8_t> data, image;
     if (!TOOL_readFile(path, data) || data.empty()) {
-        std::fprintf(stderr, "sndplay: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "sndplay: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
@@ -309,7 +309,7 @@ int playScore(const std::string &path, const std::string &bank, double seconds, 
         }
     }
     if (!TOOL_readFile(bank, image)) {
-        std::fprintf(stderr, "sndplay: cannot read %s\n", bank.c_str());
+        std::fprintf(stderr, "sndplay: cannot read %s: %s\n", bank.c_str(), TOOL_readError().c_str());
         return 1;
     }
     SND_setoutput(SND_OUTPUT_MANUAL);
@@ -668,7 +668,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> image;
     if (!TOOL_readFile(bank, image)) {
-        std::fprintf(stderr, "sndplay: cannot read %s\n", bank.c_str());
+        std::fprintf(stderr, "sndplay: cannot read %s: %s\n", bank.c_str(), TOOL_readError().c_str());
         return 1;
     }
     SND_setoutput(device ? SND_OUTPUT_DEVICE : SND_OUTPUT_MANUAL);

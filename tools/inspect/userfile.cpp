@@ -19,6 +19,7 @@
 #include "tournament/tmquery.h"
 #include "tournament/tmscript.h"
 #include "tournament/tmstate.h"
+#include "tools/common/toolfile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -210,12 +211,11 @@ void showSection(const uint8_t *area, int flag)
 
 int cmdShow(const std::string &file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "userfile: cannot read %s\n", file.c_str());
+    std::vector<uint8_t> f;
+    if (!TOOL_readFile(file, f)) {
+        std::fprintf(stderr, "userfile: cannot read %s: %s\n", file.c_str(), TOOL_readError().c_str());
         return 1;
     }
-    std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::printf("%s: %zu bytes%s\n", file.c_str(), f.size(),
                 f.size() == FEIO_FILE_BYTES ? "" : " (not a settings file's 109516: the game makes it anew)");
     if (f.size() < FEIO_FILE_BYTES)

@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> bank;
     if (!TOOL_readFile(bankPath.c_str(), bank)) {
-        std::fprintf(stderr, "actorrun: cannot read %s\n", bankPath.c_str());
+        std::fprintf(stderr, "actorrun: cannot read %s: %s\n", bankPath.c_str(), TOOL_readError().c_str());
         return 2;
     }
     if (!BIG_validate(bank.data(), bank.size())) {

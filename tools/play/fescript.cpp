@@ -1090,6 +1090,10 @@ void run(const std::vector<std::string> &w)
     } else if (cmd == "shot") {
         if (w.size() != 2 && !(w.size() == 3 && w[2] == "plain"))
             return fail("shot NAME [plain]");
+        // A shot is a file in the shots folder, never beside or above it.
+        if (w[1].empty() || w[1] == "." || w[1] == ".." || w[1].find_first_of("/\\") != std::string::npos ||
+            w[1].find('\0') != std::string::npos)
+            return fail("a shot's name is a file name, without a folder: \"" + w[1] + "\"");
         shot(w[1], w.size() == 3);
     } else if (cmd == "load") {
         // A shot of an earlier run (DIR/FILE.png) to compare with this run's.
@@ -1380,7 +1384,7 @@ int main(int argc, char **argv)
     }
     std::vector<uint8_t> bytes;
     if (!TOOL_readFile(opt.script, bytes)) {
-        std::fprintf(stderr, "fescript: cannot read %s\n", opt.script.c_str());
+        std::fprintf(stderr, "fescript: cannot read %s: %s\n", opt.script.c_str(), TOOL_readError().c_str());
         return 2;
     }
     std::vector<std::vector<std::string>> lines;

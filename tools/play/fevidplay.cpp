@@ -208,6 +208,10 @@ int main(int argc, char **argv)
     if (game.empty())
         game = MATCHRUN_defaultGame(argv[0]);
     std::error_code ec;
+    // The folder asked for is taken where it was asked for, before the run
+    // moves into the game's folder.
+    if (!outDir.empty())
+        outDir = std::filesystem::absolute(outDir, ec).string();
     std::filesystem::current_path(game, ec);
     if (ec || !std::filesystem::exists("data/video")) {
         std::fprintf(stderr, "fevidplay: no data/video in %s (run the build, or give --game)\n", game.c_str());

@@ -347,7 +347,7 @@ int drawModel(const std::string &driver, const std::string &path, const std::str
 {
     std::vector<uint8_t> file;
     if (!TOOL_readFile(path, file)) {
-        std::fprintf(stderr, "rendershot: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "rendershot: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     Mode mode;

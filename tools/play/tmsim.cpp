@@ -903,7 +903,7 @@ int runSeasons(ZDTM_CUP *cup, const Options &o)
 bool readBlock(const std::string &path, std::vector<uint8_t> &block)
 {
     if (!TOOL_readFile(path, block)) {
-        std::fprintf(stderr, "tmsim: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "tmsim: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return false;
     }
     if (block.size() != (size_t)TMSAVE_BYTES) {
@@ -1160,7 +1160,7 @@ int dumpFile(ZDTM_CUP *cup, const std::string &path)
 {
     std::vector<uint8_t> bytes;
     if (!TOOL_readFile(path, bytes)) {
-        std::fprintf(stderr, "tmsim: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "tmsim: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return 1;
     }
     // The custom script slot loads a file held in memory, through the
@@ -1184,7 +1184,7 @@ bool readCustomSlot(const std::string &path, uint8_t *slot)
 {
     std::vector<uint8_t> text;
     if (!TOOL_readFile(path, text)) {
-        std::fprintf(stderr, "tmsim: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "tmsim: cannot read %s: %s\n", path.c_str(), TOOL_readError().c_str());
         return false;
     }
     std::memset(slot, 0, TMCUSTOM_SETTINGS_BYTES);

@@ -143,6 +143,7 @@ TEST(LayMake, MacroErrorsSayWhere)
     TempDir dir;
     const fs::path src = fs::path(dir.path) / "bad.bly.txt", out = fs::path(dir.path) / "bad.bly";
     write(fs::path(dir.path) / "loop.kit", "template a()\nuse b()\nend\ntemplate b()\nuse a()\nend\n");
+    fs::create_directory(fs::path(dir.path) / "sub");
     const std::string t = "template t(a, b=2)\nobject button\nx {a}\nend\n";
     const struct {
         std::string source, message;
@@ -161,6 +162,11 @@ TEST(LayMake, MacroErrorsSayWhere)
         {"for i in 1..3\nobject button\nx {i\nend\n", "a \"{\" without its \"}\""},
         {"for i from 1 to 3\nend\n", "a loop is written for NAME in A..B"},
         {"for i in 0..99999\nend\n", "the limit is 4096"},
+        // Every loop within its limit, the whole far past any layout.
+        {"for i in 0..4000\nfor j in 0..4000\nfor k in 0..4000\nend\nend\nend\n", "loops inside loops?"},
+        {"template w()\nfor i in 0..4000\nobject button\nend\nend\nfor j in 0..4000\nuse w()\nend\n",
+         "loops inside loops?"},
+        {"include \"sub\"\n", "cannot read the include \"sub\": is a directory"},
         {"for i in 1..2\ntemplate v()\nend\nend\n", "a template is defined at the top of a file"},
         {"include \"nowhere.kit\"\n", "cannot read the include \"nowhere.kit\""},
         {"include \"loop.kit\"\nuse a()\n", "one uses itself?"},

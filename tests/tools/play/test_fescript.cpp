@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -101,14 +104,21 @@ TEST(FeScript, BackgroundAndGalleryPictures)
 TEST(FeScript, AnUnmetExpectationFailsTheRun)
 {
     TempDir dir;
-    dir.write("bad.fes", "frames 2\nexpect screen nowhere\nexpect focus ABCD\nwobble\n");
+    // A shot is a file in the shots folder: never above it or in another.
+    const std::string escape = "escape-" + std::to_string(getpid());
+    dir.write("bad.fes", "frames 2\nexpect screen nowhere\nexpect focus ABCD\nwobble\nshot ../" + escape +
+                             "\nshot /tmp/" + escape + "\n");
     setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
     setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
-    ToolRun r = runTool("fescript", dir / "bad.fes" + " --driver null FE_SCREEN=backgnd");
+    ToolRun r = runTool("fescript", dir / "bad.fes" + " --driver null --shots " + dir.path + "/shots FE_SCREEN=backgnd");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("line 2: expected screen nowhere, the screen is backgnd"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 3: expected the focus on ABCD"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 4: unknown command"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 5: a shot's name is a file name, without a folder"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 6: a shot's name is a file name, without a folder"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/" + escape + ".png"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/" + escape + ".png"));
 }
 
 // The trace lines "[frame N] WHAT ..." of a run, as (N, the rest).
