@@ -50,6 +50,14 @@ AIActor *get(int actor)
 
 bool moving(const AIActor *a) { return a->velocity.dist != 0; }
 
+// A whole-unit coordinate taken inside the world, and in 16.16.
+int32_t inWorld(int32_t units) { return std::clamp(units, -ACTOR_WORLD_LIMIT, ACTOR_WORLD_LIMIT); }
+Fixed worldFixed(int32_t units) { return inWorld(units) * FIXED_ONE; }
+
+// The difference a - b of two 16.16 world coordinates, held inside 32 bits
+// whatever they are.
+Fixed worldDelta(Fixed a, Fixed b) { return (Fixed)std::clamp<int64_t>((int64_t)a - b, INT32_MIN, INT32_MAX); }
+
 // The linked row of an index, without the missing-clip report.
 AnimDef *linkedRow(int anim)
 {
@@ -265,17 +273,17 @@ void ACTOR_place(int actor, int fullReset, const WorldPos *point)
     a->headPitch = a->droopPitch;
     a->lookPitch = 0;
     a->headYaw = a->lookYaw = (int16_t)ACTOR_normHeading(MOTION_getHeading(a->motion));
-    a->pos.x = point->x * FIXED_ONE;
-    a->pos.z = point->z * FIXED_ONE;
+    a->pos.x = worldFixed(point->x);
+    a->pos.z = worldFixed(point->z);
     a->timedRun = false;
     if (!a->tempTargetOn && a->ownTarget.x == point->x && a->ownTarget.z == point->z)
         return;
-    a->ownTarget.x = point->x;
-    a->ownTarget.z = point->z;
+    a->ownTarget.x = inWorld(point->x);
+    a->ownTarget.z = inWorld(point->z);
     a->tempTargetOn = false;
     if (!moving(a) && (a->pos.x >> 16) == point->x && (a->pos.z >> 16) == point->z) {
-        a->pos.x = point->x * FIXED_ONE;
-        a->pos.z = point->z * FIXED_ONE;
+        a->pos.x = worldFixed(point->x);
+        a->pos.z = worldFixed(point->z);
         ACTOR_updateTargetVector(actor);
         Fixed p[3] = {a->pos.x, a->pos.y, a->pos.z};
         MOTION_setPosition(a->motion, p);
@@ -428,12 +436,12 @@ void ACTOR_updateTargetVector(int actor)
     if (!a)
         return;
     const WorldPos *t = a->tempTargetOn ? &a->tempTarget : &a->ownTarget;
-    a->targetDX = t->x * FIXED_ONE - a->pos.x;
-    a->targetDZ = t->z * FIXED_ONE - a->pos.z;
+    a->targetDX = worldDelta(worldFixed(t->x), a->pos.x);
+    a->targetDZ = worldDelta(worldFixed(t->z), a->pos.z);
     a->targetHeading = ACTOR_normHeading(MATH_atan2(a->targetDX, a->targetDZ));
     Fixed s = MATH_sin(a->targetHeading);
-    Fixed d = s == 0 ? a->targetDZ : MATH_fixdiv(a->targetDX, s);
-    a->targetDistance = d < 0 ? -d : d;
+    Fixed d = s == 0 ? a->targetDZ : MATH_fixdiv64(a->targetDX, s);
+    a->targetDistance = d >= 0 ? d : d == INT32_MIN ? INT32_MAX : -d;
 }
 
 // ---- the animation table ----
@@ -1959,8 +1967,8 @@ void ACTOR_moveStep(int actor, int ticks, int turnLeft)
     }
     if (c == 0 && ns == 0 && a->targetDistance < HALF_UNIT && a->targetDistance != 0) {
         const WorldPos *t = ACTOR_getTarget(actor);
-        a->pos.x = t->x * FIXED_ONE;
-        a->pos.z = t->z * FIXED_ONE;
+        a->pos.x = worldFixed(t->x);
+        a->pos.z = worldFixed(t->z);
         ACTOR_updateTargetVector(actor);
         setChainPosition(a);
     }
@@ -2041,12 +2049,12 @@ void ACTOR_moveTo(int actor, const WorldPos *point)
         return;
     if (!a->tempTargetOn && targetIs(a, point))
         return;
-    a->ownTarget.x = point->x;
-    a->ownTarget.z = point->z;
+    a->ownTarget.x = inWorld(point->x);
+    a->ownTarget.z = inWorld(point->z);
     a->tempTargetOn = false;
     if (!moving(a) && (a->pos.x >> 16) == point->x && (a->pos.z >> 16) == point->z) {
-        a->pos.x = point->x * FIXED_ONE;
-        a->pos.z = point->z * FIXED_ONE;
+        a->pos.x = worldFixed(point->x);
+        a->pos.z = worldFixed(point->z);
         ACTOR_updateTargetVector(actor);
         setChainPosition(a);
     } else {
@@ -2059,8 +2067,8 @@ int ACTOR_setTempTarget(int actor, const WorldPos *point)
     AIActor *a = get(actor);
     if (!a || !point || (a->tempTargetOn && a->tempTarget.x == point->x && a->tempTarget.z == point->z))
         return 0;
-    a->tempTarget.x = point->x;
-    a->tempTarget.z = point->z;
+    a->tempTarget.x = inWorld(point->x);
+    a->tempTarget.z = inWorld(point->z);
     a->tempTargetOn = true;
     ACTOR_updateTargetVector(actor);
     return a->targetDistance < TEMP_TARGET_REACHED;
@@ -2080,8 +2088,8 @@ void ACTOR_setPositionXZ(int actor, const WorldPos *point)
     AIActor *a = get(actor);
     if (!a || !point)
         return;
-    a->pos.x = point->x * FIXED_ONE;
-    a->pos.z = point->z * FIXED_ONE;
+    a->pos.x = worldFixed(point->x);
+    a->pos.z = worldFixed(point->z);
     ACTOR_updateTargetVector(actor);
     setChainPosition(a);
 }
@@ -2091,8 +2099,8 @@ void ACTOR_warp(int actor, const WorldPos *point, const WorldPos *look)
     AIActor *a = get(actor);
     if (!a || !point)
         return;
-    a->pos.x = point->x * FIXED_ONE;
-    a->pos.z = point->z * FIXED_ONE;
+    a->pos.x = worldFixed(point->x);
+    a->pos.z = worldFixed(point->z);
     ACTOR_updateTargetVector(actor);
     setChainPosition(a);
     a->velocity.dist = a->velocity.dx = a->velocity.dz = 0;
@@ -2229,8 +2237,8 @@ void ACTOR_runToArriveAt(int actor, const WorldPos *point, int frames, Fixed arr
     a->timedRun = true;
     a->phaseTicks = 0;
     a->runPhase = 0;
-    a->runTarget.x = point->x;
-    a->runTarget.z = point->z;
+    a->runTarget.x = inWorld(point->x);
+    a->runTarget.z = inWorld(point->z);
     a->arrivalSpeed = arrivalSpeed;
     a->arrivalFrame = (uint32_t)((g_cb.frameCount ? g_cb.frameCount() : 0) + frames);
 }
@@ -2299,8 +2307,11 @@ void ACTOR_timedRunStep(int actor, int ticks)
         a->runDistance = MATH_fixlength(iabs(dx), iabs(dz));
         int now = g_cb.frameCount ? g_cb.frameCount() : 0;
         ActorRunPlan plan;
-        if (!ACTOR_planTimedRun(a->velocity.dist, a->arrivalSpeed, a->runDistance * FIXED_ONE,
-                                ((int32_t)a->arrivalFrame - now) * FIXED_ONE, &plan) ||
+        const int32_t left = (int32_t)a->arrivalFrame - now;
+        // A run or a time too long for 16.16 has no plan.
+        if (a->runDistance > INT16_MAX || left > INT16_MAX || left < -INT16_MAX ||
+            !ACTOR_planTimedRun(a->velocity.dist, a->arrivalSpeed, a->runDistance * FIXED_ONE, left * FIXED_ONE,
+                                &plan) ||
             plan.cruiseSpeed > a->sprintSpeed + FIXED_ONE / 4) {
             a->timedRun = false;
             return;

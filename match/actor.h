@@ -39,6 +39,13 @@ enum {
     ANIM_STAND_STILL = 382, // idle at the target
 };
 
+// No actor stands or is sent farther from the centre spot than this on
+// either axis (whole world units, beyond the point out of sight where the
+// figures wait between periods): a point beyond it is taken at the limit,
+// so that every position in 16.16 and every difference of two stay inside
+// 32 bits.
+constexpr int32_t ACTOR_WORLD_LIMIT = 16383;
+
 // Frame codes of the animation queries (besides frame numbers 0 and up).
 enum {
     ACTOR_AT_FIRST_EVENT = -100,

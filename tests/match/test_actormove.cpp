@@ -504,3 +504,44 @@ TEST_F(ActorMove, WarpPutsTheActorStandingAndFacingTheLookPoint)
     EXPECT_EQ(ACTOR_getOwnTarget(a)->x, 100);
     EXPECT_TRUE(r->moveFlags & ACTORMOVE_RECHOOSE);
 }
+
+// A point far outside the world (as a wrongly made run target would be) is
+// taken at the world's edge: the target, the target vector and a warp stay
+// inside 32 bits and still point the right way, whichever order sets them.
+TEST_F(ActorMove, PointsBeyondTheWorldAreTakenAtItsEdge)
+{
+    const int32_t L = ACTOR_WORLD_LIMIT;
+    struct Case {
+        WorldPos point;
+        int heading;
+        WorldPos kept;
+    } cases[] = {
+        {{176652, 0, 0}, 256, {L, 0, 0}},
+        {{-176652, 0, 0}, -256, {-L, 0, 0}},
+        {{0, 0, INT32_MAX}, 0, {0, 0, L}},
+        {{INT32_MIN, 0, INT32_MIN}, -384, {-L, 0, -L}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.point.x);
+        WorldPos home{0, 0, 0};
+        ACTOR_warp(a, &home, nullptr);
+        ACTOR_moveTo(a, &c.point);
+        EXPECT_EQ(ACTOR_getOwnTarget(a)->x, c.kept.x);
+        EXPECT_EQ(ACTOR_getOwnTarget(a)->z, c.kept.z);
+        EXPECT_EQ(r->targetDX, c.kept.x * FIXED_ONE);
+        EXPECT_EQ(r->targetDZ, c.kept.z * FIXED_ONE);
+        EXPECT_EQ(r->targetHeading, c.heading);
+        EXPECT_GE(r->targetDistance, L * FIXED_ONE);
+        ACTOR_setTempTarget(a, &c.point);
+        EXPECT_EQ(ACTOR_getTarget(a)->x, c.kept.x);
+        EXPECT_EQ(r->targetHeading, c.heading);
+        // From the far edge to the point opposite: the widest difference.
+        WorldPos opposite{-c.kept.x, 0, -c.kept.z};
+        ACTOR_warp(a, &opposite, nullptr);
+        ACTOR_moveTo(a, &c.point);
+        EXPECT_EQ(r->targetHeading, c.heading);
+        EXPECT_GT(r->targetDistance, 0);
+        for (int i = 0; i < 5; i++)
+            step();
+    }
+}

@@ -250,7 +250,8 @@ polled() {
 
 # One channel name for three games: the second finds it taken (and its
 # exit leaves the first's channel alone); the first, killed, leaves the
-# channel behind, and the third takes it over and removes it at its exit.
+# channel behind (the client waiting on its launch gives up at once), and
+# the third takes it over and removes it at its exit.
 channel() {
     c="$CH-shared"
     for n in first second third; do settings "channel.$n" 1 11 1; done
@@ -262,8 +263,16 @@ channel() {
     kill "$(gamepid channel.second)"
     waitfor "$OUT/channel.second.out" '^exit ' 300 || fail "channel: the second game did not end"
     polled "$c" || fail "channel: the first game lost its channel"
+    # A client waits on the first game's launch; the game dies under it.
+    client channel.first "$c" launch --wait
+    waitfor "$OUT/channel.first.client" 'posted on' 100 || fail "channel: the launch was not posted"
     kill -KILL "$(gamepid channel.first)"
     waitfor "$OUT/channel.first.out" '^exit ' 100 || fail "channel: the first game was not killed"
+    # Its client gives up at once rather than at the end of its time-out.
+    waitfor "$OUT/channel.first.client" '^exit ' 100 ||
+        fail "channel: the client still waits on the killed game"
+    grep -q '^exit 1$' "$OUT/channel.first.client" && grep -q 'the game has ended without a result' "$OUT/channel.first.client" ||
+        { cat "$OUT/channel.first.client"; fail "channel: the client did not say the game ended"; }
     [ -e "/dev/shm$c" ] || fail "channel: the killed game left nothing to take over"
     polled "$c" && fail "channel: the killed game's channel is still polled"
     freeport; game channel.third matchup-idle.fes $PORT "$c"

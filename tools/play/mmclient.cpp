@@ -32,8 +32,8 @@ void usage(FILE *to)
                  "  --no-heartbeat  keep the heartbeat still while waiting (the game drops a result\n"
                  "                  whose client's heartbeat stood still for 5 seconds)\n"
                  "  --timeout S     wait at most S seconds (default 600)\n"
-                 "Exit status: 0 done, 1 no result in time or the game closed the channel, 2 no game\n"
-                 "has the channel or bad arguments.\n");
+                 "Exit status: 0 done, 1 no result in time, or the game closed the channel or ended\n"
+                 "(its process gone) before its result, 2 no game has the channel or bad arguments.\n");
 }
 
 uint32_t get(const ShmChannel &c, int at) { return SHMCHAN_load(&c, at); }
@@ -123,6 +123,12 @@ int main(int argc, char **argv)
         }
         if (!get(c, MMLAUNCH_CH_OPEN)) {
             std::printf("mmclient: the game closed the channel before its result\n");
+            break;
+        }
+        // A game that died (killed, or stopped on a fault) leaves the
+        // channel open behind it, but its lock goes with its process.
+        if (!SHMCHAN_isowned(name.c_str())) {
+            std::printf("mmclient: the game has ended without a result\n");
             break;
         }
         if (state == MMLAUNCH_CH_IDLE && heartbeat) {
