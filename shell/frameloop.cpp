@@ -220,6 +220,7 @@ namespace {
 void (*passHook)(int ticksRun, int drawn);
 void (*stepHook)();
 bool unpaced;
+bool fullTimeShown; // the full-time page was asked for in this match
 
 // Unpaced: once a pass has run out of due steps, the hand-driven timer
 // moves on by the ticks in which one pass's worth of steps falls due.
@@ -367,7 +368,8 @@ int SESSION_step()
     const int page = SESSION_getPauseScreen();
     const bool unread = !PMENU_hasPages() || unpaced || CONFIG_getint("EXIT_AFTER_MATCHES") > 0;
     if (SESSION_getState() == SESSION_STATE_PAUSE_MENU && unread &&
-        (page == SESSION_SCREEN_PAUSE || page == SESSION_SCREEN_END || page == SESSION_SCREEN_DROP_CONFIRM) &&
+        (page == SESSION_SCREEN_PAUSE || page == SESSION_SCREEN_END || page == SESSION_SCREEN_DROP_CONFIRM ||
+         page == SESSION_SCREEN_HALF_TIME || page == SESSION_SCREEN_FULL_TIME) &&
         SESSION_pendingRequests() == 0)
         SESSION_postRequest(SESSION_REQUEST_RESUME);
     if (SESSION_processRequests(length)) {
@@ -376,11 +378,22 @@ int SESSION_step()
     }
     SESSION_pollNetwork();
     CHORE_update();
-    // Nothing shows the end-of-match page yet: a match that has reached its
-    // end with its result stored is left as played.
+    // A match that has reached its end with its result stored shows the
+    // full-time page first when someone reads the pages (it closes onto the
+    // page after the match, whose buttons leave); once the pages are closed
+    // again, or when nobody reads them, the match is left as played.
     const uint32_t over = CLOCKFLAG_PERIOD_OVER | CLOCKFLAG_MATCH_OVER;
-    if ((AI_clock.clockFlags & over) == over && !SESSION_isLeaving())
-        SESSION_setExitCode(SESSION_EXIT_PLAYED);
+    if ((AI_clock.clockFlags & over) == over && !SESSION_isLeaving()) {
+        const bool showPage = !unread && SESSION_breakPage() == SESSION_SCREEN_FULL_TIME;
+        if (!showPage || (fullTimeShown && !SESSION_isPauseMenuOpen() && SESSION_pendingRequests() == 0)) {
+            SESSION_setExitCode(SESSION_EXIT_PLAYED);
+        } else if (!fullTimeShown) {
+            fullTimeShown = true;
+            SESSION_requestPauseScreen(SESSION_SCREEN_FULL_TIME, 0);
+        }
+    } else if (!(AI_clock.clockFlags & CLOCKFLAG_MATCH_OVER)) {
+        fullTimeShown = false;
+    }
     if (SESSION_isInstantReplay()) {
         CAMERA_update(length / 60);
         BER_updateGoalNets();
