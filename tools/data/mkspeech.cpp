@@ -238,7 +238,7 @@ private:
 
 // Codec-4 stream items of recordings, on several threads.
 // A broadcast voice's level: the voiced stretches (20 ms windows within
-// 30 dB of the loudest) brought to -13 dBFS RMS, then the peaks above -3
+// 30 dB of the loudest) brought to -13 dBFS RMS, then the peaks above -4
 // dBFS held down by a limiter that lets go over 60 ms, so that every line
 // and name speaks at one loudness, high enough to carry over a crowd.
 std::vector<int16_t> leveled(const std::vector<int16_t> &in)
@@ -262,7 +262,7 @@ std::vector<int16_t> leveled(const std::vector<int16_t> &in)
             count++;
         }
     const double gain = 32768.0 * std::pow(10.0, -13.0 / 20) / std::sqrt(voiced / (double)count);
-    const double ceiling = 32768.0 * std::pow(10.0, -3.0 / 20), release = std::exp(-1.0 / (0.06 * RATE));
+    const double ceiling = 32768.0 * std::pow(10.0, -4.0 / 20), release = std::exp(-1.0 / (0.06 * RATE));
     std::vector<int16_t> out(in.size());
     double hold = 1; // the limiter's gain
     for (size_t i = 0; i < in.size(); i++) {

@@ -1,0 +1,132 @@
+// The match's sound as a player hears it, rendered by the behaviour bench
+// (aibench --audio) from the game's own sound data: nothing clips, even at
+// a goal's roar; the commentator stands clear of the crowd while he speaks
+// (the same mix rendered with and without him, so that the difference is
+// his voice and the rest is everything else the player hears at that
+// moment); and the referee's whistle rises out of the crowd at a restart.
+#include "../toolrun.h"
+#include "../../tempdir.h"
+#include "tools/common/wavfile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Render {
+    ToolRun run;
+    WavData wav;
+};
+
+Render render(const TempDir &dir, const std::string &scenario, int ticks, bool speech)
+{
+    Render r;
+    const std::string path = dir / (scenario + (speech ? "-speech.wav" : "-crowd.wav"));
+    r.run = runTool("aibench", "--scenario " + scenario + " --ticks " + std::to_string(ticks) + " --audio " + path +
+                                   (speech ? "" : " --mute speech"));
+    std::string why;
+    if (r.run.status == 0 && !WAV_read(path, r.wav, why))
+        r.run.status = -2;
+    return r;
+}
+
+size_t clipped(const WavData &w)
+{
+    return (size_t)std::count_if(w.samples.begin(), w.samples.end(), [](int16_t v) { return v >= 32767 || v <= -32767; });
+}
+
+TEST(AiBenchAudio, TheCommentatorIsHeardOverTheCrowdAtAGoalAndNothingClips)
+{
+    TempDir dir;
+    const Render on = render(dir, "goal", 900, true), off = render(dir, "goal", 900, false);
+    ASSERT_EQ(on.run.status, 0) << on.run.out;
+    ASSERT_EQ(off.run.status, 0) << off.run.out;
+    ASSERT_EQ(on.wav.rate, 22050);
+    ASSERT_EQ(on.wav.channels, 2);
+    ASSERT_EQ(on.wav.samples.size(), off.wav.samples.size());
+    EXPECT_NE(on.run.out.find("crowd reaction 0 volume"), std::string::npos) << on.run.out; // the goal's roar
+    EXPECT_EQ(clipped(on.wav), 0u) << on.run.out;
+    EXPECT_EQ(clipped(off.wav), 0u) << off.run.out;
+
+    // Every 100 ms in which the commentator speaks (his part of the mix
+    // above -30 dBFS): his level over everything else in the same window.
+    const size_t window = 2 * 2205;
+    std::vector<double> margins;
+    double speechPeak = 0;
+    for (size_t at = 0; at + window <= on.wav.samples.size(); at += window) {
+        double speech = 0, rest = 0;
+        for (size_t i = at; i < at + window; i++) {
+            const double d = (double)on.wav.samples[i] - off.wav.samples[i], c = off.wav.samples[i];
+            speech += d * d;
+            rest += c * c;
+        }
+        speech /= (double)window;
+        rest /= (double)window;
+        speechPeak = std::max(speechPeak, speech);
+        if (speech > std::pow(32768 * std::pow(10.0, -30.0 / 20), 2))
+            margins.push_back(10 * std::log10(speech / (rest + 1)));
+    }
+    ASSERT_GE(margins.size(), 20u) << "the commentator hardly speaks:\n" << on.run.out;
+    std::sort(margins.begin(), margins.end());
+    const double median = margins[margins.size() / 2];
+    EXPECT_GE(median, 6.0) << margins.size() << " windows of speech\n" << on.run.out;
+    // Speech as loud as a broadcast voice, not whispered under a quiet crowd.
+    EXPECT_GT(10 * std::log10(speechPeak / (32768.0 * 32768.0)), -24.0);
+}
+
+// The level (RMS) of a stretch of one channel above f Hz (a high-pass),
+// where a whistle is heard and a crowd has little.
+double bandLevel(const WavData &w, double f, double fromS, double toS)
+{
+    const double tau = 6.283185307179586, w0 = tau * f / w.rate, alpha = std::sin(w0) / (2 * 0.7071), c = std::cos(w0);
+    const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, b2 = b0, a1 = -2 * c / a0,
+                 a2 = (1 - alpha) / a0;
+    const size_t from = (size_t)(fromS * w.rate), to = std::min((size_t)(toS * w.rate), w.samples.size() / 2);
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, sum = 0;
+    for (size_t i = from > 2205 ? from - 2205 : 0; i < to; i++) { // 100 ms to settle
+        const double x = w.samples[2 * i], y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        if (i >= from)
+            sum += y * y;
+    }
+    return 10 * std::log10(sum / (double)std::max<size_t>(to - from, 1) + 1);
+}
+
+TEST(AiBenchAudio, TheWhistleAtARestartRisesOutOfTheCrowd)
+{
+    TempDir dir;
+    const Render r = render(dir, "restart-sounds", 600, true);
+    ASSERT_EQ(r.run.status, 0) << r.run.out;
+    EXPECT_EQ(clipped(r.wav), 0u) << r.run.out;
+    // Each whistle the commentary blew, at its time in the file.
+    const std::regex blown(R"(heard\s+([0-9.]+) s  game sound 3[45] volume)");
+    int whistles = 0;
+    double last = -10;
+    for (auto it = std::sregex_iterator(r.run.out.begin(), r.run.out.end(), blown); it != std::sregex_iterator(); ++it) {
+        const double t = std::stod((*it)[1].str());
+        if (t - last < 1.0) // the full-time whistle blown again while it still sounds
+            continue;
+        last = t;
+        const double before = bandLevel(r.wav, 2500, t - 0.3, t - 0.05), during = bandLevel(r.wav, 2500, t + 0.02, t + 0.25);
+        EXPECT_GE(during - before, 6.0) << "the whistle at " << t << " s is lost in the crowd\n" << r.run.out;
+        whistles++;
+    }
+    EXPECT_GE(whistles, 4) << r.run.out; // the corner's, the goal kick's, the final and the last whistles
+}
+
+TEST(AiBenchAudio, RefusesAnUnknownMute)
+{
+    const ToolRun r = runTool("aibench", "--scenario goal --audio /dev/null --mute crowd");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("--mute takes speech"), std::string::npos) << r.out;
+}
+
+} // namespace
