@@ -14,6 +14,7 @@
 #include "tournament/tmadvance.h"
 #include "tournament/tmcreate.h"
 #include "tournament/tmmatch.h"
+#include "tournament/tmplace.h"
 #include "tournament/tmquery.h"
 #include "tournament/tmseasonend.h"
 #include "tournament/tmstate.h"
@@ -228,6 +229,25 @@ TEST_F(Continue, ASeasonSavedAndLoadedAnywhereEndsAsThePlayedOne)
         all.push_back(n);
     const Run every = play(start, true, all);
     EXPECT_TRUE(every.end == reference.end) << firstDifference(reference.end, every.end);
+}
+
+// With the continental cup the season sees far more teams than the block's
+// statistics area holds: every one of them comes back whole.
+TEST_F(Continue, AContinentalSeasonKeepsTheStatisticsOfEveryTeamItSees)
+{
+    // The league's first club starts in the champions' cup.
+    const TMRequest start = request(5, tmtest::groupTeams(13).at(0), 4);
+    const Run reference = play(start, true, {});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(TM_teamIndexCount(), 40) << "league, cup and continental cup";
+    for (int point : {reference.userFixtures / 3, reference.userFixtures}) {
+        SCOPED_TRACE("saved at user fixture " + std::to_string(point));
+        TearDown();
+        SetUp();
+        const Run saved = play(start, true, {point});
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(saved.end == reference.end) << firstDifference(reference.end, saved.end);
+    }
 }
 
 TEST_F(Continue, ATournamentWithTwoLeggedTiesSavedBetweenTheLegsEndsAsThePlayedOne)
