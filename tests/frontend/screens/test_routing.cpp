@@ -321,8 +321,9 @@ TEST_F(fetm_routing, EveryMatchGivenIsTheUsersNextFixtureAndItsResultIsKept)
             matches++;
         }
         EXPECT_GT(matches, 2);
-        if (c.mode != 11 || c.group == 39)
+        if (c.mode != 11 || c.group == 39) {
             EXPECT_GT(penalties, 0);
+        }
         FETM_purgeCup();
     }
 }
