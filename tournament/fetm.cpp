@@ -435,9 +435,11 @@ int FETM_finishMatch(int abandoned, int homeGoals, int awayGoals)
 
 int FETM_handOverMatch(int abandoned, GameOptions *optionsOut)
 {
+    // The type of the competition kept before the match (the front end's
+    // context is a new one after a match).
     int home = 0, away = 0;
     if (g_cup && !abandoned)
-        TM_keptMatchScore(&STATS_match, TM_getCupType(g_cup), &home, &away);
+        TM_keptMatchScore(&STATS_match, TM_getCupType(nullptr), &home, &away);
     return finishMatch(abandoned, home, away, optionsOut);
 }
 

@@ -56,6 +56,13 @@ int kindOf(int comp) { return TM_getStageKind(cup(), comp); }
 bool finished() { return TM_isFinished(cup()) != 0; }
 bool stageStop() { return cup()->stageStop != 0; }
 bool compFinished(int n) { return n >= 0 && n < TM_COMPS && cup()->comps[n].finished; }
+// The current fixture is the user's, still to be played, and the competition
+// stands at it.
+bool userFixtureReady()
+{
+    const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup());
+    return f && TM_fixtureIsUser(f) && !TM_fixturePlayed(f) && !stageStop() && !finished();
+}
 // Modes 19-24 in the bracket phase show crossovers.
 bool crossover() { return between(mode(), 19, 24) && TM_isBracketStage(cup()); }
 
@@ -356,6 +363,12 @@ void FETM_continue()
         break;
     default:
         TM_advance(c);
+        if (!userFixtureReady()) {
+            // Stopped short of the user's fixture: the stage screen first.
+            FETM_checkAfterMatch();
+            FETM_gotoModeStageType();
+            break;
+        }
         go(m == 7 ? SCR_CCCONTR : SCR_TOUCONTR);
         break;
     }
@@ -379,6 +392,19 @@ void FETM_gotoNextMatchScreen()
     if (done) {
         go(m == 11 ? SCR_CMPCONTR : SCR_MATCHSEL);
         return;
+    }
+    if (!userFixtureReady()) {
+        // The step stopped short of the user's fixture (a stage ended, or no
+        // user team plays on): a season steps on as after a match; otherwise
+        // the stage screen comes first. The controllers page never offers
+        // another side's match.
+        if (m == 11 && !finished())
+            FETM_advance();
+        if (!userFixtureReady()) {
+            FETM_checkAfterMatch();
+            FETM_gotoModeStageType();
+            return;
+        }
     }
     switch (m) {
     case 9: go(SCR_TNCCONTR); break;

@@ -64,6 +64,7 @@ protected:
         TEXT_init(0);
         ASSERT_GT(DB_table(DBT_TEAM)->count, 0) << "the built database";
         TM_buildRecordTeams();
+        keepFriendly();
     }
     void TearDown() override
     {
@@ -326,7 +327,6 @@ TEST_F(UserFiles, ErasingTheProfile)
 // damaged at the next refresh.
 TEST_F(UserFiles, SavedGamesAreWrittenSafely)
 {
-    keepFriendly();
     edit();
     FEIO_saveProfile(nullptr, 0);
     ASSERT_EQ(FEIO_saveGame(nullptr, 3, 0), FEIO_OK);

@@ -14,6 +14,7 @@
 #include "tournament/tmadvance.h"
 #include "tournament/tmcreate.h"
 #include "tournament/tmmatch.h"
+#include "tournament/tmplace.h"
 #include "tournament/tmquery.h"
 #include "tournament/tmseasonend.h"
 #include "tournament/tmstate.h"
@@ -112,7 +113,10 @@ protected:
                 continue;
             }
             const int n = ++run.userFixtures;
-            if (f->partner >= 0 && f->partner < (int)(f - fe()->comps[fe()->curComp].fixtures))
+            const ZDTM_COMP &comp = fe()->comps[fe()->curComp];
+            const ZDTM_GROUP &tie = comp.stage.groups[comp.fixtureGroup % TM_GROUPS];
+            if (comp.stage.stageType == TM_STAGE_TREE && tie.fixtureCount == 2 &&
+                f - comp.fixtures == tie.firstFixture + 1)
                 run.secondLegs.push_back(n);
             if (std::find(savePoints.begin(), savePoints.end(), n) != savePoints.end()) {
                 saveAndLoad();
@@ -187,6 +191,21 @@ protected:
         return out.str();
     }
 
+    // Each save point in a run of its own, from a fresh start: every one
+    // ends as the run that never saved.
+    void eachPointEndsAs(const TMRequest &start, bool prefab, const std::vector<int> &points, const Run &reference)
+    {
+        for (int point : points) {
+            SCOPED_TRACE("saved at user fixture " + std::to_string(point));
+            TearDown();
+            SetUp();
+            const Run saved = play(start, prefab, {point});
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            EXPECT_EQ(saved.userFixtures, reference.userFixtures);
+            EXPECT_TRUE(saved.end == reference.end) << firstDifference(reference.end, saved.end);
+        }
+    }
+
     // The first line where two ends differ, for the failure message.
     static std::string firstDifference(const std::string &a, const std::string &b)
     {
@@ -211,15 +230,7 @@ TEST_F(Continue, ASeasonSavedAndLoadedAnywhereEndsAsThePlayedOne)
     std::vector<int> points = {1, reference.userFixtures / 2, reference.userFixtures};
     if (!reference.secondLegs.empty())
         points.push_back(reference.secondLegs.front());
-    for (int point : points) {
-        SCOPED_TRACE("saved at user fixture " + std::to_string(point));
-        TearDown();
-        SetUp();
-        const Run saved = play(start, true, {point});
-        ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(saved.userFixtures, reference.userFixtures);
-        EXPECT_TRUE(saved.end == reference.end) << firstDifference(reference.end, saved.end);
-    }
+    eachPointEndsAs(start, true, points, reference);
     // Saved and loaded at every user fixture in one run.
     TearDown();
     SetUp();
@@ -230,22 +241,28 @@ TEST_F(Continue, ASeasonSavedAndLoadedAnywhereEndsAsThePlayedOne)
     EXPECT_TRUE(every.end == reference.end) << firstDifference(reference.end, every.end);
 }
 
+// With the continental cup the season sees far more teams than the block's
+// statistics area holds: every one of them comes back whole.
+TEST_F(Continue, AContinentalSeasonKeepsTheStatisticsOfEveryTeamItSees)
+{
+    // The league's first club starts in the champions' cup.
+    const TMRequest start = request(5, tmtest::groupTeams(13).at(0), 4);
+    const Run reference = play(start, true, {});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(TM_teamIndexCount(), 40) << "league, cup and continental cup";
+    eachPointEndsAs(start, true, {reference.userFixtures / 3, reference.userFixtures}, reference);
+}
+
 TEST_F(Continue, ATournamentWithTwoLeggedTiesSavedBetweenTheLegsEndsAsThePlayedOne)
 {
-    const TMRequest start = request(36, 8, 1);
+    const TMRequest start = request(56, 9, 1); // the classic cup: two-legged ties
     const Run reference = play(start, false, {});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(reference.userFixtures, 2);
+    ASSERT_FALSE(reference.secondLegs.empty()) << "the user plays a two-legged tie";
     std::vector<int> points = {1, reference.userFixtures};
     points.insert(points.end(), reference.secondLegs.begin(), reference.secondLegs.end());
-    for (int point : points) {
-        SCOPED_TRACE("saved at user fixture " + std::to_string(point));
-        TearDown();
-        SetUp();
-        const Run saved = play(start, false, {point});
-        ASSERT_FALSE(HasFatalFailure());
-        EXPECT_TRUE(saved.end == reference.end) << firstDifference(reference.end, saved.end);
-    }
+    eachPointEndsAs(start, false, points, reference);
 }
 
 } // namespace

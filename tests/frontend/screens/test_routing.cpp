@@ -158,9 +158,11 @@ TEST_F(fetm_routing, StageScreensOfTheModes)
     FETM_checkAfterMatch();
     EXPECT_EQ(routed(FETM_continue), "matchsel");
     EXPECT_EQ(routed(FETM_gotoNextMatchScreen), "matchsel");
+    // Stopped at a stage end (no step is taken): the stage screen, never the
+    // controllers page with a match that is not the user's.
     cup = fresh(32, 7);
-    cup->stageStop = 1; // no step is taken
-    EXPECT_EQ(routed(FETM_gotoNextMatchScreen), "cccontr");
+    cup->stageStop = 1;
+    EXPECT_EQ(routed(FETM_gotoNextMatchScreen), "ccstand");
     // Results of a round.
     cup = fresh(47, 11, TM_STAGE_TREE);
     cup->finished = 1;
@@ -248,7 +250,7 @@ TEST_F(fetm_routing, EveryMatchGivenIsTheUsersNextFixtureAndItsResultIsKept)
 {
     struct Case {
         int group, mode;
-    } cases[] = {{13, 11}, {79, 12}, {75, 13}};
+    } cases[] = {{13, 11}, {39, 11}, {79, 12}, {75, 13}};
     for (const Case &c : cases) {
         SCOPED_TRACE("group " + std::to_string(c.group));
         FETM_init();
@@ -289,7 +291,9 @@ TEST_F(fetm_routing, EveryMatchGivenIsTheUsersNextFixtureAndItsResultIsKept)
             // the cup level and on penalties.
             const int userSide = TM_isUserTeam(&cup->comps[comp], home) ? 0 : 1;
             STATS_match = MatchStats{};
-            const bool shootOut = c.mode != 11 && matches % 3 == 1;
+            const int type = cup->compType;
+            const bool decides = type == 12 || type == 20;
+            const bool shootOut = (c.mode != 11 || decides) && matches % 3 == 1;
             STATS_match.score[userSide] = (uint8_t)(shootOut ? 1 : 2 + matches % 2);
             STATS_match.score[1 - userSide] = (uint8_t)(shootOut ? 1 : matches % 2);
             if (shootOut) {
@@ -299,7 +303,7 @@ TEST_F(fetm_routing, EveryMatchGivenIsTheUsersNextFixtureAndItsResultIsKept)
                 penalties++;
             }
             int keptHome = 0, keptAway = 0;
-            TM_keptMatchScore(&STATS_match, TM_getCupType(cup), &keptHome, &keptAway);
+            TM_keptMatchScore(&STATS_match, cup->compType, &keptHome, &keptAway);
             FETM_init();
             routed([] { FETM_resume(1); });
             cup = FETM_getContext();
@@ -309,14 +313,17 @@ TEST_F(fetm_routing, EveryMatchGivenIsTheUsersNextFixtureAndItsResultIsKept)
             EXPECT_TRUE(TM_fixturePlayed(&played)) << "match " << matches;
             EXPECT_EQ(played.homeGoals, keptHome) << "match " << matches;
             EXPECT_EQ(played.awayGoals, keptAway) << "match " << matches;
-            if (shootOut)
-                EXPECT_EQ(userSide ? keptAway - keptHome : (keptHome & 0x7F) - keptAway, 1)
-                    << "the shoot-out's winner goes through";
+            if (shootOut) {
+                const int winner = (userSide ? keptAway : keptHome) & 0x7F, loser = (userSide ? keptHome : keptAway) & 0x7F;
+                EXPECT_EQ(winner - loser, 1) << "the shoot-out's winner goes through";
+                EXPECT_EQ((keptHome & 0x80) != 0, decides) << "the decision bit of types 12 and 20";
+            }
             matches++;
         }
         EXPECT_GT(matches, 2);
-        if (c.mode != 11)
+        if (c.mode != 11 || c.group == 39) {
             EXPECT_GT(penalties, 0);
+        }
         FETM_purgeCup();
     }
 }

@@ -432,8 +432,10 @@ TEST(Tmsim, ATieDecidedOnPenaltiesSendsItsWinnerThrough)
     const std::string winner = homeWins ? home : away, loser = homeWins ? away : home;
     const size_t after = (size_t)(m.position(0) + m.length(0));
     EXPECT_NE(run.out.find("through: " + winner + ", out: " + loser), std::string::npos) << run.out;
-    // The loser's name is in no match after the tie; the winner plays on.
-    const std::string rest = run.out.substr(after);
+    // The loser's name is in no match day after the tie; the winner plays on.
+    const size_t nextDay = run.out.find("match day", after);
+    ASSERT_NE(nextDay, std::string::npos) << run.out;
+    const std::string rest = run.out.substr(nextDay);
     const size_t stageEnd = rest.find("stage 1 of 1 ended");
     ASSERT_NE(stageEnd, std::string::npos) << run.out;
     const std::string later = rest.substr(0, stageEnd);

@@ -76,7 +76,7 @@ TEST(UserFileTool, SavedGames)
     EXPECT_EQ(runTool("userfile", "load-game " + dir.path + " 4").status, 1);
 
     const std::string profile = dir.read("user/KAVO02");
-    for (const std::string args : {"save-game " + dir.path + " 4", "save-season " + dir.path + " 99999 11 4",
+    for (const std::string &args : {"save-game " + dir.path + " 4", "save-season " + dir.path + " 99999 11 4",
                                    "save-season " + dir.path + " 99999 11 3"}) {
         ToolRun refused = runTool("userfile", args);
         EXPECT_EQ(refused.status, 1) << args << "\n" << refused.out;
