@@ -1152,10 +1152,10 @@ const BuiltinScenario builtins[] = {
      "practice corners 10 1 10 1\n"},
     {"practice-penalty-turns",
      "# A penalty practice with two humans on the attacking side (controllers 0\n"
-     "# and 1 on players 9 and 10): each attempt's taker is handed to the human\n"
-     "# whose turn it is by the attempts scored so far, first controller 0, then\n"
-     "# controller 1 once a goal has been scored. Nobody presses anything, so\n"
-     "# no human's kick comes: practice has no deadline.\n"
+     "# and 1): each attempt's taker is handed to the human whose turn it is by\n"
+     "# the attempts scored so far, so the first goes to controller 0 (--trace\n"
+     "# control: slot 0 takes the taker, context 6 penalty). Nobody presses\n"
+     "# anything and practice has no deadline: the kick never comes.\n"
      "seed 3\n"
      "practice penalties 4 1 4 1\n"
      "player 9 controller 0\n"
