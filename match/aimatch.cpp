@@ -148,6 +148,7 @@ void AI_init(const void *motionArchive, const void *formationData, int actorOpti
     // and the stamina drop stay.
     std::memset(&AI_clock, 0, offsetof(MatchClock, motionArchive));
     AI_state.kickerSlot = AI_NONE;
+    AI_state.restartFocus = AI_NONE;
     AI_state.duelMarkPlayer = AI_NONE;
     AI_state.passReceiver = AI_NONE;
 

@@ -407,6 +407,10 @@ struct MatchState {
     int32_t shootoutTaker;       // player taking the shoot-out kick
     int32_t substitutionPlayer;  // the player going off in a substitution
     int32_t featuredPlayer;      // the player a stoppage features (the fouled player, the offender)
+    // The human restart focus: the human-controlled player a restart has
+    // been handed to (the taker, or whom the human switched to from him);
+    // -1 none, and none once the ball is in play.
+    int32_t restartFocus;
 };
 
 // What the cameras follow (MatchState cameraFocus), besides a player index.

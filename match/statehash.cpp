@@ -33,7 +33,7 @@ static_assert(sizeof(KickState) == 104, "a KickState field is missing from AI_st
 static_assert(sizeof(TackleState) == 124, "a TackleState field is missing from AI_stateHash");
 static_assert(sizeof(AIPlayer) == 528 + sizeof(SeekPlan) + sizeof(TackleState), "an AIPlayer field is missing from AI_stateHash");
 static_assert(sizeof(AITeam) == 772, "an AITeam field is missing from AI_stateHash");
-static_assert(sizeof(MatchState) == 224, "a MatchState field is missing from AI_stateHash");
+static_assert(sizeof(MatchState) == 228, "a MatchState field is missing from AI_stateHash");
 static_assert(sizeof(MatchClock) == 208, "a MatchClock field is missing from AI_stateHash");
 static_assert(sizeof(BallState) == 5524, "a BallState field is missing from AI_stateHash");
 static_assert(sizeof(BallPath) == 5128, "a BallPath field is missing from AI_stateHash");
@@ -348,6 +348,7 @@ void hashState(Hasher &h, const MatchState &s)
     h.i32(s.shootoutTaker);
     h.i32(s.substitutionPlayer);
     h.i32(s.featuredPlayer);
+    h.i32(s.restartFocus);
 }
 
 // The rules' record: its state handler as the state it runs.

@@ -214,11 +214,13 @@ int32_t PLAYER_actChaseBall(int player)
     if (step >= 0)
         p.subStep = step;
     const bool gotValue = value != NO_VALUE;
-    // 4. A chase that has run for its level's chase time is given up, so
-    // that the player's frame decides afresh from the race.
+    // 4. With CPUCHASE_GIVE_UP on, a chase that has run for its level's
+    // chase time is given up too, so that the player's frame decides afresh
+    // from the race.
     if ((AI_state.restartCursorActive && AI_state.restartTaker == player) || AI_clock.periodKind == PERIOD_SHOOTOUT ||
-        (p.controller < 0 && gotValue) || validPlayer(b.holder) || AI_state.playState != PLAYSTATE_IN_PLAY ||
-        p.frames >= ATTRIB_getLevelChaseTime(team))
+        PLAYER_inPenaltyPractice() || (p.controller < 0 && gotValue) || validPlayer(b.holder) ||
+        AI_state.playState != PLAYSTATE_IN_PLAY ||
+        (CONFIG_getint("CPUCHASE_GIVE_UP") && p.frames >= ATTRIB_getLevelChaseTime(team)))
         return PLAYER_endAction(player);
     // 5. A high ball: the controlled touch where it comes below 76.
     if ((!cpuTeam || p.subStep == 3) && ballHigh() > 76) {

@@ -73,8 +73,6 @@ constexpr int HEADING_LOCK_FRAMES = 8;
 constexpr int SPRINT_REPEAT_TICKS = 15;
 constexpr int HIGH_BALL_HOLD_TICKS = 10;
 constexpr int JUST_KICKED_TICKS = 20;
-constexpr int MODE_CLASS_PRACTICE = 1;
-constexpr int PRACTICE_PENALTIES = 3;
 constexpr int PERIOD_SHOOTOUT = 3;
 
 ControllerSlot slots[CONTROL_SLOTS];
@@ -527,12 +525,6 @@ WorldPos ballPosition()
     return WorldPos{x, y, z};
 }
 
-bool penaltyPractice()
-{
-    const GameOptions *o = OPTIONS_getCurrent();
-    return OPTIONS_getModeClass(o) == MODE_CLASS_PRACTICE && OPTIONS_getModeSubClass(o) == PRACTICE_PENALTIES;
-}
-
 // In the third of the pitch the player's team attacks, inside the
 // penalty area's width and deeper than its line.
 bool inAttackingBox(int player)
@@ -921,7 +913,7 @@ int CONTROL_chooseContext(int player)
     const int state = AI_state.playState;
 
     // 1: penalties.
-    if (penaltyPractice() || AI_clock.periodKind == PERIOD_SHOOTOUT) {
+    if (PLAYER_inPenaltyPractice() || AI_clock.periodKind == PERIOD_SHOOTOUT) {
         if (!held)
             return CONTEXT_NONE;
         const AIPlayer &h = AI_players[holder];

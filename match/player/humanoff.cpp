@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr int MODE_CLASS_PRACTICE = 1;
-constexpr int PRACTICE_PENALTIES = 3;
 constexpr int32_t PREPARE_HEIGHT = 76;        // the kick dispatcher's contact height of a prepared kick
 constexpr int32_t STRONG_SHOT_REACH = 160;    // the strong shot: within this of the descent point
 constexpr int32_t TEAM_KICK_TICKS = 10;       // a one-touch pass is not asked for this soon after a mate's kick
@@ -173,12 +171,6 @@ void markOneTouch(int p, int type)
 }
 
 bool inContext3(int p) { return hasController(p) && CONTROL_getContext(slotOf(p)) == CONTEXT_OFF_BALL; }
-
-bool penaltyPractice()
-{
-    const GameOptions *o = OPTIONS_getCurrent();
-    return o && OPTIONS_getModeClass(o) == MODE_CLASS_PRACTICE && OPTIONS_getModeSubClass(o) == PRACTICE_PENALTIES;
-}
 
 // A stick component of the penalty press: a value field (a digital pad,
 // in whole units) counts as -127, 0 or 127.
@@ -399,7 +391,7 @@ void HUMAN_oneTouchShot(int player, const int32_t *power)
 
 void HUMAN_changePenaltyTaker(int player)
 {
-    if (!validPlayer(player) || penaltyPractice() || AI_state.pendingRestart != PLAYSTATE_PENALTY_KICK ||
+    if (!validPlayer(player) || PLAYER_inPenaltyPractice() || AI_state.pendingRestart != PLAYSTATE_PENALTY_KICK ||
         AI_teams[teamOf(player)].playerCount < 3 || AI_state.playState == PLAYSTATE_SHOOTOUT_KICK)
         return;
     const int32_t limit = AI_players[player].actionParam1;

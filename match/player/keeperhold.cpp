@@ -25,6 +25,7 @@
 #include "match/player/switch.h"
 #include "match/records.h"
 #include "match/rng.h"
+#include "match/rules/practice.h"
 #include "match/rules/team.h"
 #include "shell/event.h"
 #include "shell/options.h"
@@ -619,15 +620,17 @@ int KEEPER_penaltyAim(int keeper)
 namespace {
 
 // A human of his team takes the keeper over (the shoot-out kicker counter
-// in a shoot-out, else the team's restart word; advanced at the first step
-// of an ordinary penalty).
+// in a shoot-out, the attempts scored in practice, else the team's restart
+// word; advanced at the first step of an ordinary penalty).
 void penaltyHandOver(int keeper, bool first)
 {
     AITeam &t = AI_teams[teamOf(keeper)];
     if (t.humanControllers <= 0 || isHuman(keeper))
         return;
     const bool shootout = AI_state.playState == PLAYSTATE_SHOOTOUT_KICK;
-    const int n = shootout ? AI_state.shootoutIndex[teamOf(keeper)] : t.restartWord;
+    const int n = shootout     ? AI_state.shootoutIndex[teamOf(keeper)]
+                  : practice() ? PRACTICE_state.goalCount
+                               : t.restartWord;
     CONTROL_giveNthHuman(n, keeper);
     if (first && !shootout && !practice())
         t.restartWord++;

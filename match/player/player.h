@@ -7,6 +7,8 @@
 
 // Exact distance from the player's actor to the ball's whole-unit position.
 int32_t PLAYER_distanceToBall(int player);
+// True while the match is a set-piece practice of penalties.
+bool PLAYER_inPenaltyPractice();
 // 1 when the player is his team's loose-ball chaser and the race favours
 // him.
 int PLAYER_shouldChase(int player);

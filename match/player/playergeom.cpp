@@ -12,6 +12,7 @@
 #include "match/player/keeper.h"
 #include "match/player/playeract.h"
 #include "match/player/wallpass.h"
+#include "match/rules/practice.h"
 #include "match/rules/restart.h"
 #include "match/pitch.h"
 #include "match/records.h"
@@ -70,6 +71,15 @@ int roleHolder(int team, int role)
 } // namespace
 
 // ---- directions and cones ----
+
+bool PLAYER_inPenaltyPractice()
+{
+    // The practice's own type: the mode's sub-class is not the kind of
+    // restart practised.
+    constexpr int MODE_CLASS_PRACTICE = 1;
+    const GameOptions *o = OPTIONS_getCurrent();
+    return o && OPTIONS_getModeClass(o) == MODE_CLASS_PRACTICE && PRACTICE_state.type == PRACTICE_PENALTIES;
+}
 
 int32_t PLAYER_distanceToBall(int player)
 {

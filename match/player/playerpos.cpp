@@ -43,8 +43,6 @@ constexpr int32_t SWERVE_CLEAR_OTHER = 177; // an opponent's flags go when nobod
 constexpr int32_t SWERVE_BALL_RANGE = 144;
 constexpr int32_t REACTION_FAR = 80, REACTION_NEAR = 40, REACTION_STEP = 48;
 constexpr int32_t REACTION_BREAK = 144;
-constexpr int MODE_CLASS_PRACTICE = 1;
-constexpr int PRACTICE_PENALTIES = 3;
 // The animations a restart reaction follows on, and their flag sets.
 constexpr int ANIM_RESTART_REACT_A = 44, ANIM_RESTART_REACT_B = 45;
 constexpr uint32_t REACT_SET_A = 256, REACT_SET_B = 512;
@@ -244,12 +242,6 @@ void supportPosition(int player)
         }
     }
     PLAYER_runTo(player, &t);
-}
-
-bool penaltyPractice()
-{
-    const GameOptions *o = OPTIONS_getCurrent();
-    return OPTIONS_getModeClass(o) == MODE_CLASS_PRACTICE && OPTIONS_getModeSubClass(o) == PRACTICE_PENALTIES;
 }
 
 } // namespace
@@ -489,7 +481,7 @@ int32_t PLAYER_actFormation(int player)
     PLAYER_faceBall(player);
     p.flags &= ~PLAYERFLAG_HUMAN_STEERING;
     const int s = AI_state.playState;
-    if (s == PLAYSTATE_IN_PLAY && penaltyPractice()) {
+    if (s == PLAYSTATE_IN_PLAY && PLAYER_inPenaltyPractice()) {
         WorldPos here = posOf(player);
         PLAYER_runTo(player, &here);
         return 0;

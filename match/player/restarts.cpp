@@ -29,6 +29,7 @@
 #include "match/records.h"
 #include "match/rng.h"
 #include "match/rules/formation.h"
+#include "match/rules/practice.h"
 #include "match/rules/fouls.h"
 #include "match/rules/rules.h"
 #include "match/rules/team.h"
@@ -127,6 +128,7 @@ void handToHuman(int taker)
         return;
     CONTROL_giveNthHuman(t.restartWord, taker);
     t.restartWord++;
+    SETPIECE_noteHumanFocus(taker);
 }
 
 // The player a human controls through the fouled player's controller slot
@@ -475,6 +477,7 @@ int32_t SETPIECE_actKickoffTaker(int taker)
             GEOM_pointAt(&BALL_state.pos, ks.travel, ACTOR_normHeading(ks.travelHeading - 512), &runUp);
             if (!isHuman(taker))
                 TEAM_stealHumanControl(taker, AI_NONE, 0);
+            SETPIECE_noteHumanFocus(taker);
             pl.flags |= PLAYERFLAG_RESTART_MARK;
             runTo(taker, runUp);
             face(taker, ks.facing);
@@ -826,6 +829,7 @@ int32_t SETPIECE_actKickTaker(int taker)
                     TEAM_moveHumanControl(fouledHuman(taker), taker);
                 else
                     handToHuman(taker);
+                SETPIECE_noteHumanFocus(taker);
             }
             BALL_givePossession(taker, 0);
             pl.flags |= PLAYERFLAG_RESTART_MARK;
@@ -1174,12 +1178,17 @@ int32_t SETPIECE_actPenaltyTaker(int taker)
             AI_state.cameraFocus = taker;
             AITeam &t = AI_teams[teamOf(taker)];
             if (t.humanControllers > 0) {
+                // In practice the humans take the attempts in turn, by
+                // the attempts scored so far.
                 if (AI_state.playState == PLAYSTATE_SHOOTOUT_KICK)
                     CONTROL_giveNthHuman(AI_state.shootoutIndex[teamOf(taker)], taker);
+                else if (practice())
+                    CONTROL_giveNthHuman(PRACTICE_state.goalCount, taker);
                 else if (pl.action == ACTION_PENALTY_TAKER && validPlayer(fouledHuman(taker)))
                     TEAM_moveHumanControl(fouledHuman(taker), taker);
                 else if (!isHuman(taker))
                     handToHuman(taker);
+                SETPIECE_noteHumanFocus(taker);
             }
             nextStep(pl, 1);
             continue;

@@ -199,11 +199,18 @@ void SETPIECE_resetAim() { SETPIECE_restartAim = RestartAim{AI_NONE, 0, 0, START
 
 void SETPIECE_clearTaker()
 {
+    AI_state.restartFocus = AI_NONE;
     AI_state.restartTakerMode = 0;
     AI_state.restartCursorActive = 0;
     AI_state.restartCursorSlot = AI_NONE;
     SETPIECE_restartAim.taker = AI_NONE;
     SETPIECE_restartAim.heldPress = nullptr;
+}
+
+void SETPIECE_noteHumanFocus(int player)
+{
+    if (validPlayer(player) && hasController(player))
+        AI_state.restartFocus = player;
 }
 
 void SETPIECE_assignTaker(int taker, int heading, int post)
@@ -217,6 +224,7 @@ void SETPIECE_assignTaker(int taker, int heading, int post)
     TEAM_stealHumanControl(taker, AI_NONE, 1);
     if (p.controller < 0)
         TEAM_stealHumanControl(taker, AI_NONE, 0);
+    SETPIECE_noteHumanFocus(taker);
     const PitchGeometry &g = PITCH_geometry;
     if (hasController(taker) && ps() == PLAYSTATE_THROW_IN) {
         const WorldPos &out = BALL_state.outPoint;

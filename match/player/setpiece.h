@@ -41,8 +41,11 @@ extern const int16_t SETPIECE_cornerRanges[4][2];
 // restart's controller slot moves with the stick, kept on the pitch (at a
 // goal kick out of the own penalty area at the ball's end), and is shown.
 void SETPIECE_updateCursor();
-// Forgets the set-piece taker's aim: taker mode, cursor and its slot.
+// Forgets the set-piece taker's aim: taker mode, cursor and its slot, and
+// the human restart focus.
 void SETPIECE_clearTaker();
+// The player becomes the human restart focus when a human controls him.
+void SETPIECE_noteHumanFocus(int player);
 // Match start: the restart aim as it starts (it is match state: the state
 // hash covers it).
 void SETPIECE_resetAim();

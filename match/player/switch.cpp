@@ -248,6 +248,9 @@ int PLAYER_autoSwitchControl(int player, int apply)
         return 2;
     if (!apply)
         return 1;
+    // The human's restart goes with him to the player he switches to.
+    if (AI_state.restartFocus == player)
+        AI_state.restartFocus = candidate;
     TEAM_moveHumanControl(player, candidate);
     T.slots[ROLE_FIRST_TIME_PLAYER] = AI_NONE;
     return 1;

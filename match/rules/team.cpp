@@ -20,6 +20,7 @@
 #include "match/records.h"
 #include "match/rules/formation.h"
 #include "match/rules/tactics.h"
+#include "match/rules/teamframe.h"
 #include "match/stats.h"
 #include "shell/options.h"
 
@@ -408,7 +409,9 @@ void TEAM_updateStyle(int team)
     const bool kind1 = AI_clock.periodKind == 1;
     const uint32_t left = AI_clock.periodLength > AI_clock.periodSeconds ? AI_clock.periodLength - AI_clock.periodSeconds : 0;
     const bool late = kind1 && left < STYLE_LATE_UNITS;
-    const int32_t z = BALL_state.pos.z;
+    // Where the play is: the ball's reference point, which follows the
+    // ball while it is held or dead and stays put while it flies.
+    const int32_t z = TEAM_frameState.ballRefPoint.z;
     const int s = t.side & 1;
     const bool ownHalf = s == 0 ? z < 0 : z > 0;
     const bool ownThird = s == 0 ? z < PITCH_geometry.thirdLineZ[0] : z > PITCH_geometry.thirdLineZ[1];

@@ -1153,6 +1153,16 @@ const BuiltinScenario builtins[] = {
      "# a point to team 1); the next attempt is then placed.\n"
      "seed 3\n"
      "practice corners 10 1 10 1\n"},
+    {"practice-penalty-turns",
+     "# A penalty practice with two humans on the attacking side (controllers 0\n"
+     "# and 1): each attempt's taker is handed to the human whose turn it is by\n"
+     "# the attempts scored so far, so the first goes to controller 0 (--trace\n"
+     "# control: slot 0 takes the taker, context 6 penalty). Nobody presses\n"
+     "# anything and practice has no deadline: the kick never comes.\n"
+     "seed 3\n"
+     "practice penalties 4 1 4 1\n"
+     "player 9 controller 0\n"
+     "player 10 controller 1\n"},
     {"script-near-post",
      "# A run script at a corner for team 0 (attacking +z, the ball at the +x\n"
      "# corner): the player nearest a point left of the penalty spot bends his\n"
@@ -4599,6 +4609,8 @@ int main(int argc, char **argv)
         CHORE_init(nullptr, 0);
         CHORE_subscribe();
         if (s.practiceType >= 0) {
+            // The game plays a practice in the practice mode class.
+            OPTIONS_getCurrent()->bytes[OPT_MODE_CLASS] = 1;
             const int *n = s.practiceTeams;
             PRACTICE_start(s.practiceType, 0, n[0], n[1], n[2], n[3]);
             PRACTICE_placeAttempt();

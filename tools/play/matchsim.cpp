@@ -10,6 +10,7 @@
 #include "commentary/aiaud.h"
 #include "commentary/lines.h"
 #include "cmn/config.h"
+#include "data/db.h"
 #include "data/matchsetup.h"
 #include "match/actor.h"
 #include "match/aiattrib.h"
@@ -33,6 +34,7 @@
 #include "presentation/popup.h"
 #include "presentation/replay.h"
 #include "shell/frameloop.h"
+#include "shell/game.h"
 #include "shell/matchrun.h"
 #include "shell/options.h"
 
@@ -63,7 +65,7 @@ namespace {
 void usage(FILE *to)
 {
     std::fprintf(to,
-                 "usage: matchsim [--home ID] [--away ID] [--seed N] [--matches K] [--half MINUTES]\n"
+                 "usage: matchsim [--home ID] [--away ID] [--pairs P] [--seed N] [--matches K] [--half MINUTES]\n"
                  "                [--jobs N] [--controllers LETTERS] [--hash-every S] [--check]\n"
                  "                [--summary] [--json] [--game DIR]\n"
                  "\n"
@@ -80,6 +82,20 @@ void usage(FILE *to)
                  "Options:\n"
                  "  --home ID        database id of the home team (default: the quick match's, 11)\n"
                  "  --away ID        database id of the away team (default: the quick match's, 1)\n"
+                 "  --pairs P        a sweep over the database in place of one pairing: P\n"
+                 "                   pairings drawn by --seed from all its teams, in turn from\n"
+                 "                   the bands of the gap between the two overall ratings\n"
+                 "                   (0-20, 20-40, 40-60, 60 and more), each played --matches\n"
+                 "                   times with the stronger side at home, then as many away,\n"
+                 "                   at full length unless --half says otherwise; after the\n"
+                 "                   matches (and the --summary of them all, possession not\n"
+                 "                   judged) a table by band and way round of the stronger\n"
+                 "                   side's won, drawn and lost, its share of the ball, and the\n"
+                 "                   shots and goals of each side a match. From a gap of 40,\n"
+                 "                   each way round, it should win at least 55%%, lose at most\n"
+                 "                   20%% and have more than 52%% of the ball; both ways\n"
+                 "                   together, the share won should not fall from a band to\n"
+                 "                   the next. The run's seeds are N, N+1, ... match by match\n"
                  "  --seed N         seed of the first match (default 1); match k plays seed N+k-1\n"
                  "  --matches K      matches to play (default 1); with more than one, the averages\n"
                  "                   follow the last\n"
@@ -233,6 +249,8 @@ struct Options {
     int watchPlayer = -2; // -2 off, -1 the ball alone, AI_PLAYERS every player
     uint64_t watchFrom = 0, watchTo = 0, watchEvery = 1;
     int replayCheck = 0;
+    int pairs = 0; // --pairs: pairings drawn from the database (0: the one pairing of --home and --away)
+    int eachWay = 0; // with --pairs: the matches of a pairing each way round (--matches)
     int jobs = 1; // processes the matches are played in
     std::string game;
     std::vector<std::string> settings; // KEY=VALUE
@@ -1743,7 +1761,7 @@ const char *levelName(int level)
     return level >= 0 && level < 3 ? levelNames[level] : "?";
 }
 
-void printSummary(const std::vector<MatchFigures> &all, bool json)
+void printSummary(const std::vector<MatchFigures> &all, bool json, bool sweep)
 {
     int wins[3] = {0, 0, 0}; // home, away, draw
     for (const MatchFigures &m : all) {
@@ -1753,10 +1771,11 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
     double minutes = 0; // the regular minutes of a match, on average
     for (const MatchFigures &m : all)
         minutes += m.lengthSeconds / 60.0 / (double)all.size();
-    const SideRecord stronger = strongerSide(all), higher = higherLevel(all);
+    // A sweep's pairings are judged band by band below.
+    const SideRecord stronger = sweep ? SideRecord{} : strongerSide(all), higher = sweep ? SideRecord{} : higherLevel(all);
     // Possession is judged between sides of equal strength only: a much
     // stronger side may well keep the ball more.
-    auto judged = [&](const Band &b) { return !b.equalSides || stronger.side < 0; };
+    auto judged = [&](const Band &b) { return !b.equalSides || (stronger.side < 0 && !sweep); };
     int outside = 0, figures = 0;
     for (const Band &b : bands)
         if (judged(b)) {
@@ -1848,7 +1867,7 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
                         100.0 * stronger.lost / n, "", STRONGER_WON, STRONGER_LOST,
                         stronger.outside ? "<- outside" : "");
             play(stronger);
-        } else if (!all.empty()) {
+        } else if (!all.empty() && !sweep) {
             std::printf("  sides rated %d v %d: no stronger side (a gap of %d or more)\n", m.team[0].rating,
                         m.team[1].rating, STRONGER_GAP);
         }
@@ -1865,19 +1884,10 @@ void printSummary(const std::vector<MatchFigures> &all, bool json)
     std::fflush(stdout);
 }
 
-// The game's start-up and the match set-up every match starts from.
-bool setUp(const Options &o)
+// The rules, levels and pace every match of the run is played with, on the
+// sides just set up; kept as the set-up the matches start from.
+void keepRules(const Options &o)
 {
-    MatchRunSetup setup;
-    setup.home = o.home;
-    setup.away = o.away;
-    setup.half = o.half;
-    setup.controllers = o.controllers;
-    setup.scripted = o.scripted;
-    setup.game = o.game;
-    setup.tool = "matchsim";
-    if (!MATCHRUN_start(setup) || !applySettings(o))
-        return false;
     // The simulated match starts from the quick match's options; a league
     // match referees offsides, books players and lets them be hurt, and may
     // end in a draw (no extra time, no shoot-out).
@@ -1893,6 +1903,266 @@ bool setUp(const Options &o)
     TEAM_fixComputerLevel(1, o.level[1]);
     MATCHRUN_keepSetup();
     BE_setUnpaced(1);
+}
+
+// ---- the sweep over the database (--pairs) ----
+//
+// Pairings drawn by the seed from every team of the database, spread over
+// the bands of the gap between their overall ratings; each is played with
+// the stronger side at home, then away. Every process draws the same
+// pairings from the same database, so matches can be handed out by number.
+
+constexpr int SWEEP_BANDS = 4;
+const int sweepBandLow[SWEEP_BANDS] = {0, 20, 40, 60}; // each band up to the next's low
+
+int gapBand(int gap)
+{
+    int band = 0;
+    for (int b = 0; b < SWEEP_BANDS; b++)
+        if (std::abs(gap) >= sweepBandLow[b])
+            band = b;
+    return band;
+}
+
+struct Pairing {
+    int stronger, weaker; // database ids
+    int rating[2];        // overall ratings, stronger first
+};
+
+std::vector<Pairing> sweepPairings;
+int sweepPairingUp = -1; // the pairing and way round set up last (pairing * 2 + away)
+
+// A small generator of the tool's own for the draw (the game's stays with
+// the matches).
+uint64_t drawNext(uint64_t &state)
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// Draws the pairings: pairing i comes from gap band i mod 4, both teams
+// drawn at random among those that can play a match, no pairing twice.
+bool drawPairings(const Options &o)
+{
+    struct Team {
+        int id, rating;
+    };
+    std::vector<Team> teams;
+    const DbTable *table = DB_table(DBT_TEAM);
+    for (int i = 0; table && i < table->count; i++) {
+        uint32_t id = 0;
+        int rating = 0;
+        if (DB_recordKey(table, i, &id) && id < DB_TEAM_ID_BASE &&
+            MATCHSETUP_getTeamRatings(id, &rating, nullptr, nullptr, nullptr, nullptr))
+            teams.push_back({(int)id, rating});
+    }
+    std::vector<uint8_t> playable(teams.size(), 2); // 2: not tried yet
+    auto canPlay = [&](size_t t) {
+        if (playable[t] == 2)
+            playable[t] = GAME_setupSimulatedMatch(teams[t].id, teams[t].id) ? 1 : 0;
+        return playable[t] == 1;
+    };
+    uint64_t state = 0x5EEDull * 1000003u + o.seed;
+    sweepPairings.clear();
+    for (int i = 0; i < o.pairs; i++) {
+        const int band = i % SWEEP_BANDS;
+        const int low = sweepBandLow[band], high = band + 1 < SWEEP_BANDS ? sweepBandLow[band + 1] : 1 << 30;
+        bool found = false;
+        for (int attempt = 0; attempt < 2000 && !found && !teams.empty(); attempt++) {
+            const size_t a = (size_t)(drawNext(state) % teams.size());
+            std::vector<size_t> others;
+            for (size_t b = 0; b < teams.size(); b++) {
+                const int gap = std::abs(teams[a].rating - teams[b].rating);
+                if (b != a && gap >= low && gap < high)
+                    others.push_back(b);
+            }
+            if (others.empty() || !canPlay(a))
+                continue;
+            const size_t b = others[(size_t)(drawNext(state) % others.size())];
+            if (!canPlay(b))
+                continue;
+            const bool aFirst = teams[a].rating >= teams[b].rating;
+            const Team &s = teams[aFirst ? a : b], &w = teams[aFirst ? b : a];
+            bool twice = false;
+            for (const Pairing &p : sweepPairings)
+                twice = twice || (p.stronger == s.id && p.weaker == w.id);
+            if (twice)
+                continue;
+            sweepPairings.push_back({s.id, w.id, {s.rating, w.rating}});
+            found = true;
+        }
+        if (!found) {
+            std::fprintf(stderr, "matchsim: the database has no pairing with a rating gap of %d to %d left to draw\n",
+                         low, high);
+            return false;
+        }
+    }
+    sweepPairingUp = -1;
+    return true;
+}
+
+// The pairing of match k, and whether the stronger side plays away in it.
+const Pairing &pairingOf(const Options &o, int k, bool *away)
+{
+    const int way = k / o.eachWay;
+    *away = way % 2 != 0;
+    return sweepPairings[(size_t)(way / 2)];
+}
+
+// Sets up the sides of sweep match k unless they are already.
+bool setUpPairing(const Options &o, int k)
+{
+    const int up = k / o.eachWay;
+    if (up == sweepPairingUp)
+        return true;
+    bool away = false;
+    const Pairing &p = pairingOf(o, k, &away);
+    if (!MATCHRUN_setupMatch(away ? p.weaker : p.stronger, away ? p.stronger : p.weaker, o.half, nullptr))
+        return false;
+    keepRules(o);
+    sweepPairingUp = up;
+    return true;
+}
+
+// ---- the sweep's table (--pairs) ----
+
+// Per gap band and way round, the stronger side's results and play.
+struct SweepCell {
+    int matches = 0, won = 0, drew = 0, lost = 0;
+    double possession = 0;                   // summed over the matches
+    double shots[2] = {0, 0}, goals[2] = {0, 0}; // stronger, weaker; summed
+    std::vector<int> pairings;
+    double share(int n) const { return matches ? 100.0 * n / matches : 0.0; }
+    double mean(double sum) const { return matches ? sum / matches : 0.0; }
+};
+
+constexpr double SWEEP_BALL = 52; // percent: the stronger side's share of the ball above this
+
+void printSweep(const Options &o, const std::vector<MatchFigures> &all)
+{
+    SweepCell cell[SWEEP_BANDS][3]; // home, away, both
+    for (const MatchFigures &m : all) {
+        const int k = m.number - 1;
+        const int side = (k / o.eachWay) % 2; // the stronger side's
+        const int band = gapBand(m.team[0].rating - m.team[1].rating);
+        const int res = resultFor(m, side);
+        for (int way : {side, 2}) {
+            SweepCell &c = cell[band][way];
+            c.matches++;
+            (res > 0 ? c.won : res < 0 ? c.lost : c.drew)++;
+            c.possession += m.team[side].possession;
+            for (int t = 0; t < 2; t++) {
+                c.shots[t] += m.team[t == 0 ? side : side ^ 1].shots;
+                c.goals[t] += m.team[t == 0 ? side : side ^ 1].goals;
+            }
+            const int pairing = k / (2 * o.eachWay);
+            if (std::find(c.pairings.begin(), c.pairings.end(), pairing) == c.pairings.end())
+                c.pairings.push_back(pairing);
+        }
+    }
+    // Judged: from a gap of 40, each way round: won, lost and the share of
+    // the ball in their bands; from band to band (both ways together), the
+    // stronger side wins at least as often as in the band before.
+    int judged = 0, outside = 0;
+    bool outsideCell[SWEEP_BANDS][3] = {};
+    bool fallsBack[SWEEP_BANDS] = {};
+    for (int b = 0; b < SWEEP_BANDS; b++) {
+        for (int w = 0; w < 2; w++) {
+            const SweepCell &c = cell[b][w];
+            if (sweepBandLow[b] < STRONGER_GAP || c.matches == 0)
+                continue;
+            judged++;
+            outsideCell[b][w] = c.share(c.won) < STRONGER_WON || c.share(c.lost) > STRONGER_LOST ||
+                                c.mean(c.possession) <= SWEEP_BALL;
+            outside += outsideCell[b][w];
+        }
+        if (b > 0 && cell[b][2].matches && cell[b - 1][2].matches) {
+            judged++;
+            fallsBack[b] = cell[b][2].share(cell[b][2].won) < cell[b - 1][2].share(cell[b - 1][2].won);
+            outside += fallsBack[b];
+        }
+    }
+    const char *wayNames[3] = {"home", "away", "both"};
+    if (o.json) {
+        std::string out = "{\"sweep\":{\"seed\":" + std::to_string(o.seed) + ",\"pairings\":" +
+                          std::to_string(o.pairs) + ",\"matches_each_way\":" + std::to_string(o.eachWay) +
+                          ",\"bands\":[";
+        for (int b = 0; b < SWEEP_BANDS; b++)
+            for (int w = 0; w < 3; w++) {
+                const SweepCell &c = cell[b][w];
+                char v[512];
+                std::snprintf(v, sizeof v,
+                              "%s{\"gap\":[%d,%d],\"stronger\":\"%s\",\"pairings\":%zu,\"matches\":%d,\"won\":%d,"
+                              "\"drew\":%d,\"lost\":%d,\"possession\":%.1f,\"shots\":[%.2f,%.2f],"
+                              "\"goals\":[%.2f,%.2f],\"inside\":%s}",
+                              b || w ? "," : "", sweepBandLow[b], b + 1 < SWEEP_BANDS ? sweepBandLow[b + 1] : -1,
+                              wayNames[w], c.pairings.size(), c.matches, c.won, c.drew, c.lost,
+                              c.mean(c.possession), c.mean(c.shots[0]), c.mean(c.shots[1]), c.mean(c.goals[0]),
+                              c.mean(c.goals[1]),
+                              w == 2 ? (fallsBack[b] ? "false" : "true")
+                                     : sweepBandLow[b] < STRONGER_GAP ? "null"
+                                     : outsideCell[b][w]            ? "false"
+                                                                     : "true");
+                out += v;
+            }
+        std::printf("%s],\"judged\":%d,\"outside\":%d}}\n", out.c_str(), judged, outside);
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("Sweep: %d pairings drawn by seed %u from the teams of the database, each played %d time%s "
+                "each way round\n",
+                o.pairs, o.seed, o.eachWay, o.eachWay == 1 ? "" : "s");
+    std::printf("  the stronger side's results by the gap between the overall ratings; shots and goals a match,\n"
+                "  the stronger side's first\n");
+    std::printf("  %-7s %-9s %5s %7s  %-13s %5s %5s  %5s  %-11s %-11s\n", "gap", "stronger", "pairs", "matches",
+                "won-drew-lost", "won%", "lost%", "ball%", "shots", "goals");
+    for (int b = 0; b < SWEEP_BANDS; b++)
+        for (int w = 0; w < 3; w++) {
+            const SweepCell &c = cell[b][w];
+            char gap[16], wdl[24], shots[24], goals[24];
+            if (b + 1 < SWEEP_BANDS)
+                std::snprintf(gap, sizeof gap, "%d-%d", sweepBandLow[b], sweepBandLow[b + 1]);
+            else
+                std::snprintf(gap, sizeof gap, "%d+", sweepBandLow[b]);
+            std::snprintf(wdl, sizeof wdl, "%d-%d-%d", c.won, c.drew, c.lost);
+            std::snprintf(shots, sizeof shots, "%.1f v %.1f", c.mean(c.shots[0]), c.mean(c.shots[1]));
+            std::snprintf(goals, sizeof goals, "%.2f v %.2f", c.mean(c.goals[0]), c.mean(c.goals[1]));
+            const char *mark = w == 2 ? (fallsBack[b] ? "<- fewer wins than the band before" : "")
+                                      : outsideCell[b][w] ? "<- outside" : "";
+            std::printf("  %-7s %-9s %5zu %7d  %-13s %5.0f %5.0f  %5.1f  %-11s %-11s %s\n", w == 0 ? gap : "",
+                        wayNames[w], c.pairings.size(), c.matches, wdl, c.share(c.won), c.share(c.lost),
+                        c.mean(c.possession), shots, goals, mark);
+        }
+    std::printf("  bands from a gap of %d, home and away: won >= %g%%, lost <= %g%%, ball > %g%%; both ways, wins\n"
+                "  rise with the gap\n",
+                STRONGER_GAP, STRONGER_WON, STRONGER_LOST, SWEEP_BALL);
+    std::printf("  %d of %d sweep figures outside their bands\n", outside, judged);
+    std::fflush(stdout);
+}
+
+// The game's start-up and the match set-up every match starts from.
+bool setUp(const Options &o)
+{
+    MatchRunSetup setup;
+    setup.home = o.home;
+    setup.away = o.away;
+    setup.half = o.half;
+    setup.controllers = o.controllers;
+    setup.scripted = o.scripted;
+    setup.game = o.game;
+    setup.tool = "matchsim";
+    if (!MATCHRUN_start(setup) || !applySettings(o))
+        return false;
+    if (o.pairs > 0) {
+        if (!drawPairings(o))
+            return false;
+        // The home and away sides of the start-up are set up again.
+        if (!MATCHRUN_setupMatch(o.home, o.away, o.half, nullptr))
+            return false;
+    }
+    keepRules(o);
     return true;
 }
 
@@ -1914,6 +2184,10 @@ Played playOne(const Options &o, int k)
     MatchFigures &m = p.match;
     m.number = k + 1;
     m.seed = o.seed + (uint32_t)k;
+    if (o.pairs > 0 && !setUpPairing(o, k)) {
+        p.stop = true;
+        return p;
+    }
     run.trace.clear();
     run.replaying = false;
     run.firstDifference = 0;
@@ -2283,6 +2557,8 @@ int main(int argc, char **argv)
             o.away = (int)number(1, 0xFFFF);
         } else if (a == "--seed") {
             o.seed = (uint32_t)number(0, 0xFFFFFFFFL);
+        } else if (a == "--pairs") {
+            o.pairs = (int)number(1, 10000);
         } else if (a == "--matches") {
             o.matches = (int)number(1, 1000000);
         } else if (a == "--half") {
@@ -2375,8 +2651,21 @@ int main(int argc, char **argv)
     }
     // The summary's bands are those of real matches: unless told otherwise
     // it plays them at their full length.
-    if (o.summary && o.half == 0)
+    if ((o.summary || o.pairs > 0) && o.half == 0)
         o.half = FULL_HALF_MINUTES;
+    // A sweep plays each pairing --matches times each way round.
+    if (o.pairs > 0) {
+        if (!o.controllers.empty()) {
+            std::fprintf(stderr, "matchsim: --pairs plays computer sides only (no --controllers)\n");
+            return 2;
+        }
+        o.eachWay = o.matches;
+        if ((long)o.pairs * 2 * o.eachWay > 1000000) {
+            std::fprintf(stderr, "matchsim: --pairs x 2 x --matches is at most 1000000 matches\n");
+            return 2;
+        }
+        o.matches = o.pairs * 2 * o.eachWay;
+    }
     std::vector<MatchFigures> all;
     size_t findings = 0;
     bool lost = false;
@@ -2395,7 +2684,9 @@ int main(int argc, char **argv)
         }
     }
     if (o.summary)
-        printSummary(all, o.json);
+        printSummary(all, o.json, o.pairs > 0);
+    if (o.pairs > 0)
+        printSweep(o, all);
     else if (o.matches > 1)
         printAverages(all, o.json);
     bool allFinished = true;

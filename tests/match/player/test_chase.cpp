@@ -1,5 +1,6 @@
 // Chasing the loose ball: the player messages, the take-at-once radii, the
-// drop-back time, the chase time by level and the chase's last metres
+// drop-back time, the chase time by level (when it is given up), the
+// penalty practice's end and the chase's last metres
 // before the ball.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include "match/ballflight.h"
 #include "match/pitch.h"
 #include "match/player/chase.h"
+#include "match/rules/practice.h"
+#include "shell/options.h"
 #include "tests/match/player/cpuworld.h"
 
 namespace {
@@ -108,10 +111,10 @@ TEST_F(Chase, DropBackLastsByTheDifficultyRow)
     }
 }
 
-TEST_F(Chase, AChaseEndsAfterItsLevelsChaseTime)
+TEST_F(Chase, AChaseEndsAfterItsLevelsChaseTimeOnlyWithTheGiveUpOn)
 {
     // 7 shadows the claimant 18 goal-side, far from the ball, which would
-    // keep him chasing on and on.
+    // keep him chasing on and on; with CPUCHASE_GIVE_UP off he does.
     FixVec3 b{0, 0, 1200 * FIXED_ONE};
     BALL_placeFixed(&b, 0);
     PLAYER_setAction(18, ACTION_CHASE_BALL, 0, 1, 0, 0);
@@ -120,18 +123,49 @@ TEST_F(Chase, AChaseEndsAfterItsLevelsChaseTime)
         int level;
         int32_t time;
     } cases[] = {{0, 320}, {1, 240}, {2, 160}};
-    for (const Case &c : cases) {
-        AI_teams[0].aiLevel = c.level;
-        for (int32_t frames : {c.time - 1, c.time}) {
-            PLAYER_setAction(7, ACTION_CHASE_BALL, 0, 1, 0, 0);
-            AI_players[7].subStep = CHASE_STEP_SHADOW;
-            AI_players[7].frames = frames;
-            PLAYER_actChaseBall(7);
-            EXPECT_EQ(AI_players[7].action == ACTION_CHASE_BALL, frames < c.time)
-                << "level " << c.level << " after " << frames << " frames";
-            PLAYER_endAction(7);
+    for (int on : {1, 0}) {
+        CONFIG_setint("CPUCHASE_GIVE_UP", on);
+        for (const Case &c : cases) {
+            AI_teams[0].aiLevel = c.level;
+            for (int32_t frames : {c.time - 1, c.time, 5000}) {
+                PLAYER_setAction(7, ACTION_CHASE_BALL, 0, 1, 0, 0);
+                AI_players[7].subStep = CHASE_STEP_SHADOW;
+                AI_players[7].frames = frames;
+                PLAYER_actChaseBall(7);
+                EXPECT_EQ(AI_players[7].action == ACTION_CHASE_BALL, !on || frames < c.time)
+                    << "give-up " << on << ", level " << c.level << " after " << frames << " frames";
+                PLAYER_endAction(7);
+            }
         }
     }
+    CONFIG_setint("CPUCHASE_GIVE_UP", 0);
+}
+
+TEST_F(Chase, NoChaseInAPenaltyPractice)
+{
+    // The same chase ends at once in a practice of penalties, and only
+    // there: not in a practice of another kind, nor in a match.
+    FixVec3 b{0, 0, 1200 * FIXED_ONE};
+    BALL_placeFixed(&b, 0);
+    PLAYER_setAction(18, ACTION_CHASE_BALL, 0, 1, 0, 0);
+    AI_teams[1].slots[ROLE_BALL_WINNER] = 18;
+    GameOptions *o = OPTIONS_getCurrent();
+    const uint8_t mode = o->bytes[OPT_MODE_CLASS];
+    struct Case {
+        int modeClass, type;
+        bool chases;
+    } cases[] = {{1, PRACTICE_PENALTIES, false}, {1, PRACTICE_CORNERS, true}, {0, PRACTICE_PENALTIES, true}};
+    for (const Case &c : cases) {
+        o->bytes[OPT_MODE_CLASS] = (uint8_t)c.modeClass;
+        PRACTICE_state.type = c.type;
+        PLAYER_setAction(7, ACTION_CHASE_BALL, 0, 1, 0, 0);
+        AI_players[7].subStep = CHASE_STEP_SHADOW;
+        PLAYER_actChaseBall(7);
+        EXPECT_EQ(AI_players[7].action == ACTION_CHASE_BALL, c.chases) << c.modeClass << " " << c.type;
+        PLAYER_endAction(7);
+    }
+    o->bytes[OPT_MODE_CLASS] = mode;
+    PRACTICE_state.type = 0;
 }
 
 TEST_F(Chase, AComputerDefenderClearsAContestedBallAtOnceAHumanCollects)

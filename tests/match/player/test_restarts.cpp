@@ -10,6 +10,7 @@
 #include "match/player/kick.h"
 #include "match/player/setpiece.h"
 #include "match/rules/fouls.h"
+#include "match/rules/practice.h"
 #include "match/rules/rules.h"
 #include "match/stats.h"
 #include "shell/event.h"
@@ -384,6 +385,39 @@ TEST_F(Restarts, FouledPlayersControllerTakesTheFreeKick)
         EXPECT_EQ(AI_teams[0].restartWord, c.movesControl ? 0 : 1) << "the rotation moves on only when handed round";
     }
     RULES_foul.fouled = RULES_foul.fouledSlot = AI_NONE;
+}
+
+// A penalty practice hands each attempt's taker to the humans in turn by
+// the attempts scored so far, not by the match's rotation (which stays).
+TEST_F(Restarts, PracticePenaltiesGoToTheHumansInTurnByTheScore)
+{
+    int slotOf[3] = {};
+    for (int goals = 0; goals < 3; goals++) {
+        SCOPED_TRACE(goals);
+        CONTROL_init();
+        setModeClass(1);
+        for (AIPlayer &p : AI_players)
+            p.controller = AI_NONE;
+        AI_teams[0].humanControllers = 2;
+        AI_teams[0].restartWord = 5;
+        for (int slot : {0, 1}) {
+            AI_players[7 + slot].controller = slot;
+            CONTROL_setSlotPlayer(slot, 7 + slot);
+        }
+        PRACTICE_state.goalCount = goals;
+        const WorldPos spot{0, 0, g.halfLength - 528};
+        put(10, 0, spot.z - 144);
+        takeRestart(10, ACTION_PENALTY_TAKER, PLAYSTATE_PENALTY_KICK, 0, spot);
+        SETPIECE_actPenaltyTaker(10);
+        slotOf[goals] = AI_players[10].controller;
+        EXPECT_GE(slotOf[goals], 0);
+        EXPECT_EQ(AI_state.restartFocus, 10);
+        EXPECT_EQ(AI_teams[0].restartWord, 5);
+    }
+    EXPECT_NE(slotOf[0], slotOf[1]);
+    EXPECT_EQ(slotOf[0], slotOf[2]);
+    PRACTICE_state.goalCount = 0;
+    setModeClass(0);
 }
 
 // While the referee runs a stoppage after a ball out of play of kind 8, the

@@ -277,10 +277,12 @@ TEST_F(SetPiece, ATakerIsMadeOnlyForThePendingRestart)
     SETPIECE_assignTaker(HUMAN, 0, 1);
     EXPECT_EQ(AI_state.restartTakerMode, 0);
     EXPECT_EQ(AI_state.setPieceKicker, AI_NONE);
+    EXPECT_EQ(AI_state.restartFocus, AI_NONE);
     // Made: grade 1 of 3 gives 20 + 6 x 3: 5 x 38 ticks.
     AI_players[HUMAN].attribs[1] = 3;
     restart(PLAYSTATE_FREE_KICK, ACTION_FREEKICK_TAKER, 0, 1200);
     EXPECT_EQ(AI_state.setPieceKicker, HUMAN);
+    EXPECT_EQ(AI_state.restartFocus, HUMAN) << "the human's restart";
     EXPECT_EQ(AI_state.restartTakerMode, 1);
     EXPECT_EQ(SETPIECE_restartAim.holdLimit, 190);
     EXPECT_EQ(SETPIECE_restartAim.power, 13107);
@@ -291,6 +293,7 @@ TEST_F(SetPiece, ATakerIsMadeOnlyForThePendingRestart)
     SETPIECE_clearTaker();
     EXPECT_EQ(AI_state.restartTakerMode, 0);
     EXPECT_EQ(SETPIECE_restartAim.taker, AI_NONE);
+    EXPECT_EQ(AI_state.restartFocus, AI_NONE);
 }
 
 } // namespace

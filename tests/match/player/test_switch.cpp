@@ -168,10 +168,14 @@ TEST_F(Switch, AThrowInTakerAimsAtTheMateOnHisLine)
     const WorldPos from = at(HUMAN);
     EXPECT_EQ(PLAYER_findSwitchCandidate(&from, HUMAN, 256, 0, 5, 0), 5);
     CONTROL_setHeldAim(SLOT, 256, 10);
+    // The human's restart: it goes with him to the player he switches to.
+    AI_state.restartFocus = HUMAN;
     EXPECT_EQ(PLAYER_autoSwitchControl(HUMAN, 0), 1);
     EXPECT_EQ(AI_players[HUMAN].controller, SLOT) << "apply 0 changes nothing";
+    EXPECT_EQ(AI_state.restartFocus, HUMAN) << "apply 0 changes nothing";
     AI_teams[0].slots[ROLE_FIRST_TIME_PLAYER] = 9;
     EXPECT_EQ(PLAYER_autoSwitchControl(HUMAN, 1), 1);
+    EXPECT_EQ(AI_state.restartFocus, 5);
     EXPECT_EQ(AI_players[5].controller, SLOT);
     EXPECT_EQ(AI_players[HUMAN].controller, AI_NONE);
     EXPECT_EQ(CONTROL_getSlotPlayer(SLOT), 5);
@@ -181,8 +185,10 @@ TEST_F(Switch, AThrowInTakerAimsAtTheMateOnHisLine)
 TEST_F(Switch, TheHolderKeepsHisPlayer)
 {
     give(HUMAN);
+    AI_state.restartFocus = HUMAN;
     EXPECT_EQ(PLAYER_autoSwitchControl(HUMAN, 1), 0);
     EXPECT_EQ(AI_players[HUMAN].controller, SLOT);
+    EXPECT_EQ(AI_state.restartFocus, HUMAN);
 }
 
 // With two human controllers on the team outside play, the switch goes to

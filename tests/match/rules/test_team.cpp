@@ -15,6 +15,7 @@
 #include "match/records.h"
 #include "match/rules/formation.h"
 #include "match/rules/tactics.h"
+#include "match/rules/teamframe.h"
 #include "match/stats.h"
 #include "shell/options.h"
 
@@ -149,20 +150,21 @@ TEST_F(Teams, StyleFollowsScoreAndBall)
     start();
     AI_startPeriod();
     // A draw with the opponents holding the ball in the team's attacking
-    // third: 3.
+    // third: 3. Where the play is comes from the ball's reference point.
     AI_teams[0].side = 0;
     STATS_match.score[0] = STATS_match.score[1] = 0;
     BALL_state.holder = 15;
-    BALL_state.pos = WorldPos{0, 0, PITCH_geometry.halfLength - 300};
+    TEAM_frameState.ballRefPoint = WorldPos{0, 0, PITCH_geometry.halfLength - 300};
+    BALL_state.pos = WorldPos{0, 0, -500};
     TEAM_updateStyle(0);
-    EXPECT_EQ(AI_teams[0].styleIndex, 3);
+    EXPECT_EQ(AI_teams[0].styleIndex, 3) << "the live ball elsewhere";
     // Nobody on it there: 1. Two down in the own half: 4 (with nobody on it
     // in the second half, late: 0).
     BALL_state.holder = AI_NONE;
     TEAM_updateStyle(0);
     EXPECT_EQ(AI_teams[0].styleIndex, 1);
     STATS_match.score[1] = 3;
-    BALL_state.pos.z = -500;
+    TEAM_frameState.ballRefPoint.z = -500;
     TEAM_updateStyle(0);
     EXPECT_EQ(AI_teams[0].styleIndex, 4);
     STATS_match.score[1] = 0;
