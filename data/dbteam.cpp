@@ -722,10 +722,24 @@ int DB_listUngroupedUserTeams()
 // ---------------------------------------------------------------------------
 // Temporary match teams
 
+namespace {
+// The teams the two temporary match teams were copied from.
+uint32_t cloneSources[2];
+} // namespace
+
+uint32_t DB_matchTeamSource(uint32_t id)
+{
+    if ((id == 6001 || id == 6002) && cloneSources[id - 6001])
+        return cloneSources[id - 6001];
+    return id;
+}
+
 int DB_cloneMatchTeams(uint32_t teamA, uint32_t teamB, uint32_t *outA, uint32_t *outB)
 {
     const uint32_t sources[2] = {teamA, teamB};
     const uint32_t clones[2] = {6001, 6002};
+    cloneSources[0] = teamA;
+    cloneSources[1] = teamB;
     uint32_t *outs[2] = {outA, outB};
     int made = 0;
     for (int k = 0; k < 2; k++) {

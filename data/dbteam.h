@@ -94,6 +94,9 @@ int DB_listGroupTeams(uint32_t group);
 int DB_listUserTeams();
 int DB_listUngroupedUserTeams();
 int DB_cloneMatchTeams(uint32_t teamA, uint32_t teamB, uint32_t *outA, uint32_t *outB);
+// The team a temporary match team (6001, 6002) was copied from, whose kits
+// and flags it wears; any other id is its own.
+uint32_t DB_matchTeamSource(uint32_t id);
 int DB_dropMatchTeams(uint32_t cloneA, uint32_t cloneB);
 
 // Reverting to the image and dropping the user's records.

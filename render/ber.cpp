@@ -43,8 +43,12 @@ struct Step {
     void (*run)();
 };
 
+BerStepHook stepHook;
+
 void traceStep(const char *name)
 {
+    if (stepHook)
+        stepHook(name);
     if (trace)
         PRINT_print(PRINT_ALERT, "ber: %s\n", name);
 }
@@ -557,6 +561,11 @@ uint32_t BER_getAnimTicks()
 int BER_getAnimTicksPerSecond()
 {
     return 60;
+}
+
+void BER_setStepHook(BerStepHook hook)
+{
+    stepHook = hook;
 }
 
 void BER_setTrace(int on)

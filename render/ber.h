@@ -699,6 +699,10 @@ void BER_advanceSequence(SequencePlayer *player);
 
 // Prints each build, free and frame step by name while on (tools).
 void BER_setTrace(int on);
+// Called with each build, free and frame step's name as it starts (tools
+// that time the frame's stages; null for none).
+typedef void (*BerStepHook)(const char *name);
+void BER_setStepHook(BerStepHook hook);
 // The step tables, for the trace and the tests: the names in order.
 int BER_stepCount(int table); // 0 build, 1 free, 2 frame
 const char *BER_stepName(int table, int i);

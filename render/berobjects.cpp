@@ -290,12 +290,18 @@ void BER_buildStadiumObjects()
         const char *slot;
         int row;
     } flags[] = {{"flgl", ROW_FLAG_HOME}, {"flla", ROW_FLAG_AWAY}};
-    for (const auto &f : flags) {
+    for (int side = 0; side < 2; side++) {
+        const auto &f = flags[side];
         TexSlot *slot = TEXPAGE_findSlot("DEFAULT", f.slot);
         const void *file = BEFILE_getData(f.row);
-        ShapeHeader *shape = file ? SHAPE_get(file, 0) : nullptr;
+        ShapeHeader *shape = file && SHAPE_count(file) > 0 ? SHAPE_get(file, 0) : nullptr;
+        // Drawn through the side's flag palette (its team's colours); a
+        // palette without its marker leaves the shape's own.
+        const uint8_t *palette = BER_getFlagPalette(side);
+        if (palette && palette[0] != '*')
+            palette = nullptr;
         if (slot && shape)
-            TEXPAGE_setSlotImage(slot, 0, shape, nullptr, 0, 0, slot->width, slot->height);
+            TEXPAGE_setSlotImage(slot, 0, shape, palette, 0, 0, shape->width, shape->height);
     }
     // The layout is read from a copy: the loader writes the types it
     // changes back into its records.

@@ -148,7 +148,8 @@ void setupKits()
             if (kit.colourIndex == 19)
                 kit.numberColour = 15;
         }
-        kit.kitFileNumber = keeper.kitFileNumber = team.id;
+        // A match team copied for the match wears its own team's kit files.
+        kit.kitFileNumber = keeper.kitFileNumber = (int32_t)DB_matchTeamSource(team.id);
         kit.teamNumber = team.idCopy;
     }
     BER_scene.kits[BER_KIT_REFEREE].kitFileNumber = -1;

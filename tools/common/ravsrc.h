@@ -101,6 +101,15 @@ struct Part {
     uint32_t colours[2] = {0xFFFFFFFF, 0xFFFFFFFF};
     std::vector<int> materials = {0};
     int keyFrames = 0;
+    // Key frames given as moves of the whole mesh (built by the tools, not
+    // read from text): each frame turns the mesh about x, then about y,
+    // round the pivot, then moves it; keyFrames is their count.
+    struct FrameMove {
+        float move[3];
+        float turnX, turnY;
+        float pivot[3];
+    };
+    std::vector<FrameMove> frameMoves;
     std::string frameKind = "wave";
     float frameAmount = 0;
     std::vector<int> anims;
@@ -659,7 +668,21 @@ inline Built build(const Part &p)
     for (int g : order)
         base.insert(base.end(), b.vertices[g].p, b.vertices[g].p + 3);
     b.framePositions.push_back(base);
-    for (int k = 1; k <= p.keyFrames; k++) {
+    for (std::size_t k = 0; k < p.frameMoves.size(); k++) {
+        const Part::FrameMove &m = p.frameMoves[k];
+        std::vector<float> f = base;
+        const float cx = std::cos(m.turnX), sx = std::sin(m.turnX), cy = std::cos(m.turnY), sy = std::sin(m.turnY);
+        for (std::size_t i = 0; i < f.size(); i += 3) {
+            float x = f[i] - m.pivot[0], y = f[i + 1] - m.pivot[1], z = f[i + 2] - m.pivot[2];
+            const float y1 = y * cx - z * sx, z1 = y * sx + z * cx;
+            const float x2 = x * cy + z1 * sy, z2 = -x * sy + z1 * cy;
+            f[i] = x2 + m.pivot[0] + m.move[0];
+            f[i + 1] = y1 + m.pivot[1] + m.move[1];
+            f[i + 2] = z2 + m.pivot[2] + m.move[2];
+        }
+        b.framePositions.push_back(f);
+    }
+    for (int k = 1; k <= (p.frameMoves.empty() ? p.keyFrames : 0); k++) {
         std::vector<float> f = base;
         float phase = 2 * 3.14159265f * static_cast<float>(k - 1) / static_cast<float>(p.keyFrames);
         for (std::size_t i = 0; i < f.size(); i += 3) {
@@ -673,7 +696,7 @@ inline Built build(const Part &p)
         }
         b.framePositions.push_back(f);
     }
-    if (p.keyFrames)
+    if (b.framePositions.size() > 1)
         b.framePositions[0] = b.framePositions[1];
     for (int c = 0; c < 3; c++) {
         b.box[c] = 1e30f;

@@ -46,6 +46,8 @@ struct Style {
     int grass[3], grassDark[3];  // the two grass colours
     int stripeBands;             // mowing bands over the length
     float coverEdge;             // where the cover shadow starts (fraction of x)
+    float crowdTiers;            // the share of the tiers (from the front) the crowd fills
+    int crowdBlocks;             // the crowd sits in this many blocks along a stand
 };
 
 // The five grounds of the options screen: stadiums 4, 8, 5, 6 and 7.
@@ -54,19 +56,19 @@ inline const std::vector<Style> &styles()
     static const std::vector<Style> list = {
         {4, "the national stadium: seven blue tiers all round, roofs and corner towers", 620, 7, 7, 230, 150, true,
          true, 700, false, true, 2900, 700, 0xFF1E3C8Cu, 0xFF505868u, 0xFF5A6478u, 0xFFAAAAAAu, 0xFFA8ACB4u, 0, 0,
-         {62, 138, 52}, {44, 104, 40}, 16, 0.78f},
+         {62, 138, 52}, {44, 104, 40}, 16, 0.78f, 1.0f, 1},
         {5, "the compact club ground: five red tiers close to the touchlines, open ends", 470, 5, 4, 210, 135, true,
          false, 520, false, true, 2300, 420, 0xFFB42020u, 0xFF3C3434u, 0xFF7A3A30u, 0xFF8C8C94u, 0xFF7C8088u, 0, 0,
-         {70, 146, 48}, {52, 116, 36}, 12, 0.84f},
+         {70, 146, 48}, {52, 116, 36}, 12, 0.84f, 1.0f, 2},
         {6, "the bowl: ten steep yellow tiers under one roof, lamps along the roofs", 700, 10, 10, 200, 175, true, true,
          900, false, false, 0, 0, 0xFFD8B818u, 0xFF404448u, 0xFF9CA0A8u, 0xFFE4E8EEu, 0xFFC8CCD4u, 1, 0xFF1C7838u,
-         {56, 128, 60}, {40, 98, 46}, 20, 0.70f},
+         {56, 128, 60}, {40, 98, 46}, 20, 0.70f, 0.6f, 1},
         {7, "the old ground: green side stands, standing terraces behind the goals, tall towers", 560, 4, 6, 220, 110,
          true, false, 600, true, true, 3400, 900, 0xFF1E6434u, 0xFF3C4038u, 0xFF8C4A34u, 0xFF5C6064u, 0xFF4C5058u, 0,
-         0, {54, 120, 44}, {40, 92, 34}, 10, 0.82f},
+         0, {54, 120, 44}, {40, 92, 34}, 10, 0.82f, 1.0f, 1},
         {8, "the new arena: eight white and orange tiers, pale roofs, lamps along the roofs", 600, 8, 8, 220, 160, true,
          true, 800, false, false, 0, 0, 0xFFE07018u, 0xFF585C64u, 0xFFD8DCE0u, 0xFFF0F2F4u, 0xFFE0E4E8u, 1, 0xFFECECEC,
-         {66, 150, 64}, {48, 120, 48}, 24, 0.74f},
+         {66, 150, 64}, {48, 120, 48}, 24, 0.74f, 0.75f, 3},
     };
     return list;
 }
@@ -292,18 +294,25 @@ inline ravsrc::Source crowdModel(const PitchGeometry &g, const Style &st, uint32
         const float len = standLength(s), reps = std::round(len / 360.0f);
         // One quad a tier: standing on its front edge, leaning back to the
         // next tier's front, so the heads show over the row in front.
-        for (int k = 0; k < s.tiers; k++) {
+        const int filled = std::max(1, (int)std::lround(st.crowdTiers * (float)s.tiers));
+        const int blocks = std::max(1, st.crowdBlocks);
+        const float gap = 0.05f, block = (0.96f - gap * (float)(blocks - 1)) / (float)blocks;
+        for (int k = 0; k < filled; k++) {
             const float d0 = st.tierDepth * (float)k + 30.0f, d1 = d0 + st.tierDepth * 0.7f;
             const float y0 = FIRST_TIER + st.tierRise * (float)k, y1 = y0 + st.tierRise + 40.0f;
-            float a[3], b[3], c[3], d[3];
-            // Gaps in the crowd at the stand's ends.
-            standPoint(s, 0.02f, d0, y0, a);
-            standPoint(s, 0.98f, d0, y0, b);
-            standPoint(s, 0.98f, d1, y1, c);
-            standPoint(s, 0.02f, d1, y1, d);
-            const float n[3] = {s.nx * 0.7f, 0.7f, s.nz * 0.7f};
-            const float uv[4][2] = {{0, 1}, {reps, 1}, {reps, 0}, {0, 0}};
-            quad(p, a, b, c, d, uv, n);
+            // Gaps in the crowd at the stand's ends and between its blocks.
+            for (int b = 0; b < blocks; b++) {
+                const float t0 = 0.02f + (float)b * (block + gap), t1 = t0 + block;
+                float pa[3], pb[3], pc[3], pd[3];
+                standPoint(s, t0, d0, y0, pa);
+                standPoint(s, t1, d0, y0, pb);
+                standPoint(s, t1, d1, y1, pc);
+                standPoint(s, t0, d1, y1, pd);
+                const float n[3] = {s.nx * 0.7f, 0.7f, s.nz * 0.7f};
+                const float r = std::round(reps * (t1 - t0) / 0.96f);
+                const float uv[4][2] = {{0, 1}, {r, 1}, {r, 0}, {0, 0}};
+                quad(p, pa, pb, pc, pd, uv, n);
+            }
         }
     }
     return src;
@@ -438,7 +447,8 @@ inline void addBox(ravsrc::Source &src, const std::string &name, const std::stri
     src.parts.push_back(p);
 }
 
-// A standing figure facing +z: legs, body and head (a height of about 90).
+// A standing figure facing +z: legs, body, head and two arms hanging from
+// the shoulders (a height of about 90).
 inline void addFigure(ravsrc::Source &src, const std::string &name, const std::string &legs, const std::string &body,
                       float crouch = 0)
 {
@@ -446,6 +456,131 @@ inline void addFigure(ravsrc::Source &src, const std::string &name, const std::s
     addBox(src, name + "legs", legs, 14, legH, 10, 0, legH / 2, 0);
     addBox(src, name + "body", body, 20, 34, 12, 0, legH + 17, 0);
     addBox(src, name + "head", "sdsk", 10, 12, 10, 0, legH + 40, 0);
+    addBox(src, name + "arml", body, 5, 30, 6, -13, legH + 17, 0);
+    addBox(src, name + "armr", body, 5, 30, 6, 13, legH + 17, 0);
+}
+
+// ---------------------------------------------------------------- object key frames
+
+// The key-frame sets the sequence tables play (set, frames 0..length-1):
+// 0 sway, 1 look round, 2 lean, 3 shift the weight, 4 stretch, 5 nod,
+// 6 cheer (jumping with the arms up), 7 despair (head in the hands),
+// 8 protest (an arm waving), 9 clap.
+constexpr int FRAME_SETS = 10;
+constexpr int SET_LENGTHS[FRAME_SETS] = {17, 22, 14, 21, 13, 15, 22, 22, 7, 7};
+
+// What a part of a figure is, for its moves.
+enum class Limb { Other, Legs, Body, Head, ArmLeft, ArmRight };
+
+inline Limb limbOf(const std::string &part)
+{
+    const std::string tail = part.size() >= 4 ? part.substr(part.size() - 4) : part;
+    if (tail == "legs" || tail == "shin")
+        return Limb::Legs;
+    if (tail == "body")
+        return Limb::Body;
+    if (tail == "head")
+        return Limb::Head;
+    if (tail == "arml")
+        return Limb::ArmLeft;
+    if (tail == "armr")
+        return Limb::ArmRight;
+    return Limb::Other;
+}
+
+// The move of one limb in frame f of a set; hips at height hip, the
+// shoulders at shoulder.
+inline ravsrc::Part::FrameMove limbMove(Limb limb, int set, int f, float hip, float shoulder)
+{
+    const float pi = 3.14159265f;
+    const float t = (float)f / (float)(SET_LENGTHS[set] - 1), phase = 2 * pi * t;
+    ravsrc::Part::FrameMove m{{0, 0, 0}, 0, 0, {0, hip, 0}};
+    const bool arm = limb == Limb::ArmLeft || limb == Limb::ArmRight;
+    const bool upper = limb == Limb::Body || limb == Limb::Head || arm;
+    const float side = limb == Limb::ArmLeft ? -1.0f : 1.0f;
+    if (arm)
+        m.pivot[0] = side * 13, m.pivot[1] = shoulder;
+    if (limb == Limb::Head)
+        m.pivot[1] = shoulder;
+    switch (set) {
+    case 0: // sway
+        if (upper)
+            m.move[0] = 3 * std::sin(phase);
+        break;
+    case 1: // look round
+        if (limb == Limb::Head)
+            m.turnY = 0.7f * std::sin(phase);
+        else if (limb == Limb::Body)
+            m.turnY = 0.15f * std::sin(phase), m.pivot[1] = hip;
+        break;
+    case 2: // lean forward and back
+        if (upper)
+            m.turnX = 0.3f * std::sin(phase), m.pivot[0] = 0, m.pivot[1] = hip;
+        break;
+    case 3: // shift the weight
+        m.move[0] = 4 * std::sin(phase);
+        break;
+    case 4: // stretch
+        if (arm)
+            m.turnX = -2.6f * std::sin(pi * t);
+        break;
+    case 5: // nod
+        if (limb == Limb::Head)
+            m.turnX = 0.35f * std::sin(2 * phase);
+        break;
+    case 6: // cheer: two jumps, the arms up and shaking
+        m.move[1] = 28 * std::fabs(std::sin(2 * phase));
+        if (arm)
+            m.turnX = -2.9f + 0.3f * std::sin(4 * phase), m.turnY = 0;
+        break;
+    case 7: // despair
+        if (limb == Limb::Body || limb == Limb::Head)
+            m.turnX = 0.45f * std::sin(pi * t), m.pivot[1] = hip;
+        if (arm)
+            m.turnX = -2.3f * std::sin(pi * t);
+        break;
+    case 8: // protest: the right arm waves over the head
+        if (limb == Limb::ArmRight)
+            m.turnX = -2.4f + 0.6f * std::sin(2 * phase);
+        if (limb == Limb::Body)
+            m.move[2] = 3 * std::sin(phase);
+        break;
+    case 9: // clap
+        if (arm)
+            m.turnX = -1.3f, m.turnY = -side * 0.35f * std::fabs(std::sin(2 * phase));
+        break;
+    default: break;
+    }
+    return m;
+}
+
+// Gives every part of a figure model the ten key-frame sets (its frame
+// table holds each set's first frame); hip and shoulder heights as built.
+inline void animateFigure(ravsrc::Source &src, float hip, float shoulder)
+{
+    for (ravsrc::Part &p : src.parts) {
+        const Limb limb = limbOf(p.name);
+        p.frameMoves.clear();
+        p.anims.clear();
+        for (int set = 0; set < FRAME_SETS; set++) {
+            p.anims.push_back((int)p.frameMoves.size() + 1);
+            for (int f = 0; f < SET_LENGTHS[set]; f++)
+                p.frameMoves.push_back(limbMove(limb, set, f, hip, shoulder));
+        }
+        p.keyFrames = (int)p.frameMoves.size();
+    }
+}
+
+// The flag holder's flag swings about its pole in eight frames, which the
+// model plays back and forth by itself.
+inline void animateFlag(ravsrc::Part &flag, float poleX, float poleZ)
+{
+    flag.frameMoves.clear();
+    for (int k = 0; k < 8; k++) {
+        const float a = 0.5f * std::sin(2 * 3.14159265f * (float)k / 8.0f);
+        flag.frameMoves.push_back({{0, 0, 0}, 0, a, {poleX, 0, poleZ}});
+    }
+    flag.keyFrames = 8;
 }
 
 // Every object model by its object name; the textures are the sideline
@@ -457,6 +592,7 @@ inline ravsrc::Source objectModel(const std::string &name)
     ravsrc::Source src = envsrc::oneObject(name, textures);
     if (name == "secu") {
         addFigure(src, name, "sddk", "sdyl");
+        animateFigure(src, 44, 76);
     } else if (name == "came") {
         addFigure(src, name, "sddk", "sdbl");
         addBox(src, name + "tpod", "sdgy", 4, 60, 4, 0, 30, 18);
@@ -466,12 +602,16 @@ inline ravsrc::Source objectModel(const std::string &name)
         addBox(src, name + "cams", "sdgy", 8, 8, 14, 0, 60, 12);
     } else if (name == "hcch") {
         addFigure(src, name, "sddk", "sddk");
+        animateFigure(src, 44, 76);
     } else if (name == "hpla") {
         // Sitting: the legs forward, the bib over the jacket.
         addBox(src, name + "legs", "camw", 14, 10, 30, 0, 28, 10);
         addBox(src, name + "shin", "camw", 14, 24, 10, 0, 12, 24);
         addBox(src, name + "body", "hslw", 20, 34, 12, 0, 50, 0);
         addBox(src, name + "head", "sdsk", 10, 12, 10, 0, 73, 0);
+        addBox(src, name + "arml", "hslw", 5, 30, 6, -13, 50, 0);
+        addBox(src, name + "armr", "hslw", 5, 30, 6, 13, 50, 0);
+        animateFigure(src, 33, 65);
     } else if (name == "gcan") {
         // The dugout: a bench, a back wall and a clear roof.
         addBox(src, name + "bnch", "sdwt", 260, 24, 30, 0, 12, 0);
@@ -491,6 +631,7 @@ inline ravsrc::Source objectModel(const std::string &name)
         p.listVertices = {{14, 134, 6, 0, 0, 0, 0, 1}, {62, 134, 6, 1, 0, 0, 0, 1}, {62, 110, 6, 1, 1, 0, 0, 1},
                           {14, 110, 6, 0, 1, 0, 0, 1}};
         p.listTriangles = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        animateFlag(p, 14, 6);
     }
     return src;
 }

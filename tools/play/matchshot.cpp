@@ -24,7 +24,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,9 +43,9 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: matchshot [--driver soft|gl|null] [--size WxH] [--ticks T1,T2,...] [--out DIR]\n"
-                 "                 [--view V | --eye X,Y,Z --at X,Y,Z] [--replay N] [--records] [--raw]\n"
+                 "                 [--view V | --eye X,Y,Z --at X,Y,Z] [--replay N] [--bench N] [--records] [--raw]\n"
                  "                 [--trace] [--night] [--rain] [--cutscenes] [--score H-A]\n"
-                 "                 [--popup SLOT] [--transition K] [--game DIR] [-KEY=value ...]\n"
+                 "                 [--popup SLOT] [--transition K] [--goal] [--game DIR] [-KEY=value ...]\n"
                  "\n"
                  "Plays a match the way the game does when its front end is skipped (-SKIP_FE=1):\n"
                  "the same start-up, data and settings, the match enter, every simulation step and\n"
@@ -62,6 +65,9 @@ void usage(FILE *to)
                  "                  coordinate within 30000)\n"
                  "  --replay N      after the last tick, plays the replay ring back N steps and\n"
                  "                  writes that frame to OUT/replay-NNNNN.png (NNNNN the last tick)\n"
+                 "  --bench N       after the last tick, draws its frame N times more (1..100000) and\n"
+                 "                  prints frames a second, milliseconds a frame and each stage's share\n"
+                 "                  of the frame (the renderer's steps, the driver's finish last)\n"
                  "  --records       beside each picture, the frame's scene record (.rec, 8372 bytes)\n"
                  "  --raw           beside each picture, its pixels as RGB rows (.rgb) for scripts\n"
                  "  --trace         print the renderer's build, free and frame steps as they run\n"
@@ -76,6 +82,9 @@ void usage(FILE *to)
                  "  --transition K  starts screen transition K (1 open, 2 swoop, 3 spin, 4 shatter,\n"
                  "                  5 slide) of 30 ticks at the first tick asked for, as the\n"
                  "                  director's EVENT_TRANSITION does\n"
+                 "  --goal          at the first tick asked for, the stadium hears a goal of the home\n"
+                 "                  side as the director's EVENT_GOAL_CELEBRATION and EVENT_CROWD_REACTION\n"
+                 "                  (level 0) give it: the benches and the crowd react\n"
                  "  --game DIR      the game's folder, which holds data/ (default: this build's)\n"
                  "  -KEY=value      a setting, as on the game's command line\n");
 }
@@ -89,6 +98,7 @@ struct Options {
     bool eyeSet = false, atSet = false;
     double eye[3] = {}, at[3] = {};
     int replay = 0;
+    int bench = 0;
     bool records = false;
     bool raw = false;
     bool trace = false;
@@ -96,6 +106,7 @@ struct Options {
     int score[2] = {-1, -1};
     int popup = -1;
     int transition = 0;
+    bool goal = false;
     std::string game;
     std::vector<std::string> settings;
 };
@@ -233,8 +244,60 @@ void onStep()
         const int32_t words[2] = {opt.transition, 30};
         EVENT_post(EVENT_TRANSITION, words, (int)sizeof words);
     }
+    if (opt.goal && (int)steps == *wanted.begin()) {
+        EVENT_post(EVENT_GOAL_CELEBRATION);
+        EVENT_post(EVENT_CROWD_REACTION, (int32_t)0);
+    }
     if (opt.eyeSet)
         placeCamera();
+}
+
+// The frame's stages timed: the time from one renderer step to the next
+// goes to the first.
+using Clock = std::chrono::steady_clock;
+std::map<std::string, double> stageSeconds;
+std::vector<std::string> stageOrder;
+std::string stage;
+Clock::time_point stageStart;
+
+void startStage(const char *name)
+{
+    const Clock::time_point now = Clock::now();
+    if (!stage.empty())
+        stageSeconds[stage] += std::chrono::duration<double>(now - stageStart).count();
+    stage = name ? name : "";
+    if (!stage.empty() && !stageSeconds.count(stage)) {
+        stageSeconds[stage] = 0;
+        stageOrder.push_back(stage);
+    }
+    stageStart = now;
+}
+
+void benchFrames()
+{
+    stageSeconds.clear();
+    stageOrder.clear();
+    stage.clear();
+    BER_setStepHook(startStage);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < opt.bench; i++) {
+        BER_updateSceneObjects();
+        BER_renderFrame();
+        startStage("driver: finish");
+        KARVEN_sync(0);
+    }
+    startStage(nullptr);
+    BER_setStepHook(nullptr);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("matchshot: bench %d frames at %dx%d on %s: %.1f frames a second, %.2f ms a frame\n", opt.bench,
+                opt.width, opt.height, opt.driver.c_str(), opt.bench / seconds, 1000.0 * seconds / opt.bench);
+    std::vector<std::string> order = stageOrder;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::string &a, const std::string &b) { return stageSeconds[a] > stageSeconds[b]; });
+    for (const std::string &name : order)
+        if (stageSeconds[name] * 1000.0 >= 0.5 * seconds)
+            std::printf("  %5.1f%%  %7.3f ms  %s\n", 100.0 * stageSeconds[name] / seconds,
+                        1000.0 * stageSeconds[name] / opt.bench, name.c_str());
 }
 
 void onPass(int, int drawn)
@@ -248,6 +311,8 @@ void onPass(int, int drawn)
         failed |= !saveFrame(name);
     }
     if (tick >= lastTick || failed) {
+        if (opt.bench > 0 && !failed)
+            benchFrames();
         if (opt.replay > 0 && !failed)
             replayFrame();
         SESSION_setExitCode(SESSION_EXIT_QUIT);
@@ -309,6 +374,14 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "matchshot: --at wants X,Y,Z\n");
                 return 2;
             }
+        } else if (a == "--bench") {
+            char *end = nullptr;
+            const char *v = next();
+            opt.bench = (int)std::strtol(v, &end, 10);
+            if (!*v || *end || opt.bench < 1 || opt.bench > 100000) {
+                std::fprintf(stderr, "matchshot: --bench wants a number of frames\n");
+                return 2;
+            }
         } else if (a == "--replay") {
             char *end = nullptr;
             const char *v = next();
@@ -340,6 +413,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             opt.popup = (int)n;
+        } else if (a == "--goal") {
+            opt.goal = true;
         } else if (a == "--transition") {
             char *end = nullptr;
             const char *v = next();
