@@ -416,18 +416,11 @@ std::vector<int16_t> synthesize(const std::string &where, const std::vector<std:
             }
             // Two resonances (band-pass filters) make the vowel.
             auto band = [&](double fc, double q, const std::vector<double> &in) {
-                double w0 = tau * fc / rate, alpha = std::sin(w0) / (2 * q), a0 = 1 + alpha;
-                double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha) / a0;
+                Resonator r;
+                r.tune(fc, q, rate);
                 std::vector<double> out(in.size());
-                double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-                for (size_t i = 0; i < in.size(); i++) {
-                    double yv = b0 * in[i] + b2 * x2 - a1 * y1 - a2 * y2;
-                    x2 = x1;
-                    x1 = in[i];
-                    y2 = y1;
-                    y1 = yv;
-                    out[i] = yv;
-                }
+                for (size_t i = 0; i < in.size(); i++)
+                    out[i] = r.run(in[i]);
                 return out;
             };
             std::vector<double> r1 = band(f1, 4, dry), r2 = band(f2, 5, dry);
