@@ -18,7 +18,9 @@
 #include "shell/datapath.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -46,10 +48,8 @@ uint32_t colours[FER_COLOURS] = {
     0xFFFAB700u, 0xFF182A46u, 0xFF646B80u, 0xFF00497Cu, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u,
 };
 float originX, originY;
-struct OriginPair {
-    float x, y;
-};
-std::atomic<OriginPair> publishedOrigin{OriginPair{0.0f, 0.0f}};
+// The pair in one word: x in the low half, y in the high, as their bits.
+std::atomic<uint64_t> publishedOrigin{0};
 float clipRect[4];
 int drawMode;
 WindowRec *dramWindow;
@@ -314,18 +314,18 @@ void FER_setOrigin(float x, float y)
 {
     originX = std::trunc(x);
     originY = std::trunc(y);
-    publishedOrigin.store(OriginPair{originX, originY});
+    publishedOrigin.store((uint64_t)std::bit_cast<uint32_t>(originY) << 32 | std::bit_cast<uint32_t>(originX));
 }
 
 void FER_getOrigin(float *x, float *y)
 {
     // Also asked by the pointer's poll on the timer's thread: the copy
     // published whole, never the drawing's own pair.
-    const OriginPair o = publishedOrigin.load();
+    const uint64_t o = publishedOrigin.load();
     if (x)
-        *x = o.x;
+        *x = std::bit_cast<float>((uint32_t)o);
     if (y)
-        *y = o.y;
+        *y = std::bit_cast<float>((uint32_t)(o >> 32));
 }
 
 void FER_setClipRect(float x1, float y1, float x2, float y2)

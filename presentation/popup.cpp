@@ -6,6 +6,7 @@
 #include "cmn/big.h"
 #include "cmn/config.h"
 #include "cmn/mem.h"
+#include "cmn/print.h"
 #include "presentation/chore.h"
 #include "presentation/popuppriv.h"
 #include "shell/datapath.h"
@@ -594,9 +595,14 @@ void loadAll()
 {
     int bytes = 0;
     void *image = loadHook ? loadHook(ARCHIVE, 0, &bytes) : DATAPATH_loadFileSize(ARCHIVE, 0, &bytes);
-    if (!image)
+    if (!image) {
+        PRINT_print(PRINT_ALERT, "POPUP_load - %s is missing or empty: the match shows no pop-ups\n", ARCHIVE);
         return;
-    if (bytes > 0 && BIG_validate(image, (size_t)bytes)) {
+    }
+    if (bytes <= 0 || !BIG_validate(image, (size_t)bytes)) {
+        PRINT_print(PRINT_ALERT, "POPUP_load - %s is damaged (not a whole archive): the match shows no pop-ups\n",
+                    ARCHIVE);
+    } else {
         for (int slot = 0; slot < POPUP_SLOTS; slot++) {
             uint32_t off = 0, size = 0;
             if (!BIG_findentry(image, slotFiles[slot], -1, &off, &size) || off == 0)
