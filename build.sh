@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 PACKAGES="cmake ninja-build g++ clang pkg-config libsdl2-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps imagemagick
-          libfreetype-dev fonts-dejavu-core espeak-ng"
+          libfreetype-dev fonts-dejavu-core espeak-ng sox"
 
 install_packages() {
     local missing=""
