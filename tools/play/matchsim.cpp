@@ -2685,10 +2685,10 @@ int main(int argc, char **argv)
     }
     if (o.summary)
         printSummary(all, o.json, o.pairs > 0);
+    else if (o.matches > 1 && o.pairs == 0)
+        printAverages(all, o.json);
     if (o.pairs > 0)
         printSweep(o, all);
-    else if (o.matches > 1)
-        printAverages(all, o.json);
     bool allFinished = true;
     for (const MatchFigures &m : all)
         allFinished = allFinished && m.finished;

@@ -278,6 +278,33 @@ TEST(MatchSim, TheWatchPrintsTheWindowAndLeavesThePlayAlone)
     expectSamePlay(r, "--seed 3 --half 1");
 }
 
+// The sweep: pairings drawn by the seed, one from each gap band in turn,
+// each played with the stronger side at home, then away; a table row for
+// every band and way round; the same seed draws the same pairings.
+TEST(MatchSim, ASweepDrawsPairingsByGapBandAndTabulatesThem)
+{
+    ToolRun r = runTool("matchsim", "--pairs 4 --seed 5 --half 1 --jobs 2");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(linesWith(r.out, "Match ").size(), 8u) << r.out;
+    EXPECT_EQ(linesWith(r.out, "Sweep: 4 pairings drawn by seed 5").size(), 1u) << r.out;
+    for (const char *band : {"  0-20 ", "  20-40 ", "  40-60 ", "  60+ "}) {
+        const auto row = linesWith(r.out, band);
+        ASSERT_EQ(row.size(), 1u) << band << "\n" << r.out;
+        int pairs = 0, matches = 0;
+        ASSERT_EQ(std::sscanf(row[0].c_str() + 18, "%d %d", &pairs, &matches), 2) << row[0];
+        EXPECT_EQ(pairs, 1) << row[0];
+        EXPECT_EQ(matches, 1) << row[0];
+    }
+    EXPECT_EQ(linesWith(r.out, "  both ").size(), 4u) << r.out;
+    ToolRun again = runTool("matchsim", "--pairs 4 --seed 5 --half 1 --jobs 1");
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(linesWith(again.out, "Match "), linesWith(r.out, "Match "));
+    ToolRun other = runTool("matchsim", "--pairs 4 --seed 6 --half 1 --jobs 2");
+    ASSERT_EQ(other.status, 0) << other.out;
+    EXPECT_NE(linesWith(other.out, "Match "), linesWith(r.out, "Match "));
+    EXPECT_NE(runTool("matchsim", "--pairs 2 --controllers h").status, 0);
+}
+
 // The summary: every figure's mean, spread and range beside its band, the
 // out-of-band mark agreeing with the numbers; the JSON the same.
 TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
