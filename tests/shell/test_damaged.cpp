@@ -383,7 +383,9 @@ TEST(DamagedInstall, EveryFileOfTheMatchFailsOneDefinedWay)
                 const std::string bytes = j.kind->make ? j.kind->make(good) : std::string();
                 Install install(j.file, j.kind->make ? &bytes : nullptr);
                 std::string cmd = install.command("", "PRINT_CHANNEL=all,-memory");
-                cmd.replace(cmd.find("exec env"), 8, "exec timeout -k 10 120 env");
+                // In the foreground: the interrupt is passed to the game
+                // once, not to it and again to its process group.
+                cmd.replace(cmd.find("exec env"), 8, "exec timeout --foreground -k 10 120 env");
                 j.r = runInterrupting(cmd, "period 0 starts");
             }
         });
