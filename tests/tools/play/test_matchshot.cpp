@@ -3,6 +3,7 @@
 // and a replay frame drawn from the ring.
 #include "../toolrun.h"
 #include "../../tempdir.h"
+#include "shotframe.h"
 
 #include "render/ber.h"
 #include "scene3d/rlib.h"
@@ -19,11 +20,6 @@
 
 namespace {
 
-std::vector<uint8_t> readAll(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
 
 TEST(MatchShot, AnswersHelpAndRefusesBadOptions)
 {
@@ -105,19 +101,6 @@ bool shoot(const std::string &driver, const std::string &dir, Frame &f, std::str
     return true;
 }
 
-// World points to pixels through the frame's own camera.
-void project(const MatchSceneRecord &s, const float world[3], float out[3])
-{
-    if (RLIB_slotcount() < 1) {
-        RLIB_setoption(5, 1);
-        RLIB_setup();
-    }
-    RLIB_setview(0, 0, 640, 480, s.fieldOfView, 4.0f / 3.0f);
-    Matrix34 m = *RLIB_makeviewmatrix(s.cameraAngles[1], s.cameraAngles[0], s.cameraAngles[2], s.camera[0],
-                                      s.camera[1], s.camera[2]);
-    RLIB_setcamera(0, &m);
-    RLIB_projectworld(0, 1, world, out);
-}
 
 TEST(MatchShot, SoftDriverDrawsWhitePitchLines)
 {

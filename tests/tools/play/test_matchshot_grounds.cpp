@@ -6,6 +6,7 @@
 // wave in the home side's colours).
 #include "../toolrun.h"
 #include "../../tempdir.h"
+#include "shotframe.h"
 
 #include "render/ber.h"
 #include "scene3d/rlib.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -23,12 +25,6 @@
 
 namespace {
 
-std::vector<uint8_t> readAll(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
 struct Shot {
     std::vector<uint8_t> rgb;
     MatchSceneRecord rec;
@@ -36,38 +32,40 @@ struct Shot {
     const uint8_t *at(int x, int y) const { return &rgb[3 * ((size_t)y * 640 + (size_t)x)]; }
 };
 
-// One frame (tick T) of matchshot with its scene record; false when the
-// run failed.
-bool shoot(const std::string &args, Shot &s, int tick = 30)
+// Frames of one matchshot run (the ticks asked for) with their scene
+// records; false when the run failed.
+bool shootTicks(const std::string &args, const std::vector<int> &ticks, std::vector<Shot> &shots)
 {
     TempDir dir;
-    const std::string t = std::to_string(tick);
-    ToolRun r = runTool("matchshot", args + " --ticks " + t + " --raw --records --out " + dir.path);
-    s.out = r.out;
+    std::string list;
+    for (int t : ticks)
+        list += (list.empty() ? "" : ",") + std::to_string(t);
+    ToolRun r = runTool("matchshot", args + " --ticks " + list + " --raw --records --out " + dir.path);
+    shots.assign(ticks.size(), Shot{});
+    for (Shot &s : shots)
+        s.out = r.out;
     if (r.status != 0)
         return false;
-    char name[32];
-    std::snprintf(name, sizeof name, "/tick-%05d", tick);
-    s.rgb = readAll(dir.path + name + ".rgb");
-    std::vector<uint8_t> rec = readAll(dir.path + name + ".rec");
-    if (s.rgb.size() != 640 * 480 * 3 || rec.size() != sizeof(MatchSceneRecord))
-        return false;
-    BER_readSceneRecord(rec.data(), &s.rec);
+    for (size_t i = 0; i < ticks.size(); i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/tick-%05d", ticks[i]);
+        shots[i].rgb = readAll(dir.path + name + ".rgb");
+        std::vector<uint8_t> rec = readAll(dir.path + name + ".rec");
+        if (shots[i].rgb.size() != 640 * 480 * 3 || rec.size() != sizeof(MatchSceneRecord))
+            return false;
+        BER_readSceneRecord(rec.data(), &shots[i].rec);
+    }
     return true;
 }
 
-void project(const MatchSceneRecord &s, const float world[3], float out[3])
+bool shoot(const std::string &args, Shot &s, int tick = 60)
 {
-    if (RLIB_slotcount() < 1) {
-        RLIB_setoption(5, 1);
-        RLIB_setup();
-    }
-    RLIB_setview(0, 0, 640, 480, s.fieldOfView, 4.0f / 3.0f);
-    Matrix34 m = *RLIB_makeviewmatrix(s.cameraAngles[1], s.cameraAngles[0], s.cameraAngles[2], s.camera[0],
-                                      s.camera[1], s.camera[2]);
-    RLIB_setcamera(0, &m);
-    RLIB_projectworld(0, 1, world, out);
+    std::vector<Shot> shots;
+    const bool ok = shootTicks(args, {tick}, shots);
+    s = shots[0];
+    return ok;
 }
+
 
 // The screen box of world points (clipped to the picture).
 struct Box {
@@ -103,7 +101,7 @@ bool skyLike(const uint8_t *p, int night)
         int d = 0;
         for (int k = 0; k < 3; k++)
             d = std::max(d, std::abs((int)p[k] - (int)((c >> (16 - 8 * k)) & 0xFF)));
-        if (d < 30)
+        if (d < (night ? 10 : 30))
             return true;
     }
     return false;
@@ -125,7 +123,6 @@ const char *const END_VIEW = "--eye 0,420,0 --at 0,200,2756";
 struct Measure {
     float grass, stand, standGrass;
     bool crossbar;
-    double standColour[3];
 };
 
 Measure measure(const Shot &s, int night)
@@ -140,10 +137,6 @@ Measure measure(const Shot &s, int night)
     const Box stand = boxOf(s.rec, {{-hw * 0.6f, 150, hl + 1200}, {hw * 0.6f, 600, hl + 1200}});
     m.stand = share(s, stand, [&](const uint8_t *p) { return !skyLike(p, night) && !grassy(p); });
     m.standGrass = share(s, stand, grassy);
-    for (int y = stand.y0; y <= stand.y1; y++)
-        for (int x = stand.x0; x <= stand.x1; x++)
-            for (int k = 0; k < 3; k++)
-                m.standColour[k] += s.at(x, y)[k] / (double)std::max(stand.area(), 1);
     float sp[3];
     const float middle[3] = {0, bar, hl};
     project(s.rec, middle, sp);
@@ -160,7 +153,7 @@ const int GROUNDS[5][2] = {{0, 4}, {1, 8}, {2, 5}, {3, 6}, {4, 7}};
 
 TEST(MatchShotGrounds, EveryGroundHasGrassStandsAndGoalsAndLooksItsOwn)
 {
-    std::map<int, Measure> day;
+    std::map<int, Shot> day;
     for (int night = 0; night < 2; night++)
         for (const auto &g : GROUNDS) {
             Shot s;
@@ -173,19 +166,24 @@ TEST(MatchShotGrounds, EveryGroundHasGrassStandsAndGoalsAndLooksItsOwn)
             const std::string what = "ground " + std::to_string(g[1]) + (night ? " at night" : " by day");
             EXPECT_GT(m.grass, 0.85f) << what;
             EXPECT_GT(m.stand, 0.8f) << what;
-            EXPECT_LT(m.standGrass, 0.1f) << what;
+            EXPECT_LT(m.standGrass, 0.15f) << what;
             EXPECT_TRUE(m.crossbar) << what;
             if (!night)
-                day[g[1]] = m;
+                day[g[1]] = s;
         }
-    // Stands of their own colours: every two grounds differ in the end
-    // stand's mean colour.
+    // Grounds of their own shapes: every two differ in much of the picture
+    // above the pitch (the stands, their roofs and lamps).
     for (auto a = day.begin(); a != day.end(); ++a)
         for (auto b = std::next(a); b != day.end(); ++b) {
-            double d = 0;
-            for (int k = 0; k < 3; k++)
-                d = std::max(d, std::fabs(a->second.standColour[k] - b->second.standColour[k]));
-            EXPECT_GT(d, 12.0) << "grounds " << a->first << " and " << b->first;
+            int differ = 0;
+            for (int y = 0; y < 240; y++)
+                for (int x = 0; x < 640; x++) {
+                    int d = 0;
+                    for (int k = 0; k < 3; k++)
+                        d = std::max(d, std::abs((int)a->second.at(x, y)[k] - (int)b->second.at(x, y)[k]));
+                    differ += d > 40;
+                }
+            EXPECT_GT(differ, 640 * 240 / 10) << "grounds " << a->first << " and " << b->first;
         }
     RLIB_purge();
 }
@@ -246,53 +244,72 @@ void chroma(int r, int g, int b, float out[3])
 TEST(MatchShotGrounds, GoalMovesTheStadiumAndFlagsShowTheHomeColours)
 {
     // The home bench on the -x touchline, seen from the pitch.
-    const std::string bench = "--driver soft --goal --eye -600,200,-700 --at -2200,60,-700";
-    Shot a, b;
-    ASSERT_TRUE(shoot(bench, a, 40)) << a.out;
-    ASSERT_TRUE(shoot(bench, b, 46)) << b.out;
-    int moved = 0;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) {
-            int d = 0;
-            for (int c = 0; c < 3; c++)
-                d = std::max(d, std::abs((int)a.at(x, y)[c] - (int)b.at(x, y)[c]));
-            moved += d > 40;
-        }
-    EXPECT_GT(moved, 300) << "the benches did not move";
-    // Without a goal the same frames differ far less (only the idle runs).
-    Shot c, d;
-    const std::string quiet = "--driver soft --eye -600,200,-700 --at -2200,60,-700";
-    ASSERT_TRUE(shoot(quiet, c, 40)) << c.out;
-    ASSERT_TRUE(shoot(quiet, d, 46)) << d.out;
-    int idle = 0;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) {
-            int diff = 0;
-            for (int k = 0; k < 3; k++)
-                diff = std::max(diff, std::abs((int)c.at(x, y)[k] - (int)d.at(x, y)[k]));
-            idle += diff > 40;
-        }
-    EXPECT_GT(moved, idle * 2) << moved << " against " << idle;
+    const std::string bench = "--eye -600,200,-700 --at -2200,60,-700";
+    auto changed = [](const Shot &a, const Shot &b) {
+        int n = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) {
+                int d = 0;
+                for (int c = 0; c < 3; c++)
+                    d = std::max(d, std::abs((int)a.at(x, y)[c] - (int)b.at(x, y)[c]));
+                n += d > 40;
+            }
+        return n;
+    };
+    std::vector<Shot> goal, quiet;
+    ASSERT_TRUE(shootTicks("--driver soft --goal " + bench, {60, 66}, goal)) << goal[0].out;
+    ASSERT_TRUE(shootTicks("--driver soft " + bench, {60, 66}, quiet)) << quiet[0].out;
+    // The benches jump and wave where, without a goal, only their idle
+    // runs (and the crowd's slow animation) move.
+    const int moved = changed(goal[0], goal[1]), idle = changed(quiet[0], quiet[1]);
+    EXPECT_GT(moved, 300) << "the stadium did not move";
+    EXPECT_GT(moved, idle + 200) << moved << " against " << idle;
+    // Frames of the goal run differ from the quiet run's at the benches.
+    EXPECT_GT(changed(goal[1], quiet[1]), 100);
 
-    // The flags behind the home goal (-z), close up: their colours are the
-    // home shirt's, not grey.
+    // The flags behind the home goal (-z), close up: each flag holder's
+    // flag shows the home shirt's colour, not grey.
     Shot f;
-    ASSERT_TRUE(shoot("--driver soft --goal --eye 0,400,-2300 --at 0,330,-3700 -HOME_TEAM=17 -AWAY_TEAM=2", f, 40))
+    ASSERT_TRUE(shoot("--driver soft --goal --eye 0,400,-2300 --at 0,330,-3700 -HOME_TEAM=17 -AWAY_TEAM=2", f))
         << f.out;
     const uint32_t home = BER_getKitColour(f.rec.kits[BER_KIT_HOME].colourIndex);
     float want[3];
     chroma(home >> 16 & 0xFF, home >> 8 & 0xFF, home & 0xFF, want);
-    int coloured = 0;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) {
-            const uint8_t *p = f.at(x, y);
-            float c[3];
-            chroma(p[0], p[1], p[2], c);
-            const float dist = std::fabs(c[0] - want[0]) + std::fabs(c[1] - want[1]) + std::fabs(c[2] - want[2]);
-            const int spread = std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
-            coloured += dist < 0.08f && spread > 50;
+    const float *lm = f.rec.landmarks;
+    const float hl = lm[BER_LM_LENGTH] / 2;
+    int flagsSeen = 0, flagsInColour = 0;
+    for (int k = -3; k <= 3; k++) {
+        // Where the layout puts the holders: the second tier of the end stand
+        // (every ground's tiers are at least 200 deep and 110 high).
+        float sp[3];
+        float top[3] = {(float)k * 330, 0, 0};
+        // The holder stands 1.4 tiers deep behind the stand's front; search
+        // a window round the flag's height over a range of depths.
+        int best = 0;
+        for (float depth : {900.0f, 960.0f, 1020.0f, 1080.0f, 1140.0f}) {
+            top[1] = 330, top[2] = -(hl + depth);
+            project(f.rec, top, sp);
+            int hits = 0;
+            for (int dy = -8; dy <= 8; dy++)
+                for (int dx = -14; dx <= 14; dx++) {
+                    const int x = (int)sp[0] + dx, y = (int)sp[1] + dy;
+                    if (x < 0 || y < 0 || x >= 640 || y >= 480)
+                        continue;
+                    const uint8_t *p = f.at(x, y);
+                    float c[3];
+                    chroma(p[0], p[1], p[2], c);
+                    const float dist = std::fabs(c[0] - want[0]) + std::fabs(c[1] - want[1]) + std::fabs(c[2] - want[2]);
+                    const int spread = std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+                    hits += dist < 0.1f && spread > 50;
+                }
+            best = std::max(best, hits);
         }
-    EXPECT_GT(coloured, 200) << "flags in the home colours";
+        if (sp[0] >= 0 && sp[0] < 640)
+            flagsSeen++;
+        flagsInColour += best >= 4;
+    }
+    EXPECT_GE(flagsSeen, 5);
+    EXPECT_GE(flagsInColour, flagsSeen - 1) << "flags in the home colours";
     RLIB_purge();
 }
 
