@@ -76,11 +76,6 @@ int decode(unsigned char b)
 
 std::mutex stateMutex;
 KEY_polled state = {3, {}};
-// Keys pressed since the state was last read, and those of them already let
-// go: a press and release that both fall between two reads (a long frame,
-// a page being loaded) still show the key down once.
-bool unread[256];
-bool lateRelease[256];
 std::atomic<int> device;
 std::atomic<int> caps;
 std::atomic<KEY_readhook> readHook;
@@ -188,11 +183,6 @@ std::intptr_t KEY_getstate(int which)
         thread_local KEY_polled copy;
         std::lock_guard<std::mutex> guard(stateMutex);
         copy = state;
-        for (int i = 0; i < 256; i++) {
-            if (lateRelease[i])
-                state.keys[i] = 0;
-            unread[i] = lateRelease[i] = false;
-        }
         return reinterpret_cast<std::intptr_t>(&copy);
     }
     default:
@@ -289,22 +279,11 @@ void KEY_devicekey(int index, int isdown)
     if (index <= 0 || index > 255 || !device.load())
         return;
     std::lock_guard<std::mutex> guard(stateMutex);
-    if (isdown) {
-        if (!state.keys[index])
-            unread[index] = true;
-        lateRelease[index] = false;
-        state.keys[index] = 0x80;
-    } else if (unread[index]) {
-        lateRelease[index] = true;
-    } else {
-        state.keys[index] = 0;
-    }
+    state.keys[index] = isdown ? 0x80 : 0;
 }
 
 void KEY_deviceclear()
 {
     std::lock_guard<std::mutex> guard(stateMutex);
     std::memset(state.keys, 0, sizeof state.keys);
-    std::memset(unread, 0, sizeof unread);
-    std::memset(lateRelease, 0, sizeof lateRelease);
 }
