@@ -399,12 +399,15 @@ TEST(DamagedInstall, EveryFileOfTheMatchFailsOneDefinedWay)
         EXPECT_TRUE(j.r.status == 1 || j.r.status == 128 + SIGTERM) << "status " << j.r.status << "\n" << tail;
         EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << tail;
         EXPECT_EQ(out.find("runtime error"), std::string::npos) << tail;
-        if (j.r.status == 1)
+        if (j.r.status == 1) {
             EXPECT_NE(out.find(kInstallMessage), std::string::npos) << tail;
-        if (j.r.status == 1 || j.kind->named)
+        }
+        if (j.r.status == 1 || j.kind->named) {
             EXPECT_NE(out.find(leaf), std::string::npos) << tail;
-        if (j.r.status == 128 + SIGTERM)
+        }
+        if (j.r.status == 128 + SIGTERM) {
             EXPECT_NE(out.find("ended by signal 15"), std::string::npos) << tail;
+        }
     }
 }
 
