@@ -5,8 +5,9 @@
 # for half the connection time-out and continued; a client killed (the rest
 # report it and agree to the end); the host killed (the clients give up
 # within the time-out). Two machines over a TCP stream (and the joiner
-# killed), and over a serial cable of two pseudo-terminals joined by
-# build/tests/ptyrelay, clean and with bytes damaged and lost on the line. Every machine that plays on must print the same hash
+# killed), over a serial cable of two pseudo-terminals joined by
+# build/tests/ptyrelay, clean and with bytes damaged and lost on the line,
+# and over a call between two AT modems that ptyrelay plays. Every machine that plays on must print the same hash
 # reports, result and final hash. Every run is bounded in ticks and time.
 # Usage: netmatch.sh BUILD_DIR [SCENARIO...]
 BUILD=${1:-build}
@@ -303,11 +304,30 @@ serialnoise() {
     echo "serialnoise: $damaged bytes damaged and $dropped lost on the line"
 }
 
+# Two AT modems on pseudo-terminals: the host dials, the joiner answers,
+# and the call carries the match.
+modem() {
+    cable modem --modems
+    start modem.0 --host --link modem "$A" --dial 5551234 --seed 7 --controllers h --ticks 600 --hash-every 200
+    start modem.1 --join --link modem "$B" --controllers a
+    expect modem 2
+    uncable modem
+    grep -q '^modem 0: ATD[TP]5551234$' "$OUT/modem.relay" || { cat "$OUT/modem.relay"; fail "modem: the host did not dial"; }
+    grep -q '^modem 1: ATS0=1$' "$OUT/modem.relay" || fail "modem: the joiner did not answer"
+    # Both hang up after the match.
+    for m in 0 1; do
+        sed -n "/^modem $m: AT\(D\|S0=1\)/,\$p" "$OUT/modem.relay" | grep -q "^modem $m: ATH0$" ||
+            fail "modem: modem $m was not hung up"
+    done
+    echo "modem: the call was made and hung up, the machines agree"
+}
+
 run two two
 run tcp tcp
 run tcplost tcplost
 run serial serial
 run serialnoise serialnoise
+run modem modem
 run frontendtwo frontendtwo
 run frontendversion frontendversion
 run frontendlan frontendlan

@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -49,7 +50,7 @@ namespace {
 enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_NO_SESSION = 2, EXIT_DESYNC = 3, EXIT_LOST = 4 };
 
 // How the machines reach each other.
-enum { LINK_UDP, LINK_TCP, LINK_SERIAL };
+enum { LINK_UDP, LINK_TCP, LINK_SERIAL, LINK_MODEM };
 
 void usage(FILE *to)
 {
@@ -59,6 +60,7 @@ void usage(FILE *to)
                  "       netmatch --find [--port Q] [options]\n"
                  "       netmatch --host|--join --link tcp [HOST:]PORT [options]\n"
                  "       netmatch --host|--join --link serial DEV [options]\n"
+                 "       netmatch --host|--join --link modem DEV [--dial NUMBER] [options]\n"
                  "\n"
                  "Plays one match in step with other netmatch processes over the network session,\n"
                  "headless: the host hosts a game and brings in joining machines until N machines\n"
@@ -81,6 +83,10 @@ void usage(FILE *to)
                  "  --link serial DEV  two machines over a serial cable on the terminal device\n"
                  "                     DEV (a null-modem cable, 115200 bits a second, 8N1);\n"
                  "                     --host makes this machine machine 0 of the two\n"
+                 "  --link modem DEV   two machines over a telephone call between two AT modems,\n"
+                 "                     this one on the serial device DEV: the host dials, the\n"
+                 "                     joiner answers\n"
+                 "  --dial NUMBER      the number the host dials (default 1)\n"
                  "  --type lan|internet  the connection type (default internet; --find: lan);\n"
                  "                     an Internet game has two machines\n"
                  "  --machines N       machines in the game, the host's included (2..8, default 2)\n"
@@ -131,6 +137,7 @@ struct Options {
     bool host = false, join = false, find = false;
     int link = LINK_UDP;
     std::string linkTarget;
+    std::string dial = "1";
     std::string address;
     int joinPort = 0;
     int type = NETPLAY_INTERNET;
@@ -703,6 +710,22 @@ bool parseTcpTarget(const std::string &text)
     return opt.host || UDP_parseaddress(nullptr, hostText.c_str(), tcpPort, tcpPeer) != 0;
 }
 
+// A terminal without modem-control lines (a pseudo-terminal) cannot show a
+// carrier: while its port is open the carrier counts as present.
+int presentCarrier(int, int) { return 1; }
+void noDtr(int, int, int) {}
+const SerialLineOps linesOfNone = {presentCarrier, noDtr};
+
+bool hasModemLines(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int bits = 0;
+    const bool lines = fd >= 0 && ioctl(fd, TIOCMGET, &bits) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return lines;
+}
+
 // The cable's device: a terminal that opens for reading and writing.
 bool isTerminal(const std::string &path)
 {
@@ -744,13 +767,15 @@ bool linkTcp(Clock::time_point deadline)
     return true;
 }
 
-// The serial cable: the session opens the port and waits for the other end;
-// the handshake then settles which machine is 0 (the larger value sent
-// hosts, here the --host machine's).
+// The serial cable or the modem: the session opens the port (and the modem
+// calls) and waits for the other end; the handshake then settles which
+// machine is 0 (on a cable the larger value sent hosts, here the --host
+// machine's; on a modem the caller).
 bool linkSerial(Clock::time_point deadline)
 {
     NetplaySession *s = NETPLAY_default();
-    NETPLAY_setHandshakeValue(s, 1, opt.host ? 2 : 1);
+    if (opt.link == LINK_SERIAL)
+        NETPLAY_setHandshakeValue(s, 1, opt.host ? 2 : 1);
     for (;;) {
         NetplayStats st{};
         NETPLAY_stats(s, &st);
@@ -766,7 +791,8 @@ bool linkSerial(Clock::time_point deadline)
         say("netmatch: the handshake over the cable failed\n");
         return false;
     }
-    say("netmatch: connected over the serial cable %s\n", opt.linkTarget.c_str());
+    say("netmatch: connected over the %s %s\n", opt.link == LINK_SERIAL ? "serial cable" : "modem on",
+        opt.linkTarget.c_str());
     return true;
 }
 
@@ -783,21 +809,31 @@ bool openSession()
         op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(FENET_onNetEvent));
     } else
         op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(onEvent));
-    if (opt.link == LINK_SERIAL) {
-        // Port 1 is the cable's device.
+    if (opt.link == LINK_SERIAL || opt.link == LINK_MODEM) {
+        // Port 1 is the cable's or the modem's device.
         if (!CONFIG_settext("SERIAL_DEVICE_1", opt.linkTarget.c_str())) {
             say("netmatch: the serial device could not be set\n");
             return false;
         }
         op(NETPLAY_OP_SERIAL_PORT, nullptr, 1);
     }
-    op(NETPLAY_OP_SET_TYPE, nullptr, opt.link == LINK_SERIAL ? NETPLAY_SERIAL : opt.type);
+    if (opt.link == LINK_MODEM) {
+        CONFIG_setint("NET_MODEM_AT", 1);
+        if (!hasModemLines(opt.linkTarget)) {
+            say("netmatch: %s has no modem-control lines: its carrier counts as present\n", opt.linkTarget.c_str());
+            SERIAL_setlineops(&linesOfNone);
+        }
+        op(NETPLAY_OP_MODEM, opt.host ? const_cast<char *>(opt.dial.c_str()) : nullptr, 0);
+    }
+    op(NETPLAY_OP_SET_TYPE, nullptr,
+       opt.link == LINK_SERIAL ? NETPLAY_SERIAL : opt.link == LINK_MODEM ? NETPLAY_MODEM : opt.type);
     if (opt.port)
         CONFIG_setint("NET_PORT", opt.port);
     // The lobby tells the others the name it opens with.
     if (opt.frontend)
         setName();
-    if (!op(NETPLAY_OP_CONNECT)) {
+    // A modem's connect answers 0 while its call goes on.
+    if (!op(NETPLAY_OP_CONNECT) && opt.link != LINK_MODEM) {
         if (opt.link == LINK_UDP)
             say("netmatch: the network session could not be opened (port %d)\n", (int)CONFIG_getint("NET_PORT"));
         else
@@ -903,8 +939,8 @@ int form(StartBlock *start)
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(opt.timeout);
     if (!openSession())
         return EXIT_NO_SESSION;
-    const bool linked = opt.link == LINK_TCP      ? linkTcp(deadline)
-                        : opt.link == LINK_SERIAL ? linkSerial(deadline)
+    const bool linked = opt.link == LINK_TCP                               ? linkTcp(deadline)
+                        : opt.link == LINK_SERIAL || opt.link == LINK_MODEM ? linkSerial(deadline)
                         : opt.host                ? host(deadline)
                                                   : join(deadline);
     if (!linked)
@@ -1068,13 +1104,20 @@ int main(int argc, char **argv)
         } else if (a == "--link" && more) {
             const std::string kind = argv[++i];
             const bool target = kind != "udp";
-            if ((kind != "udp" && kind != "tcp" && kind != "serial") || (target && i + 1 >= argc)) {
-                std::fprintf(stderr, "netmatch: --link takes udp, tcp [HOST:]PORT or serial DEV\n");
+            if ((kind != "udp" && kind != "tcp" && kind != "serial" && kind != "modem") ||
+                (target && i + 1 >= argc)) {
+                std::fprintf(stderr, "netmatch: --link takes udp, tcp [HOST:]PORT, serial DEV or modem DEV\n");
                 return EXIT_USAGE;
             }
-            opt.link = kind == "tcp" ? LINK_TCP : kind == "serial" ? LINK_SERIAL : LINK_UDP;
+            opt.link = kind == "tcp" ? LINK_TCP : kind == "serial" ? LINK_SERIAL : kind == "modem" ? LINK_MODEM : LINK_UDP;
             if (target)
                 opt.linkTarget = argv[++i];
+        } else if (a == "--dial" && more) {
+            opt.dial = argv[++i];
+            if (opt.dial.empty() || opt.dial.size() > 40 || opt.dial.find_first_not_of("0123456789*#,W") != std::string::npos) {
+                std::fprintf(stderr, "netmatch: --dial takes a telephone number (digits, * # , W; at most 40)\n");
+                return EXIT_USAGE;
+            }
         } else if (a == "--find") {
             opt.join = opt.find = true;
         } else if (a == "--type" && more) {
@@ -1139,7 +1182,7 @@ int main(int argc, char **argv)
     }
     if (opt.link != LINK_UDP) {
         if (opt.find || !opt.address.empty() || opt.machines != 2 || opt.typeGiven || !opt.faults.empty()) {
-            std::fprintf(stderr, "netmatch: a TCP or serial link joins two machines: give --host or --join with\n"
+            std::fprintf(stderr, "netmatch: a TCP, serial or modem link joins two machines: give --host or --join with\n"
                                  "no address, and no --find, --machines, --type or --faults\n");
             return EXIT_USAGE;
         }
@@ -1147,8 +1190,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "netmatch: --link tcp takes [HOST:]PORT (the joiner: HOST:PORT)\n");
             return EXIT_USAGE;
         }
-        if (opt.link == LINK_SERIAL && !isTerminal(opt.linkTarget)) {
-            std::fprintf(stderr, "netmatch: --link serial: %s is not a terminal device this user can open\n",
+        if ((opt.link == LINK_SERIAL || opt.link == LINK_MODEM) && !isTerminal(opt.linkTarget)) {
+            std::fprintf(stderr, "netmatch: --link: %s is not a terminal device this user can open\n",
                          opt.linkTarget.c_str());
             return EXIT_USAGE;
         }
