@@ -7,7 +7,8 @@
 # within the time-out). Two machines over a TCP stream (and the joiner
 # killed), over a serial cable of two pseudo-terminals joined by
 # build/tests/ptyrelay, clean and with bytes damaged and lost on the line,
-# and over a call between two AT modems that ptyrelay plays. Every machine that plays on must print the same hash
+# and over a call between two AT modems that ptyrelay plays. A highlight
+# file sent from the host to the joiner after a match. Every machine that plays on must print the same hash
 # reports, result and final hash. Every run is bounded in ticks and time.
 # Usage: netmatch.sh BUILD_DIR [SCENARIO...]
 BUILD=${1:-build}
@@ -30,7 +31,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 # The lines every machine that plays on prints alike.
-agreed() { grep -E '^(tick [0-9]+ hash|result:|final hash)' "$1"; }
+agreed() { grep -E '^(tick [0-9]+ hash|result:|final hash|highlight: [0-9]+ bytes)' "$1"; }
 
 # Waits (bounded) until file $1 holds a line matching $2.
 waitfor() {
@@ -322,12 +323,29 @@ modem() {
     echo "modem: the call was made and hung up, the machines agree"
 }
 
+# After the match the host keeps its replay as a highlight file, and both
+# load it: the file travels whole (its size and checksum alike on both, the
+# checksum the one the file carries) and becomes the next replay on both.
+highlight() {
+    match highlight internet 2 --highlight 3
+    expect highlight 2
+    for m in 0 1; do
+        grep -q '^highlight: 397645 bytes, checksum \([0-9a-f]*\) (file.s \1), loaded (1)$' "$OUT/highlight.$m" ||
+            { cat "$OUT/highlight.$m"; fail "highlight: machine $m did not load the whole file"; }
+    done
+    [ "$(stat -c %s "$OUT/highlight.0.home/kavo2002/user/hilite03.sav" 2>/dev/null)" = 397645 ] ||
+        fail "highlight: the host has no highlight file"
+    [ -e "$OUT/highlight.1.home/kavo2002/user/hilite03.sav" ] && fail "highlight: the joiner wrote a file"
+    echo "highlight: the file went whole from the host to the joiner"
+}
+
 run two two
 run tcp tcp
 run tcplost tcplost
 run serial serial
 run serialnoise serialnoise
 run modem modem
+run highlight highlight
 run frontendtwo frontendtwo
 run frontendversion frontendversion
 run frontendlan frontendlan

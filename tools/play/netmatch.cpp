@@ -10,7 +10,9 @@
 #include "cmn/wstr.h"
 #include "data/text.h"
 #include "frontend/fenet.h"
+#include "frontend/hilite.h"
 #include "match/aimatch.h"
+#include "render/ber.h"
 #include "match/records.h"
 #include "match/statehash.h"
 #include "netplay/lobby.h"
@@ -124,6 +126,12 @@ void usage(FILE *to)
                  "                     this machine sent each message (\"announced M N times\")\n"
                  "                     and \"messages left: N\", those neither sent round nor taken\n"
                  "  --name NAME        this machine's player name (default \"Machine\" and the port)\n"
+                 "  --highlight SLOT   after the match the host saves its replay as the highlight\n"
+                 "                     file of SLOT (1..98) in its user folder, and every machine\n"
+                 "                     loads that highlight as a network game does: the host\n"
+                 "                     sends the file, the others receive it; each prints\n"
+                 "                     \"highlight: N bytes, checksum C (file's F), loaded (R)\"\n"
+                 "                     (R 1: checked and made the next replay)\n"
                  "\n"
                  "Output: \"tick T hash H n/n agree\" whenever the hashes of tick T are in from\n"
                  "every machine still in the game, a line for each machine that leaves, the\n"
@@ -159,6 +167,7 @@ struct Options {
     std::string game;
     bool frontend = false;
     std::string name;
+    int highlight = 0;
 };
 
 Options opt;
@@ -454,6 +463,10 @@ uint32_t scriptClock()
 
 void onBegin()
 {
+    // A highlight keeps the match's scene as the game sets it up for the
+    // display (kits, players, stadium), which the headless match does not.
+    if (opt.highlight)
+        BER_setupMatchObjects();
     if (opt.speed > 1) {
         STEPCLOCK_setStepRate(STEPCLOCK_getStepRate() * opt.speed);
         STEPCLOCK_setInputRate(STEPCLOCK_getInputRate() * opt.speed);
@@ -1060,6 +1073,58 @@ void finish(const MatchRunFigures &m)
     }
 }
 
+// ---- a highlight file between the machines ----
+
+// What the highlight load sent or received whole: its size and checksums.
+int highlightBytes = 0;
+uint32_t highlightSum = 0, highlightStored = 0;
+
+void noteHighlight(const void *buffer, int length)
+{
+    if (!buffer || length != HILITE_FILE_BYTES)
+        return;
+    const auto *image = static_cast<const uint8_t *>(buffer);
+    highlightBytes = length;
+    highlightSum = HILITE_checksum(image);
+    highlightStored = bytes::getLE32(image + HILITE_CHECK_AT);
+}
+
+int watchedHighlightNet(int n, void *buffer, int argument)
+{
+    const int answer = NETPLAY_service(n, buffer, argument);
+    if ((n == NETPLAY_OP_BROADCAST || (n == NETPLAY_OP_WAIT_BROADCAST && answer)))
+        noteHighlight(buffer, argument);
+    return answer;
+}
+
+// At the end of the match, while its replay is still there, the host keeps
+// it as a highlight file.
+void saveHighlight()
+{
+    if (!opt.highlight || ownMachine != 0 || exitCode != EXIT_OK)
+        return;
+    uint8_t header[HILITE_HEADER_BYTES] = {};
+    bytes::putLE16(header + 108, (uint16_t)opt.home);
+    bytes::putLE16(header + 110, (uint16_t)opt.away);
+    bytes::putLE32(header + HILITE_MAGIC_AT, HILITE_MAGIC);
+    char name[64];
+    HILITE_fileName(name, sizeof name, opt.highlight);
+    say("highlight: saved in slot %d (%d)\n", opt.highlight, HILITE_save(header, name));
+}
+
+// Every machine loads the highlight, the file travelling from the host to
+// the others.
+void exchangeHighlight()
+{
+    HILITE_setNetService(watchedHighlightNet);
+    const int loaded = HILITE_load(opt.highlight);
+    HILITE_setNetService(nullptr);
+    say("highlight: %d bytes, checksum %08x (file's %08x), loaded (%d)\n", highlightBytes, (unsigned)highlightSum,
+        (unsigned)highlightStored, loaded);
+    if (loaded != 1)
+        fail(EXIT_LOST, "highlight");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1168,6 +1233,8 @@ int main(int argc, char **argv)
             opt.game = argv[++i];
         } else if (a == "--frontend") {
             opt.frontend = true;
+        } else if (a == "--highlight") {
+            opt.highlight = (int)number(1, HILITE_SLOTS - 1);
         } else if (a == "--name" && more) {
             opt.name = argv[++i];
         } else {
@@ -1244,13 +1311,15 @@ int main(int argc, char **argv)
         MatchRunFigures m{};
         m.number = 1;
         m.seed = start.seed;
-        MATCHRUN_play(m, MatchRunHooks{onBegin, onStep, onPass, nullptr});
+        MATCHRUN_play(m, MatchRunHooks{onBegin, onStep, onPass, saveHighlight});
         checkEvents();
         if (exitCode == EXIT_OK)
             finish(m);
-        code = exitCode;
-        if (code == EXIT_OK)
+        if (exitCode == EXIT_OK)
             op(NETPLAY_OP_BARRIER);
+        if (exitCode == EXIT_OK && opt.highlight)
+            exchangeHighlight();
+        code = exitCode;
         if (opt.frontend)
             reportMessages();
     }
