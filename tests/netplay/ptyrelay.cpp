@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 class ModemPair {
 public:
     ModemPair(int a, int b, int damagePerMillion, int dropPerMillion, uint32_t seed)
-        : damage_(damagePerMillion), drop_(dropPerMillion), random_(seed)
+        : noise_(damagePerMillion, dropPerMillion, seed)
     {
         side_[0].fd = a;
         side_[1].fd = b;
@@ -45,8 +45,8 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
-    uint64_t damaged() const { return damaged_; }
-    uint64_t dropped() const { return dropped_; }
+    uint64_t damaged() const { return noise_.damaged(); }
+    uint64_t dropped() const { return noise_.dropped(); }
     // Every command line each modem was given, after the thread stopped.
     void printLines()
     {
@@ -66,11 +66,6 @@ private:
         std::string line, out, tail;
         Clock::time_point plusAt{};
     };
-    uint32_t next()
-    {
-        random_ = random_ * 1103515245u + 12345u;
-        return (random_ >> 8) % 1000000u;
-    }
     void connect()
     {
         Side &dialler = side_[0].dialling ? side_[0] : side_[1];
@@ -128,16 +123,9 @@ private:
                     const char c = (char)buffer[k];
                     if (s.data) {
                         s.tail = (s.tail + c).substr(s.tail.size() >= 2 ? s.tail.size() - 2 : 0);
-                        if (next() < (uint32_t)drop_) {
-                            dropped_++;
-                            continue;
-                        }
                         uint8_t b = buffer[k];
-                        if (next() < (uint32_t)damage_) {
-                            b ^= (uint8_t)(1 + next() % 255);
-                            damaged_++;
-                        }
-                        side_[1 - i].out.push_back((char)b);
+                        if (noise_.pass(b))
+                            side_[1 - i].out.push_back((char)b);
                         continue;
                     }
                     if (s.echo)
@@ -169,10 +157,8 @@ private:
         }
     }
     Side side_[2];
-    int damage_, drop_;
-    uint32_t random_;
+    ptytest::LineNoise noise_;
     std::atomic<bool> stop_{false};
-    std::atomic<uint64_t> damaged_{0}, dropped_{0};
     std::thread thread_;
 };
 
