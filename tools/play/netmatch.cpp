@@ -49,7 +49,7 @@
 
 namespace {
 
-enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_NO_SESSION = 2, EXIT_DESYNC = 3, EXIT_LOST = 4 };
+enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_NO_SESSION = 2, EXIT_DESYNC = 3, EXIT_LOST = 4, EXIT_HIGHLIGHT = 5 };
 
 // How the machines reach each other.
 enum { LINK_UDP, LINK_TCP, LINK_SERIAL, LINK_MODEM };
@@ -138,7 +138,7 @@ void usage(FILE *to)
                  "result and \"final hash H n/n agree\".\n"
                  "Exit status: 0 played; 1 bad arguments or game data; 2 the session did not\n"
                  "form (a refused join prints \"refused (-3)\"); 3 the machines lost step (\"desync at tick T\"); 4 the last other machine\n"
-                 "was lost.\n");
+                 "was lost; 5 the highlight (--highlight) did not load.\n");
 }
 
 struct Options {
@@ -1122,7 +1122,7 @@ void exchangeHighlight()
     say("highlight: %d bytes, checksum %08x (file's %08x), loaded (%d)\n", highlightBytes, (unsigned)highlightSum,
         (unsigned)highlightStored, loaded);
     if (loaded != 1)
-        fail(EXIT_LOST, "highlight");
+        fail(EXIT_HIGHLIGHT, "highlight");
 }
 
 } // namespace
