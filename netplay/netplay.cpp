@@ -9,6 +9,7 @@
 
 #include "cmn/bytes.h"
 #include "cmn/commthrd.h"
+#include "cmn/config.h"
 #include "cmn/llpacket.h"
 #include "cmn/modem.h"
 #include "pc/serial.h"
@@ -63,6 +64,7 @@ struct NetplaySession {
     NetMachine *linkMachine;   // the peer of a serial or modem session
     int serialPort;
     int modemLine;
+    int modemAt;               // the modem is an AT modem on serialPort
     char modemNumber[NETPLAY_NUMBER_CHARS + 1];
     int namesDue;
     uint32_t namesDueTick;
@@ -1310,15 +1312,17 @@ void linkOpener(void *pointer, int)
 {
     auto *m = static_cast<NetMachine *>(pointer);
     NetplaySession *s = m->session;
-    int type;
+    int type, modemAt;
     {
         Locked l(s);
         if (s->state != 1 || s->linkMachine != m)
             return;
         type = s->type;
+        modemAt = s->modemAt;
     }
     int opened = type == NETPLAY_SERIAL ? CONN_openserial(&m->conn, CONN_PAYLOAD, CONN_FLAGS)
-                                        : CONN_opentapi(&m->conn, CONN_PAYLOAD, CONN_FLAGS);
+                 : modemAt               ? CONN_openmodem(&m->conn, CONN_PAYLOAD, CONN_FLAGS)
+                                         : CONN_opentapi(&m->conn, CONN_PAYLOAD, CONN_FLAGS);
     Locked l(s);
     if (opened && s->state == 1)
         s->state = 2;
@@ -1343,11 +1347,15 @@ int openLink(NetplaySession *s)
         m->conn.state = s->commBuffers + (size_t)s->commSize * (size_t)m->index;
         m->conn.aborttest = linkAbortTest;
         ConnSerialPart &d = m->conn.device.serial;
-        if (s->type == NETPLAY_SERIAL) {
+        // Without a telephony line service a modem can be an AT modem on
+        // the session's serial port (the setting NET_MODEM_AT).
+        s->modemAt = s->type == NETPLAY_MODEM && CONFIG_getint("NET_MODEM_AT") != 0;
+        if (s->type == NETPLAY_SERIAL || s->modemAt) {
             d.port = s->serialPort;
             d.baud = 14; // 115,200 bits a second, 8 data bits, no parity, one stop bit
             d.databits = 3;
-        } else {
+        }
+        if (s->type == NETPLAY_MODEM) {
             d.tapiline = s->modemLine;
             d.number = s->modemNumber[0] ? s->modemNumber : nullptr;
         }

@@ -4,7 +4,11 @@
 # joined by address, each clean and with datagram faults; a client stopped
 # for half the connection time-out and continued; a client killed (the rest
 # report it and agree to the end); the host killed (the clients give up
-# within the time-out). Every machine that plays on must print the same hash
+# within the time-out). Two machines over a TCP stream (and the joiner
+# killed), over a serial cable of two pseudo-terminals joined by
+# build/tests/ptyrelay, clean and with bytes damaged and lost on the line,
+# and over a call between two AT modems that ptyrelay plays. A highlight
+# file sent from the host to the joiner after a match. Every machine that plays on must print the same hash
 # reports, result and final hash. Every run is bounded in ticks and time.
 # Usage: netmatch.sh BUILD_DIR [SCENARIO...]
 BUILD=${1:-build}
@@ -13,7 +17,8 @@ NM=$(cd "$BUILD" && pwd)/tools/netmatch
 [ -x "$NM" ] || { echo "no $NM"; exit 1; }
 OUT=$(mktemp -d)
 [ -n "$KEEP" ] && echo "output in $OUT"
-trap 'kill $(jobs -p) 2>/dev/null; [ -n "$KEEP" ] || rm -rf "$OUT"' EXIT
+RELAY=$(cd "$BUILD" && pwd)/tests/ptyrelay
+trap 'kill $(jobs -p) $(cat "$OUT"/*.relaypid 2>/dev/null) 2>/dev/null; [ -n "$KEEP" ] || rm -rf "$OUT"' EXIT
 # Ports of our own: a block of twenty from the process id.
 PORT=$((20000 + ($$ % 2000) * 20))
 # The game's own timer of 100 ticks a second, whose network intervals a
@@ -26,7 +31,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 # The lines every machine that plays on prints alike.
-agreed() { grep -E '^(tick [0-9]+ hash|result:|final hash)' "$1"; }
+agreed() { grep -E '^(tick [0-9]+ hash|result:|final hash|highlight: [0-9]+ bytes)' "$1"; }
 
 # Waits (bounded) until file $1 holds a line matching $2.
 waitfor() {
@@ -239,7 +244,108 @@ frontendkilled() {
     echo "frontendkilled: told once, the two left agree"
 }
 
+# linked NAME LINK HOSTTARGET JOINTARGET: a host and a joiner over a TCP
+# stream or a serial cable.
+linked() {
+    start "$1.0" --host --link "$2" "$3" --seed 7 --controllers h --ticks 600 --hash-every 200
+    start "$1.1" --join --link "$2" "$4" --controllers a
+}
+
+tcp() {
+    base=$PORT; PORT=$((PORT + 10))
+    linked tcp tcp $base 127.0.0.1:$base
+    expect tcp 2
+}
+
+# The joiner killed: the host's stream breaks and it gives up at once.
+tcplost() {
+    base=$PORT; PORT=$((PORT + 10))
+    linked tcplost tcp $base 127.0.0.1:$base
+    waitfor "$OUT/tcplost.1" '^tick 200 ' || fail "tcplost: the match did not start"
+    pid=$(machine tcplost.1)
+    [ -n "$pid" ] && kill -KILL "$pid"
+    wait
+    grep -q '^exit 4$' "$OUT/tcplost.0" || { cat "$OUT/tcplost.0"; fail "tcplost: the host did not exit 4"; }
+    grep -q '^the last other machine was lost' "$OUT/tcplost.0" || fail "tcplost: the host did not say so"
+    echo "tcplost: the host gave up"
+}
+
+# cable NAME [RELAY OPTIONS]: a cable of two pseudo-terminals, $A and $B
+# its ends. The relay is no job of this shell (the waits do not wait for
+# it); uncable ends it and waits for its count.
+cable() {
+    name=$1; shift
+    ( "$RELAY" --seconds 200 "$@" "$OUT/$name.paths" > "$OUT/$name.relay" 2>&1 & echo $! > "$OUT/$name.relaypid" )
+    waitfor "$OUT/$name.paths" '^/' || fail "$name: no cable"
+    A=$(sed -n 1p "$OUT/$name.paths") B=$(sed -n 2p "$OUT/$name.paths")
+}
+uncable() {
+    kill "$(cat "$OUT/$1.relaypid")" && rm -f "$OUT/$1.relaypid"
+    waitfor "$OUT/$1.relay" '^damaged' || fail "$1: the relay gave no count"
+}
+
+serial() {
+    cable serial
+    linked serial serial "$A" "$B"
+    expect serial 2
+    uncable serial
+}
+
+# About one byte in a thousand damaged and one in three thousand lost: the
+# link layer's checks find them and its resends make up for them.
+serialnoise() {
+    cable serialnoise --damage 1000 --drop 300 --seed 5
+    linked serialnoise serial "$A" "$B"
+    expect serialnoise 2
+    uncable serialnoise
+    damaged=$(sed -n 's/^damaged \([0-9]*\) dropped \([0-9]*\)$/\1/p' "$OUT/serialnoise.relay")
+    dropped=$(sed -n 's/^damaged \([0-9]*\) dropped \([0-9]*\)$/\2/p' "$OUT/serialnoise.relay")
+    [ "${damaged:-0}" -gt 0 ] && [ "${dropped:-0}" -gt 0 ] ||
+        fail "serialnoise: the line was not spoiled (damaged ${damaged:-0}, dropped ${dropped:-0})"
+    echo "serialnoise: $damaged bytes damaged and $dropped lost on the line"
+}
+
+# Two AT modems on pseudo-terminals: the host dials, the joiner answers,
+# and the call carries the match.
+modem() {
+    cable modem --modems
+    start modem.0 --host --link modem "$A" --dial 5551234 --seed 7 --controllers h --ticks 600 --hash-every 200
+    start modem.1 --join --link modem "$B" --controllers a
+    expect modem 2
+    uncable modem
+    grep -q '^modem 0: ATD[TP]5551234$' "$OUT/modem.relay" || { cat "$OUT/modem.relay"; fail "modem: the host did not dial"; }
+    grep -q '^modem 1: ATS0=1$' "$OUT/modem.relay" || fail "modem: the joiner did not answer"
+    # Both hang up after the match.
+    for m in 0 1; do
+        sed -n "/^modem $m: AT\(D\|S0=1\)/,\$p" "$OUT/modem.relay" | grep -q "^modem $m: ATH0$" ||
+            fail "modem: modem $m was not hung up"
+    done
+    echo "modem: the call was made and hung up, the machines agree"
+}
+
+# After the match the host keeps its replay as a highlight file, and both
+# load it: the file travels whole (its size and checksum alike on both, the
+# checksum the one the file carries) and becomes the next replay on both.
+highlight() {
+    match highlight internet 2 --highlight 3
+    expect highlight 2
+    for m in 0 1; do
+        grep -q '^highlight: 397645 bytes, checksum \([0-9a-f]*\) (file.s \1), loaded (1)$' "$OUT/highlight.$m" ||
+            { cat "$OUT/highlight.$m"; fail "highlight: machine $m did not load the whole file"; }
+    done
+    [ "$(stat -c %s "$OUT/highlight.0.home/kavo2002/user/hilite03.sav" 2>/dev/null)" = 397645 ] ||
+        fail "highlight: the host has no highlight file"
+    [ -e "$OUT/highlight.1.home/kavo2002/user/hilite03.sav" ] && fail "highlight: the joiner wrote a file"
+    echo "highlight: the file went whole from the host to the joiner"
+}
+
 run two two
+run tcp tcp
+run tcplost tcplost
+run serial serial
+run serialnoise serialnoise
+run modem modem
+run highlight highlight
 run frontendtwo frontendtwo
 run frontendversion frontendversion
 run frontendlan frontendlan

@@ -82,19 +82,26 @@ struct Pty {
     }
 };
 
-// Joins two masters: what one port sends the other receives. Damage and
-// loss are per byte, in millionths, from a seeded generator.
-class Relay {
+// Noise on a line: damage and loss per byte, in millionths, from a seeded
+// generator.
+class LineNoise {
 public:
-    Relay(int a, int b, int damagePerMillion, int dropPerMillion, uint32_t seed)
-        : fd_{a, b}, damage_(damagePerMillion), drop_(dropPerMillion), random_(seed)
+    LineNoise(int damagePerMillion, int dropPerMillion, uint32_t seed)
+        : damage_(damagePerMillion), drop_(dropPerMillion), random_(seed)
     {
-        thread_ = std::thread([this] { run(); });
     }
-    ~Relay()
+    // False when the byte is lost; else it may come out damaged.
+    bool pass(uint8_t &c)
     {
-        stop_ = true;
-        thread_.join();
+        if (next() < (uint32_t)drop_) {
+            dropped_++;
+            return false;
+        }
+        if (next() < (uint32_t)damage_) {
+            c ^= (uint8_t)(1 + next() % 255);
+            damaged_++;
+        }
+        return true;
     }
     uint64_t damaged() const { return damaged_; }
     uint64_t dropped() const { return dropped_; }
@@ -105,6 +112,29 @@ private:
         random_ = random_ * 1103515245u + 12345u;
         return (random_ >> 8) % 1000000u;
     }
+    int damage_, drop_;
+    uint32_t random_;
+    std::atomic<uint64_t> damaged_{0}, dropped_{0};
+};
+
+// Joins two masters: what one port sends the other receives, through the
+// noise.
+class Relay {
+public:
+    Relay(int a, int b, int damagePerMillion, int dropPerMillion, uint32_t seed)
+        : fd_{a, b}, noise_(damagePerMillion, dropPerMillion, seed)
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Relay()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    uint64_t damaged() const { return noise_.damaged(); }
+    uint64_t dropped() const { return noise_.dropped(); }
+
+private:
     void run()
     {
         std::vector<uint8_t> pending[2];
@@ -119,15 +149,8 @@ private:
                 ssize_t n = ::read(fd_[i], buffer, sizeof buffer);
                 for (ssize_t k = 0; k < n; k++) {
                     uint8_t c = buffer[k];
-                    if (next() < (uint32_t)drop_) {
-                        dropped_++;
-                        continue;
-                    }
-                    if (next() < (uint32_t)damage_) {
-                        c ^= (uint8_t)(1 + next() % 255);
-                        damaged_++;
-                    }
-                    pending[i].push_back(c);
+                    if (noise_.pass(c))
+                        pending[i].push_back(c);
                 }
             }
             for (int i = 0; i < 2; i++) {
@@ -141,10 +164,8 @@ private:
         }
     }
     int fd_[2];
-    int damage_, drop_;
-    uint32_t random_;
+    LineNoise noise_;
     std::atomic<bool> stop_{false};
-    std::atomic<uint64_t> damaged_{0}, dropped_{0};
     std::thread thread_;
 };
 

@@ -32,8 +32,9 @@ const std::set<std::string> switches = {
     "ADBOARD_TEXTURES", "ADBOARD_MODEL", "STADIUM_MODEL", "PITCH_MODEL", "HEAD_OVERRIDE", "HAIR_OVERRIDE",
     "TRANSITION_USE_OPEN",
     "HAIR_COLOUR_OVERRIDE", "PLAYER_SCALE_USE_EXTREMES", "BODY_SCALE",
-    // Network: a loopback address counts as a usable network address.
-    "NET_LOOPBACK_ADDRESS",
+    // Network: a loopback address counts as a usable network address; a
+    // modem game uses an AT modem on a serial port (absent: a telephony line).
+    "NET_LOOPBACK_ADDRESS", "NET_MODEM_AT",
     // The match-up client: a launch asked for at start; its reporting
     // plugin (absent: no reports).
     "MMLAUNCH", "MATCHUP_REPORTER",

@@ -10,13 +10,19 @@
 #include "cmn/wstr.h"
 #include "data/text.h"
 #include "frontend/fenet.h"
+#include "frontend/hilite.h"
 #include "match/aimatch.h"
+#include "render/ber.h"
 #include "match/records.h"
 #include "match/statehash.h"
 #include "netplay/lobby.h"
 #include "netplay/netplay.h"
+#include "pc/serial.h"
 #include "pc/socket.h"
+#include "pc/tcp.h"
+#include "pc/tcpip.h"
 #include "pc/thread.h"
+#include "pc/udp.h"
 #include "pc/timer.h"
 #include "shell/matchrun.h"
 #include "shell/options.h"
@@ -33,14 +39,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_NO_SESSION = 2, EXIT_DESYNC = 3, EXIT_LOST = 4 };
+enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_NO_SESSION = 2, EXIT_DESYNC = 3, EXIT_LOST = 4, EXIT_HIGHLIGHT = 5 };
+
+// How the machines reach each other.
+enum { LINK_UDP, LINK_TCP, LINK_SERIAL, LINK_MODEM };
 
 void usage(FILE *to)
 {
@@ -48,6 +60,9 @@ void usage(FILE *to)
                  "usage: netmatch --host [--type lan|internet] [--machines N] [--port P] [options]\n"
                  "       netmatch --join ADDR[:PORT] [--type lan|internet] [--port Q] [options]\n"
                  "       netmatch --find [--port Q] [options]\n"
+                 "       netmatch --host|--join --link tcp [HOST:]PORT [options]\n"
+                 "       netmatch --host|--join --link serial DEV [options]\n"
+                 "       netmatch --host|--join --link modem DEV [--dial NUMBER] [options]\n"
                  "\n"
                  "Plays one match in step with other netmatch processes over the network session,\n"
                  "headless: the host hosts a game and brings in joining machines until N machines\n"
@@ -63,6 +78,17 @@ void usage(FILE *to)
                  "  --join ADDR[:PORT] join the game hosted at that address (default port: the\n"
                  "                     host's, NET_PORT)\n"
                  "  --find             join the first local-network game the search finds\n"
+                 "  --link udp         the network session over UDP datagrams (the default)\n"
+                 "  --link tcp [HOST:]PORT  two machines over one TCP stream: the host listens\n"
+                 "                     on PORT (every interface), the joiner connects to\n"
+                 "                     HOST:PORT (--join takes no address then)\n"
+                 "  --link serial DEV  two machines over a serial cable on the terminal device\n"
+                 "                     DEV (a null-modem cable, 115200 bits a second, 8N1);\n"
+                 "                     --host makes this machine machine 0 of the two\n"
+                 "  --link modem DEV   two machines over a telephone call between two AT modems,\n"
+                 "                     this one on the serial device DEV: the host dials, the\n"
+                 "                     joiner answers\n"
+                 "  --dial NUMBER      the number the host dials (default 1)\n"
                  "  --type lan|internet  the connection type (default internet; --find: lan);\n"
                  "                     an Internet game has two machines\n"
                  "  --machines N       machines in the game, the host's included (2..8, default 2)\n"
@@ -100,17 +126,26 @@ void usage(FILE *to)
                  "                     this machine sent each message (\"announced M N times\")\n"
                  "                     and \"messages left: N\", those neither sent round nor taken\n"
                  "  --name NAME        this machine's player name (default \"Machine\" and the port)\n"
+                 "  --highlight SLOT   after the match the host saves its replay as the highlight\n"
+                 "                     file of SLOT (1..98) in its user folder, and every machine\n"
+                 "                     loads that highlight as a network game does: the host\n"
+                 "                     sends the file, the others receive it; each prints\n"
+                 "                     \"highlight: N bytes, checksum C (file's F), loaded (R)\"\n"
+                 "                     (R 1: checked and made the next replay)\n"
                  "\n"
                  "Output: \"tick T hash H n/n agree\" whenever the hashes of tick T are in from\n"
                  "every machine still in the game, a line for each machine that leaves, the\n"
                  "result and \"final hash H n/n agree\".\n"
                  "Exit status: 0 played; 1 bad arguments or game data; 2 the session did not\n"
                  "form (a refused join prints \"refused (-3)\"); 3 the machines lost step (\"desync at tick T\"); 4 the last other machine\n"
-                 "was lost.\n");
+                 "was lost; 5 the highlight (--highlight) did not load.\n");
 }
 
 struct Options {
     bool host = false, join = false, find = false;
+    int link = LINK_UDP;
+    std::string linkTarget;
+    std::string dial = "1";
     std::string address;
     int joinPort = 0;
     int type = NETPLAY_INTERNET;
@@ -132,6 +167,7 @@ struct Options {
     std::string game;
     bool frontend = false;
     std::string name;
+    int highlight = 0;
 };
 
 Options opt;
@@ -427,6 +463,10 @@ uint32_t scriptClock()
 
 void onBegin()
 {
+    // A highlight keeps the match's scene as the game sets it up for the
+    // display (kits, players, stadium), which the headless match does not.
+    if (opt.highlight)
+        BER_setupMatchObjects();
     if (opt.speed > 1) {
         STEPCLOCK_setStepRate(STEPCLOCK_getStepRate() * opt.speed);
         STEPCLOCK_setInputRate(STEPCLOCK_getInputRate() * opt.speed);
@@ -632,21 +672,185 @@ void pumpMessages()
         say("netmatch: the version message did not come\n");
 }
 
+// ---- the TCP stream and the serial cable ----
+
+// Over TCP the session's lobby is a listener of the TCP/IP provider: it
+// hosts and finds no games; the host's connection takes the first stream
+// the listener accepts and the joiner's connects to the host's address.
+NetSession tcpNet;
+int tcpPort = 0;
+uint8_t tcpPeer[NET_ADDRESS];
+
+int tcpAcceptStream(NetSession *, const uint8_t *) { return 1; }
+int tcpLobbyInit(NetplaySession *) { return 1; }
+void tcpLobbyPurge(NetplaySession *) {}
+int tcpLobbyOpen(NetplaySession *)
+{
+    if (tcpNet.handle)
+        return 1;
+    tcpNet = NetSession{};
+    tcpNet.ops = &TCPIP_sessionops;
+    tcpNet.provider = &TCPIP_provider;
+    tcpNet.eventcallback = tcpAcceptStream;
+    return TCPIP_sessionopen(&tcpNet, nullptr, TCPIP_provider.guid, opt.host ? tcpPort : 0, nullptr, nullptr) > 0;
+}
+void tcpLobbyClose(NetplaySession *) { TCPIP_sessionclose(&tcpNet); }
+int tcpLobbyGames(NetplaySession *, void *) { return 0; }
+void tcpLobbyAddress(NetplaySession *, void *) {}
+void tcpLobbyServers(NetplaySession *, const void *, int) {}
+int tcpLobbyConnection(ConnRec *record, int maxpayload, int flags, NetSession *session)
+{
+    return CONN_opentcp(session, record, maxpayload, flags);
+}
+const NetplayLobbyOps tcpLobby = {tcpLobbyInit,    tcpLobbyPurge,   tcpLobbyOpen,    tcpLobbyClose,
+                                  tcpLobbyGames,   tcpLobbyAddress, tcpLobbyServers, tcpLobbyConnection};
+
+// [HOST:]PORT into the listening port and the peer's address (the joiner
+// needs the host).
+bool parseTcpTarget(const std::string &text)
+{
+    const size_t colon = text.rfind(':');
+    long port = 0;
+    if (!parseInt(text.c_str() + (colon == std::string::npos ? 0 : colon + 1), 1, 65535, &port))
+        return false;
+    tcpPort = (int)port;
+    std::memset(tcpPeer, 0, sizeof tcpPeer);
+    if (colon == std::string::npos || colon == 0)
+        return opt.host;
+    const std::string hostText = text.substr(0, colon);
+    if (hostText.size() >= NET_ADDRESSTEXT)
+        return false;
+    return opt.host || UDP_parseaddress(nullptr, hostText.c_str(), tcpPort, tcpPeer) != 0;
+}
+
+// A terminal without modem-control lines (a pseudo-terminal) cannot show a
+// carrier: while its port is open the carrier counts as present.
+int presentCarrier(int, int) { return 1; }
+void noDtr(int, int, int) {}
+const SerialLineOps linesOfNone = {presentCarrier, noDtr};
+
+bool hasModemLines(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int bits = 0;
+    const bool lines = fd >= 0 && ioctl(fd, TIOCMGET, &bits) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return lines;
+}
+
+// The cable's device: a terminal that opens for reading and writing.
+bool isTerminal(const std::string &path)
+{
+    if (path.empty() || path.size() >= 200)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool terminal = isatty(fd) != 0;
+    ::close(fd);
+    return terminal;
+}
+
+// The host waits for the joiner's stream, the joiner connects and takes its
+// machine index from the host.
+bool linkTcp(Clock::time_point deadline)
+{
+    NetplaySession *s = NETPLAY_default();
+    NETPLAY_setOriginator(s, opt.host ? 1 : 0);
+    NETPLAY_setState(s, 3);
+    if (opt.host)
+        say("netmatch: waiting for the other machine on TCP port %d\n", tcpPort);
+    while (op(NETPLAY_OP_ACTIVE_COUNT) < 1) {
+        if (!before(deadline)) {
+            say("netmatch: no TCP connection was made in time\n");
+            return false;
+        }
+        NetPlayerInfo peer{};
+        std::memcpy(peer.address, tcpPeer, NET_ADDRESS); // the host's is zero: listen
+        if (!NETPLAY_addMachine(s, &tcpNet, opt.host ? nullptr : &peer)) {
+            say("netmatch: no machine record is free\n");
+            return false;
+        }
+        NETPLAY_connectPending(s);
+        if (!opt.host && op(NETPLAY_OP_ACTIVE_COUNT) < 1)
+            NETPLAY_setState(s, 3);
+    }
+    say("netmatch: connected over TCP\n");
+    return true;
+}
+
+// The serial cable or the modem: the session opens the port (and the modem
+// calls) and waits for the other end; the handshake then settles which
+// machine is 0 (on a cable the larger value sent hosts, here the --host
+// machine's; on a modem the caller).
+bool linkSerial(Clock::time_point deadline)
+{
+    NetplaySession *s = NETPLAY_default();
+    if (opt.link == LINK_SERIAL)
+        NETPLAY_setHandshakeValue(s, 1, opt.host ? 2 : 1);
+    for (;;) {
+        NetplayStats st{};
+        NETPLAY_stats(s, &st);
+        if (st.state == 2)
+            break;
+        if (st.state == 0 || !before(deadline)) {
+            say("netmatch: the other end of the cable was not heard\n");
+            return false;
+        }
+        THREAD_sleep(10);
+    }
+    if (op(NETPLAY_OP_HANDSHAKE) != 1) {
+        say("netmatch: the handshake over the cable failed\n");
+        return false;
+    }
+    say("netmatch: connected over the %s %s\n", opt.link == LINK_SERIAL ? "serial cable" : "modem on",
+        opt.linkTarget.c_str());
+    return true;
+}
+
 bool openSession()
 {
+    if (opt.link == LINK_TCP) {
+        // The lobby is taken at the session's start: it starts again.
+        op(NETPLAY_OP_STOP);
+        NETPLAY_setLobbyOps(NETPLAY_default(), &tcpLobby);
+        op(NETPLAY_OP_START);
+    }
     if (opt.frontend) {
         FENET_setNet(&watchedFenetNet);
         op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(FENET_onNetEvent));
     } else
         op(NETPLAY_OP_SET_HANDLER, reinterpret_cast<void *>(onEvent));
-    op(NETPLAY_OP_SET_TYPE, nullptr, opt.type);
+    if (opt.link == LINK_SERIAL || opt.link == LINK_MODEM) {
+        // Port 1 is the cable's or the modem's device.
+        if (!CONFIG_settext("SERIAL_DEVICE_1", opt.linkTarget.c_str())) {
+            say("netmatch: the serial device could not be set\n");
+            return false;
+        }
+        op(NETPLAY_OP_SERIAL_PORT, nullptr, 1);
+    }
+    if (opt.link == LINK_MODEM) {
+        CONFIG_setint("NET_MODEM_AT", 1);
+        if (!hasModemLines(opt.linkTarget)) {
+            say("netmatch: %s has no modem-control lines: its carrier counts as present\n", opt.linkTarget.c_str());
+            SERIAL_setlineops(&linesOfNone);
+        }
+        op(NETPLAY_OP_MODEM, opt.host ? const_cast<char *>(opt.dial.c_str()) : nullptr, 0);
+    }
+    op(NETPLAY_OP_SET_TYPE, nullptr,
+       opt.link == LINK_SERIAL ? NETPLAY_SERIAL : opt.link == LINK_MODEM ? NETPLAY_MODEM : opt.type);
     if (opt.port)
         CONFIG_setint("NET_PORT", opt.port);
     // The lobby tells the others the name it opens with.
     if (opt.frontend)
         setName();
-    if (!op(NETPLAY_OP_CONNECT)) {
-        say("netmatch: the network session could not be opened (port %d)\n", (int)CONFIG_getint("NET_PORT"));
+    // A modem's connect answers 0 while its call goes on.
+    if (!op(NETPLAY_OP_CONNECT) && opt.link != LINK_MODEM) {
+        if (opt.link == LINK_UDP)
+            say("netmatch: the network session could not be opened (port %d)\n", (int)CONFIG_getint("NET_PORT"));
+        else
+            say("netmatch: the link could not be opened (%s)\n", opt.linkTarget.c_str());
         return false;
     }
     return true;
@@ -748,7 +952,11 @@ int form(StartBlock *start)
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(opt.timeout);
     if (!openSession())
         return EXIT_NO_SESSION;
-    if (!(opt.host ? host(deadline) : join(deadline)))
+    const bool linked = opt.link == LINK_TCP                               ? linkTcp(deadline)
+                        : opt.link == LINK_SERIAL || opt.link == LINK_MODEM ? linkSerial(deadline)
+                        : opt.host                ? host(deadline)
+                                                  : join(deadline);
+    if (!linked)
         return EXIT_NO_SESSION;
     ownMachine = op(NETPLAY_OP_MACHINE);
     op(NETPLAY_OP_BARRIER);
@@ -865,6 +1073,58 @@ void finish(const MatchRunFigures &m)
     }
 }
 
+// ---- a highlight file between the machines ----
+
+// What the highlight load sent or received whole: its size and checksums.
+int highlightBytes = 0;
+uint32_t highlightSum = 0, highlightStored = 0;
+
+void noteHighlight(const void *buffer, int length)
+{
+    if (!buffer || length != HILITE_FILE_BYTES)
+        return;
+    const auto *image = static_cast<const uint8_t *>(buffer);
+    highlightBytes = length;
+    highlightSum = HILITE_checksum(image);
+    highlightStored = bytes::getLE32(image + HILITE_CHECK_AT);
+}
+
+int watchedHighlightNet(int n, void *buffer, int argument)
+{
+    const int answer = NETPLAY_service(n, buffer, argument);
+    if ((n == NETPLAY_OP_BROADCAST || (n == NETPLAY_OP_WAIT_BROADCAST && answer)))
+        noteHighlight(buffer, argument);
+    return answer;
+}
+
+// At the end of the match, while its replay is still there, the host keeps
+// it as a highlight file.
+void saveHighlight()
+{
+    if (!opt.highlight || ownMachine != 0 || exitCode != EXIT_OK)
+        return;
+    uint8_t header[HILITE_HEADER_BYTES] = {};
+    bytes::putLE16(header + 108, (uint16_t)opt.home);
+    bytes::putLE16(header + 110, (uint16_t)opt.away);
+    bytes::putLE32(header + HILITE_MAGIC_AT, HILITE_MAGIC);
+    char name[64];
+    HILITE_fileName(name, sizeof name, opt.highlight);
+    say("highlight: saved in slot %d (%d)\n", opt.highlight, HILITE_save(header, name));
+}
+
+// Every machine loads the highlight, the file travelling from the host to
+// the others.
+void exchangeHighlight()
+{
+    HILITE_setNetService(watchedHighlightNet);
+    const int loaded = HILITE_load(opt.highlight);
+    HILITE_setNetService(nullptr);
+    say("highlight: %d bytes, checksum %08x (file's %08x), loaded (%d)\n", highlightBytes, (unsigned)highlightSum,
+        (unsigned)highlightStored, loaded);
+    if (loaded != 1)
+        fail(EXIT_HIGHLIGHT, "highlight");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -886,6 +1146,8 @@ int main(int argc, char **argv)
             return 0;
         } else if (a == "--host") {
             opt.host = true;
+        } else if (a == "--join" && (!more || argv[i + 1][0] == '-')) {
+            opt.join = true; // the address comes with --link
         } else if (a == "--join" && more) {
             opt.join = true;
             std::string text = argv[++i];
@@ -904,6 +1166,23 @@ int main(int argc, char **argv)
                 return EXIT_USAGE;
             }
             opt.address = text;
+        } else if (a == "--link" && more) {
+            const std::string kind = argv[++i];
+            const bool target = kind != "udp";
+            if ((kind != "udp" && kind != "tcp" && kind != "serial" && kind != "modem") ||
+                (target && i + 1 >= argc)) {
+                std::fprintf(stderr, "netmatch: --link takes udp, tcp [HOST:]PORT, serial DEV or modem DEV\n");
+                return EXIT_USAGE;
+            }
+            opt.link = kind == "tcp" ? LINK_TCP : kind == "serial" ? LINK_SERIAL : kind == "modem" ? LINK_MODEM : LINK_UDP;
+            if (target)
+                opt.linkTarget = argv[++i];
+        } else if (a == "--dial" && more) {
+            opt.dial = argv[++i];
+            if (opt.dial.empty() || opt.dial.size() > 40 || opt.dial.find_first_not_of("0123456789*#,W") != std::string::npos) {
+                std::fprintf(stderr, "netmatch: --dial takes a telephone number (digits, * # , W; at most 40)\n");
+                return EXIT_USAGE;
+            }
         } else if (a == "--find") {
             opt.join = opt.find = true;
         } else if (a == "--type" && more) {
@@ -954,6 +1233,8 @@ int main(int argc, char **argv)
             opt.game = argv[++i];
         } else if (a == "--frontend") {
             opt.frontend = true;
+        } else if (a == "--highlight") {
+            opt.highlight = (int)number(1, HILITE_SLOTS - 1);
         } else if (a == "--name" && more) {
             opt.name = argv[++i];
         } else {
@@ -964,6 +1245,25 @@ int main(int argc, char **argv)
     }
     if (opt.host == opt.join) {
         std::fprintf(stderr, "netmatch: give --host, or --join ADDR[:PORT], or --find\n");
+        return EXIT_USAGE;
+    }
+    if (opt.link != LINK_UDP) {
+        if (opt.find || !opt.address.empty() || opt.machines != 2 || opt.typeGiven || !opt.faults.empty()) {
+            std::fprintf(stderr, "netmatch: a TCP, serial or modem link joins two machines: give --host or --join with\n"
+                                 "no address, and no --find, --machines, --type or --faults\n");
+            return EXIT_USAGE;
+        }
+        if (opt.link == LINK_TCP && !parseTcpTarget(opt.linkTarget)) {
+            std::fprintf(stderr, "netmatch: --link tcp takes [HOST:]PORT (the joiner: HOST:PORT)\n");
+            return EXIT_USAGE;
+        }
+        if ((opt.link == LINK_SERIAL || opt.link == LINK_MODEM) && !isTerminal(opt.linkTarget)) {
+            std::fprintf(stderr, "netmatch: --link: %s is not a terminal device this user can open\n",
+                         opt.linkTarget.c_str());
+            return EXIT_USAGE;
+        }
+    } else if (opt.join && !opt.find && opt.address.empty()) {
+        std::fprintf(stderr, "netmatch: --join takes ADDR[:PORT]\n");
         return EXIT_USAGE;
     }
     if (opt.find && !opt.typeGiven)
@@ -1011,13 +1311,15 @@ int main(int argc, char **argv)
         MatchRunFigures m{};
         m.number = 1;
         m.seed = start.seed;
-        MATCHRUN_play(m, MatchRunHooks{onBegin, onStep, onPass, nullptr});
+        MATCHRUN_play(m, MatchRunHooks{onBegin, onStep, onPass, saveHighlight});
         checkEvents();
         if (exitCode == EXIT_OK)
             finish(m);
-        code = exitCode;
-        if (code == EXIT_OK)
+        if (exitCode == EXIT_OK)
             op(NETPLAY_OP_BARRIER);
+        if (exitCode == EXIT_OK && opt.highlight)
+            exchangeHighlight();
+        code = exitCode;
         if (opt.frontend)
             reportMessages();
     }
