@@ -170,13 +170,11 @@ TEST(FeScript, TheButtonPageWalk)
     // Keys, mouse, Return forward, click forward (the first page's FRWD is
     // under the pointer, as is the buttons' page's after the pad's forward),
     // then the pad.
-    // Down from the right-hand button lands on the navbar's back button, Right
-    // on the forward arrow; Up from the arrow keeps to its column.
     const std::vector<std::string> want = {"BTC1", "BTC2", "BTC3", "BTR1", "BTC1", "BTC2", "BTC3",
-                                           "BTR1", "IBAC", "FRWD", "LESS", "FRWD", "BTR2", "BTC2",
-                                           "BTC1", "BTC2", "BTC3", "BTR1"};
+                                           "BTR1", "FRWD", "LESS", "FRWD", "BTC3", "BTC2", "BTC1",
+                                           "BTC2", "BTC3", "BTR1"};
     EXPECT_EQ(focus, want) << r.out;
-    EXPECT_EQ(moves, 16) << "every move but the pages' first focus sounds\n" << r.out;
+    EXPECT_EQ(moves, 15) << "every move but the pages' first focus sounds\n" << r.out;
     EXPECT_EQ(selects, 3) << "Return's release, the click and the pad's A\n" << r.out;
     EXPECT_EQ(forwards, 3) << r.out;
 

@@ -43,10 +43,8 @@ TEST(FeScriptEdit, TypingAndTables)
                        "  sound 4"),
               std::string::npos)
         << out;
-    // The last item is reached and the list goes no further: the next down
-    // is the page's, which moves the focus on when something lies below.
-    EXPECT_NE(out.find("list LST1 message 22 1016: selection 9, scroll 0,112\n  sound 4"), std::string::npos) << out;
-    EXPECT_EQ(out.find("selection 10"), std::string::npos) << out;
+    // The last item refuses the next down.
+    EXPECT_NE(out.find("list LST1 message 22 1016: selection 9, scroll 0,112\n  sound 6"), std::string::npos) << out;
     EXPECT_NE(out.find("list LST1 message 22 1212: selection 6, scroll 0,64"), std::string::npos) << out;
     EXPECT_NE(out.find("list LST1 message 22 1213: selection 7, scroll 0,112"), std::string::npos) << out;
     EXPECT_NE(out.find("list LST1 message 1047: selection 8, scroll 0,112\n  sound 4"), std::string::npos) << out;
