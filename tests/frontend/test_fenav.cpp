@@ -56,20 +56,12 @@ TEST_F(Nav, OnlyAllowedDirectionsMove)
     EXPECT_EQ(move(FE_KEY_RIGHT | FE_KEY_DOWN), "RGHT"); // right is tried first
 }
 
-// The distance across the move counts: Right goes along the focus's row
-// rather than to an object as far along but off the row; of two objects as
-// far either way the one listed first wins.
-TEST_F(Nav, TheRowAheadWinsAndEqualDistanceGoesToTheFirstListed)
+TEST_F(Nav, EqualDistanceGoesToTheFirstListed)
 {
     start(0, {{"menu", {{"FROM", 50, 200, 100, 20, ALL}, {"FARA", 300, 0, 100, 20, ALL},
                         {"NEAR", 300, 200, 100, 20, ALL}}}});
     focusOn("FROM");
-    EXPECT_EQ(move(FE_KEY_RIGHT), "NEAR");
-    FE_purgeCore();
-    start(0, {{"menu", {{"FROM", 50, 200, 100, 20, ALL}, {"UPPR", 300, 0, 100, 20, ALL},
-                        {"LOWR", 300, 400, 100, 20, ALL}}}});
-    focusOn("FROM");
-    EXPECT_EQ(move(FE_KEY_RIGHT), "UPPR");
+    EXPECT_EQ(move(FE_KEY_RIGHT), "FARA"); // the distance across plays no part
 }
 
 TEST_F(Nav, GroupsHiddenAndDisabledEntries)
@@ -110,13 +102,13 @@ TEST_F(Nav, PointerFocusAndLock)
     EXPECT_EQ(focusId(), "BTN2");
     feed({.x = 5, .y = 5});
     FE_update();
-    EXPECT_EQ(focusId(), "BTN2"); // the pointer over nothing leaves the focus as it was
+    EXPECT_EQ(focusId(), "none");
     EXPECT_EQ(FE_getPointerInput(), 1);
 }
 
-// The pointer leaves every object: the focus stays where it was, so the next
-// key acts on it, and moves on from its place even when it has been
-// disabled since. A click on nothing leaves the focus as it is.
+// The pointer leaves every object (no focus); the next key is not lost: it
+// acts on the object last focused, or, when that one is disabled, on the
+// screen's first focus. A click on nothing leaves the focus as it is.
 TEST_F(Nav, AKeyAfterThePointerLeftActsOnTheLastFocus)
 {
     struct Case {
@@ -127,8 +119,8 @@ TEST_F(Nav, AKeyAfterThePointerLeftActsOnTheLastFocus)
     };
     const Case cases[] = {
         {"Down from the last focused", false, FE_KEY_DOWN, "BTN3"},
-        {"Down from a focus disabled since", true, FE_KEY_DOWN, "BTN3"},
-        {"a pointer button on nothing", false, FE_KEY_BUTTONS & 0x40000000u, "BTN2"},
+        {"Down from the first focus", true, FE_KEY_DOWN, "BTN1"}, // BTN3, wrapping
+        {"a pointer button on nothing", false, FE_KEY_BUTTONS & 0x40000000u, "none"},
     };
     for (const Case &c : cases) {
         start(0, {{"menu", {{"BTN1", 100, 100, 80, 20, UD}, {"BTN2", 100, 200, 80, 20, UD},
@@ -139,7 +131,7 @@ TEST_F(Nav, AKeyAfterThePointerLeftActsOnTheLastFocus)
         ASSERT_EQ(focusId(), "BTN2") << c.what;
         feed({.x = 5, .y = 5});
         FE_update();
-        ASSERT_EQ(focusId(), "BTN2") << c.what; // the focus stays where it was
+        ASSERT_EQ(focusId(), "none") << c.what;
         if (c.disableLast)
             object("BTN2")->flags |= FEOBJ_DISABLED;
         FE_callScreenProc(FE_getCurrentScreen(), FEMSG_KEYDOWN, 0, (intptr_t)c.key);
