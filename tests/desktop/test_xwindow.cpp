@@ -266,6 +266,8 @@ static pid_t startGame(const std::string &display, const std::string &runtime, c
 
 // Asks the game to end (SIGTERM, as the desktop does) and waits up to 30 s
 // before killing it. Returns whether it ended when asked.
+// Asks the game to end as a desktop's session end does (SIGTERM): it leaves
+// what it was doing in order and exits with 128 + the signal's number.
 static bool endGame(pid_t game, int *status)
 {
     kill(game, SIGTERM);
@@ -308,7 +310,7 @@ TEST(XWindow, TheGameOpensItsWindowAndEndsWhenAsked)
     ASSERT_EQ(taken, 0) << "xwd found no window named KAVO 2002; the game said:\n" << said;
     EXPECT_EQ(dumpsize(shot), (std::pair<uint32_t, uint32_t>{640, 480}));
     EXPECT_TRUE(ended) << "the game did not end when asked";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "ended in order by its signal\n" << said;
     std::remove(shot.c_str());
     std::remove(log.c_str());
     rmdir(runtime.c_str());
@@ -421,7 +423,7 @@ TEST(XWindow, TheFrontEndDrawsItsBackdropOnTheWindow)
         GTEST_SKIP() << "no OpenGL on this X server:\n" << said;
     EXPECT_TRUE(isBackdrop(backdrop)) << std::hex << backdrop << " read; the game said:\n" << said;
     EXPECT_TRUE(ended) << "the game did not end when asked";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "ended in order by its signal\n" << said;
     std::remove(shot.c_str());
     std::remove(log.c_str());
     rmdir(runtime.c_str());
