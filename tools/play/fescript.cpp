@@ -397,6 +397,13 @@ void finish();
 
 void frame()
 {
+    // An interrupt or terminate signal ends the walk as it ends the game:
+    // through the ordinary exit, which stops the worker threads first.
+    if (const int sig = SYS_signalled()) {
+        std::printf("fescript: ended by signal %d after %d frames\n", sig, frameCount);
+        std::fflush(stdout);
+        SYS_exit(128 + sig);
+    }
     if (opt.realtime) {
         // The next front-end tick as the timer brings it (at most a second
         // or two of waiting).
