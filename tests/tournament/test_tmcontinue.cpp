@@ -27,22 +27,8 @@
 
 namespace {
 
-class Continue : public tmtest::DemoFixture {
+class Continue : public tmtest::FrontEndFixture {
 protected:
-    void SetUp() override
-    {
-        DemoFixture::SetUp();
-        OPTIONS_init();
-        OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
-        FETM_init();
-        ASSERT_TRUE(FETM_getContext());
-    }
-    void TearDown() override
-    {
-        FETM_purgeCup();
-        DemoFixture::TearDown();
-    }
-    ZDTM_CUP *fe() { return FETM_getContext(); }
 
     // The user's match n played: the user's side wins it (every fifth is
     // drawn), the home side's first player scores, the away side's second is

@@ -20,22 +20,8 @@
 
 namespace {
 
-class FixtureMatch : public tmtest::DemoFixture {
+class FixtureMatch : public tmtest::FrontEndFixture {
 protected:
-    void SetUp() override
-    {
-        DemoFixture::SetUp();
-        OPTIONS_init();
-        OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
-        FETM_init();
-        ASSERT_TRUE(FETM_getContext());
-    }
-    void TearDown() override
-    {
-        FETM_purgeCup();
-        DemoFixture::TearDown();
-    }
-    ZDTM_CUP *fe() { return FETM_getContext(); }
     ZDTM_SCHEDULE *toUserFixture()
     {
         for (int k = 0; k < 60 && !TM_isFinished(fe()); k++) {

@@ -6,6 +6,8 @@
 #include "data/dbteam.h"
 #include "data/teamsheet.h"
 #include "data/text.h"
+#include "shell/options.h"
+#include "tournament/fetm.h"
 #include "tournament/tm.h"
 #include "tournament/tminterp.h"
 #include "tournament/tmrandom.h"
@@ -241,6 +243,26 @@ protected:
             r.seeds[i] = seed + (uint32_t)i;
         return r;
     }
+};
+
+// The demo world with the front end's competition context open, as the
+// screens keep it: the options at their defaults and the front end's cup.
+class FrontEndFixture : public DemoFixture {
+protected:
+    void SetUp() override
+    {
+        DemoFixture::SetUp();
+        OPTIONS_init();
+        OPTIONS_setDefaults(OPTIONS_getCurrent(), 0);
+        FETM_init();
+        ASSERT_TRUE(FETM_getContext());
+    }
+    void TearDown() override
+    {
+        FETM_purgeCup();
+        DemoFixture::TearDown();
+    }
+    ZDTM_CUP *fe() { return FETM_getContext(); }
 };
 
 } // namespace tmtest
