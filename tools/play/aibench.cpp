@@ -69,6 +69,7 @@
 #include "tools/common/wavfile.h"
 #include "shell/pads.h"
 #include "shell/datapath.h"
+#include "shell/display.h"
 #include "pc/timer.h"
 #include "sound/audcrd.h"
 #include "sound/audspc.h"
@@ -3578,7 +3579,10 @@ std::vector<int16_t> audioOut;
 double audioTickFrames = 0;
 AiaudHooks gameHooks{};
 
-double audioSeconds() { return (double)(audioOut.size() / 2) / 22050; }
+// The library's output format, as the audio manager started it.
+int audioRate() { return SND_options.rate > 0 ? SND_options.rate : 22050; }
+int audioChannels() { return SND_options.channels == 1 ? 1 : 2; }
+double audioSeconds() { return (double)(audioOut.size() / (size_t)audioChannels()) / audioRate(); }
 void heard(const char *what, int a, int b)
 {
     std::printf("%6u  heard   %7.2f s  %s %d volume %d\n", AI_getFrameCount(), audioSeconds(), what, a, b);
@@ -3649,6 +3653,11 @@ void startCommentary(const std::string &dataDir)
         DATAPATH_init();
         SND_setoutput(SND_OUTPUT_MANUAL);
         AUDSYS_initOptions();
+        // The audio manager picks the mix by the processor's speed, which
+        // the game measures at start-up and the bench does not: any machine
+        // the game runs on today gets the top level (22050 Hz stereo).
+        if (GAME_getHardwareInfo()->cpuMHz <= 0)
+            GAME_getHardwareInfo()->cpuMHz = 1000;
         AUDSYS_init(262144);
         if (AUDSYS_isStarted() && SRM_init()) {
             for (int c = 0; c < AUDSYS_CATEGORIES; c++)
@@ -3711,12 +3720,13 @@ void runMatchSound()
     SND_runservices(0);
     waitForFiles();
     SND_runservices(0);
-    const size_t before = audioOut.size() / 2;
-    audioTickFrames += 22050.0 / 60;
+    const size_t channels = (size_t)audioChannels(), rate = (size_t)audioRate();
+    const size_t before = audioOut.size() / channels;
+    audioTickFrames += (double)rate / 60;
     const size_t frames = (size_t)audioTickFrames - before;
-    audioOut.resize(audioOut.size() + 2 * frames);
-    SND_render(audioOut.data() + 2 * before, (int)frames);
-    const unsigned ticks = (unsigned)((before + frames) * 100 / 22050 - before * 100 / 22050);
+    audioOut.resize(audioOut.size() + channels * frames);
+    SND_render(audioOut.data() + channels * before, (int)frames);
+    const unsigned ticks = (unsigned)((before + frames) * 100 / rate - before * 100 / rate);
     if (ticks)
         TIMER_testAdvance(ticks);
 }
@@ -3739,7 +3749,7 @@ bool writeMatchSound()
     std::printf("%6u  audio   %.2f s to %s: peak %.1f dBFS, RMS %.1f dBFS, %zu clipped samples%s\n",
                 AI_getFrameCount(), audioSeconds(), audioPath.c_str(), db(peak), db(rms), clipped,
                 audioMuteSpeech ? " (without the commentary)" : "");
-    if (!WAV_write(audioPath, 22050, 2, audioOut)) {
+    if (!WAV_write(audioPath, audioRate(), audioChannels(), audioOut)) {
         std::fprintf(stderr, "aibench: cannot write %s\n", audioPath.c_str());
         return false;
     }
@@ -4277,7 +4287,8 @@ void usage(FILE *to)
                  "  --audio FILE          the scenario's sound as the game mixes it (crowd,\n"
                  "                        effects, chants, commentary at the settings'\n"
                  "                        volumes, 60 ticks a second) written to a 16-bit\n"
-                 "                        stereo wave file at 22050 Hz; every sound the\n"
+                 "                        wave file as the mixer makes it (22050 Hz stereo,\n"
+                 "                        as on any current machine); every sound the\n"
                  "                        commentary plays is listed (\"heard\", with its time\n"
                  "                        in the file), then the file's peak, loudness and\n"
                  "                        clipped samples (implies --trace lines)\n"

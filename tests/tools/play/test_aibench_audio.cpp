@@ -100,26 +100,69 @@ double bandLevel(const WavData &w, double f, double fromS, double toS)
     return 10 * std::log10(sum / (double)std::max<size_t>(to - from, 1) + 1);
 }
 
+// The strongest frequency (a 25 Hz grid from 1 kHz to just under half the
+// rate) of 200 ms of one channel from fromS.
+double dominantFrequency(const WavData &w, double fromS)
+{
+    const size_t ch = (size_t)w.channels, from = (size_t)(fromS * w.rate),
+                 to = std::min(from + (size_t)(0.2 * w.rate), w.samples.size() / ch);
+    double best = 0, bestF = 0;
+    for (double f = 1000; f < 0.48 * w.rate; f += 25) {
+        const double c = 2 * std::cos(6.283185307179586 * f / w.rate);
+        double a = 0, b = 0;
+        for (size_t i = from; i < to; i++) {
+            const double n = w.samples[ch * i] + c * a - b;
+            b = a;
+            a = n;
+        }
+        const double power = a * a + b * b - c * a * b;
+        if (power > best) {
+            best = power;
+            bestF = f;
+        }
+    }
+    return bestF;
+}
+
 TEST(AiBenchAudio, TheWhistleAtARestartRisesOutOfTheCrowd)
 {
     TempDir dir;
     const Render r = render(dir, "restart-sounds", 600, true);
     ASSERT_EQ(r.run.status, 0) << r.run.out;
     EXPECT_EQ(clipped(r.wav), 0u) << r.run.out;
-    // Each whistle the commentary blew, at its time in the file.
-    const std::regex blown(R"(heard\s+([0-9.]+) s  game sound 3[45] volume)");
-    int whistles = 0;
-    double last = -10;
+    // The whistle on its own, as its bank holds it: the match must play it
+    // at its own pitch (a mix made at another rate than the one written
+    // shifts it, and every other sound with it).
+    const std::string alone = dir / "whistle.wav";
+    const ToolRun played = runTool("sndplay", "--bank " + std::string(KAVO_BUILD_DIR) +
+                                                  "/datasrc/audio/game00.bnk --sound 34 --seconds 0.5 --wav " + alone);
+    ASSERT_EQ(played.status, 0) << played.out;
+    WavData own;
+    std::string why;
+    ASSERT_TRUE(WAV_read(alone, own, why)) << why;
+    const double pitch = dominantFrequency(own, 0.03);
+    ASSERT_GT(pitch, 1500.0);
+    // Each whistle the commentary blew, at its time in the file: at its own
+    // pitch, and out of the crowd (a rise over the moment before it, unless
+    // the whistle before still sounds then: the short one lasts 0.3 s, the
+    // long one 1.2 s).
+    const std::regex blown(R"(heard\s+([0-9.]+) s  game sound (3[45]) volume)");
+    int whistles = 0, risen = 0;
+    double sounding = -10;
     for (auto it = std::sregex_iterator(r.run.out.begin(), r.run.out.end(), blown); it != std::sregex_iterator(); ++it) {
         const double t = std::stod((*it)[1].str());
-        if (t - last < 1.0) // the full-time whistle blown again while it still sounds
-            continue;
-        last = t;
-        const double before = bandLevel(r.wav, 2500, t - 0.3, t - 0.05), during = bandLevel(r.wav, 2500, t + 0.02, t + 0.25);
-        EXPECT_GE(during - before, 6.0) << "the whistle at " << t << " s is lost in the crowd\n" << r.run.out;
+        EXPECT_NEAR(dominantFrequency(r.wav, t + 0.03), pitch, 50.0) << "the whistle at " << t << " s";
         whistles++;
+        if (t - 0.3 >= sounding) {
+            const double before = bandLevel(r.wav, 2500, t - 0.3, t - 0.05),
+                         during = bandLevel(r.wav, 2500, t + 0.02, t + 0.25);
+            EXPECT_GE(during - before, 6.0) << "the whistle at " << t << " s is lost in the crowd\n" << r.run.out;
+            risen++;
+        }
+        sounding = std::max(sounding, t + ((*it)[2].str() == "35" ? 1.2 : 0.3));
     }
     EXPECT_GE(whistles, 4) << r.run.out; // the corner's, the goal kick's, the final and the last whistles
+    EXPECT_GE(risen, 3) << r.run.out;    // the corner's, the goal kick's, the final whistle
 }
 
 TEST(AiBenchAudio, RefusesAnUnknownMute)
