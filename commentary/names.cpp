@@ -41,6 +41,14 @@ void shiftHistory(int p, uint32_t now)
     S.lastNameTick = now;
 }
 
+// Whether fewer than ticks have passed since a tick the director noted; a
+// noted tick of 0 is the match-start reset (no tackle, no name yet), which
+// must not hold back the first names of a match whose play starts at once.
+bool within(uint32_t since, uint32_t now, uint32_t ticks)
+{
+    return since != 0 && now - since < ticks;
+}
+
 } // namespace
 
 int AIAUD_callPlayerName(int p)
@@ -50,7 +58,7 @@ int AIAUD_callPlayerName(int p)
     if (!hasNameRecord(p))
         return 0;
     const int mc = AIAUD_modeClass();
-    if (mc == 1 || mc == 3 || S.commentaryBlocker >= 0 || S.cardPending || now - S.lastTackleTick < 120)
+    if (mc == 1 || mc == 3 || S.commentaryBlocker >= 0 || S.cardPending || within(S.lastTackleTick, now, 120))
         return 0;
     // 6..11.
     if (S.nameCallPlayer != p) {
@@ -78,9 +86,9 @@ int AIAUD_callPlayerName(int p)
     S.nameRow = (uint8_t)row;
     if (oldRow == row && p == S.lastNamedPlayer)
         return 0;
-    if (row == 0 && now - S.lastNameTick < 90)
+    if (row == 0 && within(S.lastNameTick, now, 90))
         return 0;
-    if (p == S.nameCallPlayer && now - S.lastNameTick < 120) {
+    if (p == S.nameCallPlayer && within(S.lastNameTick, now, 120)) {
         S.nameRow = (uint8_t)oldRow;
         return 0;
     }

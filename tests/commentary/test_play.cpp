@@ -229,6 +229,24 @@ TEST_F(Names, QuietTimes)
     EXPECT_EQ(call(6), 1);
 }
 
+// The match-start reset leaves no tackle and no name behind it: when play
+// starts at the match's first tick, the first player on the ball is named
+// at once, and the next 90 ticks after him (not 90 after tick 0).
+TEST_F(Names, TheFirstNamesOfAMatchThatStartsAtOnce)
+{
+    AI_clock.frameCount = 1;
+    AIAUD_resetAnalysis();
+    AIAUD_resetNames();
+    place(6, 0, 0);
+    place(7, 300, 400);
+    EXPECT_EQ(call(6), 1);
+    pass(60);
+    EXPECT_EQ(call(7), 0);
+    pass(40);
+    EXPECT_EQ(call(7), 1);
+    EXPECT_EQ(names.size(), 2u);
+}
+
 TEST_F(Names, RefusedNameNotRetriedTheSameWay)
 {
     place(6, 0, 0);

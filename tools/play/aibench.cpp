@@ -277,8 +277,9 @@ const BuiltinScenario builtins[] = {
      "# it and starts the kick, the foot is at the ball at the contact frame,\n"
      "# the ball is launched when the kick's ball window closes (the kick and\n"
      "# ball-played events), he follows through, and the ball reaches the\n"
-     "# receiver.\n"
+     "# receiver, twelve minutes into the half.\n"
      "play IN_PLAY\n"
+     "clock 12:00\n"
      "ball at 0 0 -270\n"
      "all TAKE_POSITION\n"
      "player 0 action KEEPER_GUARD\n"
@@ -1812,6 +1813,7 @@ struct Scenario {
     // Configuration values set after the game's own ("set KEY VALUE").
     std::vector<std::pair<std::string, int>> settings;
     uint32_t seed = 1; // the match generator's seed ("seed N")
+    int clockSeconds = 0; // the period's time at the start ("clock M:SS")
     int restartTeam = 0; // the team a restart state at the start is for ("restart-team N")
     bool traceSteps = false; // "trace steps": the sub-steps of every action
     // "rules": the rules, the referee and the placeholder director run the
@@ -2145,6 +2147,15 @@ struct Parser {
             if (w.size() != 3 || !toInt(w[2], -1000000, 1000000, &v))
                 return fail("\"set\" takes a key and a whole number");
             s->settings.emplace_back(w[1], v);
+            return true;
+        }
+        if (k == "clock") {
+            int m = 0, sec = 0;
+            char tail = 0;
+            if (w.size() != 2 || std::sscanf(w[1].c_str(), "%d:%d%c", &m, &sec, &tail) != 2 || m < 0 || m > 44 ||
+                sec < 0 || sec > 59)
+                return fail("\"clock\" takes the period's time M:SS, 0:00..44:59");
+            s->clockSeconds = m * 60 + sec;
             return true;
         }
         if (k == "seed") {
@@ -3608,6 +3619,16 @@ void heardChant(int side, int d, int p, int l, int v)
     gameHooks.chant(side, d, p, l, v);
 }
 
+// The names the commentator says, with the player's id in the database.
+AiaudSpeechPlayer gameSpeech{};
+int heardName(int playerId, int row)
+{
+    const int said = gameSpeech.playName(playerId, row);
+    std::printf("%6u  heard   %7.2f s  name of player %d (row %d)%s\n", AI_getFrameCount(), audioSeconds(), playerId,
+                row, said ? "" : " refused: speech player");
+    return said;
+}
+
 // The invented players of plain sides have no recorded names: for --audio
 // they borrow those of the quick match's two teams (11 and 1), player for
 // player, so that the commentator can call them.
@@ -3677,6 +3698,10 @@ void startCommentary(const std::string &dataDir)
                                                gameHooks.crowdLevel, heardChant, gameHooks.crowdEventFade,
                                                gameHooks.speechDuck};
                 AIAUD_setCallbacks(&heardHooks);
+                gameSpeech = *AIAUD_speechPlayer();
+                AiaudSpeechPlayer named = gameSpeech;
+                named.playName = heardName;
+                AIAUD_setSpeechPlayer(&named);
                 PRINT_setchannel(PRINT_SOUND, 1);
             } else {
                 AUDSPC_init(nullptr);
@@ -3779,6 +3804,7 @@ void runSpeech()
 void stopCommentary()
 {
     AIAUD_setLineTrace(nullptr);
+    AIAUD_setSpeechPlayer(nullptr);
     AIAUD_purge();
     AIAUD_setCallbacks(nullptr);
     if (speechStarted && !audioPath.empty())
@@ -3864,6 +3890,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     // A period that outlasts any scenario.
     AI_clock.periodLength = 45 * 60;
     AI_clock.periodKind = PERIOD_FIRST_HALF;
+    AI_clock.matchSeconds = AI_clock.periodSeconds = (uint32_t)s.clockSeconds;
     AI_state.playState = s.playState;
     AI_state.restartTaker = AI_state.passReceiver = AI_state.frameTargetPlayer = AI_NONE;
     AI_state.animBallPlayer = AI_state.throwInTaker = AI_state.penaltyTaker = AI_NONE;
@@ -4341,6 +4368,8 @@ void usage(FILE *to)
                  "                                  restart set-ups (the clock runs a 45-minute half)\n"
                  "  set KEY VALUE                   a configuration value over the game's own\n"
                  "  seed N                          the match generator's seed (default 1)\n"
+                 "  clock M:SS                      the first half's time at the start (default\n"
+                 "                                  0:00, the kick-off's moment)\n"
                  "  report targets                  at the end, each outfield player's target, final\n"
                  "                                  place and distance; the status is 1 unless all\n"
                  "                                  reached their targets (within 16 units)\n"

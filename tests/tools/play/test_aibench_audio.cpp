@@ -165,6 +165,21 @@ TEST(AiBenchAudio, TheWhistleAtARestartRisesOutOfTheCrowd)
     EXPECT_GE(risen, 3) << r.run.out;    // the corner's, the goal kick's, the final whistle
 }
 
+// A pass in play: the kick, a name and the crowd in the file.
+TEST(AiBenchAudio, APassIsHeardWithTheKickAndAName)
+{
+    TempDir dir;
+    const Render r = render(dir, "cpu-ground-pass", 100, true);
+    ASSERT_EQ(r.run.status, 0) << r.run.out;
+    EXPECT_NE(r.run.out.find("heard      0.28 s  effect 21 volume"), std::string::npos) << r.run.out; // the kick
+    EXPECT_TRUE(std::regex_search(r.run.out, std::regex(R"(heard +[0-9.]+ s  name of player [0-9]+ \(row [01]\)\n)")))
+        << r.run.out;
+    EXPECT_EQ(clipped(r.wav), 0u);
+    const Render quiet = render(dir, "cpu-ground-pass", 100, false);
+    ASSERT_EQ(quiet.run.status, 0) << quiet.run.out;
+    EXPECT_GT(bandLevel(quiet.wav, 100, 0.6, 1.6), 50.0); // the crowd, above -40 dBFS
+}
+
 TEST(AiBenchAudio, RefusesAnUnknownMute)
 {
     const ToolRun r = runTool("aibench", "--scenario goal --audio /dev/null --mute crowd");

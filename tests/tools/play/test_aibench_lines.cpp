@@ -29,7 +29,9 @@ TEST(AiBenchLines, PeriodsAndEventsAskForLines)
     EXPECT_TRUE(has(r.out, "   260  line    request   35 level 1  take -1 mode -1  refused: repeat\n")) << r.out;
     // The offside: its own lines, the offender's block lifted by them.
     EXPECT_TRUE(has(r.out, "   400  line    request  780 level 1")) << r.out;
-    EXPECT_TRUE(has(r.out, "   420  line    request  787 level 1  take 1 mode 1  spoken\n")) << r.out;
+    // (asked for while the speech player still speaks the pause and the
+    // offside line: the request is what shows the block lifted)
+    EXPECT_TRUE(has(r.out, "   420  line    request  787 level 1")) << r.out;
     EXPECT_TRUE(has(r.out, "   600  period  1 starts")) << r.out;
     // A second into the second half its announcement, with the crowd's roar.
     EXPECT_TRUE(has(r.out, "   660  line    request 1109 level 1")) << r.out;
