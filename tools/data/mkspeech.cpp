@@ -57,7 +57,7 @@ namespace fs = std::filesystem;
 const int RATE = 22050;
 const int LINES = 2031; // line numbers 0..2030; one more entry ends the table
 const double BREAK_SECONDS = 1.5;
-const int BATCH = 40;
+const int BATCH = 160; // texts a run of espeak-ng (whose start-up reads its dictionaries)
 
 void usage(FILE *to)
 {
@@ -67,12 +67,14 @@ void usage(FILE *to)
                  "\n"
                  "lines   voices every take of LINES.txt ('LINE KIND take | take ...'; a take\n"
                  "        '[silence S]' is S seconds of silence) and the names of the teams\n"
-                 "        its 'voice-teams' lines list and of their players, read from the\n"
-                 "        game's database (DIR, default the build's data folder); writes\n"
+                 "        its 'voice-teams' lines list ('voice-teams all': every team) and of\n"
+                 "        their players, read from the game's database (DIR, default the\n"
+                 "        build's data folder); writes\n"
                  "        speech.inf, speech.str, teams.str, players.str, teams.off and\n"
                  "        players.off into OUTDIR and prints what it voiced; what it voices\n"
                  "        is kept in OUTDIR/mkspeech.cache, so a second run voices only the\n"
-                 "        texts that are new or changed\n"
+                 "        texts that are new or changed; --jobs N threads voice and encode\n"
+                 "        (default the processor count, at most 8)\n"
                  "shouts  voices the player shouts of SHOUTS.txt ('N text') into wave files\n"
                  "        and writes the bank descriptions plrseng00.txt and plrseng01.txt\n"
                  "Speech is made by espeak-ng, which must be installed.\n");
@@ -366,8 +368,9 @@ private:
 };
 
 // The encoded recordings of texts in a voice: from the cache, the rest
-// voiced and encoded now and kept.
-std::vector<std::vector<uint8_t>> voiceItems(Speaker &speaker, const ItemCache &cache, const Voice &voice,
+// voiced and encoded now and kept, a batch of texts at a time on each of
+// jobs threads (each with an espeak-ng work folder of its own under work).
+std::vector<std::vector<uint8_t>> voiceItems(const std::string &work, const ItemCache &cache, const Voice &voice,
                                              const std::vector<std::string> &texts, int jobs, size_t &voicedNow)
 {
     std::vector<std::vector<uint8_t>> items(texts.size());
@@ -380,11 +383,30 @@ std::vector<std::vector<uint8_t>> voiceItems(Speaker &speaker, const ItemCache &
         }
     if (missing.empty())
         return items;
-    std::vector<std::vector<uint8_t>> made = encodeAll(speaker.speak(voice, missing), jobs);
-    for (size_t j = 0; j < made.size(); j++) {
-        cache.put(cache.key(voice, missing[j]), made[j]);
-        items[missingAt[j]] = std::move(made[j]);
-    }
+    SND_lpcinit(); // the codec's tables, once, before the threads share them
+    std::atomic<size_t> next{0};
+    auto worker = [&](int t) {
+        const std::string dir = work + "/" + std::to_string(t);
+        fs::create_directories(dir);
+        Speaker speaker(dir);
+        for (size_t b; (b = next++) * BATCH < missing.size();) {
+            const size_t from = b * BATCH, to = std::min(missing.size(), from + BATCH);
+            const std::vector<std::string> batch(missing.begin() + (std::ptrdiff_t)from,
+                                                 missing.begin() + (std::ptrdiff_t)to);
+            const std::vector<std::vector<int16_t>> voiced = speaker.speak(voice, batch);
+            for (size_t j = from; j < to; j++) {
+                std::vector<uint8_t> item = SNDSTR_encode(leveled(voiced[j - from]), 1, RATE, 4, 2048);
+                cache.put(cache.key(voice, missing[j]), item);
+                items[missingAt[j]] = std::move(item);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < jobs; t++)
+        threads.emplace_back(worker, t);
+    worker(0);
+    for (std::thread &t : threads)
+        t.join();
     voicedNow += missing.size();
     return items;
 }
@@ -419,6 +441,7 @@ struct Line {
 struct Script {
     std::vector<Line> lines;
     std::vector<int> teams;
+    bool allTeams = false; // "voice-teams all": every team of the database
 };
 
 Script readScript(const std::string &path)
@@ -438,6 +461,10 @@ Script readScript(const std::string &path)
         std::string first;
         in >> first;
         if (first == "voice-teams") {
+            if (trim(line.substr(first.size())) == "all") {
+                s.allTeams = true;
+                continue;
+            }
             for (int id; in >> id;)
                 s.teams.push_back(id);
             if (!in.eof())
@@ -515,7 +542,6 @@ int cmdLines(const std::string &scriptPath, const std::string &outDir, int jobs)
     fs::create_directories(outDir);
     const std::string work = outDir + "/mkspeech.tmp";
     fs::create_directories(work);
-    Speaker speaker(work);
     const ItemCache cache(outDir + "/mkspeech.cache");
     size_t voicedNow = 0;
 
@@ -539,7 +565,7 @@ int cmdLines(const std::string &scriptPath, const std::string &outDir, int jobs)
             takeCount++;
         }
     std::vector<std::vector<uint8_t>> takes(takeCount);
-    std::vector<std::vector<uint8_t>> voiced = voiceItems(speaker, cache, plainVoice, spoken, jobs, voicedNow);
+    std::vector<std::vector<uint8_t>> voiced = voiceItems(work, cache, plainVoice, spoken, jobs, voicedNow);
     for (size_t i = 0; i < voiced.size(); i++)
         takes[spokenAt[i]] = std::move(voiced[i]);
     std::vector<std::vector<uint8_t>> quiet = encodeAll(silences, jobs);
@@ -551,11 +577,25 @@ int cmdLines(const std::string &scriptPath, const std::string &outDir, int jobs)
     std::vector<uint32_t> teamIds;
     std::vector<std::string> teamTexts[3];
     std::vector<std::vector<uint16_t>> squads;
+    if (script.allTeams) {
+        const DbTable *table = DB_table(DBT_TEAM);
+        for (int i = 0; table && i < table->count; i++) {
+            uint32_t key = 0;
+            if (DB_recordKey(table, i, &key) && std::find(script.teams.begin(), script.teams.end(), (int)key) ==
+                                                    script.teams.end())
+                script.teams.push_back((int)key);
+        }
+    }
     for (int id : script.teams) {
         const int at = DB_findRecord(DB_table(DBT_TEAM), (uint32_t)id, nullptr);
         if (at < 0)
             die("there is no team " + std::to_string(id) + " in the database");
         const std::string name = teamName(at);
+        if (name.empty()) {
+            if (script.allTeams)
+                continue; // a team with no name in this language has nothing to call
+            die("team " + std::to_string(id) + " has no name in the database");
+        }
         teamIds.push_back((uint32_t)id);
         teamTexts[0].push_back(name);
         teamTexts[1].push_back("and " + name);
@@ -592,12 +632,12 @@ int cmdLines(const std::string &scriptPath, const std::string &outDir, int jobs)
         excitedNames.push_back(n + "!");
 
     std::vector<std::vector<uint8_t>> teamRec[3];
-    teamRec[0] = voiceItems(speaker, cache, plainVoice, teamTexts[0], jobs, voicedNow);
-    teamRec[1] = voiceItems(speaker, cache, plainVoice, teamTexts[1], jobs, voicedNow);
-    teamRec[2] = voiceItems(speaker, cache, excitedVoice, teamTexts[2], jobs, voicedNow);
-    std::vector<std::vector<uint8_t>> nameRec = voiceItems(speaker, cache, plainVoice, names, jobs, voicedNow);
+    teamRec[0] = voiceItems(work, cache, plainVoice, teamTexts[0], jobs, voicedNow);
+    teamRec[1] = voiceItems(work, cache, plainVoice, teamTexts[1], jobs, voicedNow);
+    teamRec[2] = voiceItems(work, cache, excitedVoice, teamTexts[2], jobs, voicedNow);
+    std::vector<std::vector<uint8_t>> nameRec = voiceItems(work, cache, plainVoice, names, jobs, voicedNow);
     std::vector<std::vector<uint8_t>> excitedRec =
-        voiceItems(speaker, cache, excitedVoice, excitedNames, jobs, voicedNow);
+        voiceItems(work, cache, excitedVoice, excitedNames, jobs, voicedNow);
 
     // speech.str and speech.inf.
     std::vector<uint8_t> speechStr, teamsStr, playersStr;
@@ -713,7 +753,7 @@ int main(int argc, char **argv)
 {
     TOOL_dataDir() = TOOL_defaultDataDir(argv[0]);
     std::vector<std::string> pos;
-    int jobs = 4;
+    int jobs = (int)std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {

@@ -158,3 +158,26 @@ TEST(SndTools, AStreamFileEncodesListsAndPlaysToItsEnd)
     EXPECT_EQ(runTool("sndstream", "encode " + (dir / "s.wav") + " x.str --codec 5").status, 2);
     EXPECT_EQ(runTool("sndstream", "list " + (dir / "missing.str")).status, 1);
 }
+
+// The commentary's speech data names every team of the demo database: a
+// line that calls both teams plays for pairings taken across the whole
+// list (every seventh team against the next), not only the quick match's.
+TEST(SndTools, TheCommentaryCallsAnyPairingOfTheDatabasesTeams)
+{
+    const ToolRun teams = runTool("dbtool", "--no-user teams");
+    ASSERT_EQ(teams.status, 0) << teams.out;
+    std::vector<int> ids;
+    const std::regex row(R"(\n +([0-9]+)  [A-Z]{3} )");
+    for (auto it = std::sregex_iterator(teams.out.begin(), teams.out.end(), row); it != std::sregex_iterator(); ++it)
+        ids.push_back(std::stoi((*it)[1].str()));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ASSERT_GT(ids.size(), 100u) << teams.out;
+    for (size_t i = 0; i + 1 < ids.size(); i += 7) {
+        const std::string pair = std::to_string(ids[i]) + " --away " + std::to_string(ids[i + 1]);
+        const ToolRun r = runTool("sndplay", "--line 1078 --seconds 0.1 --home " + pair);
+        EXPECT_EQ(r.status, 0) << "--home " << pair << "\n" << r.out;
+    }
+    const ToolRun missing = runTool("sndplay", "--line 1078 --seconds 0.1 --home 65000 --away " + std::to_string(ids[0]));
+    EXPECT_EQ(missing.status, 1) << missing.out; // a team with no name recorded: the line does not play
+}
