@@ -105,4 +105,96 @@ TEST(LineTexts, PeriodLinesFitTheirPeriod)
     every(175, says("same club"));
 }
 
+// The situations that ask for a line by its number, and what a line said
+// there must name (any one of the words, in every take). Taken from the
+// commentary's analysis steps: a line said in one situation must not speak
+// of another (a frame strike that does not know bar from post, a penalty
+// that is not a shot from play).
+struct Situation {
+    int line;
+    const char *situation;
+    std::vector<const char *> words;
+};
+
+const std::vector<Situation> &situations()
+{
+    static const std::vector<Situation> table = {
+        {780, "an offside", {"offside"}},
+        {1449, "a one-two: the first player's name again within 360 ticks", {"one-two", "give and go"}},
+        {1538, "the same dribbler beating another man", {"again"}},
+        {1536, "a carrier with only the keeper ahead", {"keeper", "goalkeeper"}},
+        {1546, "a carrier with nobody ahead", {"nobody", "clean through"}},
+        {1547, "a carrier past the keeper", {"keeper", "goalkeeper"}},
+        {1244, "a goalkeeper running with the ball", {"keeper", "goalkeeper"}},
+        {1253, "a goalkeeper carrying it out of his area", {"out of his area"}},
+        {1243, "a goalkeeper's long kick", {"keeper", "goalkeeper"}},
+        {1254, "a goalkeeper finding a team-mate", {"keeper", "goalkeeper"}},
+        {729, "a clearance off the goal line", {"line"}},
+        {1401, "a throw-in given", {"throw-in"}},
+        {730, "a throw-in deep in the opponents' half", {"throw-in"}},
+        {1417, "a throw-in near a side's own goal", {"throw-in"}},
+        {1378, "an early corner", {"corner"}},
+        {1460, "a shot over the bar", {"over"}},
+        {1464, "a shot wide", {"wide", "missed"}},
+        {1461, "a frame strike that goes in (bar or post)", {"woodwork", "frame"}},
+        {461, "the remark after a frame strike that goes in", {"woodwork", "frame"}},
+        {1462, "a frame strike that stays out", {"woodwork", "frame"}},
+        {460, "the remark after a frame strike that stays out", {"woodwork", "frame"}},
+        {1322, "a shot off the frame and in", {"woodwork", "frame"}},
+        {1323, "a shot off the frame and out", {"woodwork", "frame"}},
+        {1348, "the frame struck again, and in", {"again"}},
+        {739, "a shot blocked by the wall", {"wall"}},
+        {1130, "a goal", {"goal", "it's in"}},
+        {1131, "an own goal", {"own goal", "off a defender"}},
+        {192, "a second own goal", {"own goal"}},
+        {1025, "an own goal in extra time", {"extra time"}},
+        {1479, "a penalty scored", {"spot", "penalty"}},
+        {1480, "a penalty scored that may decide the match", {"penalty"}},
+        {1482, "a penalty placed past the keeper", {"spot", "penalty"}},
+        {1483, "a penalty low and hard", {"low"}},
+        {1484, "a penalty scored", {"penalty"}},
+        {1485, "a penalty in off the keeper", {"keeper"}},
+        {1486, "a penalty scored", {"spot", "penalty"}},
+        {1487, "a penalty with the keeper on the wrong side", {"wrong way"}},
+        {1488, "a penalty into the top corner", {"top corner"}},
+        {455, "the remark after a penalty", {"keeper"}},
+        {456, "the remark after a penalty into the top corner", {"keeper"}},
+        {1195, "a goalkeeper scoring up front", {"goalkeeper"}},
+        {1196, "a goalkeeper scoring from distance in a match it may decide", {"goalkeeper"}},
+        {1198, "a goalkeeper scoring from distance", {"goalkeeper"}},
+        {756, "a player sent off", {"sent off"}},
+        {751, "a red card for a tackle from behind", {"red"}},
+        {29, "a yellow card for a bad tackle", {"yellow"}},
+        {785, "a penalty and a card", {"penalty"}},
+        {786, "the penalty taker steps up", {"penalty"}},
+        {48, "a penalty when both sides have conceded one", {"penalty"}},
+        {1062, "the end of the first period of extra time", {"extra time"}},
+        {1063, "the end of extra time", {"extra time"}},
+        {1023, "a draw after extra time", {"penalties"}},
+        {133, "a golden goal that decides the tie", {"golden goal"}},
+        {1209, "the half-time look back", {"first half"}},
+        {161, "a title won", {"title"}},
+    };
+    return table;
+}
+
+TEST(LineTexts, EveryLineSaysWhatItsSituationIs)
+{
+    const auto script = readScript();
+    for (const Situation &s : situations()) {
+        ASSERT_TRUE(script.count(s.line)) << "line " << s.line << " (" << s.situation << ") has no words";
+        for (const std::string &take : script.at(s.line)) {
+            const bool fits = std::any_of(s.words.begin(), s.words.end(),
+                                          [&](const char *w) { return take.find(w) != std::string::npos; });
+            EXPECT_TRUE(fits) << "line " << s.line << ", said for " << s.situation << ", says \"" << take << "\"";
+        }
+    }
+    // A frame strike is said by the side of the frame nowhere: it may have
+    // been either.
+    for (int line : {460, 461, 1322, 1323, 1461, 1462, 1463})
+        for (const std::string &take : script.at(line))
+            EXPECT_TRUE(take.find("post") == std::string::npos && take.find("bar") == std::string::npos)
+                << "line " << line << ": \"" << take << "\"";
+}
+
 } // namespace
