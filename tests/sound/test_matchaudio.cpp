@@ -3,16 +3,19 @@
 // match's end, with no silent stretch, and the commentator's lines and the
 // players' names. The sound channel prints when each sound starts, at the
 // output's time.
+#include "../pitchcheck.h"
 #include "../tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +152,31 @@ TEST(StadiumMatch, TheCommentatorSpeaksAndTheCrowdAnswers)
         ((*it)[1].str() == "line" ? lines : names)++;
     EXPECT_GE(lines, 3) << log;
     EXPECT_GE(names, 1) << log;
+}
+
+// Nothing reaches full scale in the whole match, and every whistle the
+// referee blows (the short one at a restart, the long one at a period's
+// end) is heard in the file at the whistle's own pitch (the bank's 2900 Hz).
+TEST(StadiumMatch, NothingClipsAndEveryWhistleSoundsAtItsPitch)
+{
+    const Played &played = playedMatch();
+    ASSERT_EQ(played.status, 0) << played.log;
+    const size_t count = played.raw.size() / 2;
+    std::vector<int16_t> samples(count);
+    std::memcpy(samples.data(), played.raw.data(), count * 2);
+    EXPECT_EQ(std::count_if(samples.begin(), samples.end(), [](int16_t v) { return v >= 32767 || v <= -32767; }), 0);
+    int whistles = 0;
+    const std::regex blown(R"(AUDSFX - game sound 3[45] volume \d+ @(\d+) ms)");
+    for (auto it = std::sregex_iterator(played.log.begin(), played.log.end(), blown); it != std::sregex_iterator();
+         ++it) {
+        const double at = std::stod((*it)[1].str()) / 1000;
+        if ((at + 0.25) * 22050 > (double)count / 2)
+            continue; // blown as the file ends
+        EXPECT_NEAR(dominantFrequency(samples.data(), count / 2, 2, 22050, at + 0.03), 2900.0, 50.0)
+            << "the whistle at " << at << " s";
+        whistles++;
+    }
+    EXPECT_GE(whistles, 3) << played.log; // the kick-off's, half time's and full time's at least
 }
 
 } // namespace

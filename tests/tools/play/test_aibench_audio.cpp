@@ -5,6 +5,7 @@
 // his voice and the rest is everything else the player hears at that
 // moment); and the referee's whistle rises out of the crowd at a restart.
 #include "../toolrun.h"
+#include "../../pitchcheck.h"
 #include "../../tempdir.h"
 #include "tools/common/wavfile.h"
 
@@ -100,28 +101,9 @@ double bandLevel(const WavData &w, double f, double fromS, double toS)
     return 10 * std::log10(sum / (double)std::max<size_t>(to - from, 1) + 1);
 }
 
-// The strongest frequency (a 25 Hz grid from 1 kHz to just under half the
-// rate) of 200 ms of one channel from fromS.
 double dominantFrequency(const WavData &w, double fromS)
 {
-    const size_t ch = (size_t)w.channels, from = (size_t)(fromS * w.rate),
-                 to = std::min(from + (size_t)(0.2 * w.rate), w.samples.size() / ch);
-    double best = 0, bestF = 0;
-    for (double f = 1000; f < 0.48 * w.rate; f += 25) {
-        const double c = 2 * std::cos(6.283185307179586 * f / w.rate);
-        double a = 0, b = 0;
-        for (size_t i = from; i < to; i++) {
-            const double n = w.samples[ch * i] + c * a - b;
-            b = a;
-            a = n;
-        }
-        const double power = a * a + b * b - c * a * b;
-        if (power > best) {
-            best = power;
-            bestF = f;
-        }
-    }
-    return bestF;
+    return ::dominantFrequency(w.samples.data(), w.samples.size() / (size_t)w.channels, w.channels, w.rate, fromS);
 }
 
 TEST(AiBenchAudio, TheWhistleAtARestartRisesOutOfTheCrowd)
