@@ -11,6 +11,7 @@
 #include "data/text.h"
 #include "frontend/framework/fe.h"
 #include "match/ai.h"
+#include "match/aicmd.h"
 #include "match/aimatch.h"
 #include "match/records.h"
 #include "match/spacectl.h"
@@ -230,7 +231,9 @@ bool pagesRead;     // someone reads the pause pages (set every step)
 // starts the next period. Pages closed without it start it too.
 bool awaitHalfTimeBreak()
 {
-    if (!pagesRead || SESSION_breakPage() != SESSION_SCREEN_HALF_TIME || SESSION_isLeaving())
+    // A recorded match played back (a highlight) has no breaks.
+    if (!pagesRead || SESSION_breakPage() != SESSION_SCREEN_HALF_TIME || SESSION_isLeaving() ||
+        AICMD_getMode() == CMD_MODE_PLAYBACK)
         return false;
     if (halfTimeAsked)
         return SESSION_pendingRequests() > 0;
