@@ -11,6 +11,7 @@
 #include "data/text.h"
 #include "frontend/framework/fe.h"
 #include "match/ai.h"
+#include "match/aicmd.h"
 #include "match/aimatch.h"
 #include "match/records.h"
 #include "match/spacectl.h"
@@ -135,6 +136,7 @@ void GAME_applyOptions(GameOptions *options)
 namespace {
 // A period of extra time was started in this match.
 bool extraTimePlayed = false;
+bool halfTimeAsked; // the half-time page was asked for at this period's end
 } // namespace
 
 int BE_run()
@@ -157,6 +159,7 @@ int BE_run()
             SESSION_resetState();
             SESSION_setExitCode(SESSION_EXIT_NONE);
             SESSION_beginRun();
+            halfTimeAsked = false;
             if (AI_clock.periodIndex == 0)
                 extraTimePlayed = false;
             if (AI_clock.periodKind == PERIOD_EXTRA_TIME)
@@ -221,6 +224,23 @@ void (*passHook)(int ticksRun, int drawn);
 void (*stepHook)();
 bool unpaced;
 bool fullTimeShown; // the full-time page was asked for in this match
+bool pagesRead;     // someone reads the pause pages (set every step)
+// Between periods, when someone reads the pages and the break shows the
+// half-time page, the next period waits for the break: the half-time page
+// is asked for, it closes onto the pause page, and that page's resume
+// starts the next period. Pages closed without it start it too.
+bool awaitHalfTimeBreak()
+{
+    // A recorded match played back (a highlight) has no breaks.
+    if (!pagesRead || SESSION_breakPage() != SESSION_SCREEN_HALF_TIME || SESSION_isLeaving() ||
+        AICMD_getMode() == CMD_MODE_PLAYBACK)
+        return false;
+    if (halfTimeAsked)
+        return SESSION_pendingRequests() > 0;
+    halfTimeAsked = true;
+    SESSION_requestPauseScreen(SESSION_SCREEN_HALF_TIME, 0);
+    return true;
+}
 
 // Unpaced: once a pass has run out of due steps, the hand-driven timer
 // moves on by the ticks in which one pass's worth of steps falls due.
@@ -367,6 +387,7 @@ int SESSION_step()
     // wait for ever).
     const int page = SESSION_getPauseScreen();
     const bool unread = !PMENU_hasPages() || unpaced || CONFIG_getint("EXIT_AFTER_MATCHES") > 0;
+    pagesRead = !unread;
     if (SESSION_getState() == SESSION_STATE_PAUSE_MENU && unread &&
         (page == SESSION_SCREEN_PAUSE || page == SESSION_SCREEN_END || page == SESSION_SCREEN_DROP_CONFIRM ||
          page == SESSION_SCREEN_HALF_TIME || page == SESSION_SCREEN_FULL_TIME) &&
@@ -423,8 +444,12 @@ void SESSION_runSimulation(int32_t stepLength)
     REPLAY_record();
     POSECAP_update();
     uint32_t flags = AI_clock.clockFlags;
-    if ((flags & CLOCKFLAG_PERIOD_OVER) && !(flags & CLOCKFLAG_MATCH_OVER))
-        SESSION_setExitCode(modeClass() == MODE_CLASS_ATTRACT ? SESSION_EXIT_ABANDON : SESSION_EXIT_NEXT_PERIOD);
+    if ((flags & CLOCKFLAG_PERIOD_OVER) && !(flags & CLOCKFLAG_MATCH_OVER)) {
+        if (modeClass() == MODE_CLASS_ATTRACT)
+            SESSION_setExitCode(SESSION_EXIT_ABANDON);
+        else if (!awaitHalfTimeBreak())
+            SESSION_setExitCode(SESSION_EXIT_NEXT_PERIOD);
+    }
 }
 
 void SESSION_audioFrame()

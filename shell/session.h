@@ -178,9 +178,10 @@ void SESSION_updatePauseMenu(int32_t stepLength);
 // opens none).
 const char *SESSION_pauseScreenPage(int id);
 void SESSION_onBreakMenu(int id, const void *payload);
-// The page the break menu opens: the pause page; with "BREAK_STATS_PAGES"
-// (not in network play) the full-time statistics once the match is over
-// and the half-time ones between periods (play state 14).
+// The page the break menu opens: with "BREAK_STATS_PAGES" (1, the default;
+// never in network play) the full-time statistics once the match is over
+// and the half-time ones between periods (play state 14); else the pause
+// page.
 int SESSION_breakPage();
 void SESSION_onEndMenu(int id, const void *payload);
 

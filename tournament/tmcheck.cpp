@@ -46,6 +46,8 @@ constexpr int kGroupSplitSeason = 83;
 constexpr int kGroupAfricaPlayoff = 136;
 constexpr int kGroupRanked = 195;
 constexpr int kGroupClassic = 79;
+// The qualifier series and the host nations whose choice starts them.
+const TMTypeGroup kHosts[] = {{44, 1335}, {45, 1411}, {46, 974}};
 
 // The league group of a national season: its table row's, else the one its
 // scripts are run with (a league without a starting order).
@@ -720,9 +722,54 @@ int TM_checkTypeScripts(ZDTM_CUP *cup, int type, TMCheckReport report)
     return r.problems;
 }
 
+int TM_offeredTypes(TMOffer *out, int max)
+{
+    std::vector<TMOffer> offers;
+    auto add = [&](int type, int group, int team) {
+        for (const TMOffer &o : offers)
+            if (o.type == type)
+                return;
+        offers.push_back({type, group, team});
+    };
+    // Database groups are numbered below the user's own (3000 on).
+    for (int g = 0; g < 3000; g++) {
+        const int type = TM_tableLookup(TM_GROUP_TYPES, TM_GROUP_TYPE_COUNT, g, -1);
+        if (type >= 0 && groupExists(g))
+            add(type, g, 0);
+    }
+    for (const TMTypeGroup &h : kHosts)
+        if (teamExists(h.value))
+            add(h.key, -1, h.value);
+    std::sort(offers.begin(), offers.end(), [](const TMOffer &a, const TMOffer &b) { return a.type < b.type; });
+    const int n = std::min((int)offers.size(), max);
+    std::copy(offers.begin(), offers.begin() + n, out);
+    return n;
+}
+
+int TM_checkOffered(TMCheckReport report)
+{
+    Reporter r{report};
+    TMOffer offers[64];
+    const int n = TM_offeredTypes(offers, 64);
+    std::string line = "offered by the database:";
+    for (int i = 0; i < n; i++) {
+        const TMOffer &o = offers[i];
+        line += " " + std::to_string(o.type);
+        const char *by = o.group >= 0 ? "group" : "host";
+        const int from = o.group >= 0 ? o.group : o.team;
+        if (!TM_scriptRow(o.type))
+            r.problem("type %d: %s %d offers it, but the game has no competition script for it", o.type, by, from);
+        else if (std::find(TM_DEMO_TYPES, TM_DEMO_TYPES + TM_DEMO_TYPE_COUNT, o.type) ==
+                 TM_DEMO_TYPES + TM_DEMO_TYPE_COUNT)
+            r.problem("type %d: %s %d offers it, but its scripts are not checked", o.type, by, from);
+    }
+    r.info(line + "; the custom screens: 32 33 47");
+    return r.problems;
+}
+
 int TM_checkWorld(ZDTM_CUP *cup, TMCheckReport report)
 {
-    int problems = TM_checkDatabase(report);
+    int problems = TM_checkDatabase(report) + TM_checkOffered(report);
     for (int i = 0; i < TM_DEMO_TYPE_COUNT; i++) {
         std::memset(cup, 0, sizeof *cup);
         problems += TM_checkTypeScripts(cup, TM_DEMO_TYPES[i], report);
@@ -732,7 +779,6 @@ int TM_checkWorld(ZDTM_CUP *cup, TMCheckReport report)
 
 int TM_offeredTeam(int type)
 {
-    static const TMTypeGroup kHosts[] = {{44, 1335}, {45, 1411}, {46, 974}};
     const int host = TM_tableLookup(kHosts, 3, type, 0);
     if (host)
         return host;

@@ -27,5 +27,20 @@ int TM_checkTypeScripts(ZDTM_CUP *cup, int type, TMCheckReport report);
 // zones filled from the database, the first of their first group's); 0 when
 // there is none.
 int TM_offeredTeam(int type);
-// Both, for every demo type.
+// A competition the bound database lets the menus start: a team choice
+// starts the type its group maps to, and the qualifier series start from
+// their host nations. group is -1 for a host's series; team the host.
+struct TMOffer {
+    int type;
+    int group;
+    int team;
+};
+// Every type the database offers, in ascending type order, each with the
+// first group (or host) that offers it. The custom competitions (types 32,
+// 33 and 47) come from the custom screens, whatever the data holds.
+int TM_offeredTypes(TMOffer *out, int max);
+// Checks that every offered type can be created (it has a script) and is
+// among the demo types whose scripts are checked. Answers the problems.
+int TM_checkOffered(TMCheckReport report);
+// All of these, for every demo type.
 int TM_checkWorld(ZDTM_CUP *cup, TMCheckReport report);

@@ -103,7 +103,8 @@ void usage(FILE *out)
                  "                            text wraps (its lines are printed)\n"
                  "  wait box TEXT N           at most N frames until such a box is open (fails after)\n"
                  "  wait screen NAME N        at most N frames until NAME is the current screen (fails\n"
-                 "                            after); in a match too (its pause pages)\n"
+                 "                            after); in a match too (its pause pages); NAME|NAME2\n"
+                 "                            waits for either\n"
                  "  if screen NAME            the lines up to the matching \"else\" or \"end if\" run only\n"
                  "  else                      when NAME is the current screen; those after \"else\" (up to\n"
                  "  end if                    \"end if\") only when it is not. Blocks nest\n"
@@ -145,6 +146,8 @@ void usage(FILE *out)
                  "by hand), so that keys and shots reach the match and its pause pages. There also\n"
                  "  wait dead-ball N          at most N frames until a throw-in, corner, goal kick or free\n"
                  "                            kick is given and the stoppage before it runs (fails after)\n"
+                 "  wait restart N            ... until such a restart is due: its stoppage over, the\n"
+                 "                            restart not yet taken (fails after)\n"
                  "  pause N [VALUE]           asks the in-match flow for pause page N (value 0 unless given),\n"
                  "                            as the director and the hotkeys do\n"
                  "and the match is left as played when the script ends (or plays on after \"end match\").\n");
@@ -939,13 +942,21 @@ int screenFramesLeft;
 // What "wait dead-ball" waits for in a match: a throw-in, corner, goal kick
 // or free kick given and the stoppage sequence before it running.
 const std::string DEAD_BALL = "(dead ball)";
+const std::string RESTART_DUE = "(restart due)";
 
 bool screenIs(const std::string &name)
 {
-    if (name == DEAD_BALL) {
+    // "A|B": either screen.
+    const size_t bar = name.find('|');
+    if (bar != std::string::npos)
+        return screenIs(name.substr(0, bar)) || screenIs(name.substr(bar + 1));
+    if (name == DEAD_BALL || name == RESTART_DUE) {
+        // A throw-in, corner, goal kick or free kick given: its stoppage
+        // running, or (a restart due) over with the restart not yet taken.
         const ChoreState *c = CHORE_getState();
         const int state = AI_state.playState;
-        return c && (c->flags & CHOREFLAG_STOP_RUNNING) && state >= PLAYSTATE_THROW_IN && state <= PLAYSTATE_FREE_KICK &&
+        const bool stopping = c && (c->flags & CHOREFLAG_STOP_RUNNING);
+        return c && stopping == (name == DEAD_BALL) && state >= PLAYSTATE_THROW_IN && state <= PLAYSTATE_FREE_KICK &&
                state != PLAYSTATE_PENALTY_KICK;
     }
     const char *have = FE_getScreenName();
@@ -1119,14 +1130,15 @@ void run(const std::vector<std::string> &w)
         FE_gotoScreen(w[1].c_str(), 0);
     } else if (cmd == "dump") {
         dump();
-    } else if (cmd == "wait" && w.size() == 3 && w[1] == "dead-ball") {
+    } else if (cmd == "wait" && w.size() == 3 && (w[1] == "dead-ball" || w[1] == "restart")) {
         int n = 0;
         if (!number(w[2], &n) || n < 0)
-            return fail("wait dead-ball N");
+            return fail("wait " + w[1] + " N");
         if (!inMatch)
-            return fail("wait dead-ball N (in a match only)");
-        if (!screenIs(DEAD_BALL)) {
-            screenDue = DEAD_BALL;
+            return fail("wait " + w[1] + " N (in a match only)");
+        const std::string &due = w[1] == "dead-ball" ? DEAD_BALL : RESTART_DUE;
+        if (!screenIs(due)) {
+            screenDue = due;
             screenFramesLeft = n;
         }
     } else if (cmd == "wait" && w.size() == 4 && w[1] == "screen") {
@@ -1287,7 +1299,8 @@ void matchPass(int, int drawn)
             std::printf("fescript: screen %s\n", screenDue.c_str());
             screenDue.clear();
         } else if (!screenDue.empty() && --screenFramesLeft < 0) {
-            fail(screenDue == DEAD_BALL ? "no dead ball in the match in time"
+            fail(screenDue == DEAD_BALL     ? "no dead ball in the match in time"
+                 : screenDue == RESTART_DUE ? "no restart due in the match in time"
                                         : "no screen " + screenDue + " in the match in time");
             screenDue.clear();
         }

@@ -33,6 +33,8 @@
 //                                     prints it as source, or plays it
 //   tmsim --check-data                checks the database and the scripts of every
 //                                     competition type the game offers
+//   tmsim --offered                   lists the competition types the database
+//                                     lets the menus start, with what offers each
 #include "cmn/bytes.h"
 #include "cmn/mem.h"
 #include "data/matchsetup.h"
@@ -89,6 +91,7 @@ void usage(FILE *to)
                  "       tmsim --prefab GROUP [--user ID] [--seeds a,b,c,d,e,f] [options]\n"
                  "       tmsim --custom SLOT.txt [--dump] [--run] [--user ID] [--seeds ..]\n"
                  "       tmsim --check-data\n"
+                 "       tmsim --offered\n"
                  "\n"
                  "Loads a competition script through the game's loader, runs the interpreter\n"
                  "stage by stage and prints each stage (type, groups, tree code, schedule\n"
@@ -174,10 +177,40 @@ void usage(FILE *to)
                  "\n"
                  "Checking the data (--check-data): the database groups and teams the tables of\n"
                  "the competition types name, and the shapes, dates and heap use of their\n"
-                 "scripts; one line per type; the exit status is 1 when anything is wrong.\n");
+                 "scripts; one line per type; the exit status is 1 when anything is wrong.\n"
+                 "\n"
+                 "Offered competitions (--offered): every competition type the database lets\n"
+                 "the menus start (a team choice starts the type its group maps to, the\n"
+                 "qualifier series start from their host nations), one line each with the\n"
+                 "first group or host that offers it and whether the game can create it; the\n"
+                 "exit status is 1 when one cannot be created.\n");
 }
 
 void *loadFromData(const char *name, int *size) { return TOOL_loadHook(name, 0, size); }
+
+// The competition types the database offers, one a line.
+int listOffered()
+{
+    TMOffer offers[64];
+    const int n = TM_offeredTypes(offers, 64);
+    int missing = 0;
+    for (int i = 0; i < n; i++) {
+        const TMOffer &o = offers[i];
+        char from[96];
+        if (o.group >= 0) {
+            GroupInfo g;
+            DB_getGroup(&g, (uint32_t)o.group);
+            std::snprintf(from, sizeof from, "group %d (%s)", o.group, TOOL_utf8(g.name, 32).c_str());
+        } else {
+            std::snprintf(from, sizeof from, "host %d", o.team);
+        }
+        const bool made = TM_scriptRow(o.type) != nullptr;
+        missing += made ? 0 : 1;
+        std::printf("type %d: %s%s\n", o.type, from, made ? "" : ": cannot be created (no competition script)");
+    }
+    std::printf("custom screens: types 32 33 47\n");
+    return missing ? 1 : 0;
+}
 
 const char *stageTypeName(int t)
 {
@@ -300,7 +333,7 @@ struct Options {
     int type = -1, user = 0, fromGroup = 0;
     uint32_t seeds[6] = {1, 2, 3, 4, 5, 6};
     int prefab = 0;
-    bool fixtures = false, trace = false, checkData = false, redraw = false, run = false;
+    bool fixtures = false, trace = false, checkData = false, offered = false, redraw = false, run = false;
     int steps = 100000;
     int winRate = -1;
     int seasons = 0;
@@ -1380,6 +1413,8 @@ int main(int argc, char **argv)
             o.trace = true;
         else if (a == "--check-data")
             o.checkData = true;
+        else if (a == "--offered")
+            o.offered = true;
         else if (a == "--custom" && i + 1 < argc)
             o.customFile = argv[++i];
         else if (a == "--dump")
@@ -1423,7 +1458,7 @@ int main(int argc, char **argv)
     g_options = &o;
     if (!o.showFile.empty())
         return showSave(o.showFile);
-    if (script.empty() && o.type < 0 && !o.checkData && !o.prefab && o.restoreFile.empty() && o.customFile.empty()) {
+    if (script.empty() && o.type < 0 && !o.checkData && !o.offered && !o.prefab && o.restoreFile.empty() && o.customFile.empty()) {
         usage(stderr);
         return 2;
     }
@@ -1467,6 +1502,11 @@ int main(int argc, char **argv)
         const int problems = TM_checkWorld(cup.get(), printCheck);
         std::printf("%d problem%s\n", problems, problems == 1 ? "" : "s");
         rc = problems ? 1 : 0;
+    } else if (o.offered) {
+        TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
+        DB_createHeap();
+        TEXT_init(0);
+        rc = listOffered();
     } else if (!o.customFile.empty()) {
         TEXT_setFileHooks(TOOL_loadHook, TOOL_freeHook);
         DB_createHeap();

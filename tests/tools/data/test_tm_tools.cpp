@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -213,6 +215,7 @@ TEST(Tmsim, CheckDataPassesOnTheDemoData)
     ToolRun r = runTool("tmsim", "--check-data");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\n0 problems\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\noffered by the database: 5 6 7 "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("PROBLEM"), std::string::npos) << r.out;
     for (int type : {1, 2, 3, 4, 34, 32, 33, 5, 6, 7, 8, 10, 11, 13, 14, 15, 16, 17, 18, 19, 35, 36, 37})
         EXPECT_EQ(count(r.out, "\ntype " + std::to_string(type) + ": "), 1) << type << "\n" << r.out;
@@ -222,6 +225,37 @@ TEST(Tmsim, CheckDataPassesOnTheDemoData)
         << r.out;
     EXPECT_NE(r.out.find("type 35: groups 8x4, tree 63"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("type 36: tree 64 (31 ties, 16 in the first round)"), std::string::npos) << r.out;
+}
+
+// Every competition type the demo database lets the menus start is found in
+// the data, and each is created and played through to its winner; the types
+// no menu offers and no script describes are refused with a message.
+TEST(Tmsim, EveryCompetitionTheDataOffersIsCreatedAndPlayed)
+{
+    ToolRun offered = runTool("tmsim", "--offered");
+    ASSERT_EQ(offered.status, 0) << offered.out;
+    std::vector<int> types;
+    std::istringstream lines(offered.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("type ", 0) == 0)
+            types.push_back(std::stoi(line.substr(5)));
+    // The national seasons, the qualifier hosts and the classic cup at least.
+    EXPECT_GE(types.size(), 30u) << offered.out;
+    for (int t : {5, 19, 44, 56})
+        EXPECT_NE(offered.out.find("type " + std::to_string(t) + ": "), std::string::npos) << offered.out;
+    for (int t : types) {
+        ToolRun run = runTool("tmsim", "--type " + std::to_string(t) + " --seeds 1,2,3,4,5,6 --run");
+        EXPECT_EQ(run.status, 0) << t << "\n" << run.out;
+        EXPECT_NE(run.out.find("\nfinished=1"), std::string::npos) << t << "\n" << run.out.substr(0, 2000);
+    }
+    for (int t : {25, 57, 58}) {
+        EXPECT_EQ(offered.out.find("type " + std::to_string(t) + ": "), std::string::npos) << offered.out;
+        ToolRun refused = runTool("tmsim", "--type " + std::to_string(t));
+        EXPECT_EQ(refused.status, 1) << t;
+        EXPECT_NE(refused.out.find("cannot be created: the game has no competition script for it"),
+                  std::string::npos)
+            << refused.out;
+    }
 }
 
 // The competitions a team choice starts, as the front end starts them: every
