@@ -61,7 +61,10 @@ int exitCode;
 // A network match: every 1,000 simulation steps (the match clock's frame
 // count, which every machine of the match shares) the machine prints the
 // low half of its state hash, so that the players' logs can be compared.
+// "NET_HASH_STEPS" sets another interval (down to every step) to find the
+// first step at which two machines part.
 constexpr uint32_t NET_HASH_STEPS = 1000;
+uint32_t netHashSteps = NET_HASH_STEPS;
 uint32_t netLastFrame;
 
 bool networkMatch() { return NETPLAY_service(NETPLAY_OP_IS_RUNNING, nullptr, 0) != 0; }
@@ -69,7 +72,7 @@ bool networkMatch() { return NETPLAY_service(NETPLAY_OP_IS_RUNNING, nullptr, 0) 
 void netStep()
 {
     const uint32_t frame = (uint32_t)AI_clock.frameCount;
-    if (frame / NET_HASH_STEPS != netLastFrame / NET_HASH_STEPS && networkMatch())
+    if (frame / netHashSteps != netLastFrame / netHashSteps && networkMatch())
         PRINT_print(PRINT_CONNECTION, "NET: step %u hash %08x\n", (unsigned)frame, (unsigned)(uint32_t)AI_stateHash());
     netLastFrame = frame;
 }
@@ -155,6 +158,8 @@ int BE_run()
             break;
         }
         netLastFrame = (uint32_t)AI_clock.frameCount;
+        const int every = networkMatch() ? CONFIG_getint("NET_HASH_STEPS") : 0;
+        netHashSteps = every > 0 ? (uint32_t)every : NET_HASH_STEPS;
         do {
             SESSION_resetState();
             SESSION_setExitCode(SESSION_EXIT_NONE);

@@ -2,7 +2,8 @@
 # Matches launched by the match-up client (tools/mmclient) in two fescript
 # games on 127.0.0.1, each with its own runtime and data directories, its
 # own launcher channel, settings file and port: A hosts (isLocalServer),
-# B joins A's port. Both confirm the connected box and play the match; they
+# B joins A's port. Both confirm the connected box and play the match
+# (with a line of chat typed on each machine and shown on both); they
 # print the same state hash lines and result, both clients get result 19,
 # and the test reporting plugin logs the same token and the same reports on
 # both. Then: the same match without the plugin (no log); a stop from the
@@ -151,6 +152,11 @@ played() {
         grep -q '^exit 0$' "$f" || { tail -n 30 "$f"; fail "$run: $m did not end well"; }
         grep -qF "[$CONNECTED]" "$f" || fail "$run: $m showed no connected box"
         grep -q '^fescript: the match ended$' "$f" || fail "$run: $m did not play the match to its end"
+        # The line typed on each machine's chat page, shown on both.
+        for who in a b; do
+            grep -q "^fescript: chat \[Player $run\.$who: Hello from $(echo $who | tr ab AB)\]\$" "$f" ||
+                fail "$run: $m did not show the chat line of $who"
+        done
         grep -E '^(NET: (step|end)|Result:)' "$f" > "$f.agreed"
         grep -q '^result 19$' "$OUT/$run.$m.client" || { cat "$OUT/$run.$m.client"; fail "$run: client $m: no result 19"; }
     done

@@ -33,8 +33,9 @@ const std::set<std::string> switches = {
     "TRANSITION_USE_OPEN",
     "HAIR_COLOUR_OVERRIDE", "PLAYER_SCALE_USE_EXTREMES", "BODY_SCALE",
     // Network: a loopback address counts as a usable network address; a
-    // modem game uses an AT modem on a serial port (absent: a telephony line).
-    "NET_LOOPBACK_ADDRESS", "NET_MODEM_AT",
+    // modem game uses an AT modem on a serial port (absent: a telephony line);
+    // the steps between state-hash lines (absent: 1,000).
+    "NET_LOOPBACK_ADDRESS", "NET_MODEM_AT", "NET_HASH_STEPS",
     // The match-up client: a launch asked for at start; its reporting
     // plugin (absent: no reports).
     "MMLAUNCH", "MATCHUP_REPORTER",

@@ -80,7 +80,8 @@ const struct {
 } kinds[] = {
     {"command", {2, 8}}, {"button", {2, 8}}, {"entry", {2, 8}}, {"arrow", {2, 8}}, {"list", {4}},
     {"text", {1, 22}},   {"picture", {0, 7}}, {"rect", {12, 13, 28}}, {"bar", {5, 6}}, {"slider", {9}},
-    {"video", {18}},     {"title", {29}},    {"tree", {17}},          {"edit", {14}}, {"any", {}},
+    {"video", {18}},     {"title", {29}},    {"tree", {17}},          {"edit", {14}}, {"chat", {21}},
+    {"any", {}},
 };
 
 const std::vector<int> *kindTypes(const std::string &k)

@@ -19,6 +19,7 @@
 #include "frontend/framework/feutil.h"
 #include "frontend/render/mofe.h"
 #include "frontend/screens/fecat.h"
+#include "frontend/widgets/fechat.h"
 #include "frontend/widgets/feedit.h"
 #include "frontend/flag.h"
 #include "frontend/msgbox.h"
@@ -105,6 +106,8 @@ void usage(FILE *out)
                  "  wait screen NAME N        at most N frames until NAME is the current screen (fails\n"
                  "                            after); in a match too (its pause pages); NAME|NAME2\n"
                  "                            waits for either\n"
+                 "  wait chat TEXT N          at most N frames until a line of the network game's chat (what\n"
+                 "                            every machine sent, \"name: text\") holds TEXT; in a match too\n"
                  "  if screen NAME            the lines up to the matching \"else\" or \"end if\" run only\n"
                  "  else                      when NAME is the current screen; those after \"else\" (up to\n"
                  "  end if                    \"end if\") only when it is not. Blocks nest\n"
@@ -943,9 +946,27 @@ int screenFramesLeft;
 // or free kick given and the stoppage sequence before it running.
 const std::string DEAD_BALL = "(dead ball)";
 const std::string RESTART_DUE = "(restart due)";
+// A wait for a chat line: this prefix, then the text the line holds.
+const std::string CHAT_DUE = "(chat) ";
+
+// The first line of the network chat (what every machine sent, "name:
+// text") that holds the text; empty when none does.
+std::string chatLine(const std::string &text)
+{
+    for (int i = 0; i < FECHAT_documentLines(); i++) {
+        const char16_t *line = FECHAT_documentLine(i);
+        const std::u16string u = line ? line : u"";
+        const std::string have = TOOL_utf8(u.c_str(), u.size());
+        if (have.find(text) != std::string::npos)
+            return have;
+    }
+    return "";
+}
 
 bool screenIs(const std::string &name)
 {
+    if (name.rfind(CHAT_DUE, 0) == 0)
+        return !chatLine(name.substr(CHAT_DUE.size())).empty();
     // "A|B": either screen.
     const size_t bar = name.find('|');
     if (bar != std::string::npos)
@@ -1141,6 +1162,21 @@ void run(const std::vector<std::string> &w)
             screenDue = due;
             screenFramesLeft = n;
         }
+    } else if (cmd == "wait" && w.size() == 4 && w[1] == "chat") {
+        int n = 0;
+        if (w[2].empty() || !number(w[3], &n) || n < 0)
+            return fail("wait chat TEXT N");
+        const std::string due = CHAT_DUE + w[2];
+        if (inMatch && !screenIs(due)) {
+            screenDue = due;
+            screenFramesLeft = n;
+            return;
+        }
+        for (int i = 0; !screenIs(due) && i < n; i++)
+            frame();
+        if (!screenIs(due))
+            return fail("no chat line with \"" + w[2] + "\" within " + w[3] + " frames");
+        std::printf("fescript: chat [%s]\n", chatLine(w[2]).c_str());
     } else if (cmd == "wait" && w.size() == 4 && w[1] == "screen") {
         int n = 0;
         if (!number(w[3], &n) || n < 0)
@@ -1295,12 +1331,17 @@ void matchPass(int, int drawn)
         releaseDue();
         if (framesDue > 0)
             framesDue--;
+        const bool chat = screenDue.rfind(CHAT_DUE, 0) == 0;
         if (!screenDue.empty() && screenIs(screenDue)) {
-            std::printf("fescript: screen %s\n", screenDue.c_str());
+            if (chat)
+                std::printf("fescript: chat [%s]\n", chatLine(screenDue.substr(CHAT_DUE.size())).c_str());
+            else
+                std::printf("fescript: screen %s\n", screenDue.c_str());
             screenDue.clear();
         } else if (!screenDue.empty() && --screenFramesLeft < 0) {
             fail(screenDue == DEAD_BALL     ? "no dead ball in the match in time"
                  : screenDue == RESTART_DUE ? "no restart due in the match in time"
+                 : chat                     ? "no chat line with \"" + screenDue.substr(CHAT_DUE.size()) + "\" in the match in time"
                                         : "no screen " + screenDue + " in the match in time");
             screenDue.clear();
         }
@@ -1335,7 +1376,8 @@ void playScriptedMatch()
     BE_leave();
     inMatch = false;
     if (!screenDue.empty()) {
-        fail("the match ended before the screen " + screenDue);
+        fail(screenDue.rfind(CHAT_DUE, 0) == 0 ? "the match ended before the chat line \"" + screenDue.substr(CHAT_DUE.size()) + "\""
+                                               : "the match ended before the screen " + screenDue);
         screenDue.clear();
     }
     // Waiting for frames when the match ends (a key that left it, its own
