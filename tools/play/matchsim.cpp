@@ -2061,6 +2061,18 @@ struct SweepCell {
         if (std::find(pairings.begin(), pairings.end(), pairing) == pairings.end())
             pairings.push_back(pairing);
     }
+    // Its figures as JSON members, from the matches on, with whether it is
+    // inside its bands ("true", "false" or "null").
+    std::string jsonFigures(const char *inside) const
+    {
+        char v[320];
+        std::snprintf(v, sizeof v,
+                      "\"matches\":%d,\"won\":%d,\"drew\":%d,\"lost\":%d,\"possession\":%.1f,"
+                      "\"shots\":[%.2f,%.2f],\"goals\":[%.2f,%.2f],\"inside\":%s",
+                      matches, won, drew, lost, mean(possession), mean(shots[0]), mean(shots[1]), mean(goals[0]),
+                      mean(goals[1]), inside);
+        return v;
+    }
     // The row's figures from the matches on, and its mark.
     void printFigures(const char *mark) const
     {
@@ -2072,6 +2084,8 @@ struct SweepCell {
                     mean(possession), shot, goal, mark);
     }
 };
+
+const char *const wayNames[3] = {"home", "away", "both"}; // a table's rows by way round
 
 constexpr double SWEEP_BALL = 52; // percent: the stronger side's share of the ball above this
 
@@ -2108,7 +2122,6 @@ void printSweep(const Options &o, const std::vector<MatchFigures> &all)
             outside += fallsBack[b];
         }
     }
-    const char *wayNames[3] = {"home", "away", "both"};
     if (o.json) {
         std::string out = "{\"sweep\":{\"seed\":" + std::to_string(o.seed) + ",\"pairings\":" +
                           std::to_string(o.pairs) + ",\"matches_each_way\":" + std::to_string(o.eachWay) +
@@ -2116,20 +2129,15 @@ void printSweep(const Options &o, const std::vector<MatchFigures> &all)
         for (int b = 0; b < SWEEP_BANDS; b++)
             for (int w = 0; w < 3; w++) {
                 const SweepCell &c = cell[b][w];
-                char v[512];
-                std::snprintf(v, sizeof v,
-                              "%s{\"gap\":[%d,%d],\"stronger\":\"%s\",\"pairings\":%zu,\"matches\":%d,\"won\":%d,"
-                              "\"drew\":%d,\"lost\":%d,\"possession\":%.1f,\"shots\":[%.2f,%.2f],"
-                              "\"goals\":[%.2f,%.2f],\"inside\":%s}",
+                char v[160];
+                std::snprintf(v, sizeof v, "%s{\"gap\":[%d,%d],\"stronger\":\"%s\",\"pairings\":%zu,",
                               b || w ? "," : "", sweepBandLow[b], b + 1 < SWEEP_BANDS ? sweepBandLow[b + 1] : -1,
-                              wayNames[w], c.pairings.size(), c.matches, c.won, c.drew, c.lost,
-                              c.mean(c.possession), c.mean(c.shots[0]), c.mean(c.shots[1]), c.mean(c.goals[0]),
-                              c.mean(c.goals[1]),
-                              w == 2 ? (fallsBack[b] ? "false" : "true")
-                                     : sweepBandLow[b] < STRONGER_GAP ? "null"
-                                     : outsideCell[b][w]            ? "false"
-                                                                     : "true");
-                out += v;
+                              wayNames[w], c.pairings.size());
+                out += v + c.jsonFigures(w == 2 ? (fallsBack[b] ? "false" : "true")
+                                         : sweepBandLow[b] < STRONGER_GAP ? "null"
+                                         : outsideCell[b][w]            ? "false"
+                                                                         : "true") +
+                       "}";
             }
         std::printf("%s],\"judged\":%d,\"outside\":%d}}\n", out.c_str(), judged, outside);
         std::fflush(stdout);
@@ -2213,7 +2221,6 @@ void printLevels(const Options &o, const std::vector<MatchFigures> &all)
                 short_[l][w] = cell[l][w].won <= cell[l][w].lost;
                 outside += short_[l][w];
             }
-    const char *wayNames[3] = {"home", "away", "both"};
     if (o.json) {
         std::string out = "{\"levels\":{\"seed\":" + std::to_string(o.seed) + ",\"home\":" +
                           std::to_string(o.home) + ",\"away\":" + std::to_string(o.away) +
@@ -2221,16 +2228,10 @@ void printLevels(const Options &o, const std::vector<MatchFigures> &all)
         for (int l = 0; l < LEVEL_PAIRS; l++)
             for (int w = 0; w < 3; w++) {
                 const SweepCell &c = cell[l][w];
-                char v[512];
-                std::snprintf(v, sizeof v,
-                              "%s{\"higher\":%d,\"lower\":%d,\"higher_at\":\"%s\",\"matches\":%d,\"won\":%d,"
-                              "\"drew\":%d,\"lost\":%d,\"possession\":%.1f,\"shots\":[%.2f,%.2f],"
-                              "\"goals\":[%.2f,%.2f],\"inside\":%s}",
-                              l || w ? "," : "", levelPairs[l].higher, levelPairs[l].lower, wayNames[w], c.matches,
-                              c.won, c.drew, c.lost, c.mean(c.possession), c.mean(c.shots[0]), c.mean(c.shots[1]),
-                              c.mean(c.goals[0]), c.mean(c.goals[1]),
-                              w == 2 ? "null" : short_[l][w] ? "false" : "true");
-                out += v;
+                char v[96];
+                std::snprintf(v, sizeof v, "%s{\"higher\":%d,\"lower\":%d,\"higher_at\":\"%s\",", l || w ? "," : "",
+                              levelPairs[l].higher, levelPairs[l].lower, wayNames[w]);
+                out += v + c.jsonFigures(w == 2 ? "null" : short_[l][w] ? "false" : "true") + "}";
             }
         std::printf("%s],\"judged\":%d,\"outside\":%d}}\n", out.c_str(), judged, outside);
         std::fflush(stdout);
