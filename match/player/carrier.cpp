@@ -510,7 +510,11 @@ int32_t PLAYER_actBallCarrier(int player)
             GEOM_pointAt(&at, ahead, d.heading, &to);
             to.y = 0;
             if (!touchStaysIn(to, T)) {
-                BALL_stop();
+                // Stopped dead only on the ground: a ball stopped in the
+                // air would hang there out of reach of every touch, and
+                // he would keep it for good.
+                if (b.pos.y <= 0)
+                    BALL_stop();
                 return 0;
             }
         }

@@ -478,6 +478,8 @@ int32_t SETPIECE_actKickoffTaker(int taker)
             if (!isHuman(taker))
                 TEAM_stealHumanControl(taker, AI_NONE, 0);
             SETPIECE_noteHumanFocus(taker);
+            if (isHuman(taker))
+                pl.actionScratch = 0; // the human's deadline, once he waits
             pl.flags |= PLAYERFLAG_RESTART_MARK;
             runTo(taker, runUp);
             face(taker, ks.facing);
@@ -510,8 +512,17 @@ int32_t SETPIECE_actKickoffTaker(int taker)
                 // Button 7, or button 9 (button 8 has no field of its own).
                 const bool pressed = CONTROL_buttonPressed(slot, CONTROL_buttonField(7)) ||
                                      CONTROL_buttonPressed(slot, CONTROL_FIELD_BUTTON9);
-                if (!pressed && (practice() || pl.frames < 1801))
+                // The human's deadline: 1801 ticks of waiting, or with
+                // HUMAN_KICKOFF_CLOCK_DEADLINE on, 30 seconds of the match
+                // clock as at the other restarts (practice has none).
+                if (CONFIG_getint("HUMAN_KICKOFF_CLOCK_DEADLINE")) {
+                    if (pl.actionScratch == 0)
+                        pl.actionScratch = (int32_t)clockSeconds() + HUMAN_DEADLINE_SECONDS;
+                    if (!pressed && !deadlinePassed((uint32_t)pl.actionScratch))
+                        return 0;
+                } else if (!pressed && (practice() || pl.frames < 1801)) {
                     return 0;
+                }
             }
             if (ACTOR_inOneShot(actor))
                 ACTOR_restartLoco(actor);

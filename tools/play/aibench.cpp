@@ -1165,6 +1165,24 @@ const BuiltinScenario builtins[] = {
      "practice penalties 4 1 4 1\n"
      "player 9 controller 0\n"
      "player 10 controller 1\n"},
+    {"restart-focus-kickoff",
+     "# A kick-off for team 0, whose human (controller 0) runs the partner\n"
+     "# (player 9): the human's control goes to the taker (player 10), who\n"
+     "# becomes the human restart focus (--trace control: \"focus\"), the one\n"
+     "# the controlled-player mark follows. Nobody presses a kick button; a\n"
+     "# press of button 1 by the waiting taker switches nothing (he has the\n"
+     "# ball). After 1801 ticks the computer kicks off for him, and the focus\n"
+     "# ends with the kick (run it for 1900 ticks).\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 0\n"
+     "all FORMATION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 action KEEPER_GUARD\n"
+     "player 9 controller 0\n"
+     "at 1 restart KICK_OFF 0 at 0 0\n"
+     "at 150 pad 0 buttons 1\n"
+     "at 154 pad 0\n"},
     {"script-near-post",
      "# A run script at a corner for team 0 (attacking +z, the ball at the +x\n"
      "# corner): the player nearest a point left of the penalty spot bends his\n"
@@ -2984,6 +3002,20 @@ void traceMeters()
     }
 }
 
+// After every tick: the human restart focus when it changes, with the
+// controller of the player it names.
+int32_t lastRestartFocus = AI_NONE;
+
+void traceRestartFocus()
+{
+    if (!traceControl || AI_state.restartFocus == lastRestartFocus)
+        return;
+    lastRestartFocus = AI_state.restartFocus;
+    const int f = lastRestartFocus;
+    std::printf("%6u  focus   restart focus %2d  controller %d\n", AI_getFrameCount(), f,
+                f >= 0 && f < AI_PLAYERS ? AI_players[f].controller : -1);
+}
+
 // After every tick: the team that ran its search pass this step and what it
 // decided.
 void traceTeamStep()
@@ -3895,6 +3927,7 @@ bool setUpMatch(const Scenario &s, const std::string &dataDir)
     AI_state.restartTaker = AI_state.passReceiver = AI_state.frameTargetPlayer = AI_NONE;
     AI_state.animBallPlayer = AI_state.throwInTaker = AI_state.penaltyTaker = AI_NONE;
     AI_state.plannedReceiver = AI_state.setPieceKicker = AI_state.duelMarkPlayer = AI_NONE;
+    AI_state.kickerSlot = AI_state.restartFocus = AI_NONE;
     AI_state.cameraFocus = CAMERA_FOCUS_BALL;
     AI_initScheduler();
     AI_resetSpaceRotation();
@@ -4689,6 +4722,7 @@ int main(int argc, char **argv)
         if (traceLines)
             runSpeech();
         traceMeters();
+        traceRestartFocus();
         traceTeamStep();
         traceTargetChanges();
         watchPass();

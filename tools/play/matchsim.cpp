@@ -96,6 +96,16 @@ void usage(FILE *to)
                  "                   20%% and have more than 52%% of the ball; both ways\n"
                  "                   together, the share won should not fall from a band to\n"
                  "                   the next. The run's seeds are N, N+1, ... match by match\n"
+                 "  --levels         the computer's three levels two by two in place of one\n"
+                 "                   pairing: amateur v professional, professional v world\n"
+                 "                   class and amateur v world class, each played --matches\n"
+                 "                   times with the higher level at home, then as many away,\n"
+                 "                   by the --home team against the same team (or --away's),\n"
+                 "                   at full length unless --half says otherwise; after the\n"
+                 "                   matches a table of the higher level's won, drawn and lost,\n"
+                 "                   its share of the ball, and the shots and goals of each\n"
+                 "                   side a match. Each way round the higher level should win\n"
+                 "                   more than it loses\n"
                  "  --seed N         seed of the first match (default 1); match k plays seed N+k-1\n"
                  "  --matches K      matches to play (default 1); with more than one, the averages\n"
                  "                   follow the last\n"
@@ -250,6 +260,8 @@ struct Options {
     uint64_t watchFrom = 0, watchTo = 0, watchEvery = 1;
     int replayCheck = 0;
     int pairs = 0; // --pairs: pairings drawn from the database (0: the one pairing of --home and --away)
+    bool levels = false; // --levels: the three computer levels two by two
+    bool awayGiven = false; // --away was given
     int eachWay = 0; // with --pairs: the matches of a pairing each way round (--matches)
     int jobs = 1; // processes the matches are played in
     std::string game;
@@ -2036,7 +2048,44 @@ struct SweepCell {
     std::vector<int> pairings;
     double share(int n) const { return matches ? 100.0 * n / matches : 0.0; }
     double mean(double sum) const { return matches ? sum / matches : 0.0; }
+    // Counts a match for the side (0 home, 1 away) whose result it was.
+    void add(const MatchFigures &m, int side, int res, int pairing)
+    {
+        matches++;
+        (res > 0 ? won : res < 0 ? lost : drew)++;
+        possession += m.team[side].possession;
+        for (int t = 0; t < 2; t++) {
+            shots[t] += m.team[t == 0 ? side : side ^ 1].shots;
+            goals[t] += m.team[t == 0 ? side : side ^ 1].goals;
+        }
+        if (std::find(pairings.begin(), pairings.end(), pairing) == pairings.end())
+            pairings.push_back(pairing);
+    }
+    // Its figures as JSON members, from the matches on, with whether it is
+    // inside its bands ("true", "false" or "null").
+    std::string jsonFigures(const char *inside) const
+    {
+        char v[320];
+        std::snprintf(v, sizeof v,
+                      "\"matches\":%d,\"won\":%d,\"drew\":%d,\"lost\":%d,\"possession\":%.1f,"
+                      "\"shots\":[%.2f,%.2f],\"goals\":[%.2f,%.2f],\"inside\":%s",
+                      matches, won, drew, lost, mean(possession), mean(shots[0]), mean(shots[1]), mean(goals[0]),
+                      mean(goals[1]), inside);
+        return v;
+    }
+    // The row's figures from the matches on, and its mark.
+    void printFigures(const char *mark) const
+    {
+        char wdl[24], shot[24], goal[24];
+        std::snprintf(wdl, sizeof wdl, "%d-%d-%d", won, drew, lost);
+        std::snprintf(shot, sizeof shot, "%.1f v %.1f", mean(shots[0]), mean(shots[1]));
+        std::snprintf(goal, sizeof goal, "%.2f v %.2f", mean(goals[0]), mean(goals[1]));
+        std::printf("%7d  %-13s %5.0f %5.0f  %5.1f  %-11s %-11s %s\n", matches, wdl, share(won), share(lost),
+                    mean(possession), shot, goal, mark);
+    }
 };
+
+const char *const wayNames[3] = {"home", "away", "both"}; // a table's rows by way round
 
 constexpr double SWEEP_BALL = 52; // percent: the stronger side's share of the ball above this
 
@@ -2048,19 +2097,8 @@ void printSweep(const Options &o, const std::vector<MatchFigures> &all)
         const int side = (k / o.eachWay) % 2; // the stronger side's
         const int band = gapBand(m.team[0].rating - m.team[1].rating);
         const int res = resultFor(m, side);
-        for (int way : {side, 2}) {
-            SweepCell &c = cell[band][way];
-            c.matches++;
-            (res > 0 ? c.won : res < 0 ? c.lost : c.drew)++;
-            c.possession += m.team[side].possession;
-            for (int t = 0; t < 2; t++) {
-                c.shots[t] += m.team[t == 0 ? side : side ^ 1].shots;
-                c.goals[t] += m.team[t == 0 ? side : side ^ 1].goals;
-            }
-            const int pairing = k / (2 * o.eachWay);
-            if (std::find(c.pairings.begin(), c.pairings.end(), pairing) == c.pairings.end())
-                c.pairings.push_back(pairing);
-        }
+        for (int way : {side, 2})
+            cell[band][way].add(m, side, res, k / (2 * o.eachWay));
     }
     // Judged: from a gap of 40, each way round: won, lost and the share of
     // the ball in their bands; from band to band (both ways together), the
@@ -2084,7 +2122,6 @@ void printSweep(const Options &o, const std::vector<MatchFigures> &all)
             outside += fallsBack[b];
         }
     }
-    const char *wayNames[3] = {"home", "away", "both"};
     if (o.json) {
         std::string out = "{\"sweep\":{\"seed\":" + std::to_string(o.seed) + ",\"pairings\":" +
                           std::to_string(o.pairs) + ",\"matches_each_way\":" + std::to_string(o.eachWay) +
@@ -2092,20 +2129,15 @@ void printSweep(const Options &o, const std::vector<MatchFigures> &all)
         for (int b = 0; b < SWEEP_BANDS; b++)
             for (int w = 0; w < 3; w++) {
                 const SweepCell &c = cell[b][w];
-                char v[512];
-                std::snprintf(v, sizeof v,
-                              "%s{\"gap\":[%d,%d],\"stronger\":\"%s\",\"pairings\":%zu,\"matches\":%d,\"won\":%d,"
-                              "\"drew\":%d,\"lost\":%d,\"possession\":%.1f,\"shots\":[%.2f,%.2f],"
-                              "\"goals\":[%.2f,%.2f],\"inside\":%s}",
+                char v[160];
+                std::snprintf(v, sizeof v, "%s{\"gap\":[%d,%d],\"stronger\":\"%s\",\"pairings\":%zu,",
                               b || w ? "," : "", sweepBandLow[b], b + 1 < SWEEP_BANDS ? sweepBandLow[b + 1] : -1,
-                              wayNames[w], c.pairings.size(), c.matches, c.won, c.drew, c.lost,
-                              c.mean(c.possession), c.mean(c.shots[0]), c.mean(c.shots[1]), c.mean(c.goals[0]),
-                              c.mean(c.goals[1]),
-                              w == 2 ? (fallsBack[b] ? "false" : "true")
-                                     : sweepBandLow[b] < STRONGER_GAP ? "null"
-                                     : outsideCell[b][w]            ? "false"
-                                                                     : "true");
-                out += v;
+                              wayNames[w], c.pairings.size());
+                out += v + c.jsonFigures(w == 2 ? (fallsBack[b] ? "false" : "true")
+                                         : sweepBandLow[b] < STRONGER_GAP ? "null"
+                                         : outsideCell[b][w]            ? "false"
+                                                                         : "true") +
+                       "}";
             }
         std::printf("%s],\"judged\":%d,\"outside\":%d}}\n", out.c_str(), judged, outside);
         std::fflush(stdout);
@@ -2121,24 +2153,106 @@ void printSweep(const Options &o, const std::vector<MatchFigures> &all)
     for (int b = 0; b < SWEEP_BANDS; b++)
         for (int w = 0; w < 3; w++) {
             const SweepCell &c = cell[b][w];
-            char gap[16], wdl[24], shots[24], goals[24];
+            char gap[16];
             if (b + 1 < SWEEP_BANDS)
                 std::snprintf(gap, sizeof gap, "%d-%d", sweepBandLow[b], sweepBandLow[b + 1]);
             else
                 std::snprintf(gap, sizeof gap, "%d+", sweepBandLow[b]);
-            std::snprintf(wdl, sizeof wdl, "%d-%d-%d", c.won, c.drew, c.lost);
-            std::snprintf(shots, sizeof shots, "%.1f v %.1f", c.mean(c.shots[0]), c.mean(c.shots[1]));
-            std::snprintf(goals, sizeof goals, "%.2f v %.2f", c.mean(c.goals[0]), c.mean(c.goals[1]));
-            const char *mark = w == 2 ? (fallsBack[b] ? "<- fewer wins than the band before" : "")
-                                      : outsideCell[b][w] ? "<- outside" : "";
-            std::printf("  %-7s %-9s %5zu %7d  %-13s %5.0f %5.0f  %5.1f  %-11s %-11s %s\n", w == 0 ? gap : "",
-                        wayNames[w], c.pairings.size(), c.matches, wdl, c.share(c.won), c.share(c.lost),
-                        c.mean(c.possession), shots, goals, mark);
+            std::printf("  %-7s %-9s %5zu ", w == 0 ? gap : "", wayNames[w], c.pairings.size());
+            c.printFigures(w == 2 ? (fallsBack[b] ? "<- fewer wins than the band before" : "")
+                                  : outsideCell[b][w] ? "<- outside" : "");
         }
     std::printf("  bands from a gap of %d, home and away: won >= %g%%, lost <= %g%%, ball > %g%%; both ways, wins\n"
                 "  rise with the gap\n",
                 STRONGER_GAP, STRONGER_WON, STRONGER_LOST, SWEEP_BALL);
     std::printf("  %d of %d sweep figures outside their bands\n", outside, judged);
+    std::fflush(stdout);
+}
+
+// ---- the levels (--levels) ----
+//
+// The three computer levels two by two, each pair played with the higher
+// level at home, then away, by one team against the same players, so that
+// only the level differs.
+
+struct LevelPair {
+    int higher, lower;
+};
+constexpr int LEVEL_PAIRS = 3;
+const LevelPair levelPairs[LEVEL_PAIRS] = {{1, 0}, {2, 1}, {2, 0}};
+int levelsUp = -1; // the pair and way round set up last (pair * 2 + away)
+
+// Sets up the sides and levels of levels match k unless they are already.
+bool setUpLevels(const Options &o, int k)
+{
+    const int up = k / o.eachWay;
+    if (up == levelsUp)
+        return true;
+    const LevelPair &l = levelPairs[up / 2];
+    const bool away = up % 2 != 0;
+    Options at = o;
+    at.level[0] = away ? l.lower : l.higher;
+    at.level[1] = away ? l.higher : l.lower;
+    if (!MATCHRUN_setupMatch(o.home, o.away, o.half, nullptr))
+        return false;
+    keepRules(at);
+    levelsUp = up;
+    return true;
+}
+
+// The table of the higher level's results, pair by pair and way round.
+void printLevels(const Options &o, const std::vector<MatchFigures> &all)
+{
+    SweepCell cell[LEVEL_PAIRS][3]; // higher at home, away, both
+    for (const MatchFigures &m : all) {
+        const int k = m.number - 1;
+        const int pair = k / (2 * o.eachWay);
+        const int side = m.team[0].level > m.team[1].level ? 0 : 1; // the higher level's
+        const int res = resultFor(m, side);
+        for (int way : {side, 2})
+            cell[pair][way].add(m, side, res, 0);
+    }
+    int judged = 0, outside = 0;
+    bool short_[LEVEL_PAIRS][2] = {};
+    for (int l = 0; l < LEVEL_PAIRS; l++)
+        for (int w = 0; w < 2; w++)
+            if (cell[l][w].matches) {
+                judged++;
+                short_[l][w] = cell[l][w].won <= cell[l][w].lost;
+                outside += short_[l][w];
+            }
+    if (o.json) {
+        std::string out = "{\"levels\":{\"seed\":" + std::to_string(o.seed) + ",\"home\":" +
+                          std::to_string(o.home) + ",\"away\":" + std::to_string(o.away) +
+                          ",\"matches_each_way\":" + std::to_string(o.eachWay) + ",\"pairs\":[";
+        for (int l = 0; l < LEVEL_PAIRS; l++)
+            for (int w = 0; w < 3; w++) {
+                const SweepCell &c = cell[l][w];
+                char v[96];
+                std::snprintf(v, sizeof v, "%s{\"higher\":%d,\"lower\":%d,\"higher_at\":\"%s\",", l || w ? "," : "",
+                              levelPairs[l].higher, levelPairs[l].lower, wayNames[w]);
+                out += v + c.jsonFigures(w == 2 ? "null" : short_[l][w] ? "false" : "true") + "}";
+            }
+        std::printf("%s],\"judged\":%d,\"outside\":%d}}\n", out.c_str(), judged, outside);
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("Levels: team %d against team %d, each pair of levels played %d time%s each way round\n", o.home,
+                o.away, o.eachWay, o.eachWay == 1 ? "" : "s");
+    std::printf("  the higher level's results; shots and goals a match, the higher level's first\n");
+    std::printf("  %-26s %-7s %7s  %-13s %5s %5s  %5s  %-11s %-11s\n", "higher v lower", "higher", "matches",
+                "won-drew-lost", "won%", "lost%", "ball%", "shots", "goals");
+    for (int l = 0; l < LEVEL_PAIRS; l++)
+        for (int w = 0; w < 3; w++) {
+            const SweepCell &c = cell[l][w];
+            char pair[40];
+            std::snprintf(pair, sizeof pair, "%s v %s", levelName(levelPairs[l].higher),
+                          levelName(levelPairs[l].lower));
+            std::printf("  %-26s %-7s ", w == 0 ? pair : "", wayNames[w]);
+            c.printFigures(w < 2 && short_[l][w] ? "<- no more wins than losses" : "");
+        }
+    std::printf("  each way round the higher level wins more than it loses\n");
+    std::printf("  %d of %d level figures outside their bands\n", outside, judged);
     std::fflush(stdout);
 }
 
@@ -2184,7 +2298,7 @@ Played playOne(const Options &o, int k)
     MatchFigures &m = p.match;
     m.number = k + 1;
     m.seed = o.seed + (uint32_t)k;
-    if (o.pairs > 0 && !setUpPairing(o, k)) {
+    if ((o.pairs > 0 && !setUpPairing(o, k)) || (o.levels && !setUpLevels(o, k))) {
         p.stop = true;
         return p;
     }
@@ -2555,8 +2669,11 @@ int main(int argc, char **argv)
             o.home = (int)number(1, 0xFFFF);
         } else if (a == "--away") {
             o.away = (int)number(1, 0xFFFF);
+            o.awayGiven = true;
         } else if (a == "--seed") {
             o.seed = (uint32_t)number(0, 0xFFFFFFFFL);
+        } else if (a == "--levels") {
+            o.levels = true;
         } else if (a == "--pairs") {
             o.pairs = (int)number(1, 10000);
         } else if (a == "--matches") {
@@ -2651,20 +2768,29 @@ int main(int argc, char **argv)
     }
     // The summary's bands are those of real matches: unless told otherwise
     // it plays them at their full length.
-    if ((o.summary || o.pairs > 0) && o.half == 0)
+    if ((o.summary || o.pairs > 0 || o.levels) && o.half == 0)
         o.half = FULL_HALF_MINUTES;
-    // A sweep plays each pairing --matches times each way round.
-    if (o.pairs > 0) {
+    // A sweep plays each pairing --matches times each way round, the levels
+    // each pair of levels.
+    if (o.pairs > 0 && o.levels) {
+        std::fprintf(stderr, "matchsim: --pairs and --levels are runs of their own: one at a time\n");
+        return 2;
+    }
+    if (o.pairs > 0 || o.levels) {
+        const char *kind = o.pairs > 0 ? "--pairs" : "--levels";
         if (!o.controllers.empty()) {
-            std::fprintf(stderr, "matchsim: --pairs plays computer sides only (no --controllers)\n");
+            std::fprintf(stderr, "matchsim: %s plays computer sides only (no --controllers)\n", kind);
             return 2;
         }
+        const long pairs = o.pairs > 0 ? o.pairs : LEVEL_PAIRS;
         o.eachWay = o.matches;
-        if ((long)o.pairs * 2 * o.eachWay > 1000000) {
-            std::fprintf(stderr, "matchsim: --pairs x 2 x --matches is at most 1000000 matches\n");
+        if (pairs * 2 * o.eachWay > 1000000) {
+            std::fprintf(stderr, "matchsim: %s x 2 x --matches is at most 1000000 matches\n", kind);
             return 2;
         }
-        o.matches = o.pairs * 2 * o.eachWay;
+        o.matches = (int)pairs * 2 * o.eachWay;
+        if (o.levels && !o.awayGiven)
+            o.away = o.home;
     }
     std::vector<MatchFigures> all;
     size_t findings = 0;
@@ -2683,12 +2809,15 @@ int main(int argc, char **argv)
             keepPlayed(o, p, all, findings);
         }
     }
+    const bool grouped = o.pairs > 0 || o.levels;
     if (o.summary)
-        printSummary(all, o.json, o.pairs > 0);
-    else if (o.matches > 1 && o.pairs == 0)
+        printSummary(all, o.json, grouped);
+    else if (o.matches > 1 && !grouped)
         printAverages(all, o.json);
     if (o.pairs > 0)
         printSweep(o, all);
+    if (o.levels)
+        printLevels(o, all);
     bool allFinished = true;
     for (const MatchFigures &m : all)
         allFinished = allFinished && m.finished;

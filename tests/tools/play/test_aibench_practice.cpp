@@ -2,6 +2,7 @@
 // attempt, each placed at a corner and scored, and free kicks that are
 // never placed inside a penalty area.
 #include "../benchtrace.h"
+#include "../../tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ using benchtrace::lines;
 
 struct Attempt {
     int x, z, result, score0, score1;
+    int tick; // when it was scored
 };
 
 std::vector<Attempt> attempts(const std::string &out)
@@ -25,6 +27,7 @@ std::vector<Attempt> attempts(const std::string &out)
     for (const std::string &l : lines(out)) {
         const size_t at = l.find("attempt ");
         Attempt a{};
+        a.tick = std::atoi(l.c_str());
         int n = 0;
         if (at != std::string::npos &&
             std::sscanf(l.c_str() + at, "attempt %d: cursor (%d, %d), result %d, score %d-%d", &n, &a.x, &a.z,
@@ -64,6 +67,28 @@ TEST(AiBenchPractice, FreeKicksAreNeverPlacedInsideAPenaltyArea)
         const bool inBox = std::abs(a.x) <= 1056 && std::abs(a.z) >= 2756 - 864;
         EXPECT_FALSE(inBox) << a.x << ", " << a.z;
         EXPECT_GE(a.z, 0) << "in the half the attackers attack";
+    }
+}
+
+// A carrier who has run the ball up to the goal line and would push it out
+// with his next touch stops it; a ball he stopped in the air (after a trap
+// at chest height) once hung there for good, and with it the attempt.
+// Seeds 3 and 7 were two of those.
+TEST(AiBenchPractice, EveryFreeKickAttemptEnds)
+{
+    TempDir dir;
+    for (int seed : {3, 7}) {
+        dir.write("fk.txt", "seed " + std::to_string(seed) + "\npractice free-kicks 10 1 10 1\n");
+        ToolRun r = runTool("aibench", "--scenario " + dir.path + "/fk.txt --ticks 30000 --trace events");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<Attempt> v = attempts(r.out);
+        ASSERT_GE(v.size(), 15u) << "seed " << seed << "\n" << r.out;
+        int last = 0;
+        for (const Attempt &a : v) {
+            EXPECT_LT(a.tick - last, 6000) << "seed " << seed << ": an attempt ran from " << last << " to " << a.tick;
+            last = a.tick;
+        }
+        EXPECT_GT(v.back().tick, 30000 - 6000) << "seed " << seed;
     }
 }
 

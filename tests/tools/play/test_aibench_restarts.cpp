@@ -90,4 +90,22 @@ TEST(AiBenchRestarts, WallMembersFidgetWhileTheyWait)
     EXPECT_GE(fidgets, 3) << r.out;
 }
 
+TEST(AiBenchRestarts, AHumansKickOffIsHisUntilTheComputerTakesItAtTheDeadline)
+{
+    // The human's control moves to the taker, who is named the restart
+    // focus; nobody kicks, and the computer kicks off for him once 1801
+    // ticks have gone by, not before.
+    ToolRun r = runTool("aibench", "--scenario restart-focus-kickoff --ticks 1900 --trace control,events");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> v = lines(r.out);
+    const int handed = benchtrace::find(v, {"control slot  0 player 10"});
+    ASSERT_GE(handed, 0) << r.out;
+    const int focus = benchtrace::find(v, {"focus   restart focus 10  controller 0"}, handed);
+    ASSERT_GE(focus, 0) << r.out;
+    const int kick = benchtrace::find(v, {"event    98 EVENT_KICKOFF_TAKER"}, focus);
+    ASSERT_GE(kick, 0) << r.out;
+    EXPECT_GE(std::stoi(v[(size_t)kick]), 1801) << v[(size_t)kick];
+    EXPECT_GE(benchtrace::find(v, {"focus   restart focus -1"}, kick), 0) << r.out;
+}
+
 } // namespace

@@ -305,6 +305,43 @@ TEST(MatchSim, ASweepDrawsPairingsByGapBandAndTabulatesThem)
     EXPECT_NE(runTool("matchsim", "--pairs 2 --controllers h").status, 0);
 }
 
+// The levels: the one team against itself, each pair of levels with the
+// higher at home and then away, and the table of the higher level's
+// results pair by pair.
+TEST(MatchSim, TheLevelsPlayEachPairOfLevelsBothWaysRound)
+{
+    ToolRun r = runTool("matchsim", "--levels --home 1 --half 1 --jobs 2 --json");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto matches = linesWith(r.out, "{\"match\"");
+    ASSERT_EQ(matches.size(), 6u) << r.out;
+    const int want[6][2] = {{1, 0}, {0, 1}, {2, 1}, {1, 2}, {2, 0}, {0, 2}};
+    for (size_t k = 0; k < matches.size(); k++) {
+        const std::string &m = matches[k];
+        const size_t home = m.find("\"home\":{"), away = m.find("\"away\":{");
+        ASSERT_NE(home, std::string::npos) << m;
+        ASSERT_NE(away, std::string::npos) << m;
+        int id[2] = {0, 0}, level[2] = {-1, -1};
+        for (int side = 0; side < 2; side++) {
+            const size_t at = side == 0 ? home : away;
+            ASSERT_EQ(std::sscanf(m.c_str() + m.find("\"id\":", at), "\"id\":%d", &id[side]), 1) << m;
+            ASSERT_EQ(std::sscanf(m.c_str() + m.find("\"level\":", at), "\"level\":%d", &level[side]), 1) << m;
+        }
+        EXPECT_EQ(id[0], 1) << m;
+        EXPECT_EQ(id[1], 1) << "the same team on both sides: " << m;
+        EXPECT_EQ(level[0], want[k][0]) << "match " << k + 1;
+        EXPECT_EQ(level[1], want[k][1]) << "match " << k + 1;
+    }
+    const auto table = linesWith(r.out, "{\"levels\":");
+    ASSERT_EQ(table.size(), 1u) << r.out;
+    EXPECT_NE(table[0].find("\"judged\":6"), std::string::npos) << table[0];
+    ToolRun text = runTool("matchsim", "--levels --home 1 --half 1 --jobs 2");
+    for (const char *pair : {"professional v amateur", "world class v professional", "world class v amateur"})
+        EXPECT_EQ(linesWith(text.out, pair).size(), 1u) << pair << "\n" << text.out;
+    EXPECT_EQ(linesWith(text.out, "  both ").size(), 3u) << text.out;
+    EXPECT_NE(runTool("matchsim", "--levels --pairs 2").status, 0);
+    EXPECT_NE(runTool("matchsim", "--levels --controllers h").status, 0);
+}
+
 // The summary: every figure's mean, spread and range beside its band, the
 // out-of-band mark agreeing with the numbers; the JSON the same.
 TEST(MatchSim, SummaryPutsEachFigureBesideItsBand)
