@@ -337,11 +337,9 @@ TEST_F(Simple, ButtonShowsTheShapeOfItsState)
     // With its laid-out size the art takes the button's width, whatever
     // the state's shape is.
     o->width = laidOut;
-    o->flags |= FEOBJ_FOCUSED;
     const auto sized = quads(draw("BUT1"));
     ASSERT_EQ(sized.size(), 1u);
-    EXPECT_FLOAT_EQ(sized[0].second, laidOut);
-    o->flags &= ~states;
+    EXPECT_FLOAT_EQ(sized[0].second, laidOut) << "state 2's normal shape at the button's width";
 }
 
 TEST_F(Simple, ArcIsAFilledEllipse)
