@@ -30,6 +30,8 @@ enum {
     LANGUAGE_HEBREW = 10,
     TEAM_RANKING_HOST = 1335,
     TXT_LEAGUE_WON = 8768, // the league won (1232 is the match popups' clean sheet)
+    TXT_FINISH = 7053,       // "%s finish %s."
+    TXT_FINISH_PLACE = 8772, // "%s finish %s in place %d."
 };
 
 // Announcement words.
@@ -57,6 +59,7 @@ enum {
 struct Pending {
     int text; // 0 none, TROPHY the trophy message
     uint16_t subject;
+    int place; // TXT_FINISH_PLACE: the place reached (from 1)
     bool hasSecond;
     char16_t second[NAME_CHARS];
 };
@@ -167,6 +170,21 @@ void rankingCompetitions()
     }
 }
 
+// U's place at the end of comp 0: 2 as the runner-up, else U's row in the
+// table of the last stage's group that holds U; 0 when neither tells it.
+int finalPlace()
+{
+    if (TM_getRunnerUp(cup, 0) == U)
+        return 2;
+    for (int g = TM_getGroupCount(cup, 0) - 1; g >= 0; g--)
+        for (int i = 0; i < TM_getGroupTeamCount(cup, 0, g); i++) {
+            const ZDTM_TEAMSTAT *row = TM_getTeamStat(cup, 0, g, i);
+            if (row && row->team == U)
+                return i + 1;
+        }
+    return 0;
+}
+
 // The result kind of a world-cup stage by type, round and U's place.
 int worldCupKind(int j)
 {
@@ -205,7 +223,10 @@ bool tournaments()
         } else if ((mode == 7 || mode == 8 || mode == 35 || mode == 36) && cup->comps[0].roundStartMode == 2) {
             set(1240, U, name);
         } else {
-            set(7053, U, name);
+            // The place reached, when the competition's end tells it.
+            const int place = finalPlace();
+            set(place > 0 ? TXT_FINISH_PLACE : TXT_FINISH, U, name);
+            pending.place = place;
         }
         A[A_MAIN] = 1;
         return true;
@@ -477,9 +498,13 @@ int showPending()
     const bool trophy = pending.text == TROPHY || pending.text == TXT_TROPHY_SAVE;
     char16_t out[TEXT_CHARS];
     out[0] = 0;
-    if (pending.text == TROPHY)
+    if (pending.text == TROPHY) {
         WSTR_strcpy(out, TEXT_CHARS, TEXT_get(TXT_TROPHY_SAVE));
-    else
+    } else if (pending.text == TXT_FINISH_PLACE) {
+        char16_t name[NAME_CHARS];
+        teamName(name, pending.subject);
+        WSTR_sprintf(out, TEXT_CHARS, TEXT_get(TXT_FINISH_PLACE), name, pending.second, pending.place);
+    } else
         formatted(out, pending.text, pending.subject, pending.hasSecond ? pending.second : nullptr);
     if (between(mode, 19, 24) && pending.text != TXT_TROPHY_SAVE && TM_getQualifiedCount(cup, 0) > 0) {
         FESCR_message3_setText(pending.text == TROPHY ? nullptr : out);

@@ -424,3 +424,32 @@ void FEUTIL_freeLines(int count, char16_t **lines)
         lines[i] = nullptr;
     }
 }
+
+const char16_t *FEUTIL_fitWidth(const char16_t *text, float width, char16_t *out, int capacity, float *fitted)
+{
+    float w = 0;
+    if (text)
+        FER_measureText(text, nullptr, nullptr, &w, nullptr);
+    if (fitted)
+        *fitted = w;
+    if (!text || w <= width || !out || capacity < 4)
+        return text;
+    int n = 0;
+    while (text[n] && n < capacity - 4)
+        n++;
+    // The longest beginning (blanks at its end dropped) that fits with the dots.
+    for (; n >= 0; n--) {
+        int k = n;
+        while (k > 0 && text[k - 1] == u' ')
+            k--;
+        std::memcpy(out, text, (size_t)k * sizeof(char16_t));
+        out[k] = out[k + 1] = out[k + 2] = u'.';
+        out[k + 3] = 0;
+        FER_measureText(out, nullptr, nullptr, &w, nullptr);
+        if (w <= width || k == 0)
+            break;
+    }
+    if (fitted)
+        *fitted = w;
+    return out;
+}

@@ -68,3 +68,8 @@ int FEUTIL_splitText(const char16_t *text, float width, int *count, char16_t **l
 // The line breaker behind it: appends the lines of text to lines[*count..].
 void FEUTIL_splitLines(const char16_t *text, float width, int *count, char16_t **lines, int mode, int maximum);
 void FEUTIL_freeLines(int count, char16_t **lines);
+
+// A text cut to width in the renderer's current font: the text itself when
+// it fits, else its longest beginning that fits with "..." after it, in out
+// (capacity characters). Its width goes to *fitted.
+const char16_t *FEUTIL_fitWidth(const char16_t *text, float width, char16_t *out, int capacity, float *fitted);

@@ -206,6 +206,7 @@ void placeRow(FEScreen *s, int r, int column)
     FEObject *left = rowObject(s, "DIL%d", r), *right = rowObject(s, "DIR%d", r);
     FEObject *captions[2] = {r == 0 ? FEOBJ_find(s, id("CHS5")) : r == 1 ? FEOBJ_find(s, id("CHS3")) : nullptr,
                              r == 0 ? FEOBJ_find(s, id("CHS2")) : r == 1 ? FEOBJ_find(s, id("CHS4")) : nullptr};
+    FEHELP_cancelTimers(box);
     FEHELP_cancelTimers(icon);
     FEHELP_cancelTimers(label);
     FEHELP_cancelTimers(left);
@@ -242,7 +243,14 @@ void placeRow(FEScreen *s, int r, int column)
             if (c)
                 FEOBJ_hide(c);
     } else {
+        // A rectangle draws whatever its fade: the box goes once faded out
+        // (at once on the first layout, where it stood nowhere), so no
+        // empty box waits for a choice.
         fade(s, box, 1.0f, 0.0f, FEHELP_TWEEN_EASEOUT);
+        if (box && firstLayout)
+            FEOBJ_hide(box);
+        else if (box)
+            FEHELP_addTimer(now + FESCR_CTRL_FADE_UNITS, box, FEHELP_hideCallback, 0);
         if (label)
             FEOBJ_hide(label);
         if (icon)

@@ -2,6 +2,7 @@
 // paging, pointer selection, cell editing and draw.
 #include "frontend/widgets/felist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -984,12 +985,21 @@ void drawCells(FEListObject *l, int item, float cellX, float cellY, int colour, 
             const char16_t *text = cellText(l, item, c);
             FER_setFont(font);
             FER_setColour((cell->flags & 1) && !emphasised ? cell->colour : colour);
+            // A text wider than its column (or than the rest of the cell)
+            // ends in "..." rather than run into the next; the one being
+            // edited is shown whole.
+            const float room = w > 0 ? w : (float)l->cellW - x;
+            float textW = cell->width;
+            char16_t fitted[FELIST_FIT_CHARS];
+            const bool editing = (l->listFlags & FELIST_EDITING) && item == l->editItem && c == l->editColumn;
+            if (textW > room && room > 0 && !editing)
+                text = FEUTIL_fitWidth(text, room, fitted, FELIST_FIT_CHARS, &textW);
             float offset = 0;
-            if (cell->width <= w) {
+            if (textW <= w) {
                 if (align == 1)
-                    offset = (w - cell->width) * 0.5f;
+                    offset = (w - textW) * 0.5f;
                 else if (align == 2)
-                    offset = w - cell->width - 5.0f;
+                    offset = std::max(0.0f, w - textW - 5.0f);
             }
             if ((l->listFlags & FELIST_EDITING) && item == l->selection && item == l->editItem &&
                 c == l->editColumn && l->entry.blinkState == 1 && l->cursorShape) {

@@ -35,6 +35,7 @@ struct LayoutObject;
 
 enum {
     FELIST_COLUMNS = 12,
+    FELIST_FIT_CHARS = 128, // a cell cut to its column ("...")
     FELIST_TEMPLATE = 64, // characters of a column template, end mark included
     FELIST_FORMAT = 360,  // characters of the format string, end mark included
     FELIST_FILE_NAME = 64,

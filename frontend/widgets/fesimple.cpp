@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <strings.h>
@@ -31,6 +32,7 @@ namespace {
 
 constexpr uint32_t DRAW_BUTTON = 0x89, DRAW_ANIMP = 9;
 constexpr int16_t DEFAULT_COLOURS[4] = {0, 1, 1, 4};
+constexpr int FEBUTTON_FIT_CHARS = 128; // a label cut to its button ("...")
 
 // ------------------------------------------------------------------ common
 
@@ -225,15 +227,28 @@ void buttonDraw(FEButtonObject *b)
     if (b->state >= 0 && b->state < b->stateCount && b->state < FEBUTTON_STATES)
         shape = b->states[b->state].shapes[which];
     FER_setFade(o->fade);
-    drawOwnSize(o, shape, o->x, o->y);
+    // The art takes the button's size (its own when the button has none),
+    // so a narrow button is not drawn over its neighbours.
+    if (shape && o->width > 0 && o->height > 0) {
+        FER_setDepthMode(o->drawMode);
+        FER_drawShape(shape, o->x, o->y, o->width, o->height);
+    } else {
+        drawOwnSize(o, shape, o->x, o->y);
+    }
     const char16_t *label = labelOf(b);
     if (label) {
         FER_setFont(b->font);
         FER_setColour(b->colours[which]);
+        // A label wider than the button ends in "..." inside it.
+        char16_t fitted[FEBUTTON_FIT_CHARS];
+        float w = 0;
+        if (o->width > 0)
+            label = FEUTIL_fitWidth(label, o->width - 8.0f - (float)std::abs(b->offsetX), fitted,
+                                    FEBUTTON_FIT_CHARS, &w);
+        else
+            FER_measureText(label, nullptr, nullptr, &w, nullptr);
         float x = o->x + b->offsetX;
         if (b->align == 1 || b->align == 2) {
-            float w = 0;
-            FER_measureText(label, nullptr, nullptr, &w, nullptr);
             w += 6.0f;
             x += b->align == 1 ? (o->width - w) * 0.5f : o->width - w;
         }

@@ -302,8 +302,10 @@ TEST_F(Simple, BarsDrawTheirPieces)
 TEST_F(Simple, ButtonShowsTheShapeOfItsState)
 {
     // State 0's shapes are 40 (normal), 42 (focused), 44 (pressed) and 46
-    // (disabled) wide.
+    // (disabled) wide; a button without a size draws them so.
     FEObject *o = find("BUT1");
+    const float laidOut = o->width;
+    o->width = 0;
     const struct {
         uint32_t flags;
         uint8_t value;
@@ -332,6 +334,12 @@ TEST_F(Simple, ButtonShowsTheShapeOfItsState)
     const auto q = quads(draw("BUT1"));
     ASSERT_EQ(q.size(), 1u);
     EXPECT_FLOAT_EQ(q[0].second, 52) << "state 2's normal shape";
+    // With its laid-out size the art takes the button's width, whatever
+    // the state's shape is.
+    o->width = laidOut;
+    const auto sized = quads(draw("BUT1"));
+    ASSERT_EQ(sized.size(), 1u);
+    EXPECT_FLOAT_EQ(sized[0].second, laidOut) << "state 2's normal shape at the button's width";
 }
 
 TEST_F(Simple, ArcIsAFilledEllipse)

@@ -274,6 +274,29 @@ TEST_F(FrontEnd, WordWrap)
         EXPECT_EQ(split(c.text, c.width, c.mode, c.maximum), c.lines) << wide(c.text);
 }
 
+// A text cut to a width (glyphs 8 wide): whole when it fits, else its
+// longest beginning with "..." that fits, blanks before the dots dropped.
+TEST_F(FrontEnd, FitWidthEndsInDots)
+{
+    const struct {
+        const char16_t *text;
+        float width;
+        const char *shown;
+    } cases[] = {
+        {u"Hello", 40, "Hello"},
+        {u"Hello world", 64, "Hello..."},
+        {u"Tri-Nation Premier League", 100, "Tri-Natio..."},
+        {u"Wide", 10, "..."}, // not even the dots fit: they are all that is left
+    };
+    for (const auto &c : cases) {
+        char16_t out[64];
+        float fitted = -1;
+        const char16_t *shown = FEUTIL_fitWidth(c.text, c.width, out, 64, &fitted);
+        EXPECT_EQ(wide(shown), c.shown) << wide(c.text);
+        EXPECT_FLOAT_EQ(fitted, (float)(GLYPH * std::string(c.shown).size())) << wide(c.text);
+    }
+}
+
 TEST_F(FrontEnd, WordWrapInHebrewAndKorean)
 {
     OPTIONS_setLanguageDefault(10);

@@ -8,18 +8,24 @@
 // that shows it in the demo font. The art the screens bind by id must be in
 // the shape files the manifest names, as the game loads them.
 #include "cmn/big.h"
+#include "cmn/blit.h"
 #include "cmn/filesys.h"
 #include "cmn/font.h"
 #include "cmn/mem.h"
 #include "cmn/shape.h"
+#include "cmn/window.h"
 #include "data/text.h"
+#include "frontend/fer.h"
 #include "frontend/feres.h"
 #include "frontend/framework/fe.h"
 #include "frontend/framework/fescreen.h"
+#include "frontend/framework/feutil.h"
 #include "frontend/framework/layman.h"
 #include "tools/common/toolfile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +77,8 @@ struct Screen {
     std::vector<ObjectLine> objects;
     std::vector<TextLine> texts;
     std::vector<PlaceLine> places;
+    std::map<uint32_t, std::vector<int>> colours; // colour indices the code gives an object
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> apart; // never shown together
 };
 
 // Kinds and the object types they take.
@@ -201,6 +209,33 @@ bool readManifest(const std::string &path, std::vector<Screen> &screens)
                     bad("text: \"in\" names the object that shows it");
             }
             screens.back().texts.push_back(t);
+        } else if (head == "colours") {
+            std::string id;
+            int c;
+            std::vector<int> list;
+            bool ok = (bool)(words >> id) && !id.empty() && id.size() <= 4;
+            while (ok && words >> c)
+                list.push_back(c);
+            if (!ok || list.empty() || !words.eof() || *std::min_element(list.begin(), list.end()) < 0 ||
+                *std::max_element(list.begin(), list.end()) >= FER_PREF_ENTRIES)
+                bad("colours ID N ... (colour indices 0-15)");
+            else
+                for (int n : list)
+                    screens.back().colours[idWord(id)].push_back(n);
+        } else if (head == "apart") {
+            std::pair<std::vector<std::string>, std::vector<std::string>> sides;
+            std::string w;
+            bool second = false;
+            while (words >> w) {
+                if (w == "|")
+                    second = true;
+                else
+                    (second ? sides.second : sides.first).push_back(w);
+            }
+            if (sides.first.empty() || sides.second.empty())
+                bad("apart ID ... | ID ... (objects the screen never shows together)");
+            else
+                screens.back().apart.push_back(sides);
         } else if (head == "at" || head == "holds") {
             PlaceLine pl;
             pl.line = n;
@@ -227,7 +262,7 @@ bool readManifest(const std::string &path, std::vector<Screen> &screens)
             else
                 screens.back().places.push_back(pl);
         } else {
-            bad("unknown line (screen, object, text, art, at, holds)");
+            bad("unknown line (screen, object, text, art, at, holds, colours, apart)");
         }
     }
     return ok;
@@ -273,7 +308,8 @@ bool hasRow(const Record &o, int event, uint32_t key, int message, bool anyKey =
 // Loads the screen's layout with the game's loader: the records it keeps
 // (the command bar's buttons the screen does not list are left out; a plain
 // button of such an id stays, as in the game).
-bool loadRecords(const Screen &s, std::vector<Record> &out)
+bool loadRecords(const Screen &s, std::vector<Record> &out,
+                 void (*whileLoaded)(const Screen &, const std::vector<Record> &) = nullptr)
 {
     FE_registerScreen(s.name.c_str(), nullptr, s.group);
     FERES_pushScreen(s.name.c_str());
@@ -310,6 +346,9 @@ bool loadRecords(const Screen &s, std::vector<Record> &out)
                 rec.r.x = (int16_t)(556 - 50 * placed++);
             out.push_back(rec);
         }
+        // The records' texts live in the pool: read them before it goes.
+        if (whileLoaded)
+            whileLoaded(s, out);
         LAYMAN_free();
     }
     FERES_popScreen();
@@ -529,6 +568,401 @@ void checkPlaces(const std::string &dir)
         }
 }
 
+// ------------------------------------------------------------------ contrast
+
+// The colours a screen's texts are drawn in, against what lies under them,
+// all from the data: the colour table of the preference file, each text's
+// colour indices from its layout (and the indices the screen's code gives a
+// list's rows or a text, from the manifest's colours lines), and under them
+// the background page, the panels, row bars and highlights of the layout
+// and the art of the buttons that carry a label. Every text colour must
+// stand out 4.5 : 1 (relative luminance, the sRGB rule) from every colour
+// under any point of the text's place.
+
+constexpr double CONTRAST_NEEDED = 4.5;
+
+uint32_t palette[FER_PREF_ENTRIES];
+
+double channel(uint32_t c, int shift)
+{
+    const double v = (double)((c >> shift) & 0xFF) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double luminance(uint32_t c) { return 0.2126 * channel(c, 16) + 0.7152 * channel(c, 8) + 0.0722 * channel(c, 0); }
+
+double contrast(uint32_t a, uint32_t b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// c drawn with its alpha over the opaque colour under.
+uint32_t over(uint32_t under, uint32_t c)
+{
+    const uint32_t a = c >> 24;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t top = (c >> shift) & 0xFF, bottom = (under >> shift) & 0xFF;
+        out |= ((top * a + bottom * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+uint32_t mix(uint32_t a, uint32_t b, double t)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 24; shift += 8) {
+        const double v = (double)((a >> shift) & 0xFF) * (1 - t) + (double)((b >> shift) & 0xFF) * t;
+        out |= (uint32_t)std::lround(v) << shift;
+    }
+    return out;
+}
+
+// Something drawn that a text may lie on: a filled rectangle with its four
+// corner colours, or a picture's pixels (ARGB, w x h, stretched over the
+// place).
+struct Layer {
+    std::string id;
+    int x, y, w, h;
+    uint32_t corners[4] = {}; // top-left, top-right, bottom-right, bottom-left
+    std::vector<uint32_t> pixels;
+    int pw = 0, ph = 0;
+    bool covers(double px, double py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    uint32_t at(double px, double py) const
+    {
+        const double u = w > 1 ? (px - x) / (w - 1) : 0, v = h > 1 ? (py - y) / (h - 1) : 0;
+        if (pixels.empty())
+            return mix(mix(corners[0], corners[1], u), mix(corners[3], corners[2], u), v);
+        const int sx = std::clamp((int)(u * (pw - 1) + 0.5), 0, pw - 1), sy = std::clamp((int)(v * (ph - 1) + 0.5), 0, ph - 1);
+        return pixels[(size_t)sy * (size_t)pw + (size_t)sx];
+    }
+};
+
+// A shape's pixels as ARGB, through the game's own blit into a 32-bit
+// window (empty when the shape is not found).
+std::map<std::string, std::pair<int, std::vector<uint32_t>>> pixelCache;
+const std::vector<uint32_t> *shapePixels(const char *file, uint32_t id, int &w, int &h)
+{
+    if (!file || !*file || !id)
+        return nullptr;
+    char name[FERES_FILE_NAME + 1];
+    FEUTIL_stripPath(file, name);
+    const std::string key = std::string(FERES_getArtDirectory() ? FERES_getArtDirectory() : "") + "|" + name + "|" +
+                            idText(id);
+    auto it = pixelCache.find(key);
+    if (it == pixelCache.end()) {
+        std::pair<int, std::vector<uint32_t>> entry{0, {}};
+        const FERESFILE *f = FERES_findShapeFile(name);
+        const int index = f ? FERES_shapeIndex(f, id) : -1;
+        ShapeHeader *shape = index >= 0 ? SHAPE_get(f->file, index) : nullptr;
+        ShapeHeader *plain = shape ? SHAPE_unpack(shape) : nullptr;
+        if (plain && plain->width > 0 && plain->height > 0) {
+            if (WindowRec *window = WINDOW_create(plain->width, plain->height, 32, 0)) {
+                WINDOW_set(window);
+                SHAPE_blitopaque(plain, 0, 0);
+                const auto *px = static_cast<const uint32_t *>(window->pixels);
+                entry.first = plain->width;
+                entry.second.assign(px, px + (size_t)plain->width * (size_t)plain->height);
+                WINDOW_release();
+                WINDOW_kill(window);
+            }
+        }
+        if (plain && plain != shape)
+            MEM_free(plain);
+        it = pixelCache.emplace(key, std::move(entry)).first;
+    }
+    if (it->second.second.empty())
+        return nullptr;
+    w = it->second.first;
+    h = (int)(it->second.second.size() / (size_t)w);
+    return &it->second.second;
+}
+
+Layer shapeLayer(const LayoutObject &o, const char *file, uint32_t id, bool ownSize)
+{
+    Layer l{idText(o.id), o.x, o.y, o.width, o.height, {}, {}, 0, 0};
+    int w = 0, h = 0;
+    if (const std::vector<uint32_t> *px = shapePixels(file, id, w, h)) {
+        l.pixels = *px;
+        l.pw = w;
+        l.ph = h;
+        if (ownSize) {
+            l.w = w;
+            l.h = h;
+        }
+    } else {
+        l.w = l.h = 0; // nothing drawn
+    }
+    return l;
+}
+
+// The layers an object draws under later objects (the rectangles and the
+// pictures), in drawing order.
+void addLayers(const LayoutObject &o, std::vector<Layer> &layers)
+{
+    if (o.type == 12) {
+        Layer l{idText(o.id), o.x, o.y, o.width, o.height, {}, {}, 0, 0};
+        for (uint32_t &c : l.corners)
+            c = 0xFFFFFFFFu;
+        if (LAYMAN_has(&o, 111))
+            for (uint32_t &c : l.corners)
+                c = o.colour1;
+        const uint32_t corners[3] = {o.colour2, o.colour3, o.colour4};
+        for (int i = 0; i < 3; i++)
+            if (LAYMAN_has(&o, 137 + i))
+                l.corners[i + 1] = corners[i];
+        layers.push_back(l);
+    } else if (o.type == 0 && o.rowText[0]) {
+        Layer l = shapeLayer(o, o.rowText[0], o.imageId, !(o.flags & (1u << 21)));
+        if (l.w > 0)
+            layers.push_back(l);
+    }
+}
+
+struct Finding {
+    double worst = 1e9;
+    uint32_t text = 0, under = 0;
+    std::string on;
+    int x = 0, y = 0;
+};
+
+// What lies under a point: the base, then every layer in order.
+uint32_t underAt(const std::vector<Layer> &layers, size_t count, double px, double py, uint32_t base,
+                 std::string &top, const std::vector<bool> &skip)
+{
+    uint32_t c = base;
+    top = "the page";
+    for (size_t i = 0; i < count; i++)
+        if (!skip[i] && layers[i].w > 0 && layers[i].covers(px, py)) {
+            const uint32_t l = layers[i].at(px, py);
+            if ((l >> 24) >= 0x10)
+                top = layers[i].id;
+            c = over(c, l);
+        }
+    return c;
+}
+
+struct Place {
+    double x, y, w, h;
+};
+
+// Checks colour index `colour` over the place against the layers below
+// (the first `count`, then the extra ones on top: a bar, a highlight, the
+// button's own art).
+// Layers the check leaves out: those never shown with the text, and the
+// bars the screen moves (they are checked one at a time, on top).
+std::vector<bool> skipped;
+
+void checkColour(std::map<std::string, Finding> &found, const std::string &what, int colour, const Place &p,
+                 const std::vector<Layer> &layers, size_t count, const std::vector<const Layer *> &extra, uint32_t base)
+{
+    if (colour < 0 || colour >= FER_PREF_ENTRIES)
+        return;
+    const uint32_t text = palette[colour] | 0xFF000000u;
+    const int nx = std::clamp((int)(p.w / 12), 2, 48), ny = 3;
+    for (int j = 0; j < ny; j++)
+        for (int i = 0; i < nx; i++) {
+            // The glyphs' middle band of the line.
+            const double px = p.x + 1 + (p.w - 2) * i / (nx - 1), py = p.y + 4 + (p.h - 8) * j / (ny - 1);
+            std::string top;
+            uint32_t under = underAt(layers, count, px, py, base, top, skipped);
+            for (const Layer *l : extra)
+                if (l->w > 0 && l->covers(px, py)) {
+                    const uint32_t c = l->at(px, py);
+                    if ((c >> 24) >= 0x10)
+                        top = l->id;
+                    under = over(under, c);
+                }
+            const double ratio = contrast(text, under);
+            Finding &f = found[what + " colour " + std::to_string(colour) + " on " + top];
+            if (ratio < f.worst) {
+                f.worst = ratio;
+                f.text = text;
+                f.under = under;
+                f.on = top;
+                f.x = (int)px;
+                f.y = (int)py;
+            }
+        }
+}
+
+// The place of one line of text in a box: the box's width, one line high.
+Place textPlace(const LayoutObject &o, int dy = 0)
+{
+    const int line = o.font == 2 ? 24 : 17;
+    const int h = o.height > 0 ? std::min<int>(o.height - dy, line) : line;
+    return {(double)o.x, (double)(o.y + dy), (double)std::max<int>(o.width, 8), (double)std::max(h, 4)};
+}
+
+// The colour commands ("c" digits) of a list's format.
+std::vector<int> formatColours(const char *format)
+{
+    std::vector<int> out;
+    if (!format)
+        return out;
+    bool inTemplate = false;
+    for (const char *p = format; *p; p++) {
+        if (inTemplate) {
+            inTemplate = *p != '}';
+            continue;
+        }
+        if (*p == '{')
+            inTemplate = true;
+        else if (*p == 'c' && (std::isdigit((unsigned char)p[1]) || p[1] == '-'))
+            out.push_back(std::atoi(p + 1));
+    }
+    return out;
+}
+
+std::vector<Layer> baseLayers; // the background page under every screen
+
+void contrastRecords(const Screen &s, const std::vector<Record> &records)
+{
+    std::vector<Layer> layers = baseLayers;
+    std::map<std::string, Finding> found;
+    const uint32_t base = 0xFF000000u; // under the background page, or the frozen match (dark or not)
+    auto given = [&](uint32_t id) {
+        const auto it = s.colours.find(id);
+        return it == s.colours.end() ? std::vector<int>{} : it->second;
+    };
+    auto apart = [&](const std::string &a, const std::string &b) {
+        for (const auto &[one, two] : s.apart)
+            if ((std::count(one.begin(), one.end(), a) && std::count(two.begin(), two.end(), b)) ||
+                (std::count(one.begin(), one.end(), b) && std::count(two.begin(), two.end(), a)))
+                return true;
+        return false;
+    };
+    for (size_t n = 0; n < records.size(); n++) {
+        const LayoutObject &o = records[n].r;
+        const std::string id = idText(o.id);
+        const size_t count = layers.size();
+        skipped.assign(count, false);
+        for (size_t i = baseLayers.size(); i < count; i++)
+            skipped[i] = apart(id, layers[i].id);
+        if (o.type == 1) {
+            // A text: its colour (0 unless the layout gives one) and any the
+            // screen sets.
+            std::vector<int> colours{LAYMAN_has(&o, 28) ? (int)(o.value708 & 0xFF) : 0};
+            for (int c : given(o.id))
+                colours.push_back(c);
+            const bool wraps = (o.packedE >> 27) & 1;
+            for (int c : colours)
+                for (int dy = 0; dy < (wraps ? std::max<int>(o.height, 1) : 1); dy += (o.font == 2 ? 24 : 17))
+                    checkColour(found, "text " + id, c, textPlace(o, dy), layers, count, {}, base);
+        } else if ((o.type == 2 || o.type == 8) && (o.textId || o.rowText[0] || !given(o.id).empty())) {
+            // A button's label on the art of each state: normal, focused,
+            // pressed, disabled.
+            int colours[4] = {0, 1, 1, 4};
+            if (o.layoutFlags & 0x80)
+                colours[0] = (int)((o.packedD >> 19) & 15);
+            if (LAYMAN_has(&o, 62))
+                colours[1] = (int)o.value1020;
+            if (LAYMAN_has(&o, 84))
+                colours[2] = (int)o.value1664;
+            if (LAYMAN_has(&o, 56))
+                colours[3] = (int)o.value704;
+            const uint32_t ids[4] = {o.rowTextId[0] ? o.rowTextId[0] : o.imageId, o.rowValueB[0], o.rowValueD[0],
+                                     o.rowValueA[0]};
+            static const char *const states[4] = {"normal", "focused", "pressed", "disabled"};
+            for (int st = 0; st < 4; st++) {
+                // The button's own art, stretched over the button.
+                Layer art = shapeLayer(o, o.type == 2 ? o.rowText[0] : nullptr, ids[st], false);
+                if (art.w > 0)
+                    art.id = id + " (" + states[st] + " art)";
+                // Inside the art's frame.
+                Place p{(double)o.x + 8, (double)(o.y + o.textOffsetY), (double)std::max(o.width - 16, 8),
+                        (double)std::min<int>(std::max<int>(o.height - o.textOffsetY, 4), o.font == 2 ? 24 : 17)};
+                checkColour(found, std::string("label of ") + id + " (" + states[st] + ")", colours[st], p, layers,
+                            count, {&art}, base);
+                for (int c : given(o.id))
+                    checkColour(found, "label of " + id, c, p, layers, count, {&art}, base);
+            }
+        } else if (o.type == 4) {
+            // A list's rows: the normal, marked and disabled colours, the
+            // columns' own, those the screen writes into its rows, and the
+            // selected colour when the list shows its selection.
+            const int cellH = o.word1024 ? o.word1024 : 16;
+            const int rows = ((o.flags >> 14) & 63) ? (int)((o.flags >> 14) & 63) : 3;
+            const int cellW = o.value1336 ? (int)(o.value1336 & 0x7FFF) : 320;
+            const int across = ((o.packedE >> 10) & 31) ? (int)((o.packedE >> 10) & 31) : 2;
+            const double width = std::min<double>(o.width > 0 ? o.width : cellW * across, (double)cellW * across);
+            std::vector<int> colours{(o.layoutFlags & 0x80) ? (int)((o.packedD >> 19) & 15) : 0,
+                                     o.value1664 ? (int)o.value1664 : 1, o.value704 ? (int)o.value704 : 4};
+            for (int c : formatColours(o.listFormat))
+                colours.push_back(c);
+            for (int c : given(o.id))
+                colours.push_back(c);
+            const bool selection = o.flags & 0x2;
+            const int selected = o.value1020 ? (int)o.value1020 : 1;
+            // Row bars: rectangles over the list's rows, one row high, that
+            // the screen moves onto a row.
+            std::vector<const Layer *> bars;
+            for (size_t i = 0; i < count; i++) {
+                const Layer &l = layers[i];
+                if (!skipped[i] && l.pixels.empty() && l.h <= cellH + 1 && l.x < o.x + width && o.x < l.x + l.w &&
+                    l.y >= o.y && l.y < o.y + rows * cellH) {
+                    bars.push_back(&l);
+                    skipped[i] = true;
+                }
+            }
+            // The highlight rectangle behind the selected row.
+            Layer high{id + " highlight", 0, 0, 0, 0, {}, {}, 0, 0};
+            const int mode = o.byteD ? o.byteD : 8;
+            if (selection && (mode & 1)) {
+                high.x = o.x + (int)(int32_t)o.pair1720[0];
+                high.w = (int)(int32_t)o.pair1732[0];
+                high.h = (int)(int32_t)o.pair1732[1];
+                high.corners[0] = high.corners[3] = o.value1728 ? o.value1728 : 0xFFE0E010u;
+                high.corners[1] = high.corners[2] = 0xFFFFFFFFu;
+            }
+            for (int r = 0; r < rows; r++) {
+                Place p{(double)o.x, (double)(o.y + r * cellH), width, (double)std::min(cellH, 17)};
+                for (int c : colours) {
+                    checkColour(found, "rows of " + id, c, p, layers, count, {}, base);
+                    for (const Layer *b : bars) {
+                        Layer moved = *b;
+                        moved.y = o.y + r * cellH;
+                        checkColour(found, "rows of " + id, c, p, layers, count, {&moved}, base);
+                    }
+                }
+                if (selection) {
+                    Layer h = high;
+                    h.y = o.y + r * cellH + (int)(int32_t)o.pair1720[1];
+                    checkColour(found, "selected row of " + id, selected, p, layers, count, {&h}, base);
+                    for (const Layer *b : bars) {
+                        Layer moved = *b;
+                        moved.y = o.y + r * cellH;
+                        checkColour(found, "selected row of " + id, selected, p, layers, count, {&moved, &h}, base);
+                    }
+                }
+            }
+        } else if (o.type == 14) {
+            const int colour = (o.layoutFlags & 0x80) ? (int)((o.packedD >> 19) & 15) : 0;
+            checkColour(found, "edit box " + id, colour, textPlace(o), layers, count, {}, base);
+        }
+        addLayers(o, layers);
+    }
+    for (const auto &[what, f] : found)
+        if (f.worst < CONTRAST_NEEDED)
+            problem(s, "%s: #%06X on #%06X at (%d, %d) is %.2f : 1, under %.1f : 1", what.c_str(), f.text & 0xFFFFFF,
+                    f.under & 0xFFFFFF, f.x, f.y, f.worst, CONTRAST_NEEDED);
+}
+
+// The background page's layers, under every front-end screen.
+void baseRecords(const Screen &, const std::vector<Record> &records)
+{
+    for (const Record &r : records)
+        addLayers(r.r, baseLayers);
+}
+
+void contrastScreen(const Screen &s)
+{
+    std::vector<Record> records;
+    if (!loadRecords(s, records, contrastRecords))
+        problem(s, "no layout (the game's loader found no records for it in group %d)", s.group);
+}
+
 // ------------------------------------------------------------------ texts
 
 struct Language {
@@ -626,8 +1060,10 @@ void usage(FILE *to)
                  "                                              data/feart) against the manifest\n"
                  "       femanifest --texts MANIFEST DATA      check the screens' texts in each language of\n"
                  "                                              DATA (the built data folder)\n"
+                 "       femanifest --contrast MANIFEST DATA   check that every text of each screen stands\n"
+                 "                                              out 4.5 : 1 from all that lies under it\n"
                  "       femanifest --list MANIFEST            print the screens and what they hold\n"
-                 "       femanifest --pause --layouts|--texts MANIFEST DATA\n"
+                 "       femanifest --pause --layouts|--texts|--contrast MANIFEST DATA\n"
                  "                                              the same for the pause pages, whose layouts\n"
                  "                                              are in DATA/beart/pause.big\n"
                  "\n"
@@ -648,6 +1084,10 @@ void usage(FILE *to)
                  "  art FILE ID ...        shapes the screens bind by id, in FILE: DIR|MEMBER a shape\n"
                  "                         file of the art archive of DIR, else the path of a shape\n"
                  "                         file under FEART that a screen loads whole\n"
+                 "  colours ID N ...       colour indices the screen's code gives the object (a\n"
+                 "                         list's rows, a text), beside those of its layout\n"
+                 "  apart ID ... | ID ...  objects the screen never shows together (a text is not\n"
+                 "                         checked against a panel of the other side)\n"
                  "A command needs release rows for the select key (0x40000) and the pointer\n"
                  "(0x40000000) sending 31 to the screen; arrows and entries send 18. Every\n"
                  "object must lie inside 640 x 480 (entries are placed by their panel), and\n"
@@ -658,7 +1098,13 @@ void usage(FILE *to)
                  "screen includes by id (the command bar NAVB ...) must load from where the screen's\n"
                  "own is found (for the pause pages: the pause archive); --layouts lists them.\n"
                  "A text must be in English and German, take the arguments listed (%%d, %%s) and\n"
-                 "fit its object in the demo font (texts with arguments are not measured).\n");
+                 "fit its object in the demo font (texts with arguments are not measured).\n"
+                 "--contrast takes the colour table of ferpref.txt (ferprfBE.txt for the pause\n"
+                 "pages) and, for each text, button label (in each state, on its state's art) and\n"
+                 "list row (its colours, those of its format and of the manifest; the selected\n"
+                 "row on its highlight; every row under each bar the screen moves over it), the\n"
+                 "colours under it: the background page, the panels and pictures before it.\n"
+                 "Each must reach 4.5 : 1 (relative luminance); the worst place is printed.\n");
 }
 
 } // namespace
@@ -691,8 +1137,8 @@ int main(int argc, char **argv)
         usage(stderr);
         return 2;
     }
-    const bool texts = args[0] == "--texts";
-    if ((args[0] != "--layouts" && !texts) || args.size() != 3) {
+    const bool texts = args[0] == "--texts", contrasts = args[0] == "--contrast";
+    if ((args[0] != "--layouts" && !texts && !contrasts) || args.size() != 3) {
         usage(stderr);
         return 2;
     }
@@ -716,7 +1162,8 @@ int main(int argc, char **argv)
         }
     }
     FILESYS_init(0, 0, 0);
-    const std::string base = "!" + (pause ? args[2] + "/beart" : texts ? args[2] + "/feart" : args[2]) + "\\";
+    const std::string base =
+        "!" + (pause ? args[2] + "/beart" : texts || contrasts ? args[2] + "/feart" : args[2]) + "\\";
     // The game opens its pause archive from its own folder.
     if (pause && chdir((args[2] + "/..").c_str()) != 0) {
         std::fprintf(stderr, "femanifest: no folder above %s\n", args[2].c_str());
@@ -724,6 +1171,20 @@ int main(int argc, char **argv)
     }
     FERES_init(0, "", base.c_str(), "");
     FERES_initTemp(4 << 20);
+    if (contrasts) {
+        // The colour table of the front end (or of the in-match menus).
+        FERES_setPath(0, ("!" + args[2] + "/feart\\").c_str());
+        FER_loadPrefs();
+        const int end = pause ? 1 : 0;
+        for (int i = 0; i < FER_PREF_ENTRIES; i++)
+            palette[i] = i < FER_getPrefColourCount(end) ? FER_getPrefColour(end, i) : 0xFF000000u;
+        if (!FER_getPrefColourCount(end)) {
+            std::fprintf(stderr, "femanifest: no colours in %s/feart/%s\n", args[2].c_str(),
+                         pause ? "ferprfBE.txt" : "ferpref.txt");
+            return 1;
+        }
+        FERES_setPath(0, base.c_str());
+    }
     if (pause) {
         FE_initCore(1);
         FERES_openPauseArchive();
@@ -732,13 +1193,25 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    if (contrasts) {
+        if (!pause) {
+            std::vector<Record> unused;
+            Screen page{"backgnd", 19, 0, {}, {}, {}, {}, {}};
+            if (!loadRecords(page, unused, baseRecords)) {
+                std::fprintf(stderr, "femanifest: no background page (backgnd) under %s\n", args[2].c_str());
+                return 1;
+            }
+        }
+    }
     for (const Screen &s : screens) {
         if (texts)
             checkTexts(s, languages);
+        else if (contrasts)
+            contrastScreen(s);
         else
             checkScreen(s);
     }
-    if (!texts) {
+    if (!texts && !contrasts) {
         std::vector<std::string> dirs;
         for (const ArtLine &a : artLines) {
             checkArt(a);
