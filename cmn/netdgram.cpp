@@ -1,5 +1,6 @@
 #include "cmn/netdgram.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "cmn/abort.h"
@@ -16,7 +17,9 @@ struct Entry {
 
 Entry table[NETDGRAM_CONNECTIONS];
 int entries = 0;
-LOCK_object *tableLock = nullptr;
+// Made on first use by whichever thread comes first (the receive threads
+// too).
+std::atomic<LOCK_object *> tableLock{nullptr};
 
 void enter()
 {

@@ -1,5 +1,6 @@
 #include "cmn/netgathr.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,8 @@ struct Request {
     int32_t stopped; // a callback asked to stop
 };
 
-LOCK_object *lock = nullptr;
+// Made on first use by whichever thread comes first.
+std::atomic<LOCK_object *> lock{nullptr};
 NetSession *gatherSessions[MAX_SESSIONS];
 int sessionCount = 0;
 uint32_t requestCounter = 0;
