@@ -13,6 +13,7 @@
 #include "match/records.h"
 #include "match/rules/formation.h"
 #include "match/rules/tactics.h"
+#include "tests/match/rules/formteams.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,21 +22,8 @@ namespace {
 
 void teams(const uint8_t rows[3])
 {
-    std::memset(AI_players, 0, sizeof AI_players);
-    std::memset(AI_teams, 0, sizeof AI_teams);
+    formteams::setUp();
     for (int t = 0; t < 2; t++) {
-        AI_teams[t].side = t;
-        AI_teams[t].playerCount = AI_TEAM_PLAYERS;
-        for (int r = AI_TEAM_PLAYERS; r < ROLE_SLOTS; r++)
-            AI_teams[t].slots[r] = AI_NONE;
-        for (int k = 0; k < AI_TEAM_PLAYERS; k++) {
-            const int p = t * AI_TEAM_PLAYERS + k;
-            AI_teams[t].slots[k] = p;
-            AI_players[p].team = t;
-            AI_players[p].index = k;
-            AI_players[p].formationSlot = k;
-            AI_players[p].dbId = 100 * (t + 1) + k + 1;
-        }
         // The rows a team sheet may hold: defence 0-10, midfield 0-14,
         // attack 0-5 (the sheets have fuzz targets of their own).
         TacticSet &set = AI_teams[t].sheet.sets[0];
@@ -62,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 3)
         return 0;
-    PITCH_clear();
-    PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
     teams(data);
     // Short inputs are mostly grown to the table's size (zeros after the
     // input), so that the loading paths see them.

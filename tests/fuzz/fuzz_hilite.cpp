@@ -15,6 +15,7 @@
 #include "presentation/replay.h"
 #include "render/ber.h"
 #include "shell/event.h"
+#include "tests/presentation/replayscript.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,22 +26,7 @@ namespace {
 int g_k = 0;
 
 // A match of sorts: every word moves, some by large steps.
-void source(uint8_t *s)
-{
-    const int k = g_k++;
-    for (int o = 0; o < 25; o++) {
-        uint8_t *rec = s + REPSNAP_POSITIONS + 16 * o;
-        bytes::putLE32(rec, (uint32_t)(k * (o + 1) * 3000 - 0x100000 * o));
-        bytes::putLE32(rec + 4, (uint32_t)((k * 37) % 500) << 8);
-        bytes::putLE32(rec + 8, (uint32_t)(o * 70000 - k * 40));
-        bytes::putLE32(rec + 12, (uint32_t)((k * (o + 3)) & 0x3FF));
-        bytes::putLE32(s + REPSNAP_POSES + 28 * o, (uint32_t)(k * 77 + o));
-    }
-    bytes::putLE32(s + REPSNAP_BALL, (uint32_t)(k * 1000));
-    bytes::putLE32(s + REPSNAP_COUNT0, 11);
-    bytes::putLE16(s + REPSNAP_COUNT1, 11);
-    bytes::putLE32(s + REPSNAP_STAMP, (uint32_t)k);
-}
+void source(uint8_t *s) { replayscript::state(g_k++, s); }
 
 const std::vector<uint8_t> &recorded()
 {
