@@ -4,8 +4,9 @@
 #                     and plays: in a window when there is a display; without
 #                     one the quick match headless (halves of 10 clock
 #                     seconds), then one full match at full speed (matchsim)
-#   ./build.sh test   the same set-up in the test build (sanitizers), then
-#                     every test
+#   ./build.sh test   the same set-up in the test build (sanitizers), and
+#                     the game alone in the race-finding build (ThreadSanitizer),
+#                     then every test
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -99,6 +100,14 @@ test)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Asan \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKAVO_BENCH=ON
     cmake --build build-test -j "$jobs"
+    # The game alone built with ThreadSanitizer (no tools, tests or data:
+    # it plays on the test build's data) for the tsan_match test, which is
+    # skipped where clang cannot build with it.
+    if echo 'int main() { return 0; }' | clang++ -x c++ -fsanitize=thread -o /dev/null - 2>/dev/null; then
+        cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKAVO_TESTS=OFF
+        cmake --build build-tsan -j "$jobs" --target kavo2002
+    fi
     run_tests
     ;;
 *)

@@ -1,6 +1,8 @@
 #include "cmn/conn.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "cmn/layer.h"
 #include "cmn/list.h"
@@ -18,11 +20,16 @@ int32_t CONNpackettimeout = 400;
 
 namespace {
 
-bool initialised = false;
+// Read by the connections' threads, set under the global lock.
+std::atomic<bool> initialised{false};
 LIST_header openList;
 LIST_header closedList;
-// Open records whose protocol is polled; changed under the global lock.
+// Open records whose protocol is polled, and the service tick registered
+// for them, under a lock of their own: the timer thread runs the tick with
+// the timer's lock held and takes the global lock in the devices, so the
+// tick is never registered with the global lock held.
 int polledCount = 0;
+std::mutex polledLock;
 
 int returnZero(ConnRec *) { return 0; }
 void ignoreDisconnect(ConnRec *) {}
@@ -32,7 +39,7 @@ int refusePacket(ConnRec *, const void *, int) { return 0; }
 // tick with the secondary timer, the last removes it.
 void countPolled(int change)
 {
-    SYS_globallock(1);
+    std::lock_guard<std::mutex> hold(polledLock);
     if (change > 0) {
         if (polledCount++ == 0)
             LOWTIMER_add(CONN_service);
@@ -40,7 +47,6 @@ void countPolled(int change)
         if (--polledCount == 0)
             LOWTIMER_remove(CONN_service);
     }
-    SYS_globallock(0);
 }
 
 // The device openers' common part.
@@ -297,10 +303,8 @@ int CONN_waitticks(int ticks)
 
 int CONN_polledcount()
 {
-    SYS_globallock(1);
-    int n = polledCount;
-    SYS_globallock(0);
-    return n;
+    std::lock_guard<std::mutex> hold(polledLock);
+    return polledCount;
 }
 
 int CONN_openlistcount() { return initialised ? LIST_count(&openList) : 0; }

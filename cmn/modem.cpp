@@ -10,7 +10,8 @@
 #include "pc/thread.h"
 #include "pc/timer.h"
 
-volatile int MODEM_abort = 0;
+// Set by an abort from any thread, read by the operation on another.
+std::atomic<int> MODEM_abort{0};
 
 namespace {
 

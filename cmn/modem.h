@@ -13,11 +13,13 @@
 // abort request, which sets MODEM_abort and ends the operation.
 #pragma once
 
+#include <atomic>
+
 #include "cmn/conn.h"
 
 // Set when an abort request interrupted a modem operation: every operation
 // returns at once while it is set. The device opens clear it.
-extern volatile int MODEM_abort;
+extern std::atomic<int> MODEM_abort;
 
 // Result codes beyond the table's.
 enum {

@@ -1,5 +1,6 @@
 #include "cmn/netdgram.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "cmn/abort.h"
@@ -16,7 +17,9 @@ struct Entry {
 
 Entry table[NETDGRAM_CONNECTIONS];
 int entries = 0;
-LOCK_object *tableLock = nullptr;
+// Made on first use by whichever thread comes first (the receive threads
+// too).
+std::atomic<LOCK_object *> tableLock{nullptr};
 
 void enter()
 {
@@ -175,13 +178,17 @@ void NETDGRAM_arrival(NetSession *session, const uint8_t *sender)
     if (found) {
         if (found->devicehook)
             found->devicehook(found);
-    } else if (session->ops && session->ops->filter && session->handle) {
+    } else if (void *handle = __atomic_load_n(&session->handle, __ATOMIC_ACQUIRE);
+               session->ops && session->ops->filter && handle) {
+        // The handle as it was when the datagram came: the session's close
+        // clears it from another thread, and closes it only after this
+        // thread has been stopped.
         for (;;) {
             uint8_t buffer[NETDGRAM_FILTERBUFFER];
             uint8_t from[NET_ADDRESS];
             std::memcpy(from, sender, NET_ADDRESS);
             int kind = NET_KIND_DATA;
-            int n = session->provider->receive(session->handle, from, &kind, buffer, sizeof buffer);
+            int n = session->provider->receive(handle, from, &kind, buffer, sizeof buffer);
             if (kind == 0)
                 break;
             int refused = 0;

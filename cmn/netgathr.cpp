@@ -1,5 +1,6 @@
 #include "cmn/netgathr.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,8 @@ struct Request {
     int32_t stopped; // a callback asked to stop
 };
 
-LOCK_object *lock = nullptr;
+// Made on first use by whichever thread comes first.
+std::atomic<LOCK_object *> lock{nullptr};
 NetSession *gatherSessions[MAX_SESSIONS];
 int sessionCount = 0;
 uint32_t requestCounter = 0;
@@ -727,7 +729,10 @@ int NETGATHER_open(NetSession *s, const uint8_t *sessionguid, const uint8_t *, i
         return 0;
     if (first && (!p->init || !p->init()))
         return 0;
-    s->handle = p->open(port, s, NETDGRAM_arrival);
+    // The provider's receive thread may report arrivals before the handle
+    // is kept here: it reads the handle with an acquire and finds it once
+    // this store is made.
+    __atomic_store_n(&s->handle, p->open(port, s, NETDGRAM_arrival), __ATOMIC_RELEASE);
     if (!s->handle) {
         if (first && p->shutdown)
             p->shutdown();
@@ -773,7 +778,9 @@ int NETGATHER_close(NetSession *s)
     NETDGRAM_forget(s);
     enter();
     void *handle = s->handle;
-    s->handle = nullptr;
+    // Cleared for the receive thread too, which looks at it outside this
+    // lock (the provider's close below stops that thread).
+    __atomic_store_n(&s->handle, nullptr, __ATOMIC_RELEASE);
     __atomic_store_n(&s->active, 0, __ATOMIC_RELEASE);
     removeSession(s);
     bool last = sessionCount == 0;

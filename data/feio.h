@@ -280,11 +280,21 @@ enum {
     FEIO_REPLAYS = 99,
     FEIO_REPLAY_HEADER_BYTES = 116,
     FEIO_REPLAY_SLOT_BYTES = 120,
+    // The header's texts, 16-bit characters: the match text and the name
+    // the user gave the slot.
+    FEIO_REPLAY_MATCH_TEXT_AT = 0,
+    FEIO_REPLAY_MATCH_TEXT_UNITS = 34,
+    FEIO_REPLAY_NAME_AT = 68,
+    FEIO_REPLAY_NAME_UNITS = 16,
 };
 
 void FEIO_loadReplayList();
 void FEIO_freeReplayList();
 int FEIO_getReplayInfo(int slot, uint8_t *header);
+// What is wrong with a highlight's 116-byte header ("is damaged (...)"), or
+// null when it can be listed: the magic, and texts of printable characters
+// without the list's field separator.
+const char *FEIO_replayHeaderFault(const uint8_t *header);
 int FEIO_saveReplay(int slot, uint8_t *header);
 int FEIO_deleteReplay(int slot);
 // 1 when slot n is listed as missing (also without a list).

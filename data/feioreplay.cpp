@@ -7,6 +7,7 @@
 #include "cmn/bytes.h"
 #include "cmn/fileops.h"
 #include "cmn/mem.h"
+#include "cmn/print.h"
 #include "data/feiostate.h"
 #include "data/matchsetup.h"
 #include "data/teamsheet.h"
@@ -31,7 +32,33 @@ uint8_t *replaySlot(int n)
     return g_feio.replays && n >= 0 && n < FEIO_REPLAYS ? g_feio.replays + n * FEIO_REPLAY_SLOT_BYTES : nullptr;
 }
 
+// A text field of the header holds what the name entry and the match text
+// can give: printable characters up to its end or a zero. The list's rows
+// are split at semicolons, which the entry never types.
+bool textFieldFits(const uint8_t *header, int at, int units)
+{
+    for (int n = 0; n < units; n++) {
+        const uint16_t c = bytes::getLE16(header + at + 2 * n);
+        if (c == 0)
+            return true;
+        if (c < 0x20 || c == u';' || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c >= 0xFFFE)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+const char *FEIO_replayHeaderFault(const uint8_t *header)
+{
+    if (bytes::getLE32(header + HEADER_MAGIC) != FEIO_MAGIC)
+        return "is not a highlight (no magic)";
+    if (!textFieldFits(header, FEIO_REPLAY_MATCH_TEXT_AT, FEIO_REPLAY_MATCH_TEXT_UNITS))
+        return "is damaged (the match text holds characters no entry gives)";
+    if (!textFieldFits(header, FEIO_REPLAY_NAME_AT, FEIO_REPLAY_NAME_UNITS))
+        return "is damaged (the name holds characters no entry gives)";
+    return nullptr;
+}
 
 void FEIO_loadReplayList()
 {
@@ -49,7 +76,15 @@ void FEIO_loadReplayList()
             HILITE_fileName(name, sizeof name, n);
             const char *path = FEIO_resolve(name);
             const int got = path && FILE_exists(path) ? FILE_tryloadinto(path, slot, FEIO_REPLAY_HEADER_BYTES) : 0;
-            const bool present = got == FEIO_REPLAY_HEADER_BYTES && bytes::getLE32(slot + HEADER_MAGIC) == FEIO_MAGIC;
+            bool present = got == FEIO_REPLAY_HEADER_BYTES && bytes::getLE32(slot + HEADER_MAGIC) == FEIO_MAGIC;
+            // A file without the magic is no highlight (listed missing
+            // without a word); one with it and a damaged header is named.
+            if (const char *fault = present ? FEIO_replayHeaderFault(slot) : nullptr) {
+                // A native path is marked with a leading '!'.
+                PRINT_print(PRINT_ALERT, "FEIO - the highlight %s %s; it is not listed\n", path + (path[0] == '!'),
+                            fault);
+                present = false;
+            }
             if (!present)
                 std::memset(slot, 0, FEIO_REPLAY_HEADER_BYTES);
             bytes::putLE32(slot + MISSING, present ? 0 : 1);
@@ -61,7 +96,13 @@ void FEIO_loadReplayList()
         // The host's word is taken only as present or missing.
         for (int n = 0; n < FEIO_REPLAYS; n++) {
             uint8_t *slot = replaySlot(n);
-            const bool present = bytes::getLE32(slot + MISSING) == 0 && bytes::getLE32(slot + HEADER_MAGIC) == FEIO_MAGIC;
+            bool present = bytes::getLE32(slot + MISSING) == 0 && bytes::getLE32(slot + HEADER_MAGIC) == FEIO_MAGIC;
+            if (const char *fault = present ? FEIO_replayHeaderFault(slot) : nullptr) {
+                PRINT_print(PRINT_ALERT, "FEIO - the host's highlight %d %s; it is not listed\n", n, fault);
+                present = false;
+            }
+            if (!present)
+                std::memset(slot, 0, FEIO_REPLAY_HEADER_BYTES);
             bytes::putLE32(slot + MISSING, present ? 0 : 1);
         }
     }

@@ -100,11 +100,17 @@ uint8_t *receiveFile()
 }
 
 // Checks a file image and makes its replay the next match's: 1, -1 another
-// magic, -2 bad checksum, no memory or a scene that does not load.
-int useImage(const uint8_t *image)
+// magic or a damaged header text, -2 bad checksum, no memory or a scene that does not load.
+int useImage(const uint8_t *image, int slot)
 {
     if (bytes::getLE32(image + HILITE_MAGIC_AT) != HILITE_MAGIC)
         return -1;
+    if (const char *fault = FEIO_replayHeaderFault(image)) {
+        char name[64];
+        HILITE_fileName(name, sizeof name, slot);
+        PRINT_print(PRINT_ALERT, "HILITE - the highlight %s %s\n", name, fault);
+        return -1;
+    }
     if (bytes::getLE32(image + HILITE_CHECK_AT) != HILITE_checksum(image))
         return -2;
     auto *block = static_cast<uint8_t *>(MEM_alloc("replaybuf", HILITE_BODY_BYTES, REPLAY_HEAP | MEM_FLAG_HIGH));
@@ -176,7 +182,7 @@ int HILITE_load(int slot)
     } else {
         image = receiveFile();
     }
-    const int result = image ? useImage(image) : -1;
+    const int result = image ? useImage(image, slot) : -1;
     MEM_free(image);
     if (network)
         net(NETPLAY_OP_BARRIER, nullptr, 0);

@@ -403,12 +403,20 @@ void NETPLAY_setServers(NetplaySession *s, const void *primary, int secondary)
     Lobby *l = lobbyOf(s, true);
     if (!l || !primary)
         return;
+    // The refresh reads the server texts on the keep-alive thread: it is
+    // paused while they change (taking its callback away waits for a run in
+    // progress), and started again after, which hands it the new texts.
+    const bool refreshing = l->refreshing && refreshOwner == l;
+    if (refreshing)
+        stopRefresh(l);
     // The primary server's text; with a non-zero argument the secondary's
     // follows it in the next 64 characters.
     const char *text = static_cast<const char *>(primary);
     std::snprintf(l->primary, sizeof l->primary, "%.*s", NET_ADDRESSTEXT - 1, text);
     if (secondary)
         std::snprintf(l->secondary, sizeof l->secondary, "%.*s", NET_ADDRESSTEXT - 1, text + NET_ADDRESSTEXT);
+    if (refreshing)
+        startRefresh(l);
 }
 
 int NETPLAY_hostSession(NetplaySession *s)

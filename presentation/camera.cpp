@@ -388,7 +388,28 @@ int CAMERA_checkFlights(const uint8_t *image, int bytes)
     if (!image || bytes < 8)
         return 0;
     const int32_t count = (int32_t)bytes::getLE32(image);
-    return count > 0 && count <= (bytes - 8) / CAMFLIGHT_MOVE_BYTES ? 1 : 0;
+    if (count <= 0 || count > (bytes - 8) / CAMFLIGHT_MOVE_BYTES)
+        return 0;
+    // Every move within the ground and the flight clock, so that a flight
+    // is flown in whole numbers: a spot's way from start to end fits the
+    // 16.16 delta, a channel's delay and duration the clock.
+    constexpr int32_t SPOT = 16383, FOV = 1 << 20;
+    auto within = [](int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; };
+    for (int32_t m = 0; m < count; m++) {
+        const uint8_t *move = image + 8 + (size_t)m * CAMFLIGHT_MOVE_BYTES;
+        auto word = [&](int w) { return (int32_t)bytes::getLE32(move + 4 * w); };
+        for (int w : {FM_POS_START, FM_POS_END, FM_TGT_START, FM_TGT_END})
+            for (int i = 0; i < 3; i++)
+                if (!within(word(w + i), -SPOT, SPOT))
+                    return 0;
+        for (int w : {FM_POS_DURATION, FM_POS_DELAY, FM_TGT_DURATION, FM_TGT_DELAY, FM_FOV_DURATION, FM_FOV_DELAY,
+                      FM_LENGTH})
+            if (!within(word(w), 0, FLIGHT_CLOCK_LIMIT))
+                return 0;
+        if (!within(word(FM_FOV_START), -FOV, FOV) || !within(word(FM_FOV_END), -FOV, FOV))
+            return 0;
+    }
+    return 1;
 }
 
 int CAMERA_init(const void *flights)

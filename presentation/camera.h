@@ -208,7 +208,10 @@ void CAMERA_readCell(int definition, int row, int column, int32_t cell[CAMCELL_W
 // the file again); whether the next controller update snaps.
 void CAMERA_setDefinitionSource(const uint8_t *image, int bytes);
 int CAMERA_isCutPending();
-// A kick-off flight set: 1 when its moves lie inside the bytes.
+// A kick-off flight set: 1 when its moves lie inside the bytes and every
+// move's spots within 16,383 world units of the centre, its delays,
+// durations and length within the flight clock (0..32,000 in 16.16) and its
+// fields of view within 2^20.
 int CAMERA_checkFlights(const uint8_t *image, int bytes);
 
 // ---- the cut-scene camera channel ----

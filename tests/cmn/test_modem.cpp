@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -183,21 +185,29 @@ TEST_F(AtModem, TheUnreliableLayerRunsOverTheModem)
     ptytest::LineHold hold(modem, pty, 9);
     modem.script({"CONNECT"});
     record.device.serial.number = "1";
+    // Packets arrive on the connection's service thread.
+    static std::mutex gotLock;
     static std::vector<std::vector<uint8_t>> got;
+    auto received = [] {
+        std::lock_guard<std::mutex> hold(gotLock);
+        return got;
+    };
     got.clear();
     record.receive = [](ConnRec *, const void *data, int length) {
         auto *p = static_cast<const uint8_t *>(data);
+        std::lock_guard<std::mutex> hold(gotLock);
         got.emplace_back(p, p + length);
         return 1;
     };
     ASSERT_EQ(CONN_openmodem(&record, 100, 0), 1);
     EXPECT_EQ(record.protocol, &UNRELY_ops);
     ASSERT_EQ(CONN_sendpacket(&record, "ping", 4), 1);
-    for (int i = 0; i < 4000 && got.empty(); i++) // bounded, not timed: ends when it arrives
+    for (int i = 0; i < 4000 && received().empty(); i++) // bounded, not timed: ends when it arrives
         TIMER_wait(5);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], (std::vector<uint8_t>{'p', 'i', 'n', 'g'}));
     EXPECT_EQ(CONN_close(&record), 1);
+    const std::vector<std::vector<uint8_t>> packets = received();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0], (std::vector<uint8_t>{'p', 'i', 'n', 'g'}));
 }
 
 } // namespace

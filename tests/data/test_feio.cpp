@@ -467,6 +467,28 @@ TEST_F(UserFiles, TheReplayList)
     ASSERT_EQ(FEIO_getReplayInfo(5, header), FEIO_OK);
     EXPECT_EQ(header[0], 'H');
     EXPECT_EQ(FEIO_getReplayInfo(200, header), FEIO_CANNOT_READ);
+
+    // Header texts no entry gives (a control character, the list's field
+    // separator, half a surrogate pair) in the match text or the name: the
+    // file is not listed. A name filling its field needs no zero; what
+    // follows a text's zero is not read.
+    struct Text {
+        int at;
+        char16_t c;
+        bool listed;
+    } texts[] = {{0, u'\n', false}, {68, u';', false}, {68 + 30, 0xD800, false}, {2, u'\x7F', false},
+                 {68 + 30, u'\u00E9', true}, {66, u'\x7F', true}};
+    for (const Text &t : texts) {
+        SCOPED_TRACE(t.at);
+        std::vector<uint8_t> h = file;
+        for (int i = 0; i < 16; i++)
+            bytes::putLE16(h.data() + 68 + 2 * i, u'N');
+        bytes::putLE16(h.data() + t.at, t.c);
+        writeAll(dir + "/hilite06.sav", h);
+        FEIO_loadReplayList();
+        EXPECT_EQ(FEIO_isReplayMissing(6), t.listed ? 0 : 1);
+        EXPECT_EQ(FEIO_isReplayMissing(5), 0);
+    }
     FEIO_purge();
     EXPECT_EQ(FEIO_getReplayInfo(5, header), FEIO_BAD_DATA);
 }

@@ -413,13 +413,28 @@ TEST_F(Camera, KickOffFlightMirrorsForTheOtherEnd)
         EXPECT_EQ(eye(1), 400 << 16);
     }
     CAMERA_purge();
-    // A set whose moves pass its end is refused: the flight keeps still.
-    std::vector<uint8_t> bad = flightFile(1, 5);
-    ASSERT_EQ(CAMERA_initSized(bad.data(), (int)bad.size()), 1);
-    g_flights = 0;
-    CAMERA_selectView(CAMVIEW_FLIGHT, 1);
-    EXPECT_EQ(g_flights, 0);
-    EXPECT_EQ(eye(2), 0);
+    // A set whose moves pass its end, or whose move flies off the ground
+    // or off the clock, is refused: the flight keeps still.
+    struct Bad {
+        const char *what;
+        int word; // -1: the count
+        int32_t value;
+    } bads[] = {{"moves past the end", -1, 5},
+                {"a spot far off the ground", 3, 0x7FFFFFFF},
+                {"a negative duration", 6, -1},
+                {"a delay past the clock", 16, 0x7FFFFFFF}};
+    for (const Bad &b : bads) {
+        SCOPED_TRACE(b.what);
+        std::vector<uint8_t> bad = flightFile(1);
+        bytes::putLE32(b.word < 0 ? bad.data() : bad.data() + 8 + 4 * b.word, (uint32_t)b.value);
+        EXPECT_EQ(CAMERA_checkFlights(bad.data(), (int)bad.size()), 0);
+        ASSERT_EQ(CAMERA_initSized(bad.data(), (int)bad.size()), 1);
+        g_flights = 0;
+        CAMERA_selectView(CAMVIEW_FLIGHT, 1);
+        EXPECT_EQ(g_flights, 0);
+        EXPECT_EQ(eye(2), 0);
+        CAMERA_purge();
+    }
 }
 
 TEST_F(Camera, CutSceneChannelLatchesInOrder)

@@ -289,9 +289,10 @@ TEST(DamagedInstall, FatalBoxesEndWithAFailureStatus)
 }
 
 // Runs a shell command and keeps what it prints; once a line holds the
-// marker the command is sent an interrupt (SIGTERM), as a person stopping
-// a match would. The command's status, -1 when it did not exit normally.
-Outcome runInterrupting(const std::string &cmd, const std::string &marker)
+// marker the command is sent an interrupt (SIGTERM unless another signal is
+// given), as a person stopping a match would. The command's status, -1 when
+// it did not exit normally.
+Outcome runInterrupting(const std::string &cmd, const std::string &marker, int signal = SIGTERM)
 {
     Outcome r;
     int fds[2];
@@ -314,7 +315,7 @@ Outcome runInterrupting(const std::string &cmd, const std::string &marker)
             continue;
         r.out.append(buf, (size_t)got);
         if (!sent && r.out.find(marker) != std::string::npos) {
-            kill(pid, SIGTERM);
+            kill(pid, signal);
             sent = true;
         }
     }
@@ -325,29 +326,97 @@ Outcome runInterrupting(const std::string &cmd, const std::string &marker)
     return r;
 }
 
-// Every file a match reads, damaged every way, ends one defined way: the
-// install message and status 1, or the match goes on (its own fallback),
-// and an interrupt then ends it in order with 128 + SIGTERM. A file cut or
-// missing is named either way. No run crashes, reports a sanitizer fault
-// or hangs (a run is stopped after two minutes and fails).
-TEST(DamagedInstall, EveryFileOfTheMatchFailsOneDefinedWay)
+// Every way out of a running match ends in order, with the sound device,
+// the mixer and the timers stopped before anything is freed: an abort
+// (a tuning value the ball's flight cannot use) with its status 70, an
+// interrupt from the keyboard or a terminate with 128 + the signal. None
+// leaves a sanitizer report (a buffer freed under the mixer, a leak).
+TEST(DamagedInstall, EveryWayOutOfAMatchEndsInOrder)
 {
-    const char *const files[] = {
-        "data/cmn/be/moai.viv",     "data/cmn/be/aiscript.viv", "data/cmn/be/camkick.dat",
-        "data/cmn/be/camrep.dat",   "data/cmn/be/formdata.kpr", "data/enviro/static.big",
-        "data/enviro/purge.big",    "data/enviro/04cn_s.big",   "data/enviro/04cn_p.big",
-        "data/enviro/u22.rav",      "data/enviro/u22.fsh",      "data/enviro/adbord02.fsh",
-        "data/player/head.big",     "data/player/player.big",   "data/player/texture.big",
-        "data/player/pkshared.fsh", "data/player/face.big",     "data/player/hair.big",
-        "data/player/jnum.big",     "data/player/kits.big",     "data/player/flags.big",
-        "data/popups/popups.big",   "data/beart/pause.big",
-    };
+    Install install("data/none", nullptr);
+    const Outcome aborted = install.game("-BALL_ROLLING_COEFF=5", "PRINT_CHANNEL=all,-memory");
+    EXPECT_EQ(aborted.status, 70) << aborted.out;
+    EXPECT_NE(aborted.out.find("BALL_ROLLING_COEFF MUST LIE BETWEEN 0 AND 1"), std::string::npos) << aborted.out;
+    EXPECT_EQ(aborted.out.find("Sanitizer"), std::string::npos) << aborted.out;
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        std::string cmd = install.command("", "PRINT_CHANNEL=all,-memory");
+        cmd.replace(cmd.find("exec env"), 8, "exec timeout --foreground -k 10 120 env");
+        const Outcome r = runInterrupting(cmd, "period 0 starts", signal);
+        EXPECT_EQ(r.status, 128 + signal) << r.out;
+        EXPECT_NE(r.out.find("ended by signal " + std::to_string(signal)), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out;
+    }
+}
+
+// One damaged install played: the file under the build tree replaced by
+// bytes (or left out), the game run until its match starts and then
+// interrupted. What it must name when it stops or goes on.
+struct DamagedRun {
+    std::string file;
+    std::string what;
+    std::string bytes;
+    bool missing;
+    std::string stopNames; // what the install message's run names
+    std::string named;     // what every run names (empty: nothing)
+    Outcome r;
+};
+
+// A few runs at a time (each is a whole game); then every run must have
+// ended one defined way: the install message and status 1 naming the file,
+// or the match went on (its own fallback) and the interrupt ended it in
+// order with 128 + SIGTERM. No run crashes, reports a sanitizer fault or
+// hangs (a run is stopped after two minutes and fails).
+void playDamaged(std::vector<DamagedRun> &runs)
+{
+    const size_t lanes = std::max(2u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (size_t l = 0; l < lanes; l++)
+        threads.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < runs.size();) {
+                DamagedRun &j = runs[i];
+                Install install(j.file, j.missing ? nullptr : &j.bytes);
+                std::string cmd = install.command("", "PRINT_CHANNEL=all,-memory");
+                // In the foreground: the interrupt is passed to the game
+                // once, not to it and again to its process group.
+                cmd.replace(cmd.find("exec env"), 8, "exec timeout --foreground -k 10 120 env");
+                j.r = runInterrupting(cmd, "period 0 starts");
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (const DamagedRun &j : runs) {
+        SCOPED_TRACE(j.file + ", " + j.what);
+        const std::string &out = j.r.out;
+        const std::string tail = out.size() > 3000 ? out.substr(out.size() - 3000) : out;
+        EXPECT_TRUE(j.r.status == 1 || j.r.status == 128 + SIGTERM) << "status " << j.r.status << "\n" << tail;
+        EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << tail;
+        EXPECT_EQ(out.find("runtime error"), std::string::npos) << tail;
+        if (j.r.status == 1) {
+            EXPECT_NE(out.find(kInstallMessage), std::string::npos) << tail;
+            EXPECT_NE(out.find(j.stopNames), std::string::npos) << tail;
+        }
+        if (!j.named.empty()) {
+            EXPECT_NE(out.find(j.named), std::string::npos) << tail;
+        }
+        if (j.r.status == 128 + SIGTERM) {
+            EXPECT_NE(out.find("ended by signal 15"), std::string::npos) << tail;
+        }
+    }
+}
+
+// The ways a hostile tester damaged the match's files: missing, empty, cut
+// and with bits flipped in the head. With named, a file missing, empty or
+// cut to 7 bytes must be named whatever the outcome.
+void addFileDamage(std::vector<DamagedRun> &runs, const std::string &file, bool named)
+{
     struct Kind {
         const char *what;
         bool named; // the file must be named
         std::string (*make)(const std::string &good);
     };
-    const Kind kinds[] = {
+    static const Kind kinds[] = {
         {"missing", true, nullptr},
         {"zero-length", true, [](const std::string &) { return std::string(); }},
         {"7 bytes", true, [](const std::string &g) { return g.substr(0, 7); }},
@@ -360,55 +429,127 @@ TEST(DamagedInstall, EveryFileOfTheMatchFailsOneDefinedWay)
              return v;
          }},
     };
-    struct Job {
-        std::string file;
-        const Kind *kind;
-        Outcome r;
+    ASSERT_TRUE(fs::exists(fs::path(KAVO_BUILD_DIR) / file)) << file;
+    const std::string good = fileBytes(std::string(KAVO_BUILD_DIR) + "/" + file);
+    const std::string leaf = fs::path(file).filename().string();
+    for (const Kind &k : kinds)
+        runs.push_back({file, k.what, k.make ? k.make(good) : std::string(), !k.make, leaf,
+                        named && k.named ? leaf : std::string(), {}});
+}
+
+// Every file a match reads, damaged every way, ends one defined way. A file
+// cut or missing is named either way.
+TEST(DamagedInstall, EveryFileOfTheMatchFailsOneDefinedWay)
+{
+    const char *const files[] = {
+        "data/cmn/be/moai.viv",     "data/cmn/be/aiscript.viv", "data/cmn/be/camkick.dat",
+        "data/cmn/be/camrep.dat",   "data/cmn/be/formdata.kpr", "data/enviro/static.big",
+        "data/enviro/purge.big",    "data/enviro/04cn_s.big",   "data/enviro/04cn_p.big",
+        "data/enviro/u22.rav",      "data/enviro/u22.fsh",      "data/enviro/adbord02.fsh",
+        "data/player/head.big",     "data/player/player.big",   "data/player/texture.big",
+        "data/player/pkshared.fsh", "data/player/face.big",     "data/player/hair.big",
+        "data/player/jnum.big",     "data/player/kits.big",     "data/player/flags.big",
+        "data/popups/popups.big",   "data/beart/pause.big",
     };
-    std::vector<Job> jobs;
-    for (const char *f : files) {
-        ASSERT_TRUE(fs::exists(fs::path(KAVO_BUILD_DIR) / f)) << f;
-        for (const Kind &k : kinds)
-            jobs.push_back({f, &k, {}});
+    std::vector<DamagedRun> runs;
+    for (const char *f : files)
+        addFileDamage(runs, f, true);
+    playDamaged(runs);
+}
+
+// The other files a match reads (its cameras' definitions, the computer
+// players' regions, the pause and pop-up layouts, the sound and speech and
+// the font) and the database read at the start, damaged
+// the same ways: none crashes or hangs, and one that stops the start names
+// the file.
+TEST(DamagedInstall, EveryOtherFileAMatchReadsFailsOneDefinedWay)
+{
+    const char *const files[] = {
+        "data/cmn/be/default.cam",         "data/cmn/be/default.run",
+        "data/cmn/be/scenario.bin",        "data/beart/pause.abg",
+        "data/popups/popups.abg",          "data/audio/audsfx.w",
+        "data/audio/sndmisc/audres.big",   "data/audio/sndmisc/audsfx00.big",
+        "data/audio/sndmisc/audtmp.big",   "data/audio/sndmisc/chant.cat",
+        "data/audio/sndmisc/strloop/strcrd01.str", "data/audio/spc/eng/audspc.big",
+        "data/audio/spc/eng/speech.inf",   "data/audio/spc/eng/speech.str",
+        "data/audio/spc/eng/players.str",  "data/audio/spc/eng/teams.str",
+        "data/feart/engfont0.ffn",         "data/cmn/fe/zddb.dbi",
+        "data/cmn/fe/zddb_eng.dbi",        "data/cmn/fe/english.loc",
+    };
+    std::vector<DamagedRun> runs;
+    for (const char *f : files)
+        addFileDamage(runs, f, false);
+    playDamaged(runs);
+}
+
+// A copy of a "BIGF" archive image with one member damaged inside it, the
+// directory still whole: the member's size cut to 7 bytes, or bits flipped
+// in its first 64 bytes. Empty when the archive has no such member.
+std::string withDamagedMember(const std::string &image, const std::string &member, bool cut)
+{
+    std::string v = image;
+    if (v.size() < 16 || v.compare(0, 4, "BIGF") != 0)
+        return {};
+    auto be32 = [&](size_t at) { return bytes::getBE32(reinterpret_cast<const uint8_t *>(v.data() + at)); };
+    const uint32_t count = be32(8);
+    size_t at = 16;
+    for (uint32_t i = 0; i < count && at + 8 < v.size(); i++) {
+        const uint32_t offset = be32(at), size = be32(at + 4);
+        const std::string name(v.c_str() + at + 8);
+        if (name == member && offset <= v.size() && size <= v.size() - offset) {
+            if (cut)
+                bytes::putBE32(reinterpret_cast<uint8_t *>(&v[at + 4]), std::min<uint32_t>(size, 7));
+            else
+                for (size_t k = 3; k < size && k < 64; k += 7)
+                    v[offset + k] = (char)(v[offset + k] ^ 0x24);
+            return v;
+        }
+        at += 8 + name.size() + 1;
     }
-    // A few runs at a time: each is a whole game.
-    const size_t lanes = std::max(2u, std::min(4u, std::thread::hardware_concurrency() / 2));
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
-    for (size_t l = 0; l < lanes; l++)
-        threads.emplace_back([&] {
-            for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-                Job &j = jobs[i];
-                const std::string good = fileBytes(std::string(KAVO_BUILD_DIR) + "/" + j.file);
-                const std::string bytes = j.kind->make ? j.kind->make(good) : std::string();
-                Install install(j.file, j.kind->make ? &bytes : nullptr);
-                std::string cmd = install.command("", "PRINT_CHANNEL=all,-memory");
-                // In the foreground: the interrupt is passed to the game
-                // once, not to it and again to its process group.
-                cmd.replace(cmd.find("exec env"), 8, "exec timeout --foreground -k 10 120 env");
-                j.r = runInterrupting(cmd, "period 0 starts");
+    return {};
+}
+
+// The files inside the match's archives (the data-file table's members and
+// the players' parts), each damaged in a whole archive, end one defined way
+// too: the archive's check cannot see them, so each member's own reader
+// must.
+TEST(DamagedInstall, EveryMemberTheMatchReadsFailsOneDefinedWay)
+{
+    const struct {
+        const char *archive;
+        std::vector<const char *> members;
+    } archives[] = {
+        {"data/enviro/static.big",
+         {"rparms.txt", "net.rav", "netp.rav", "ball.rav", "crnrflag.rav", "lineflag.rav", "crnrflag.txb",
+          "kickarrw.rav", "arrwshdw.rav", "crowd.txb", "secu.rav", "came.rav", "foto.rav", "gcan.rav", "hcch.rav",
+          "hpla.rav", "botl.rav", "cshd.rav", "fllh.rav"}},
+        {"data/enviro/purge.big",
+         {"rparms.txt", "pitln01.fsh", "pitln01.tpl", "u22.tpl", "net.fsh", "net.tpl", "detail.fsh", "detail.tpl",
+          "ball.fsh", "ball.tpl", "misc16.fsh", "misc16.tpl", "adbord.tpl", "indic16.fsh", "indic16.tpl", "crowd.fsh",
+          "crowd.tpl", "sideline.fsh", "sideline.tpl", "flare.fsh", "flare.tpl", "flare.txt", "fllight.txt",
+          "flsm.txt"}},
+        {"data/enviro/04cn_s.big",
+         {"pits04cd.rav", "cov04cd.fsh", "pit04cn.rav", "sky04cn.rav", "adbd04cn.rav", "stad04cn.rav", "crwd04cn.rav"}},
+        {"data/enviro/04cn_p.big", {"pit04cn.fsh", "pit04cn.tpl", "stad04cn.fsh", "stad04cn.tpl", "slp04cn.slk"}},
+        {"data/player/texture.big",
+         {"layhi.tpl", "laymed.tpl", "laylow.tpl", "layalpha.tpl", "skin001.fsh", "skin002.fsh"}},
+        {"data/player/player.big", {"hbody.rav", "harms.rav", "hhands.rav", "refcards.rav"}},
+        {"data/player/head.big", {"hhead000.rav"}},
+        {"data/player/jnum.big", {"lonum15.fsh", "hinum15.fsh"}},
+    };
+    std::vector<DamagedRun> runs;
+    for (const auto &a : archives) {
+        const std::string good = fileBytes(std::string(KAVO_BUILD_DIR) + "/" + a.archive);
+        const std::string leaf = fs::path(a.archive).filename().string();
+        for (const char *m : a.members)
+            for (bool cut : {true, false}) {
+                std::string bytes = withDamagedMember(good, m, cut);
+                ASSERT_FALSE(bytes.empty()) << a.archive << " holds no " << m;
+                runs.push_back({a.archive, std::string(m) + (cut ? " cut to 7 bytes" : " with bits flipped"),
+                                std::move(bytes), false, leaf, "", {}});
             }
-        });
-    for (std::thread &t : threads)
-        t.join();
-    for (const Job &j : jobs) {
-        SCOPED_TRACE(j.file + ", " + j.kind->what);
-        const std::string leaf = fs::path(j.file).filename().string();
-        const std::string &out = j.r.out;
-        const std::string tail = out.size() > 3000 ? out.substr(out.size() - 3000) : out;
-        EXPECT_TRUE(j.r.status == 1 || j.r.status == 128 + SIGTERM) << "status " << j.r.status << "\n" << tail;
-        EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << tail;
-        EXPECT_EQ(out.find("runtime error"), std::string::npos) << tail;
-        if (j.r.status == 1) {
-            EXPECT_NE(out.find(kInstallMessage), std::string::npos) << tail;
-        }
-        if (j.r.status == 1 || j.kind->named) {
-            EXPECT_NE(out.find(leaf), std::string::npos) << tail;
-        }
-        if (j.r.status == 128 + SIGTERM) {
-            EXPECT_NE(out.find("ended by signal 15"), std::string::npos) << tail;
-        }
     }
+    playDamaged(runs);
 }
 
 // Hostile settings: each run plays its match to the end whatever the

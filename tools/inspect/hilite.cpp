@@ -49,7 +49,8 @@ void usage(FILE *to)
                  "         written, -2 nothing recorded or no memory.\n"
                  "  show   prints a highlight file: its header (match text, slot name, teams), the\n"
                  "         magic, the checksum (ok or bad), the replay's frames and the two teams\n"
-                 "         of its match scene. Exits 1 when the file is no whole highlight.\n"
+                 "         of its match scene. Exits 1 when the file is no whole highlight or its\n"
+                 "         header's texts hold characters no entry gives (controls, ';').\n"
                  "  load   starts the game's data and loads slot N as the next match's replay.\n"
                  "         Prints the result: 1 loaded, -1 missing or not a highlight, -2 damaged\n"
                  "         (checksum) or a match scene whose teams the database lacks.\n"
@@ -255,6 +256,9 @@ int runShow()
     const uint32_t magic = bytes::getLE32(h + HILITE_MAGIC_AT);
     const bool magicOk = magic == HILITE_MAGIC;
     std::printf("magic: 0x%08X (%s)\n", magic, magicOk ? "ok" : "bad");
+    const char *textFault = magicOk ? FEIO_replayHeaderFault(h) : nullptr;
+    if (textFault)
+        std::printf("header text: bad (the file %s)\n", textFault);
     const uint32_t stored = bytes::getLE32(h + HILITE_CHECK_AT), computed = HILITE_checksum(h);
     const bool checkOk = stored == computed;
     if (checkOk)
@@ -265,7 +269,7 @@ int runShow()
     MatchSceneRecord scene;
     BER_readSceneRecord(h + HILITE_SCENE_AT, &scene);
     std::printf("teams: home %u, away %u\n", scene.homeTeamId, scene.awayTeamId);
-    return magicOk && checkOk ? 0 : 1;
+    return magicOk && !textFault && checkOk ? 0 : 1;
 }
 
 } // namespace

@@ -66,6 +66,7 @@
 #include "match/rules/tactics.h"
 #include "match/rules/team.h"
 #include "tools/common/tooldata.h"
+#include "tools/common/toolfile.h"
 #include "tools/common/wavfile.h"
 #include "shell/pads.h"
 #include "shell/datapath.h"
@@ -2453,11 +2454,7 @@ std::vector<uint8_t> motionBank;
 
 bool readFile(const std::string &path, std::vector<uint8_t> *out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return TOOL_readFile(path, *out);
 }
 
 bool loadIni(const std::string &path)

@@ -23,6 +23,7 @@
 #include "shell/event.h"
 #include "shell/options.h"
 #include "tools/common/toolargs.h"
+#include "tools/common/toolfile.h"
 
 namespace {
 
@@ -151,11 +152,8 @@ std::string flagNames(uint32_t f)
 // The shipped keys: every member of the ini archive.
 bool loadIni(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (image.empty())
+    std::vector<uint8_t> image;
+    if (!TOOL_readFile(path, image) || image.empty())
         return false;
     return CONFIG_parsearchive(image.data(), image.size(), nullptr) >= 0;
 }

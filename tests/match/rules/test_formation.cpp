@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/match/banks.h"
+#include "tests/match/rules/formteams.h"
 
 #include <cstring>
 #include <vector>
@@ -42,27 +43,7 @@ std::vector<uint8_t> image(Cell cell)
 
 class Formation : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        PITCH_clear();
-        PITCH_init(PITCH_STANDARD_WIDTH, PITCH_STANDARD_LENGTH);
-        std::memset(AI_players, 0, sizeof AI_players);
-        std::memset(AI_teams, 0, sizeof AI_teams);
-        for (int t = 0; t < 2; t++) {
-            AI_teams[t].side = t;
-            AI_teams[t].playerCount = AI_TEAM_PLAYERS;
-            for (int r = AI_TEAM_PLAYERS; r < ROLE_SLOTS; r++)
-                AI_teams[t].slots[r] = AI_NONE;
-            for (int k = 0; k < AI_TEAM_PLAYERS; k++) {
-                const int p = t * AI_TEAM_PLAYERS + k;
-                AI_teams[t].slots[k] = p;
-                AI_players[p].team = t;
-                AI_players[p].index = k;
-                AI_players[p].formationSlot = k;
-                AI_players[p].dbId = 100 * (t + 1) + k + 1;
-            }
-        }
-    }
+    void SetUp() override { formteams::setUp(); }
     void TearDown() override { FORMATION_setData(nullptr, 0); }
     // Loads the records of blocks 0, 7, 23 and 33 (a 4-4-2) for both teams.
     void load(const std::vector<uint8_t> &data)

@@ -52,11 +52,26 @@ TEST(HiliteTool, SavedFromAMatchShownAndLoaded)
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     ASSERT_EQ(bytes.size(), (size_t)HILITE_FILE_BYTES);
-    bytes[5000] ^= 0x10;
-    {
+    auto write = [&](const std::vector<uint8_t> &image) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
-    }
+        out.write(reinterpret_cast<const char *>(image.data()), (std::streamsize)image.size());
+    };
+    // A control character in the slot's name: shown bad, not loaded, the
+    // file named.
+    std::vector<uint8_t> badText = bytes;
+    badText[68] = 0x07;
+    badText[69] = 0;
+    write(badText);
+    shown = runTool("hilite", "show " + file);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_NE(shown.out.find("header text: bad (the file is damaged (the name"), std::string::npos) << shown.out;
+    loaded = runTool("hilite", "load " + dir.path + " 3");
+    EXPECT_EQ(loaded.status, 1);
+    EXPECT_NE(loaded.out.find("slot 3: -1"), std::string::npos) << loaded.out;
+    EXPECT_NE(loaded.out.find("hilite03.sav is damaged (the name"), std::string::npos) << loaded.out;
+
+    bytes[5000] ^= 0x10;
+    write(bytes);
     shown = runTool("hilite", "show " + file);
     EXPECT_EQ(shown.status, 1);
     EXPECT_NE(shown.out.find("(bad)"), std::string::npos) << shown.out;
