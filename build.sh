@@ -103,11 +103,16 @@ test)
     # The game alone built with ThreadSanitizer (no tools, tests or data:
     # it plays on the test build's data) for the tsan_match test, which is
     # skipped where clang cannot build with it.
-    if echo 'int main() { return 0; }' | clang++ -x c++ -fsanitize=thread -o /dev/null - 2>/dev/null; then
+    # (Built and started: on some kernels a ThreadSanitizer program cannot
+    # map its shadow memory and stops at once.)
+    tsan_probe=$(mktemp)
+    if echo 'int main() { return 0; }' | clang++ -x c++ -fsanitize=thread -o "$tsan_probe" - 2>/dev/null &&
+        "$tsan_probe" >/dev/null 2>&1; then
         cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan \
             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKAVO_TESTS=OFF
         cmake --build build-tsan -j "$jobs" --target kavo2002
     fi
+    rm -f "$tsan_probe"
     run_tests
     ;;
 *)

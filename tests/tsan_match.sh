@@ -45,6 +45,11 @@ sleep 5
 kill -TERM "$game" 2>/dev/null
 wait "$game"
 status=$?
+if grep -q "ThreadSanitizer: unexpected memory mapping\|ThreadSanitizer: failed to" "$log"; then
+    grep "ThreadSanitizer" "$log" | head -5
+    echo "tsan_match: ThreadSanitizer cannot run on this machine's kernel; skipped"
+    exit 77
+fi
 if grep -q "ThreadSanitizer" "$log"; then
     grep -A40 "ThreadSanitizer" "$log" | head -200
     echo "tsan_match: the sanitizer reported (status $status)"
