@@ -15,6 +15,7 @@
 #include "pc/karvendrv.h"
 
 #include <SDL.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,36 @@ const UnitTable units;
 
 HOT float unit(uint32_t byte) { return units.value[byte & 0xFF]; }
 HOT Rgba fromArgb(uint32_t c) { return Rgba{unit(c >> 16), unit(c >> 8), unit(c), unit(c >> 24)}; }
+// Colours in the pixel pipeline are four floats in the lanes blue, green,
+// red, alpha (the byte order of an ARGB word in memory). Each lane goes
+// through the same float operations, in the same order, as the channel
+// would alone, so the results are those of the channel-by-channel rules.
+using Vec = __m128;
+HOT Vec vecArgb(uint32_t c)
+{
+    __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(c));
+    __m128i zero = _mm_setzero_si128();
+    __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    return _mm_mul_ps(_mm_cvtepi32_ps(words), _mm_set1_ps(1.0f / 255.0f));
+}
+HOT Vec vecRgba(const Rgba &c) { return _mm_set_ps(c.a, c.r, c.g, c.b); }
+HOT float alphaOf(Vec v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
+// The colour lanes of a and the alpha lane of b.
+HOT Vec withAlphaOf(Vec a, Vec b)
+{
+    const Vec alpha = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    return _mm_or_ps(_mm_andnot_ps(alpha, a), _mm_and_ps(alpha, b));
+}
+HOT Vec saturateVec(Vec v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f)); }
+// Saturated, scaled to the lanes' maxima and rounded as roundUp rounds.
+HOT __m128i quantiseVec(Vec v, Vec maximum)
+{
+    Vec x = _mm_mul_ps(saturateVec(v), maximum);
+    __m128i r = _mm_cvttps_epi32(x);
+    Vec up = _mm_cmpge_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(r)), _mm_set1_ps(0.5f));
+    return _mm_sub_epi32(r, _mm_castps_si128(up));
+}
+
 // floor() for a value within the range of int, without the library call.
 HOT int floorInt(float v)
 {
@@ -155,29 +186,26 @@ HOT int wrap(int x, int w)
     return x < 0 ? x + w : x;
 }
 
-HOT uint32_t texel(const KdrvTexture &t, int level, int w, int h, int x, int y)
+HOT uint32_t texelWord(const KdrvTexture &t, int level, int w, int h, int x, int y)
 {
     return t.argb[t.offset[level] + static_cast<std::size_t>(wrap(y, h)) * w + wrap(x, w)];
 }
 
-HOT Rgba sample(const KdrvTexture &t, bool filter, int level, float u, float v)
+HOT Vec sample(const KdrvTexture &t, bool filter, int level, float u, float v)
 {
     int w = std::max(1, t.width >> level), h = std::max(1, t.height >> level);
     float fx = u * static_cast<float>(w), fy = v * static_cast<float>(h);
     if (!filter)
-        return fromArgb(texel(t, level, w, h, floorInt(fx), floorInt(fy)));
+        return vecArgb(texelWord(t, level, w, h, floorInt(fx), floorInt(fy)));
     fx -= 0.5f;
     fy -= 0.5f;
     int ix = floorInt(fx), iy = floorInt(fy);
-    float ax = fx - static_cast<float>(ix), ay = fy - static_cast<float>(iy);
-    Rgba c[4] = {fromArgb(texel(t, level, w, h, ix, iy)), fromArgb(texel(t, level, w, h, ix + 1, iy)),
-                 fromArgb(texel(t, level, w, h, ix, iy + 1)), fromArgb(texel(t, level, w, h, ix + 1, iy + 1))};
-    auto mix = [&](float Rgba::*f) {
-        float top = c[0].*f + (c[1].*f - c[0].*f) * ax;
-        float bottom = c[2].*f + (c[3].*f - c[2].*f) * ax;
-        return top + (bottom - top) * ay;
-    };
-    return Rgba{mix(&Rgba::r), mix(&Rgba::g), mix(&Rgba::b), mix(&Rgba::a)};
+    Vec ax = _mm_set1_ps(fx - static_cast<float>(ix)), ay = _mm_set1_ps(fy - static_cast<float>(iy));
+    Vec c0 = vecArgb(texelWord(t, level, w, h, ix, iy)), c1 = vecArgb(texelWord(t, level, w, h, ix + 1, iy));
+    Vec c2 = vecArgb(texelWord(t, level, w, h, ix, iy + 1)), c3 = vecArgb(texelWord(t, level, w, h, ix + 1, iy + 1));
+    Vec top = _mm_add_ps(c0, _mm_mul_ps(_mm_sub_ps(c1, c0), ax));
+    Vec bottom = _mm_add_ps(c2, _mm_mul_ps(_mm_sub_ps(c3, c2), ax));
+    return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
 }
 
 const KdrvTexture *currentTexture()
@@ -191,7 +219,7 @@ const KdrvTexture *currentTexture()
 // What one pixel gets from the interpolated vertex values.
 struct Fragment {
     float z, w;       // depth, eye depth (1 / rhw)
-    Rgba colour, specular;
+    Vec colour, specular;
     float u, v;
     int level;        // mip level
 };
@@ -201,7 +229,7 @@ struct Shading {
     bool depthOn;
     std::intptr_t compare;
     bool fog, blend, filter, specular;
-    Rgba fogColour;
+    Vec fogColour;
     float fogDensity;
     const KdrvTexture *tex;
 };
@@ -215,10 +243,36 @@ Shading shading(const KdrvTexture *tex)
     s.blend = states[KARVEN_STATE_BLEND] == 2;
     s.filter = states[KARVEN_STATE_FILTER] != 0;
     s.specular = true;
-    s.fogColour = fromArgb(static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]));
+    s.fogColour = vecArgb(static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]));
     s.fogDensity = KDRV_float(KARVEN_STATE_FOGDENSITY);
     s.tex = tex;
     return s;
+}
+
+HOT Vec loadPixelVec(const unsigned char *fb, std::size_t i)
+{
+    if (bytesPerPixel == 2) {
+        uint16_t p;
+        std::memcpy(&p, fb + 2 * i, 2);
+        return _mm_div_ps(_mm_set_ps(1.0f, static_cast<float>(p >> 11), static_cast<float>(p >> 5 & 63),
+                                     static_cast<float>(p & 31)),
+                          _mm_set_ps(1.0f, 31.0f, 63.0f, 31.0f));
+    }
+    uint32_t p;
+    std::memcpy(&p, fb + 4 * i, 4);
+    return vecArgb(p);
+}
+
+HOT uint32_t packPixelVec(Vec c)
+{
+    if (bytesPerPixel == 2) {
+        alignas(16) int32_t q[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(q), quantiseVec(c, _mm_set_ps(0.0f, 31.0f, 63.0f, 31.0f)));
+        return static_cast<uint32_t>(q[2] << 11 | q[1] << 5 | q[0]);
+    }
+    __m128i q = quantiseVec(c, _mm_set1_ps(255.0f));
+    q = _mm_packs_epi32(q, q);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
 }
 
 HOT void shadeAndWrite(const Shading &s, unsigned char *fb, std::size_t i, const Fragment &f)
@@ -228,35 +282,31 @@ HOT void shadeAndWrite(const Shading &s, unsigned char *fb, std::size_t i, const
     uint32_t z = roundUp(static_cast<double>(f.z) * 16777215.0);
     if (s.depthOn && !depthPasses(s.compare, z, depth[i]))
         return;
-    Rgba c = f.colour;
-    if (s.tex) {
-        Rgba t = sample(*s.tex, s.filter, f.level, f.u, f.v);
-        c = Rgba{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a};
-    }
-    if (s.specular) {
-        c.r = saturate(c.r + f.specular.r);
-        c.g = saturate(c.g + f.specular.g);
-        c.b = saturate(c.b + f.specular.b);
-    } else {
-        c.r = saturate(c.r);
-        c.g = saturate(c.g);
-        c.b = saturate(c.b);
-    }
+    Vec c = f.colour;
+    if (s.tex)
+        c = _mm_mul_ps(sample(*s.tex, s.filter, f.level, f.u, f.v), c);
+    // Specular is added to the colour lanes, which saturate; alpha stays.
+    Vec lit = saturateVec(s.specular ? _mm_add_ps(c, f.specular) : c);
+    c = withAlphaOf(lit, c);
     if (s.fog) {
-        float k = std::exp(-s.fogDensity * f.w);
-        c.r = k * c.r + (1.0f - k) * s.fogColour.r;
-        c.g = k * c.g + (1.0f - k) * s.fogColour.g;
-        c.b = k * c.b + (1.0f - k) * s.fogColour.b;
+        Vec k = _mm_set1_ps(std::exp(-s.fogDensity * f.w));
+        Vec fogged = _mm_add_ps(_mm_mul_ps(k, c), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), k), s.fogColour));
+        c = withAlphaOf(fogged, c);
     }
     if (s.blend) {
-        float a = saturate(c.a);
-        if (quantise(a, 255) == 0)
+        float alpha = saturate(alphaOf(c));
+        if (quantise(alpha, 255) == 0)
             return;
-        Rgba d = loadPixel(fb, i);
-        c = Rgba{c.r * a + d.r * (1.0f - a), c.g * a + d.g * (1.0f - a), c.b * a + d.b * (1.0f - a),
-                 a * a + d.a * (1.0f - a)};
+        // Opaque: c * 1 + d * 0 is c, so the pixel below need not be read.
+        if (alpha != 1.0f) {
+            Vec a = _mm_set1_ps(alpha);
+            Vec d = loadPixelVec(fb, i);
+            // Alpha lane: a * a + d.a * (1 - a).
+            c = withAlphaOf(c, a);
+            c = _mm_add_ps(_mm_mul_ps(c, a), _mm_mul_ps(d, _mm_sub_ps(_mm_set1_ps(1.0f), a)));
+        }
     }
-    storePacked(fb, i, packPixel(c));
+    storePacked(fb, i, packPixelVec(c));
     if (s.depthOn)
         depth[i] = z;
 }
@@ -276,7 +326,7 @@ constexpr double SUBPIXEL = 256.0;
 constexpr double COORD_LIMIT = 1048576.0; // pixels; larger coordinates are not drawn
 
 // Vertex values that are interpolated perspective-correctly, premultiplied
-// by rhw: rhw, z, colour (4), specular (4), u, v.
+// by rhw: rhw, z, colour (4), specular (4), u, v; colours in lane order.
 constexpr int VARYINGS = 12;
 enum { V_RHW, V_Z, V_C, V_S = V_C + 4, V_U = V_S + 4, V_V };
 
@@ -284,8 +334,8 @@ void varying(const ClipVertex &p, double *a)
 {
     double q = p.rhw;
     Rgba c = fromArgb(p.colour), s = fromArgb(p.specular);
-    const double values[VARYINGS] = {q,     p.z,   c.r * q, c.g * q, c.b * q, c.a * q,
-                                     s.r * q, s.g * q, s.b * q, s.a * q, p.u * q, p.v * q};
+    const double values[VARYINGS] = {q,     p.z,   c.b * q, c.g * q, c.r * q, c.a * q,
+                                     s.b * q, s.g * q, s.r * q, s.a * q, p.u * q, p.v * q};
     std::memcpy(a, values, sizeof values);
 }
 
@@ -437,12 +487,13 @@ void drawTriangle(const ClipVertex *p0, const ClipVertex *p1, const ClipVertex *
             Fragment f;
             f.z = static_cast<float>(value[V_Z]);
             f.w = static_cast<float>(q);
-            f.colour = Rgba{static_cast<float>(value[V_C] * q), static_cast<float>(value[V_C + 1] * q),
-                            static_cast<float>(value[V_C + 2] * q), static_cast<float>(value[V_C + 3] * q)};
-            f.specular = Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+            __m128d qq = _mm_set1_pd(q);
+            f.colour = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(value + V_C), qq)),
+                                     _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(value + V_C + 2), qq)));
+            f.specular = _mm_setzero_ps();
             if (sh.specular)
-                f.specular = Rgba{static_cast<float>(value[V_S] * q), static_cast<float>(value[V_S + 1] * q),
-                                  static_cast<float>(value[V_S + 2] * q), 0.0f};
+                f.specular = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(value + V_S), qq)),
+                                           _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(value + V_S + 2), qq)));
             double u = value[V_U] * q, v = value[V_V] * q;
             f.u = static_cast<float>(u);
             f.v = static_cast<float>(v);
@@ -469,8 +520,8 @@ Fragment vertexFragment(const ClipVertex &p)
     Fragment f{};
     f.z = p.z;
     f.w = p.rhw != 0.0f ? 1.0f / p.rhw : 0.0f;
-    f.colour = fromArgb(p.colour);
-    f.specular = fromArgb(p.specular);
+    f.colour = vecArgb(p.colour);
+    f.specular = vecArgb(p.specular);
     return f;
 }
 
@@ -518,6 +569,8 @@ void drawLine(const ClipVertex *p0, const ClipVertex *p1)
     if ((last - first) * step < 0)
         return;
     Fragment a = vertexFragment(*p0), b = vertexFragment(*p1);
+    const Rgba colour0 = fromArgb(p0->colour), colour1 = fromArgb(p1->colour);
+    const Rgba specular0 = fromArgb(p0->specular), specular1 = fromArgb(p1->specular);
     const Shading sh = shading(nullptr);
     double q0 = p0->rhw, q1 = p1->rhw;
     for (int i = first;; i += step) {
@@ -537,8 +590,8 @@ void drawLine(const ClipVertex *p0, const ClipVertex *p1)
                 return Rgba{static_cast<float>(c0.r * w0 + c1.r * w1), static_cast<float>(c0.g * w0 + c1.g * w1),
                             static_cast<float>(c0.b * w0 + c1.b * w1), static_cast<float>(c0.a * w0 + c1.a * w1)};
             };
-            f.colour = mix(a.colour, b.colour);
-            f.specular = mix(a.specular, b.specular);
+            f.colour = vecRgba(mix(colour0, colour1));
+            f.specular = vecRgba(mix(specular0, specular1));
             shadeAndWrite(sh, fb, static_cast<std::size_t>(py) * width + px, f);
         }
         if (i == last)
