@@ -84,6 +84,8 @@ int pinGlLibrary(struct dl_phdr_info *info, size_t, void *)
     X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                                       \
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                             \
     X(PFNGLBUFFERDATAPROC, glBufferData)                                                                             \
+    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                                                     \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                                                           \
     X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                                                   \
     X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                                             \
     X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                                                   \
@@ -172,6 +174,12 @@ GLint uScreen = -1, uTextured = -1, uFog = -1, uFogDensity = -1, uFogColour = -1
 
 std::map<std::intptr_t, GLuint> textures;
 
+// The vertex buffer is written as a stream: each batch goes after the
+// last, unsynchronised (the drawing queued on earlier parts never waits),
+// and a full buffer is replaced by a fresh store.
+constexpr std::size_t STREAM_BYTES = std::size_t(4) << 20;
+std::size_t streamUsed = STREAM_BYTES; // full: the first batch asks for a store
+
 // Drawing waits in one batch of vertices of one primitive kind.
 std::vector<ClipVertex> batch;
 GLenum batchKind = GL_TRIANGLES;
@@ -183,6 +191,12 @@ struct Shadow {
     bool changed; // the lock may have written it
 };
 Shadow shadows[4];
+// What a locked shadow held when it was locked: only the rows the holder
+// changed go back to the target. Both buffers live as long as the mode, so
+// that a lock a frame (the lamps' flare test reads the depth) costs no
+// allocation.
+std::vector<unsigned char> lockedCopy;
+std::vector<unsigned char> upside; // rows in GL's order, for reads and writes
 KarvenLock lockRecord;
 bool locked = false;
 int lockedWindow = 0;
@@ -359,9 +373,27 @@ void flush()
     }
     gl.glBindVertexArray(vao);
     gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(ClipVertex)), batch.data(),
-                    GL_STREAM_DRAW);
-    gl.glDrawArrays(batchKind, 0, static_cast<GLsizei>(batch.size()));
+    std::size_t bytes = batch.size() * sizeof(ClipVertex);
+    GLint first = 0;
+    void *to = nullptr;
+    if (bytes <= STREAM_BYTES) {
+        if (streamUsed + bytes > STREAM_BYTES) {
+            gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(STREAM_BYTES), nullptr, GL_STREAM_DRAW);
+            streamUsed = 0;
+        }
+        to = gl.glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamUsed), static_cast<GLsizeiptr>(bytes),
+                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    }
+    if (to) {
+        std::memcpy(to, batch.data(), bytes);
+        gl.glUnmapBuffer(GL_ARRAY_BUFFER);
+        first = static_cast<GLint>(streamUsed / sizeof(ClipVertex));
+        streamUsed += bytes;
+    } else {
+        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), batch.data(), GL_STREAM_DRAW);
+        streamUsed = STREAM_BYTES;
+    }
+    gl.glDrawArrays(batchKind, first, static_cast<GLsizei>(batch.size()));
     batch.clear();
     invalidateShadows();
 }
@@ -479,7 +511,7 @@ Shadow &readShadow(int window)
     flush();
     Layout l = layoutOf(window);
     std::size_t glRow = static_cast<std::size_t>(width) * 4, row = static_cast<std::size_t>(width) * l.bpp;
-    std::vector<unsigned char> upside(glRow * height);
+    upside.resize(glRow * height);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, window == 1 ? displayFbo : hiddenFbo);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glReadPixels(0, 0, width, height, l.glFormat, l.glType, upside.data());
@@ -515,7 +547,7 @@ void writeShadow(int window, int y0, int y1)
     Shadow &s = shadows[window];
     Layout l = layoutOf(window);
     std::size_t glRow = static_cast<std::size_t>(width) * 4, row = static_cast<std::size_t>(width) * l.bpp;
-    std::vector<unsigned char> upside(glRow * (y1 - y0));
+    upside.resize(glRow * (y1 - y0));
     for (int y = y0; y < y1; y++) {
         unsigned char *to = &upside[glRow * (y1 - 1 - y)];
         if (l.bpp == 4) {
@@ -530,7 +562,7 @@ void writeShadow(int window, int y0, int y1)
         }
     }
     if (window == 3)
-        for (std::size_t i = 0; i < upside.size(); i += 4) {
+        for (std::size_t i = 0; i < glRow * (y1 - y0); i += 4) {
             uint32_t d;
             std::memcpy(&d, &upside[i], 4);
             d = d << 8 | (d >> 16 & 0xFF);
@@ -634,6 +666,7 @@ EXPORT int KARVEN_restore()
         gl.glDeleteVertexArrays(1, &vao);
         gl.glDeleteProgram(program);
         vbo = vao = program = 0;
+        streamUsed = STREAM_BYTES;
         SDL_GL_DeleteContext(context);
         context = nullptr;
     }
@@ -641,6 +674,8 @@ EXPORT int KARVEN_restore()
     batch.clear();
     for (Shadow &s : shadows)
         s = Shadow{};
+    std::vector<unsigned char>().swap(lockedCopy);
+    std::vector<unsigned char>().swap(upside);
     started = false;
     width = height = bits = 0;
     target = 0;
@@ -666,6 +701,7 @@ EXPORT KarvenLock *KARVEN_lockwindow()
     Shadow &s = readShadow(w);
     Layout l = layoutOf(w);
     lockRecord = KarvenLock{s.pixels.data(), width * l.bpp, l.format, width, height};
+    lockedCopy = s.pixels;
     s.changed = true;
     locked = true;
     lockedWindow = w;
@@ -677,9 +713,20 @@ EXPORT int KARVEN_unlockwindow(KarvenLock *lock)
     if (!locked || lock != &lockRecord)
         return 0;
     locked = false;
-    if (shadows[lockedWindow].changed) {
-        writeShadow(lockedWindow, 0, height);
-        shadows[lockedWindow].changed = false;
+    Shadow &s = shadows[lockedWindow];
+    if (s.changed) {
+        // The rows from the first changed to the last go back.
+        std::size_t row = s.pixels.size() / static_cast<std::size_t>(height);
+        int y0 = 0, y1 = height;
+        if (lockedCopy.size() == s.pixels.size()) {
+            while (y0 < height && std::memcmp(&s.pixels[row * y0], &lockedCopy[row * y0], row) == 0)
+                y0++;
+            while (y1 > y0 && std::memcmp(&s.pixels[row * (y1 - 1)], &lockedCopy[row * (y1 - 1)], row) == 0)
+                y1--;
+        }
+        if (y1 > y0)
+            writeShadow(lockedWindow, y0, y1);
+        s.changed = false;
     }
     return 1;
 }
