@@ -438,8 +438,8 @@ TEST(MatchShot, FiguresWearTheirKits)
 
 // The score caption (popup 18) is filled as the director fills it: the score
 // of --score shows in its box, so the box differs from a 0-0 one there and
-// nowhere above it.
-TEST(MatchShot, ScoreCaptionShowsTheScoreGiven)
+// nowhere above it; in the rain the box looks as by clear weather.
+TEST(MatchShot, ScoreCaptionShowsTheScoreGivenInAnyWeather)
 {
     TempDir dir;
     std::vector<uint8_t> shot[2];
@@ -466,4 +466,18 @@ TEST(MatchShot, ScoreCaptionShowsTheScoreGiven)
     };
     EXPECT_GT(differing(384, 480), 20);
     EXPECT_EQ(differing(0, 384), 0);
+
+    // In the rain the panel keeps its colours: the fog the scenes are drawn
+    // with does not reach it (its top bar, rows 404-419, as by clear weather).
+    const std::string out = dir.path + "/rain";
+    ToolRun r = runTool("matchshot", "--driver soft --view 0 --ticks 100 --raw --popup 18 --score 0-0 --rain --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<uint8_t> rain = readAll(out + "/tick-00100.rgb");
+    ASSERT_EQ(rain.size(), shot[0].size());
+    long sum = 0, n = 0;
+    for (int y = 404; y < 420; y++)
+        for (int x = 140; x < 500; x++)
+            for (int c = 0; c < 3; c++, n++)
+                sum += std::abs(rain[(y * 640 + x) * 3 + c] - shot[0][(y * 640 + x) * 3 + c]);
+    EXPECT_LT((double)sum / n, 8.0);
 }
