@@ -84,6 +84,8 @@ int pinGlLibrary(struct dl_phdr_info *info, size_t, void *)
     X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                                       \
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                             \
     X(PFNGLBUFFERDATAPROC, glBufferData)                                                                             \
+    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                                                     \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                                                           \
     X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                                                   \
     X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                                             \
     X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                                                   \
@@ -172,6 +174,12 @@ GLint uScreen = -1, uTextured = -1, uFog = -1, uFogDensity = -1, uFogColour = -1
 
 std::map<std::intptr_t, GLuint> textures;
 
+// The vertex buffer is written as a stream: each batch goes after the
+// last, unsynchronised (the drawing queued on earlier parts never waits),
+// and a full buffer is replaced by a fresh store.
+constexpr std::size_t STREAM_BYTES = std::size_t(4) << 20;
+std::size_t streamUsed = STREAM_BYTES; // full: the first batch asks for a store
+
 // Drawing waits in one batch of vertices of one primitive kind.
 std::vector<ClipVertex> batch;
 GLenum batchKind = GL_TRIANGLES;
@@ -183,6 +191,12 @@ struct Shadow {
     bool changed; // the lock may have written it
 };
 Shadow shadows[4];
+// What a locked shadow held when it was locked: only the rows the holder
+// changed go back to the target. Both buffers live as long as the mode, so
+// that a lock a frame (the lamps' flare test reads the depth) costs no
+// allocation.
+std::vector<unsigned char> lockedCopy;
+std::vector<unsigned char> upside; // rows in GL's order, for reads and writes
 KarvenLock lockRecord;
 bool locked = false;
 int lockedWindow = 0;
@@ -301,67 +315,155 @@ void invalidateShadows()
         s.valid = false;
 }
 
+// The GL state the last batch was drawn with. Whatever sets GL state
+// outside a batch (clears, flips, uploads, reads, new targets) forgets it,
+// so that the next batch sets everything again.
+struct DrawState {
+    bool valid;
+    GLuint fbo;
+    int scissor[4];
+    bool depthOn;
+    GLenum depthFunc;
+    bool blend;
+    int cull;
+    bool fog;
+    float fogDensity;
+    uint32_t fogColour;
+    bool textured;
+    GLuint texture; // bound to unit 0, with the parameters below set
+    GLint magFilter, minFilter;
+    float bias;
+};
+DrawState lastDraw{};
+
+void forgetDrawState() { lastDraw.valid = false; }
+
 // Sends the waiting vertices with the states as they stand.
 void flush()
 {
     if (batch.empty() || !started || width == 0)
         return;
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, target == 1 ? displayFbo : hiddenFbo);
-    gl.glViewport(0, 0, width, height);
-    gl.glEnable(GL_SCISSOR_TEST);
+    // The batch's GL state, set where it differs from the last batch's.
+    DrawState d{};
+    d.valid = true;
+    d.fbo = target == 1 ? displayFbo : hiddenFbo;
     int x0 = std::max(0, clipRect[0]), y0 = std::max(0, clipRect[1]);
     int x1 = std::min(width, clipRect[2]), y1 = std::min(height, clipRect[3]);
-    gl.glScissor(x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
-    gl.glUseProgram(program);
-    gl.glUniform2f(uScreen, static_cast<float>(width), static_cast<float>(height));
-    bool depthOn = states[KARVEN_STATE_DEPTHMODE] == 1;
-    if (depthOn) {
-        gl.glEnable(GL_DEPTH_TEST);
-        gl.glDepthMask(GL_TRUE);
-        gl.glDepthFunc(static_cast<GLenum>(GL_NEVER + states[KARVEN_STATE_DEPTHCOMPARE]));
-    } else {
-        gl.glDisable(GL_DEPTH_TEST);
-    }
-    bool blend = states[KARVEN_STATE_BLEND] == 2;
-    if (blend) {
-        gl.glEnable(GL_BLEND);
-        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        gl.glDisable(GL_BLEND);
-    }
-    gl.glUniform1i(uDiscard, blend ? 1 : 0);
+    d.scissor[0] = x0;
+    d.scissor[1] = height - y1;
+    d.scissor[2] = std::max(0, x1 - x0);
+    d.scissor[3] = std::max(0, y1 - y0);
+    d.depthOn = states[KARVEN_STATE_DEPTHMODE] == 1;
+    d.depthFunc = d.depthOn ? static_cast<GLenum>(GL_NEVER + states[KARVEN_STATE_DEPTHCOMPARE]) : 0;
+    d.blend = states[KARVEN_STATE_BLEND] == 2;
     // The screen's y grows downwards, GL's upwards: a positive screen cross
     // product is a clockwise (back) face for GL.
     std::intptr_t cull = states[KARVEN_STATE_CULL];
-    if (batchKind == GL_TRIANGLES && (cull == KARVEN_CULL_CW || cull == KARVEN_CULL_CCW)) {
-        gl.glEnable(GL_CULL_FACE);
-        gl.glCullFace(cull == KARVEN_CULL_CW ? GL_BACK : GL_FRONT);
-    } else {
-        gl.glDisable(GL_CULL_FACE);
-    }
-    gl.glUniform1i(uFog, states[KARVEN_STATE_FOG] == 1 ? 1 : 0);
-    gl.glUniform1f(uFogDensity, KDRV_float(KARVEN_STATE_FOGDENSITY));
+    d.cull = batchKind == GL_TRIANGLES && (cull == KARVEN_CULL_CW || cull == KARVEN_CULL_CCW)
+                 ? (cull == KARVEN_CULL_CW ? GL_BACK : GL_FRONT)
+                 : 0;
+    d.fog = states[KARVEN_STATE_FOG] == 1;
+    d.fogDensity = KDRV_float(KARVEN_STATE_FOGDENSITY);
     auto fc = static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]);
-    gl.glUniform4f(uFogColour, unit(fc, 16), unit(fc, 8), unit(fc, 0), unit(fc, 24));
+    d.fogColour = fc;
     auto found = textures.find(states[KARVEN_STATE_TEXTURE]);
     KdrvTexture *t = KDRV_texture(states[KARVEN_STATE_TEXTURE]);
-    bool textured = batchKind == GL_TRIANGLES && found != textures.end() && t && t->loaded;
-    gl.glUniform1i(uTextured, textured ? 1 : 0);
-    if (textured) {
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, found->second);
+    d.textured = batchKind == GL_TRIANGLES && found != textures.end() && t && t->loaded;
+    if (d.textured) {
+        d.texture = found->second;
         bool linear = states[KARVEN_STATE_FILTER] == 1;
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                           t->levels > 1 ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
-                                         : (linear ? GL_LINEAR : GL_NEAREST));
-        gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, KDRV_float(KARVEN_STATE_MIPBIAS));
+        d.magFilter = linear ? GL_LINEAR : GL_NEAREST;
+        d.minFilter = t->levels > 1 ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                    : (linear ? GL_LINEAR : GL_NEAREST);
+        d.bias = KDRV_float(KARVEN_STATE_MIPBIAS);
     }
-    gl.glBindVertexArray(vao);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(ClipVertex)), batch.data(),
-                    GL_STREAM_DRAW);
-    gl.glDrawArrays(batchKind, 0, static_cast<GLsizei>(batch.size()));
+    const DrawState &o = lastDraw;
+    const bool all = !o.valid;
+    if (all) {
+        gl.glViewport(0, 0, width, height);
+        gl.glEnable(GL_SCISSOR_TEST);
+        gl.glUseProgram(program);
+        gl.glUniform2f(uScreen, static_cast<float>(width), static_cast<float>(height));
+        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindVertexArray(vao);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    }
+    if (all || d.fbo != o.fbo)
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    if (all || std::memcmp(d.scissor, o.scissor, sizeof d.scissor) != 0)
+        gl.glScissor(d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]);
+    if (all || d.depthOn != o.depthOn || d.depthFunc != o.depthFunc) {
+        if (d.depthOn) {
+            gl.glEnable(GL_DEPTH_TEST);
+            gl.glDepthMask(GL_TRUE);
+            gl.glDepthFunc(d.depthFunc);
+        } else {
+            gl.glDisable(GL_DEPTH_TEST);
+        }
+    }
+    if (all || d.blend != o.blend) {
+        if (d.blend)
+            gl.glEnable(GL_BLEND);
+        else
+            gl.glDisable(GL_BLEND);
+        gl.glUniform1i(uDiscard, d.blend ? 1 : 0);
+    }
+    if (all || d.cull != o.cull) {
+        if (d.cull) {
+            gl.glEnable(GL_CULL_FACE);
+            gl.glCullFace(static_cast<GLenum>(d.cull));
+        } else {
+            gl.glDisable(GL_CULL_FACE);
+        }
+    }
+    if (all || d.fog != o.fog)
+        gl.glUniform1i(uFog, d.fog ? 1 : 0);
+    if (all || d.fogDensity != o.fogDensity)
+        gl.glUniform1f(uFogDensity, d.fogDensity);
+    if (all || d.fogColour != o.fogColour)
+        gl.glUniform4f(uFogColour, unit(fc, 16), unit(fc, 8), unit(fc, 0), unit(fc, 24));
+    if (all || d.textured != o.textured)
+        gl.glUniform1i(uTextured, d.textured ? 1 : 0);
+    if (d.textured) {
+        const bool other = all || d.texture != o.texture;
+        if (other)
+            gl.glBindTexture(GL_TEXTURE_2D, d.texture);
+        if (other || d.magFilter != o.magFilter)
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, d.magFilter);
+        if (other || d.minFilter != o.minFilter)
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, d.minFilter);
+        if (other || d.bias != o.bias)
+            gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, d.bias);
+    } else {
+        // The unit keeps the texture last bound (none known after a reset).
+        d.texture = all ? 0 : o.texture;
+        d.magFilter = o.magFilter;
+        d.minFilter = o.minFilter;
+        d.bias = o.bias;
+    }
+    lastDraw = d;
+    std::size_t bytes = batch.size() * sizeof(ClipVertex);
+    GLint first = 0;
+    void *to = nullptr;
+    if (bytes <= STREAM_BYTES) {
+        if (streamUsed + bytes > STREAM_BYTES) {
+            gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(STREAM_BYTES), nullptr, GL_STREAM_DRAW);
+            streamUsed = 0;
+        }
+        to = gl.glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamUsed), static_cast<GLsizeiptr>(bytes),
+                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    }
+    if (to) {
+        std::memcpy(to, batch.data(), bytes);
+        gl.glUnmapBuffer(GL_ARRAY_BUFFER);
+        first = static_cast<GLint>(streamUsed / sizeof(ClipVertex));
+        streamUsed += bytes;
+    } else {
+        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), batch.data(), GL_STREAM_DRAW);
+        streamUsed = STREAM_BYTES;
+    }
+    gl.glDrawArrays(batchKind, first, static_cast<GLsizei>(batch.size()));
     batch.clear();
     invalidateShadows();
 }
@@ -398,6 +500,7 @@ unsigned number(const void *list, int i)
 
 void deleteTargets()
 {
+    forgetDrawState();
     GLuint fbos[2] = {hiddenFbo, displayFbo}, tex[3] = {hiddenColour, displayColour, depthTexture};
     gl.glDeleteFramebuffers(2, fbos);
     gl.glDeleteTextures(3, tex);
@@ -417,6 +520,7 @@ GLuint colourTexture()
 
 bool makeTargets()
 {
+    forgetDrawState();
     deleteTargets();
     hiddenColour = colourTexture();
     displayColour = colourTexture();
@@ -473,13 +577,14 @@ inline uint32_t from565(uint32_t p)
 // Reads a window into its shadow (screen row order; depth as 24-bit values).
 Shadow &readShadow(int window)
 {
+    forgetDrawState();
     Shadow &s = shadows[window];
     if (s.valid)
         return s;
     flush();
     Layout l = layoutOf(window);
     std::size_t glRow = static_cast<std::size_t>(width) * 4, row = static_cast<std::size_t>(width) * l.bpp;
-    std::vector<unsigned char> upside(glRow * height);
+    upside.resize(glRow * height);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, window == 1 ? displayFbo : hiddenFbo);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glReadPixels(0, 0, width, height, l.glFormat, l.glType, upside.data());
@@ -512,10 +617,11 @@ Shadow &readShadow(int window)
 // Writes rows [y0, y1) of a window's shadow back into its texture.
 void writeShadow(int window, int y0, int y1)
 {
+    forgetDrawState();
     Shadow &s = shadows[window];
     Layout l = layoutOf(window);
     std::size_t glRow = static_cast<std::size_t>(width) * 4, row = static_cast<std::size_t>(width) * l.bpp;
-    std::vector<unsigned char> upside(glRow * (y1 - y0));
+    upside.resize(glRow * (y1 - y0));
     for (int y = y0; y < y1; y++) {
         unsigned char *to = &upside[glRow * (y1 - 1 - y)];
         if (l.bpp == 4) {
@@ -530,7 +636,7 @@ void writeShadow(int window, int y0, int y1)
         }
     }
     if (window == 3)
-        for (std::size_t i = 0; i < upside.size(); i += 4) {
+        for (std::size_t i = 0; i < glRow * (y1 - y0); i += 4) {
             uint32_t d;
             std::memcpy(&d, &upside[i], 4);
             d = d << 8 | (d >> 16 & 0xFF);
@@ -563,6 +669,7 @@ EXPORT KarvenInfo *KARVEN_about()
 
 EXPORT int KARVEN_init()
 {
+    forgetDrawState();
     KARVEN_about();
     window = reinterpret_cast<SDL_Window *>(states[KARVEN_STATE_WINDOWHANDLE]);
     if (!states[KARVEN_STATE_HOST] || !window)
@@ -592,6 +699,7 @@ EXPORT int KARVEN_init()
 
 EXPORT int KARVEN_setvideomode(int mode, int, int)
 {
+    forgetDrawState();
     KARVEN_about();
     if (!started || mode < 1 || mode >= static_cast<int>(modes.size()))
         return 0;
@@ -624,6 +732,7 @@ EXPORT int KARVEN_setvideomode(int mode, int, int)
 
 EXPORT int KARVEN_restore()
 {
+    forgetDrawState();
     if (context) {
         SDL_GL_MakeCurrent(window, context);
         for (auto &t : textures)
@@ -634,6 +743,7 @@ EXPORT int KARVEN_restore()
         gl.glDeleteVertexArrays(1, &vao);
         gl.glDeleteProgram(program);
         vbo = vao = program = 0;
+        streamUsed = STREAM_BYTES;
         SDL_GL_DeleteContext(context);
         context = nullptr;
     }
@@ -641,6 +751,8 @@ EXPORT int KARVEN_restore()
     batch.clear();
     for (Shadow &s : shadows)
         s = Shadow{};
+    std::vector<unsigned char>().swap(lockedCopy);
+    std::vector<unsigned char>().swap(upside);
     started = false;
     width = height = bits = 0;
     target = 0;
@@ -666,6 +778,7 @@ EXPORT KarvenLock *KARVEN_lockwindow()
     Shadow &s = readShadow(w);
     Layout l = layoutOf(w);
     lockRecord = KarvenLock{s.pixels.data(), width * l.bpp, l.format, width, height};
+    lockedCopy = s.pixels;
     s.changed = true;
     locked = true;
     lockedWindow = w;
@@ -677,15 +790,27 @@ EXPORT int KARVEN_unlockwindow(KarvenLock *lock)
     if (!locked || lock != &lockRecord)
         return 0;
     locked = false;
-    if (shadows[lockedWindow].changed) {
-        writeShadow(lockedWindow, 0, height);
-        shadows[lockedWindow].changed = false;
+    Shadow &s = shadows[lockedWindow];
+    if (s.changed) {
+        // The rows from the first changed to the last go back.
+        std::size_t row = s.pixels.size() / static_cast<std::size_t>(height);
+        int y0 = 0, y1 = height;
+        if (lockedCopy.size() == s.pixels.size()) {
+            while (y0 < height && std::memcmp(&s.pixels[row * y0], &lockedCopy[row * y0], row) == 0)
+                y0++;
+            while (y1 > y0 && std::memcmp(&s.pixels[row * (y1 - 1)], &lockedCopy[row * (y1 - 1)], row) == 0)
+                y1--;
+        }
+        if (y1 > y0)
+            writeShadow(lockedWindow, y0, y1);
+        s.changed = false;
     }
     return 1;
 }
 
 EXPORT int KARVEN_clearwindow()
 {
+    forgetDrawState();
     int w = current();
     if (!started || width == 0 || !w)
         return 0;
@@ -715,6 +840,7 @@ EXPORT int KARVEN_flushwindow()
 
 EXPORT int KARVEN_pageflip()
 {
+    forgetDrawState();
     if (!started || width == 0)
         return 0;
     flush();
@@ -814,6 +940,7 @@ EXPORT std::intptr_t KARVEN_getstate(int state)
 
 EXPORT std::intptr_t KARVEN_talloc(int w, int h, int format, int clut, int mip)
 {
+    forgetDrawState();
     KARVEN_about();
     if (!context)
         return 0;
@@ -835,6 +962,7 @@ EXPORT std::intptr_t KARVEN_talloc(int w, int h, int format, int clut, int mip)
 // every offered format) and are stored as RGBA8 with their mip levels.
 EXPORT int KARVEN_tupdate(std::intptr_t handle, const void *texels, const void *palette)
 {
+    forgetDrawState();
     auto found = textures.find(handle);
     if (found == textures.end() || !KDRV_tupdate(handle, texels, palette, true))
         return 0;
@@ -867,6 +995,7 @@ EXPORT int KARVEN_settexture(std::intptr_t handle)
 
 EXPORT int KARVEN_tfree(std::intptr_t handle)
 {
+    forgetDrawState();
     auto found = textures.find(handle);
     if (found == textures.end())
         return 0;
@@ -880,6 +1009,7 @@ EXPORT int KARVEN_tfree(std::intptr_t handle)
 
 EXPORT int KARVEN_treset()
 {
+    forgetDrawState();
     flush();
     for (auto &t : textures)
         gl.glDeleteTextures(1, &t.second);

@@ -15,6 +15,7 @@
 #include "pc/karvendrv.h"
 
 #include <SDL.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,14 +45,73 @@ struct Rgba {
     float r, g, b, a;
 };
 
-inline float unit(uint32_t byte) { return static_cast<float>(byte & 0xFF) * (1.0f / 255.0f); }
-inline Rgba fromArgb(uint32_t c) { return Rgba{unit(c >> 16), unit(c >> 8), unit(c), unit(c >> 24)}; }
-inline float saturate(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-// Float to an n-bit channel, rounded to nearest as GL converts.
-inline uint32_t quantise(float v, int maximum)
+#define HOT inline __attribute__((always_inline))
+
+// A byte's value as a unit float, by table (the same values as computing
+// byte * (1 / 255) on every use).
+struct UnitTable {
+    float value[256];
+    UnitTable()
+    {
+        for (int i = 0; i < 256; i++)
+            value[i] = static_cast<float>(i) * (1.0f / 255.0f);
+    }
+};
+const UnitTable units;
+
+HOT float unit(uint32_t byte) { return units.value[byte & 0xFF]; }
+HOT Rgba fromArgb(uint32_t c) { return Rgba{unit(c >> 16), unit(c >> 8), unit(c), unit(c >> 24)}; }
+// Colours in the pixel pipeline are four floats in the lanes blue, green,
+// red, alpha (the byte order of an ARGB word in memory). Each lane goes
+// through the same float operations, in the same order, as the channel
+// would alone, so the results are those of the channel-by-channel rules.
+using Vec = __m128;
+HOT Vec vecArgb(uint32_t c)
 {
-    return static_cast<uint32_t>(std::lround(saturate(v) * static_cast<float>(maximum)));
+    __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(c));
+    __m128i zero = _mm_setzero_si128();
+    __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    return _mm_mul_ps(_mm_cvtepi32_ps(words), _mm_set1_ps(1.0f / 255.0f));
 }
+HOT Vec vecRgba(const Rgba &c) { return _mm_set_ps(c.a, c.r, c.g, c.b); }
+HOT float alphaOf(Vec v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
+// The colour lanes of a and the alpha lane of b.
+HOT Vec withAlphaOf(Vec a, Vec b)
+{
+    const Vec alpha = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    return _mm_or_ps(_mm_andnot_ps(alpha, a), _mm_and_ps(alpha, b));
+}
+HOT Vec saturateVec(Vec v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f)); }
+// Saturated, scaled to the lanes' maxima and rounded as roundUp rounds.
+HOT __m128i quantiseVec(Vec v, Vec maximum)
+{
+    Vec x = _mm_mul_ps(saturateVec(v), maximum);
+    __m128i r = _mm_cvttps_epi32(x);
+    Vec up = _mm_cmpge_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(r)), _mm_set1_ps(0.5f));
+    return _mm_sub_epi32(r, _mm_castps_si128(up));
+}
+
+// floor() for a value within the range of int, without the library call.
+HOT int floorInt(float v)
+{
+    int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
+HOT float saturate(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+// Rounds a value that is not negative to nearest, halves away from zero (as
+// lround does, without the library call: the fraction is exact below 2^23).
+HOT uint32_t roundUp(float v)
+{
+    auto r = static_cast<uint32_t>(v);
+    return v - static_cast<float>(r) >= 0.5f ? r + 1 : r;
+}
+HOT uint32_t roundUp(double v)
+{
+    auto r = static_cast<uint32_t>(v);
+    return v - static_cast<double>(r) >= 0.5 ? r + 1 : r;
+}
+// Float to an n-bit channel, rounded to nearest as GL converts.
+HOT uint32_t quantise(float v, int maximum) { return roundUp(saturate(v) * static_cast<float>(maximum)); }
 
 // The colour buffer drawn into: window 2 while window 3 is selected (the
 // depth belongs to it), none while window 0 is.
@@ -63,7 +123,7 @@ unsigned char *drawBuffer()
     return colour[w].data();
 }
 
-Rgba loadPixel(const unsigned char *fb, std::size_t i)
+HOT Rgba loadPixel(const unsigned char *fb, std::size_t i)
 {
     if (bytesPerPixel == 2) {
         uint16_t p;
@@ -76,20 +136,26 @@ Rgba loadPixel(const unsigned char *fb, std::size_t i)
     return fromArgb(p);
 }
 
-void storePixel(unsigned char *fb, std::size_t i, const Rgba &c)
+HOT uint32_t packPixel(const Rgba &c)
+{
+    if (bytesPerPixel == 2)
+        return quantise(c.r, 31) << 11 | quantise(c.g, 63) << 5 | quantise(c.b, 31);
+    return quantise(c.a, 255) << 24 | quantise(c.r, 255) << 16 | quantise(c.g, 255) << 8 | quantise(c.b, 255);
+}
+
+HOT void storePacked(unsigned char *fb, std::size_t i, uint32_t p)
 {
     if (bytesPerPixel == 2) {
-        auto p = static_cast<uint16_t>(quantise(c.r, 31) << 11 | quantise(c.g, 63) << 5 | quantise(c.b, 31));
-        std::memcpy(fb + 2 * i, &p, 2);
+        auto h = static_cast<uint16_t>(p);
+        std::memcpy(fb + 2 * i, &h, 2);
     } else {
-        uint32_t p = quantise(c.a, 255) << 24 | quantise(c.r, 255) << 16 | quantise(c.g, 255) << 8 | quantise(c.b, 255);
         std::memcpy(fb + 4 * i, &p, 4);
     }
 }
 
-bool depthPasses(uint32_t z, uint32_t stored)
+HOT bool depthPasses(std::intptr_t compare, uint32_t z, uint32_t stored)
 {
-    switch (states[KARVEN_STATE_DEPTHCOMPARE]) {
+    switch (compare) {
     case KARVEN_COMPARE_NEVER:
         return false;
     case KARVEN_COMPARE_LESS:
@@ -111,39 +177,35 @@ bool depthPasses(uint32_t z, uint32_t stored)
 
 // ---------------------------------------------------------------- textures
 
-uint32_t texel(const KdrvTexture &t, int level, int x, int y)
+// Coordinates wrap (repeat); a side of a power of two wraps with a mask.
+HOT int wrap(int x, int w)
 {
-    int w = std::max(1, t.width >> level), h = std::max(1, t.height >> level);
+    if ((w & (w - 1)) == 0)
+        return x & (w - 1);
     x %= w;
-    y %= h;
-    if (x < 0)
-        x += w;
-    if (y < 0)
-        y += h;
-    return t.argb[t.offset[level] + static_cast<std::size_t>(y) * w + x];
+    return x < 0 ? x + w : x;
 }
 
-Rgba sample(const KdrvTexture &t, int level, float u, float v)
+HOT uint32_t texelWord(const KdrvTexture &t, int level, int w, int h, int x, int y)
+{
+    return t.argb[t.offset[level] + static_cast<std::size_t>(wrap(y, h)) * w + wrap(x, w)];
+}
+
+HOT Vec sample(const KdrvTexture &t, bool filter, int level, float u, float v)
 {
     int w = std::max(1, t.width >> level), h = std::max(1, t.height >> level);
     float fx = u * static_cast<float>(w), fy = v * static_cast<float>(h);
-    if (states[KARVEN_STATE_FILTER] == 0) {
-        // Wrapped through a large multiple so that the integer part stays exact.
-        return fromArgb(texel(t, level, static_cast<int>(std::floor(fx)), static_cast<int>(std::floor(fy))));
-    }
+    if (!filter)
+        return vecArgb(texelWord(t, level, w, h, floorInt(fx), floorInt(fy)));
     fx -= 0.5f;
     fy -= 0.5f;
-    float x0 = std::floor(fx), y0 = std::floor(fy);
-    float ax = fx - x0, ay = fy - y0;
-    int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-    Rgba c[4] = {fromArgb(texel(t, level, ix, iy)), fromArgb(texel(t, level, ix + 1, iy)),
-                 fromArgb(texel(t, level, ix, iy + 1)), fromArgb(texel(t, level, ix + 1, iy + 1))};
-    auto mix = [&](float Rgba::*f) {
-        float top = c[0].*f + (c[1].*f - c[0].*f) * ax;
-        float bottom = c[2].*f + (c[3].*f - c[2].*f) * ax;
-        return top + (bottom - top) * ay;
-    };
-    return Rgba{mix(&Rgba::r), mix(&Rgba::g), mix(&Rgba::b), mix(&Rgba::a)};
+    int ix = floorInt(fx), iy = floorInt(fy);
+    Vec ax = _mm_set1_ps(fx - static_cast<float>(ix)), ay = _mm_set1_ps(fy - static_cast<float>(iy));
+    Vec c0 = vecArgb(texelWord(t, level, w, h, ix, iy)), c1 = vecArgb(texelWord(t, level, w, h, ix + 1, iy));
+    Vec c2 = vecArgb(texelWord(t, level, w, h, ix, iy + 1)), c3 = vecArgb(texelWord(t, level, w, h, ix + 1, iy + 1));
+    Vec top = _mm_add_ps(c0, _mm_mul_ps(_mm_sub_ps(c1, c0), ax));
+    Vec bottom = _mm_add_ps(c2, _mm_mul_ps(_mm_sub_ps(c3, c2), ax));
+    return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
 }
 
 const KdrvTexture *currentTexture()
@@ -157,45 +219,95 @@ const KdrvTexture *currentTexture()
 // What one pixel gets from the interpolated vertex values.
 struct Fragment {
     float z, w;       // depth, eye depth (1 / rhw)
-    Rgba colour, specular;
+    Vec colour, specular;
     float u, v;
     int level;        // mip level
 };
 
-void shadeAndWrite(unsigned char *fb, int x, int y, const Fragment &f, const KdrvTexture *tex)
+// The states a primitive's pixels read, taken once for the primitive.
+struct Shading {
+    bool depthOn;
+    std::intptr_t compare;
+    bool fog, blend, filter, specular;
+    Vec fogColour;
+    float fogDensity;
+    const KdrvTexture *tex;
+};
+
+Shading shading(const KdrvTexture *tex)
+{
+    Shading s;
+    s.depthOn = states[KARVEN_STATE_DEPTHMODE] == 1;
+    s.compare = states[KARVEN_STATE_DEPTHCOMPARE];
+    s.fog = states[KARVEN_STATE_FOG] == 1;
+    s.blend = states[KARVEN_STATE_BLEND] == 2;
+    s.filter = states[KARVEN_STATE_FILTER] != 0;
+    s.specular = true;
+    s.fogColour = vecArgb(static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]));
+    s.fogDensity = KDRV_float(KARVEN_STATE_FOGDENSITY);
+    s.tex = tex;
+    return s;
+}
+
+HOT Vec loadPixelVec(const unsigned char *fb, std::size_t i)
+{
+    if (bytesPerPixel == 2) {
+        uint16_t p;
+        std::memcpy(&p, fb + 2 * i, 2);
+        return _mm_div_ps(_mm_set_ps(1.0f, static_cast<float>(p >> 11), static_cast<float>(p >> 5 & 63),
+                                     static_cast<float>(p & 31)),
+                          _mm_set_ps(1.0f, 31.0f, 63.0f, 31.0f));
+    }
+    uint32_t p;
+    std::memcpy(&p, fb + 4 * i, 4);
+    return vecArgb(p);
+}
+
+HOT uint32_t packPixelVec(Vec c)
+{
+    if (bytesPerPixel == 2) {
+        alignas(16) int32_t q[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(q), quantiseVec(c, _mm_set_ps(0.0f, 31.0f, 63.0f, 31.0f)));
+        return static_cast<uint32_t>(q[2] << 11 | q[1] << 5 | q[0]);
+    }
+    __m128i q = quantiseVec(c, _mm_set1_ps(255.0f));
+    q = _mm_packs_epi32(q, q);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+}
+
+HOT void shadeAndWrite(const Shading &s, unsigned char *fb, std::size_t i, const Fragment &f)
 {
     if (!(f.z >= 0.0f && f.z <= 1.0f))
         return;
-    std::size_t i = static_cast<std::size_t>(y) * width + x;
-    auto z = static_cast<uint32_t>(std::lround(static_cast<double>(f.z) * 16777215.0));
-    bool depthOn = states[KARVEN_STATE_DEPTHMODE] == 1;
-    if (depthOn && !depthPasses(z, depth[i]))
+    uint32_t z = roundUp(static_cast<double>(f.z) * 16777215.0);
+    if (s.depthOn && !depthPasses(s.compare, z, depth[i]))
         return;
-    Rgba c = f.colour;
-    if (tex) {
-        Rgba t = sample(*tex, f.level, f.u, f.v);
-        c = Rgba{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a};
+    Vec c = f.colour;
+    if (s.tex)
+        c = _mm_mul_ps(sample(*s.tex, s.filter, f.level, f.u, f.v), c);
+    // Specular is added to the colour lanes, which saturate; alpha stays.
+    Vec lit = saturateVec(s.specular ? _mm_add_ps(c, f.specular) : c);
+    c = withAlphaOf(lit, c);
+    if (s.fog) {
+        Vec k = _mm_set1_ps(std::exp(-s.fogDensity * f.w));
+        Vec fogged = _mm_add_ps(_mm_mul_ps(k, c), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), k), s.fogColour));
+        c = withAlphaOf(fogged, c);
     }
-    c.r = saturate(c.r + f.specular.r);
-    c.g = saturate(c.g + f.specular.g);
-    c.b = saturate(c.b + f.specular.b);
-    if (states[KARVEN_STATE_FOG] == 1) {
-        Rgba fog = fromArgb(static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]));
-        float k = std::exp(-KDRV_float(KARVEN_STATE_FOGDENSITY) * f.w);
-        c.r = k * c.r + (1.0f - k) * fog.r;
-        c.g = k * c.g + (1.0f - k) * fog.g;
-        c.b = k * c.b + (1.0f - k) * fog.b;
-    }
-    if (states[KARVEN_STATE_BLEND] == 2) {
-        float a = saturate(c.a);
-        if (quantise(a, 255) == 0)
+    if (s.blend) {
+        float alpha = saturate(alphaOf(c));
+        if (quantise(alpha, 255) == 0)
             return;
-        Rgba d = loadPixel(fb, i);
-        c = Rgba{c.r * a + d.r * (1.0f - a), c.g * a + d.g * (1.0f - a), c.b * a + d.b * (1.0f - a),
-                 a * a + d.a * (1.0f - a)};
+        // Opaque: c * 1 + d * 0 is c, so the pixel below need not be read.
+        if (alpha != 1.0f) {
+            Vec a = _mm_set1_ps(alpha);
+            Vec d = loadPixelVec(fb, i);
+            // Alpha lane: a * a + d.a * (1 - a).
+            c = withAlphaOf(c, a);
+            c = _mm_add_ps(_mm_mul_ps(c, a), _mm_mul_ps(d, _mm_sub_ps(_mm_set1_ps(1.0f), a)));
+        }
     }
-    storePixel(fb, i, c);
-    if (depthOn)
+    storePacked(fb, i, packPixelVec(c));
+    if (s.depthOn)
         depth[i] = z;
 }
 
@@ -213,42 +325,58 @@ void scissor(int &x0, int &y0, int &x1, int &y1)
 constexpr double SUBPIXEL = 256.0;
 constexpr double COORD_LIMIT = 1048576.0; // pixels; larger coordinates are not drawn
 
-// Vertex values that are interpolated perspective-correctly, premultiplied by rhw.
-struct Varying {
-    double rhw, z;
-    double c[4], s[4];
-    double u, v;
-};
+// Vertex values that are interpolated perspective-correctly, premultiplied
+// by rhw: rhw, z, colour (4), specular (4), u, v; colours in lane order.
+constexpr int VARYINGS = 12;
+enum { V_RHW, V_Z, V_C, V_S = V_C + 4, V_U = V_S + 4, V_V };
 
-Varying varying(const ClipVertex &p)
+void varying(const ClipVertex &p, double *a)
 {
     double q = p.rhw;
     Rgba c = fromArgb(p.colour), s = fromArgb(p.specular);
-    return Varying{q, p.z, {c.r * q, c.g * q, c.b * q, c.a * q}, {s.r * q, s.g * q, s.b * q, s.a * q}, p.u * q, p.v * q};
-}
-
-// The interpolated values at barycentric weights l.
-void interpolate(const Varying *a, const double *l, Fragment &f, double &u, double &v)
-{
-    double rhw = l[0] * a[0].rhw + l[1] * a[1].rhw + l[2] * a[2].rhw;
-    double q = rhw != 0.0 ? 1.0 / rhw : 0.0;
-    f.z = static_cast<float>(l[0] * a[0].z + l[1] * a[1].z + l[2] * a[2].z);
-    f.w = static_cast<float>(q);
-    float c[4], s[4];
-    for (int k = 0; k < 4; k++) {
-        c[k] = static_cast<float>((l[0] * a[0].c[k] + l[1] * a[1].c[k] + l[2] * a[2].c[k]) * q);
-        s[k] = static_cast<float>((l[0] * a[0].s[k] + l[1] * a[1].s[k] + l[2] * a[2].s[k]) * q);
-    }
-    f.colour = Rgba{c[0], c[1], c[2], c[3]};
-    f.specular = Rgba{s[0], s[1], s[2], s[3]};
-    u = (l[0] * a[0].u + l[1] * a[1].u + l[2] * a[2].u) * q;
-    v = (l[0] * a[0].v + l[1] * a[1].v + l[2] * a[2].v) * q;
+    const double values[VARYINGS] = {q,     p.z,   c.b * q, c.g * q, c.r * q, c.a * q,
+                                     s.b * q, s.g * q, s.r * q, s.a * q, p.u * q, p.v * q};
+    std::memcpy(a, values, sizeof values);
 }
 
 bool coordinateOk(const ClipVertex *p)
 {
     return std::fabs(p->x) <= COORD_LIMIT && std::fabs(p->y) <= COORD_LIMIT && std::isfinite(p->rhw) &&
            std::isfinite(p->z);
+}
+
+// Integer division rounded down and up (the divisor not zero).
+inline int64_t floorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+inline int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+
+// The mip level of a pixel from the squared texel footprint of one pixel
+// step: level k (k >= 1) once log2(footprint) + bias passes k - 0.5, so the
+// level is the count of thresholds 2^(2k - 1 - 2 bias) the square passes.
+struct MipSteps {
+    int levels;
+    double threshold[16];
+};
+
+MipSteps mipSteps(const KdrvTexture &t)
+{
+    MipSteps m;
+    m.levels = std::min(t.levels, 16);
+    double bias = KDRV_float(KARVEN_STATE_MIPBIAS);
+    for (int k = 1; k < m.levels; k++)
+        m.threshold[k] = std::exp2(2.0 * k - 1.0 - 2.0 * bias);
+    return m;
+}
+
+inline int mipLevel(const MipSteps &m, double footprint2)
+{
+    int level = 0;
+    while (level + 1 < m.levels && footprint2 > m.threshold[level + 1])
+        level++;
+    return level;
 }
 
 void drawTriangle(const ClipVertex *p0, const ClipVertex *p1, const ClipVertex *p2)
@@ -274,11 +402,11 @@ void drawTriangle(const ClipVertex *p0, const ClipVertex *p1, const ClipVertex *
         cross = -cross;
     }
     int64_t x[3], y[3];
-    Varying a[3];
+    double a[3][VARYINGS];
     for (int k = 0; k < 3; k++) {
         x[k] = X[order[k]];
         y[k] = Y[order[k]];
-        a[k] = varying(*p[order[k]]);
+        varying(*p[order[k]], a[k]);
     }
     int sx0, sy0, sx1, sy1;
     scissor(sx0, sy0, sx1, sy1);
@@ -287,59 +415,100 @@ void drawTriangle(const ClipVertex *p0, const ClipVertex *p1, const ClipVertex *
     int by0 = std::max(sy0, lo(std::min({y[0], y[1], y[2]}))), by1 = std::min(sy1 - 1, lo(std::max({y[0], y[1], y[2]})));
     if (bx0 > bx1 || by0 > by1)
         return;
-    // Edge k runs from corner k+1 to corner k+2 and is opposite corner k.
-    // A pixel centre exactly on an edge is drawn for one of the two
-    // triangles sharing it, as GL does (its top-left rule, with GL's y
-    // upwards): on left edges (going up the screen in this winding) and
-    // on bottom edges (going left along a row).
-    int64_t ex[3], ey[3];
-    bool inclusive[3];
+    // Edge k runs from corner k+1 to corner k+2 and is opposite corner k;
+    // its function (C - B) x (P - B) is positive on the inside. A pixel
+    // centre exactly on an edge is drawn for one of the two triangles
+    // sharing it, as GL does (its top-left rule, with GL's y upwards): on
+    // left edges (going up the screen in this winding) and on bottom edges
+    // (going left along a row). The functions are exact integers, stepped
+    // by whole pixels.
+    int64_t ex[3], ey[3], stepX[3], stepY[3], atOrigin[3], least[3];
     for (int k = 0; k < 3; k++) {
         int b = (k + 1) % 3, c = (k + 2) % 3;
         ex[k] = x[c] - x[b];
         ey[k] = y[c] - y[b];
-        inclusive[k] = ey[k] < 0 || (ey[k] == 0 && ex[k] < 0);
+        bool inclusive = ey[k] < 0 || (ey[k] == 0 && ex[k] < 0);
+        least[k] = inclusive ? 0 : 1;
+        stepX[k] = -ey[k] * 256;
+        stepY[k] = ex[k] * 256;
+        atOrigin[k] = ex[k] * (static_cast<int64_t>(by0) * 256 + 128 - y[b]) -
+                      ey[k] * (static_cast<int64_t>(bx0) * 256 + 128 - x[b]);
     }
     const KdrvTexture *tex = currentTexture();
+    Shading sh = shading(tex);
+    sh.specular = (p0->specular | p1->specular | p2->specular) & 0x00FFFFFFu;
     bool mipmapped = tex && tex->levels > 1;
-    double area = static_cast<double>(cross);
+    MipSteps mips{};
+    if (mipmapped)
+        mips = mipSteps(*tex);
+    // The values are linear in the weights e/area: their steps along a row
+    // and down a column.
+    double area = static_cast<double>(cross), inverse = 1.0 / area;
+    double dx[VARYINGS], dy[VARYINGS];
+    for (int n = 0; n < VARYINGS; n++) {
+        dx[n] = dy[n] = 0;
+        for (int k = 0; k < 3; k++) {
+            dx[n] += static_cast<double>(stepX[k]) * inverse * a[k][n];
+            dy[n] += static_cast<double>(stepY[k]) * inverse * a[k][n];
+        }
+    }
+    double tw = tex ? tex->width : 0, th = tex ? tex->height : 0;
     for (int py = by0; py <= by1; py++) {
-        int64_t cy = static_cast<int64_t>(py) * 256 + 128;
-        for (int px = bx0; px <= bx1; px++) {
-            int64_t cx = static_cast<int64_t>(px) * 256 + 128;
-            int64_t e[3];
-            bool inside = true;
-            for (int k = 0; k < 3 && inside; k++) {
-                int b = (k + 1) % 3;
-                // Positive on the inside: (C - B) x (P - B) for the corners in order.
-                e[k] = ex[k] * (cy - y[b]) - ey[k] * (cx - x[b]);
-                inside = e[k] > 0 || (e[k] == 0 && inclusive[k]);
+        int64_t row[3];
+        // The first and last pixel inside all three edges on this row.
+        int64_t first = bx0, last = bx1;
+        for (int k = 0; k < 3; k++) {
+            row[k] = atOrigin[k] + stepY[k] * (py - by0);
+            // row + stepX * d >= least
+            if (stepX[k] == 0) {
+                if (row[k] < least[k])
+                    first = last + 1;
+            } else if (stepX[k] > 0) {
+                first = std::max(first, bx0 + ceilDiv(least[k] - row[k], stepX[k]));
+            } else {
+                last = std::min(last, bx0 + floorDiv(least[k] - row[k], stepX[k]));
             }
-            if (!inside)
-                continue;
-            double l[3] = {e[0] / area, e[1] / area, e[2] / area};
+        }
+        if (first > last)
+            continue;
+        double value[VARYINGS];
+        {
+            int64_t d = first - bx0;
+            double l[3];
+            for (int k = 0; k < 3; k++)
+                l[k] = static_cast<double>(row[k] + stepX[k] * d) / area;
+            for (int n = 0; n < VARYINGS; n++)
+                value[n] = l[0] * a[0][n] + l[1] * a[1][n] + l[2] * a[2][n];
+        }
+        std::size_t i = static_cast<std::size_t>(py) * width + static_cast<std::size_t>(first);
+        for (int64_t px = first; px <= last; px++, i++) {
+            double rhw = value[V_RHW];
+            double q = rhw != 0.0 ? 1.0 / rhw : 0.0;
             Fragment f;
-            double u, v;
-            interpolate(a, l, f, u, v);
+            f.z = static_cast<float>(value[V_Z]);
+            f.w = static_cast<float>(q);
+            __m128d qq = _mm_set1_pd(q);
+            f.colour = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(value + V_C), qq)),
+                                     _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(value + V_C + 2), qq)));
+            f.specular = _mm_setzero_ps();
+            if (sh.specular)
+                f.specular = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(value + V_S), qq)),
+                                           _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(value + V_S + 2), qq)));
+            double u = value[V_U] * q, v = value[V_V] * q;
             f.u = static_cast<float>(u);
             f.v = static_cast<float>(v);
             f.level = 0;
             if (mipmapped) {
                 // The level from the texel footprint of one pixel step.
-                double lx[3] = {(e[0] - ey[0] * 256) / area, (e[1] - ey[1] * 256) / area, (e[2] - ey[2] * 256) / area};
-                double ly[3] = {(e[0] + ex[0] * 256) / area, (e[1] + ex[1] * 256) / area, (e[2] + ex[2] * 256) / area};
-                Fragment g;
-                double ux, vx, uy, vy;
-                interpolate(a, lx, g, ux, vx);
-                interpolate(a, ly, g, uy, vy);
-                double dx = std::hypot((ux - u) * tex->width, (vx - v) * tex->height);
-                double dy = std::hypot((uy - u) * tex->width, (vy - v) * tex->height);
-                double rho = std::max(dx, dy);
-                double lambda = (rho > 0.0 ? std::log2(rho) : -100.0) + KDRV_float(KARVEN_STATE_MIPBIAS);
-                if (lambda > 0.5)
-                    f.level = std::min(tex->levels - 1, static_cast<int>(std::ceil(lambda + 0.5)) - 1);
+                double qx = 1.0 / (rhw + dx[V_RHW]), qy = 1.0 / (rhw + dy[V_RHW]);
+                double ux = (value[V_U] + dx[V_U]) * qx - u, vx = (value[V_V] + dx[V_V]) * qx - v;
+                double uy = (value[V_U] + dy[V_U]) * qy - u, vy = (value[V_V] + dy[V_V]) * qy - v;
+                double fx = ux * ux * tw * tw + vx * vx * th * th, fy = uy * uy * tw * tw + vy * vy * th * th;
+                f.level = mipLevel(mips, std::max(fx, fy));
             }
-            shadeAndWrite(fb, px, py, f, tex);
+            shadeAndWrite(sh, fb, i, f);
+            for (int n = 0; n < VARYINGS; n++)
+                value[n] += dx[n];
         }
     }
 }
@@ -351,8 +520,8 @@ Fragment vertexFragment(const ClipVertex &p)
     Fragment f{};
     f.z = p.z;
     f.w = p.rhw != 0.0f ? 1.0f / p.rhw : 0.0f;
-    f.colour = fromArgb(p.colour);
-    f.specular = fromArgb(p.specular);
+    f.colour = vecArgb(p.colour);
+    f.specular = vecArgb(p.specular);
     return f;
 }
 
@@ -366,7 +535,7 @@ void drawPoint(const ClipVertex *p)
     scissor(sx0, sy0, sx1, sy1);
     if (x < sx0 || x >= sx1 || y < sy0 || y >= sy1)
         return;
-    shadeAndWrite(fb, x, y, vertexFragment(*p), nullptr);
+    shadeAndWrite(shading(nullptr), fb, static_cast<std::size_t>(y) * width + x, vertexFragment(*p));
 }
 
 // A line of width 1 by the diamond rule: along its major axis, one pixel for
@@ -400,6 +569,9 @@ void drawLine(const ClipVertex *p0, const ClipVertex *p1)
     if ((last - first) * step < 0)
         return;
     Fragment a = vertexFragment(*p0), b = vertexFragment(*p1);
+    const Rgba colour0 = fromArgb(p0->colour), colour1 = fromArgb(p1->colour);
+    const Rgba specular0 = fromArgb(p0->specular), specular1 = fromArgb(p1->specular);
+    const Shading sh = shading(nullptr);
     double q0 = p0->rhw, q1 = p1->rhw;
     for (int i = first;; i += step) {
         double t = (i + 0.5 - start) / length;
@@ -418,9 +590,9 @@ void drawLine(const ClipVertex *p0, const ClipVertex *p1)
                 return Rgba{static_cast<float>(c0.r * w0 + c1.r * w1), static_cast<float>(c0.g * w0 + c1.g * w1),
                             static_cast<float>(c0.b * w0 + c1.b * w1), static_cast<float>(c0.a * w0 + c1.a * w1)};
             };
-            f.colour = mix(a.colour, b.colour);
-            f.specular = mix(a.specular, b.specular);
-            shadeAndWrite(fb, px, py, f, nullptr);
+            f.colour = vecRgba(mix(colour0, colour1));
+            f.specular = vecRgba(mix(specular0, specular1));
+            shadeAndWrite(sh, fb, static_cast<std::size_t>(py) * width + px, f);
         }
         if (i == last)
             break;
@@ -548,10 +720,14 @@ EXPORT int KARVEN_clearwindow()
         return 1;
     }
     unsigned char *fb = colour[target].data();
-    Rgba c = fromArgb(static_cast<uint32_t>(states[KARVEN_STATE_CLEARCOLOUR]));
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++)
-            storePixel(fb, static_cast<std::size_t>(y) * width + x, c);
+    uint32_t c = packPixel(fromArgb(static_cast<uint32_t>(states[KARVEN_STATE_CLEARCOLOUR])));
+    for (int y = y0; y < y1; y++) {
+        std::size_t row = static_cast<std::size_t>(y) * width;
+        if (bytesPerPixel == 4)
+            std::fill_n(reinterpret_cast<uint32_t *>(fb) + row + x0, std::max(0, x1 - x0), c);
+        else
+            std::fill_n(reinterpret_cast<uint16_t *>(fb) + row + x0, std::max(0, x1 - x0), static_cast<uint16_t>(c));
+    }
     return 1;
 }
 

@@ -203,6 +203,9 @@ void BER_drawLayout(const PopupLayout *layout, BerTextCallback callback)
     KARVEN_setstate(KARVEN_STATE_DEPTHCOMPARE, KARVEN_COMPARE_ALWAYS);
     KARVEN_setstate(KARVEN_STATE_BLEND, 2);
     KARVEN_setstate(6, 1);
+    // The panels are drawn flat on the screen: the rain's fog, left on by
+    // the last scene, would fade them to the fog's colour.
+    KARVEN_setstate(KARVEN_STATE_FOG, 0);
     const int capabilities = GAME_getHardwareInfo() ? GAME_getHardwareInfo()->displayCaps : 0;
     for (int i = 0; i < layout->count; i++) {
         PopupObject *o = layout->objects[i];

@@ -114,6 +114,9 @@ int RLIB_isscenenabled(int scene);
 
 // Draws every enabled scene in index order; the new frame number.
 int RLIB_drawframe();
+// Called by RLIB_drawframe before each enabled scene with its index, and
+// with -1 after the last (for timing the scenes); null for none.
+void RLIB_setdrawhook(RlibSceneCallback hook);
 // Flushes the window and flips it (and waits under option 10).
 void RLIB_endframe();
 // A frame drawn pass by pass as RLIB_drawframe draws it (the default set

@@ -356,6 +356,12 @@ void RLIB_drawscene(RenderScene *scene, int index)
     scene->firstDraw = 0;
 }
 
+namespace {
+RlibSceneCallback drawHook = nullptr;
+}
+
+void RLIB_setdrawhook(RlibSceneCallback hook) { drawHook = hook; }
+
 int RLIB_drawframe()
 {
     RLIB_setfpu(1);
@@ -364,8 +370,13 @@ int RLIB_drawframe()
     RLIB_pushattribs(&rlib.defaultSet);
     RLIB_transformlights();
     for (std::size_t i = 0; i < rlib.scenes.size(); i++)
-        if (rlib.scenes[i]->enabled)
+        if (rlib.scenes[i]->enabled) {
+            if (drawHook)
+                drawHook(static_cast<int>(i));
             RLIB_drawscene(rlib.scenes[i], static_cast<int>(i));
+        }
+    if (drawHook)
+        drawHook(-1);
     setDepthRangeFromStates();
     RLIB_popattribs(&rlib.defaultSet);
     RLIB_setfpu(0);

@@ -115,14 +115,12 @@ int GAME_checkMemory(int megabytes)
     if (megabytes <= 0)
         return 1;
     size_t bytes = static_cast<size_t>(megabytes) << 20;
+    // The probe maps the memory and gives it back at once: its pages are
+    // never touched, so the probe costs no time (touching 100 MB took a
+    // good part of a second at every start).
     void *p = SYS_pagealloc(&bytes);
     if (!p)
         return 0;
-    // Touch one byte a page so that the memory is really there.
-    size_t page = SYS_pagesize() ? SYS_pagesize() : 4096;
-    auto *c = static_cast<volatile unsigned char *>(p);
-    for (size_t i = 0; i < bytes; i += page)
-        c[i] = 1;
     SYS_pagefree(p, bytes);
     return 1;
 }

@@ -5,6 +5,7 @@
 // the front end's gallery on the window, ended by the desktop's close.
 #include "pc/graph.h"
 #include "pc/sys.h"
+#include "tools/common/pngfile.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -428,3 +429,91 @@ TEST(XWindow, TheFrontEndDrawsItsBackdropOnTheWindow)
     std::remove(log.c_str());
     rmdir(runtime.c_str());
 }
+
+namespace {
+
+// A friendly walked into from the menus in a window on the X server, drawn by
+// the given driver (the OpenGL one through a real GLX context); the match's
+// picture, empty when the walk failed.
+std::vector<uint8_t> friendlyInAWindow(const std::string &display, const char *driver, std::string &said)
+{
+    const std::string dir = testing::TempDir() + "friendly-" + driver + "-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    const std::string log = dir + "/log";
+    // Under the address sanitizer the X and GL libraries' own leaks are
+    // suppressed as for the game's window tests.
+    const std::string cmd = "env LSAN_OPTIONS=suppressions=" KAVO_SOURCE_DIR
+                            "/tests/pc/lsan-desktop.supp:print_suppressions=0 DISPLAY=" + display +
+                            " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=" +
+                            dir + " XDG_DATA_HOME=" + dir + " " KAVO_BUILD_DIR "/tools/fescript " KAVO_SOURCE_DIR
+                            "/tests/fixtures/frontend/friendly-window.fes --driver " + driver + " --shots " + dir +
+                            " FE_SCREEN=fteam SUPER_SOAK_QUICK_GAME=1 > " + log + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(log);
+    said.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    if (status != 0 || !TOOL_readPng((dir + "/match.png").c_str(), w, h, rgb) || w != 640 || h != 480)
+        rgb.clear();
+    return rgb;
+}
+
+// The share of pixels of rows [y0, y1) that pass the test.
+template <typename Test> double share(const std::vector<uint8_t> &rgb, int y0, int y1, Test test)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = 0; x < 640; x++) {
+            const uint8_t *c = &rgb[(y * 640 + x) * 3];
+            n += test(c[0], c[1], c[2], x, y) ? 1 : 0;
+        }
+    return (double)n / ((y1 - y0) * 640.0);
+}
+
+} // namespace
+
+// Both drivers draw a menu friendly in a window alike: grass under the play,
+// the crowd's stands above it, and both sides' kits on the figures (the
+// away side's red and the home side's bright green, not only skin and socks).
+TEST(XWindow, AFriendlyFromTheMenusShowsGrassStandsAndBothKits)
+{
+    if (const char *why = missingtools())
+        GTEST_SKIP() << why;
+    Xserver x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    const std::string display = ":" + std::to_string(x.display);
+    std::vector<uint8_t> shot[2];
+    const char *drivers[2] = {"gl", "soft"};
+    for (int d = 0; d < 2; d++) {
+        std::string said;
+        shot[d] = friendlyInAWindow(display, drivers[d], said);
+        ASSERT_FALSE(shot[d].empty()) << drivers[d] << ": " << said;
+        const std::vector<uint8_t> &p = shot[d];
+        const double grass = share(p, 200, 400, [](int r, int g, int b, int, int) { return g > r + 8 && g >= b; });
+        // The crowd: neighbouring pixels of different colours, row on row.
+        const double crowd = share(p, 20, 100, [&](int r, int g, int b, int x, int y) {
+            if (x + 2 >= 640)
+                return false;
+            const uint8_t *n = &p[(y * 640 + x + 2) * 3];
+            return std::abs(r - n[0]) + std::abs(g - n[1]) + std::abs(b - n[2]) > 60;
+        });
+        const double red = share(p, 150, 480, [](int r, int g, int b, int, int) { return r > g + 50 && r > b + 30; });
+        const double green =
+            share(p, 150, 480, [](int r, int g, int b, int, int) { return g > r + 50 && g > b + 30 && g > 120; });
+        std::printf("%s: grass %.3f crowd %.3f red kit %.5f green kit %.5f\n", drivers[d], grass, crowd, red, green);
+        EXPECT_GT(grass, 0.6) << drivers[d];
+        EXPECT_GT(crowd, 0.05) << drivers[d];
+        EXPECT_GT(red * 330 * 640, 100) << drivers[d];
+        EXPECT_GT(green * 330 * 640, 100) << drivers[d];
+    }
+    // The same frame of the same match: the figures stand alike.
+    const double differ = share(shot[0], 150, 480, [&](int r, int g, int b, int x, int y) {
+        const uint8_t *s = &shot[1][(y * 640 + x) * 3];
+        return std::abs(r - s[0]) > 48 || std::abs(g - s[1]) > 48 || std::abs(b - s[2]) > 48;
+    });
+    // A figure's shirt and shorts are some 20 pixels: the drivers' few
+    // differing edge pixels stay well under the kits of the outfield.
+    std::printf("gl and soft differ on %.0f pixels\n", differ * 330 * 640);
+    EXPECT_LT(differ * 330 * 640, 150);
+}
+

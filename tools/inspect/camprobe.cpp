@@ -98,11 +98,16 @@ void printStep(long step)
 int runPath()
 {
     PITCH_initFromConfig();
+    // The match's flight set, read from the game's folder (the start-up
+    // has moved the working folder to the executable's).
     std::vector<uint8_t> flights;
-    TOOL_readFile("data/cmn/be/camkick.dat", flights);
+    if (!TOOL_readFile(o.game + "/data/cmn/be/camkick.dat", flights))
+        std::fprintf(stderr, "camprobe: data/cmn/be/camkick.dat: %s; the flight view keeps the camera still\n",
+                     TOOL_readError().c_str());
     if (flights.empty())
         flights.assign(8, 0);
-    AI_state.playState = PLAYSTATE_IN_PLAY;
+    // The flight flies at a kick-off, as the match director starts it.
+    AI_state.playState = o.view == CAMVIEW_FLIGHT ? PLAYSTATE_KICK_OFF : PLAYSTATE_IN_PLAY;
     BALL_state.holder = -1;
     OPTIONS_setCamera(OPTIONS_getCurrent(), 0);
     if (!CAMERA_initSized(flights.data(), (int)flights.size())) {
@@ -230,6 +235,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "camprobe: no game data in %s (run the build, or give --game)\n", o.game.c_str());
         return 1;
     }
+    o.game = std::filesystem::current_path(ec).string();
     if (!GAME_startSimulation()) {
         std::fprintf(stderr, "camprobe: the game's data\\cmn\\ini.big cannot be read in %s\n", o.game.c_str());
         return 1;

@@ -12,6 +12,7 @@
 #include "presentation/popup.h"
 #include "presentation/replay.h"
 #include "render/ber.h"
+#include "scene3d/rlib.h"
 #include "shell/event.h"
 #include "shell/frameloop.h"
 #include "shell/game.h"
@@ -67,7 +68,8 @@ void usage(FILE *to)
                  "                  writes that frame to OUT/replay-NNNNN.png (NNNNN the last tick)\n"
                  "  --bench N       after the last tick, draws its frame N times more (1..100000) and\n"
                  "                  prints frames a second, milliseconds a frame and each stage's share\n"
-                 "                  of the frame (the renderer's steps, the driver's finish last)\n"
+                 "                  of the frame (the renderer's steps, its scenes by what they\n"
+                 "                  hold: sky, pitch, stadium, players; the driver's finish last)\n"
                  "  --records       beside each picture, the frame's scene record (.rec, 8372 bytes)\n"
                  "  --raw           beside each picture, its pixels as RGB rows (.rgb) for scripts\n"
                  "  --trace         print the renderer's build, free and frame steps as they run\n"
@@ -78,7 +80,8 @@ void usage(FILE *to)
                  "                  already show the teams lined up for the kick-off\n"
                  "  --score H-A     the match score shown from the first tick on (0..999 each)\n"
                  "  --popup SLOT    shows in-game popup SLOT (0..34) from 40 ticks before the last\n"
-                 "                  tick on, as the director's EVENT_POPUP_SHOW does\n"
+                 "                  tick on, filled as the director fills that caption (teams, score,\n"
+                 "                  minute) and shown as its EVENT_POPUP_SHOW does\n"
                  "  --transition K  starts screen transition K (1 open, 2 swoop, 3 spin, 4 shatter,\n"
                  "                  5 slide) of 30 ticks at the first tick asked for, as the\n"
                  "                  director's EVENT_TRANSITION does\n"
@@ -237,6 +240,9 @@ void onStep()
         STATS_match.score[1] = opt.score[1];
     }
     if (opt.popup >= 0 && (int)steps == (lastTick > 40 ? lastTick - 40 : 1)) {
+        // Filled as the director fills a caption of that kind: the teams,
+        // their figures (the score of --score among them) and the minute.
+        CHORE_buildCaption(opt.popup, -1);
         static_cast<PopupRequest *>(CHORE_getPopupRequest())->slot = opt.popup;
         EVENT_post(EVENT_POPUP_SHOW, (int32_t)10);
     }
@@ -273,12 +279,32 @@ void startStage(const char *name)
     stageStart = now;
 }
 
+// The renderer's scenes by what the match puts in them, so that the stage
+// table reads as sky, pitch, stadium, players and the HUD's steps.
+void startScene(int scene)
+{
+    static const char *const names[] = {
+        "scene 0: sky",          "scene 1: pitch",        "scene 2: grass detail",
+        "scene 3: ball shadow",  "scene 4: pitch lines",  "scene 5",
+        "scene 6: stripes",      "scene 7: stadium",      "scene 8",
+        "scene 9: shadows",       "scene 10",
+        "scene 11: players, ball, boards, flags, nets and stadium objects"};
+    if (scene < 0) {
+        startStage("RLIB_drawframe");
+        return;
+    }
+    char other[32];
+    std::snprintf(other, sizeof other, "scene %d", scene);
+    startStage(scene < (int)(sizeof names / sizeof *names) ? names[scene] : other);
+}
+
 void benchFrames()
 {
     stageSeconds.clear();
     stageOrder.clear();
     stage.clear();
     BER_setStepHook(startStage);
+    RLIB_setdrawhook(startScene);
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < opt.bench; i++) {
         BER_updateSceneObjects();
@@ -288,6 +314,7 @@ void benchFrames()
     }
     startStage(nullptr);
     BER_setStepHook(nullptr);
+    RLIB_setdrawhook(nullptr);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("matchshot: bench %d frames at %dx%d on %s: %.1f frames a second, %.2f ms a frame\n", opt.bench,
                 opt.width, opt.height, opt.driver.c_str(), opt.bench / seconds, 1000.0 * seconds / opt.bench);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -84,6 +85,21 @@ TEST(CamTools, TheBuiltInSideCameraRunsFromTouchlineToTouchline)
     EXPECT_DOUBLE_EQ(eyeOf(steps[0])[0], 1023.0);
     EXPECT_DOUBLE_EQ(eyeOf(steps[1])[0], 4248.0);
     EXPECT_DOUBLE_EQ(eyeOf(steps[1])[1], 1551.0);
+}
+
+// The kick-off flight: the eye starts where one of camkick.dat's moves
+// starts (not at the origin) and travels while the flight runs.
+TEST(CamTools, TheKickOffFlightFliesAsTheGameShowsIt)
+{
+    ToolRun r = runTool("camprobe", "--view 22 --steps 120 --every 60");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("keeps the camera still"), std::string::npos) << r.out;
+    const auto steps = linesWith(r.out, "step ");
+    ASSERT_EQ(steps.size(), 3u) << r.out;
+    const std::vector<double> first = eyeOf(steps.front()), last = eyeOf(steps.back());
+    EXPECT_GT(std::abs(first[0]) + std::abs(first[1]) + std::abs(first[2]), 100.0) << steps.front();
+    EXPECT_GT(std::abs(last[0] - first[0]) + std::abs(last[1] - first[1]) + std::abs(last[2] - first[2]), 50.0)
+        << r.out;
 }
 
 } // namespace

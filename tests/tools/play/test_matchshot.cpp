@@ -435,3 +435,49 @@ TEST(MatchShot, FiguresWearTheirKits)
     EXPECT_GE(checked, 6);
     RLIB_purge();
 }
+
+// The score caption (popup 18) is filled as the director fills it: the score
+// of --score shows in its box, so the box differs from a 0-0 one there and
+// nowhere above it; in the rain the box looks as by clear weather.
+TEST(MatchShot, ScoreCaptionShowsTheScoreGivenInAnyWeather)
+{
+    TempDir dir;
+    std::vector<uint8_t> shot[2];
+    const char *scores[2] = {"0-0", "3-1"};
+    for (int i = 0; i < 2; i++) {
+        const std::string out = dir.path + "/" + std::to_string(i);
+        ToolRun r = runTool("matchshot", std::string("--driver soft --view 0 --ticks 100 --raw --popup 18 --score ") +
+                                             scores[i] + " --out " + out);
+        ASSERT_EQ(r.status, 0) << r.out;
+        shot[i] = readAll(out + "/tick-00100.rgb");
+        ASSERT_EQ(shot[i].size(), 640u * 480u * 3u);
+    }
+    // The box sits in the lowest fifth of the frame.
+    auto differing = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < 640; x++)
+                for (int c = 0; c < 3; c++)
+                    if (std::abs(shot[0][(y * 640 + x) * 3 + c] - shot[1][(y * 640 + x) * 3 + c]) > 24) {
+                        n++;
+                        break;
+                    }
+        return n;
+    };
+    EXPECT_GT(differing(384, 480), 20);
+    EXPECT_EQ(differing(0, 384), 0);
+
+    // In the rain the panel keeps its colours: the fog the scenes are drawn
+    // with does not reach it (its top bar, rows 404-419, as by clear weather).
+    const std::string out = dir.path + "/rain";
+    ToolRun r = runTool("matchshot", "--driver soft --view 0 --ticks 100 --raw --popup 18 --score 0-0 --rain --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<uint8_t> rain = readAll(out + "/tick-00100.rgb");
+    ASSERT_EQ(rain.size(), shot[0].size());
+    long sum = 0, n = 0;
+    for (int y = 404; y < 420; y++)
+        for (int x = 140; x < 500; x++)
+            for (int c = 0; c < 3; c++, n++)
+                sum += std::abs(rain[(y * 640 + x) * 3 + c] - shot[0][(y * 640 + x) * 3 + c]);
+    EXPECT_LT((double)sum / n, 8.0);
+}
