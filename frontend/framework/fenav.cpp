@@ -142,6 +142,38 @@ NavTab *FE_resetNavTab()
     return table;
 }
 
+namespace {
+
+// The distance between two spans of one axis: 0 when they overlap.
+int spanGap(float a0, float a1, float b0, float b1)
+{
+    if (b0 > a1)
+        return (int)(b0 - a1);
+    if (a0 > b1)
+        return (int)(a0 - b1);
+    return 0;
+}
+
+// How far the object at e lies from f for a move by (dx, dy): below zero
+// when it is not that way at all. The distance along the move counts once,
+// the distance across it (between the two objects' edges, nothing when
+// they share a row or a column) three times and the offset of the centres
+// across it half, so that Down from a column stays in the column rather
+// than take a nearer object of the next one.
+int navScore(const FEObject *f, int cx, int cy, const NavTabEntry &e, int dx, int dy)
+{
+    const int along = (e.centreX - cx) * dx + (e.centreY - cy) * dy;
+    if (along <= 0)
+        return -1;
+    const FEObject *o = e.object;
+    const int across = dx ? spanGap(f->y, f->y + f->height, o->y, o->y + o->height)
+                          : spanGap(f->x, f->x + f->width, o->x, o->x + o->width);
+    const int offset = dx ? std::abs(e.centreY - cy) : std::abs(e.centreX - cx);
+    return along + 3 * across + offset / 2;
+}
+
+} // namespace
+
 int FE_navigate(FEScreen *screen, uint32_t key)
 {
     if (!(key & FE_KEY_DIRECTIONS) || !table || !focus)
@@ -166,38 +198,36 @@ int FE_navigate(FEScreen *screen, uint32_t key)
     else
         return 0;
 
-    int best = -1, bound = 99999;
+    // The focus stays on its own page: a box over a page keeps it.
+    auto reachable = [&](const NavTabEntry &e) { return eligible(e, g) && e.object->screen == f->screen; };
+    int best = -1, bound = 0;
     for (int i = 0; i < table->count; i++) {
         NavTabEntry &e = table->entries[i];
-        if (e.object == f || !eligible(e, g))
+        if (e.object == f || !reachable(e))
             continue;
-        const int projection = (e.centreX - cx) * dx + (e.centreY - cy) * dy;
-        if (projection <= 0)
+        const int score = navScore(f, cx, cy, e, dx, dy);
+        if (score < 0)
             continue;
         e.mark = 8;
-        if (std::abs(projection) < bound) {
-            bound = std::abs(projection);
+        if (best < 0 || score < bound) {
+            bound = score;
             best = i;
         }
     }
     if (best < 0 && dy != 0 && (m & FE_KEY_UP) && (m & FE_KEY_DOWN)) {
-        // Wrap-around: down goes to the topmost, up to the bottom-most.
-        int limit = cy;
-        if (dy > 0) {
-            for (int i = 0; i < table->count; i++) {
-                const NavTabEntry &e = table->entries[i];
-                if (eligible(e, g) && (e.navFlags & FE_KEY_UP) && e.centreY < limit) {
-                    limit = e.centreY;
-                    best = i;
-                }
-            }
-        } else {
-            for (int i = table->count - 1; i >= 0; i--) {
-                const NavTabEntry &e = table->entries[i];
-                if (eligible(e, g) && (e.navFlags & FE_KEY_DOWN) && e.centreY > limit) {
-                    limit = e.centreY;
-                    best = i;
-                }
+        // Wrap-around: down goes to the topmost, up to the bottom-most (the
+        // one nearest the focus's column among equals).
+        int limit = cy, column = 0;
+        for (int i = 0; i < table->count; i++) {
+            const NavTabEntry &e = table->entries[i];
+            if (e.object == f || !reachable(e) || !(e.navFlags & (dy > 0 ? FE_KEY_UP : FE_KEY_DOWN)))
+                continue;
+            const int off = std::abs(e.centreX - cx);
+            const bool further = dy > 0 ? e.centreY < limit : e.centreY > limit;
+            if (further || (best >= 0 && e.centreY == limit && off < column)) {
+                limit = e.centreY;
+                column = off;
+                best = i;
             }
         }
     }
@@ -238,7 +268,7 @@ void FE_pointerFocus(FEScreen *screen, const uint32_t *word)
 }
 
 // The topmost selectable, shown, enabled object under the pointer.
-static FEObject *underPointer(FEScreen *screen)
+FEObject *FE_underPointer(FEScreen *screen)
 {
     FEObject *last = screen ? screen->first : nullptr;
     while (last && last->next)
@@ -259,22 +289,30 @@ void FE_focusDefault(FEScreen *screen)
 {
     if (focusLock)
         return;
-    if (FEObject *o = underPointer(screen)) {
+    if (FEObject *o = FE_underPointer(screen)) {
         if (o != focus)
             FEOBJ_send(o, FEMSG_SELECT, (intptr_t)screen, 0);
         focusRepeat = FEOBJ_isAutoRepeat(o);
         return;
     }
-    if (focus)
-        FEOBJ_send(focus, FEMSG_DESELECT, 0, 0);
-    focus = nullptr;
+    // The pointer over nothing leaves the focus where the keys put it: a
+    // page is never without a visible focus because the mouse rests on its
+    // background. A focus let go (a press dragged off its button) comes back
+    // to the page's last focused object.
+    if (!canFocus(focus) && screen) {
+        FEObject *o = screen->lastFocusId ? FEOBJ_find(screen, screen->lastFocusId) : nullptr;
+        if (!canFocus(o))
+            o = FEOBJ_find(screen, screen->defaultFocusId);
+        if (canFocus(o))
+            FEOBJ_send(o, FEMSG_SELECT, (intptr_t)screen, 0);
+    }
 }
 
 void FE_focusDefaultOrFirst(FEScreen *screen)
 {
     if (focusLock || !screen)
         return;
-    if (underPointer(screen)) {
+    if (FE_underPointer(screen)) {
         FE_focusDefault(screen);
         return;
     }
