@@ -193,18 +193,29 @@ void reportPointer(FEScreen *s)
     core.lastInputTick = core.ticks;
 }
 
+// The key word of a controller select's move word: its up and down only.
+uint32_t sideSelectKeys(uint16_t move)
+{
+    uint32_t word = 0;
+    if (move & PADS_MOVE_UP)
+        word |= FE_KEY_UP;
+    if (move & PADS_MOVE_DOWN)
+        word |= FE_KEY_DOWN;
+    return word ? word | PADS_KEY_NO_PRESS : 0;
+}
+
 bool usableButton(const FEObject *o)
 {
     return o && (o->flags & FEOBJ_SELECTABLE) && !(o->flags & (FEOBJ_HIDDEN | FEOBJ_DISABLED));
 }
 
-// The button that leaves page s the way its player came: its back arrow,
-// else the way out of a competition page (it asks first), else the quit
-// button; on a message box its second answer (no, cancel), else its only
-// one.
+// The button that leaves page s the way its player came: its back arrow
+// (the credits' own is IC02), else the way out of a competition page (it
+// asks first), else the quit button; on a message box its second answer
+// (no, cancel), else its only one.
 FEObject *backButton(FEScreen *s)
 {
-    static const char *const pageButtons[] = {"IBAC", "QUIT", "EXIT", nullptr};
+    static const char *const pageButtons[] = {"IBAC", "IC02", "QUIT", "EXIT", nullptr};
     static const char *const boxButtons[] = {"BTN2", "BTN1", nullptr};
     const bool box = MSGBOX_isOpen() && s->overlay;
     for (const char *const *id = box ? boxButtons : pageButtons; *id; id++) {
@@ -273,9 +284,11 @@ void processInput()
     // controllers' move word (device and position bits even when nothing
     // moves), which that screen reads from the block itself: taken as a
     // held key, it would shut out the pointer's buttons for as long as the
-    // screen is up.
+    // screen is up. Left and right move a controller there; up and down
+    // are the page's own, held as keys that move the focus.
     const bool sideSelect = PADS_service(PADS_OP_GET_MODE, nullptr, 0) == PADS_MODE_SIDE_SELECT;
-    const uint32_t keyField = sideSelect ? 0 : bytes::getLE32(core.record + 12);
+    const uint32_t keyField = sideSelect ? sideSelectKeys(bytes::getLE16(core.record + 12))
+                                         : bytes::getLE32(core.record + 12);
     float p[2] = {(float)FEUTIL_signed11(core.pointerWord), (float)FEUTIL_signed11(core.pointerWord >> 11)};
     const uint32_t buttons = (core.buttonWord >> 11) & 3;
     const bool repeats = FEOBJ_isAutoRepeat(FE_getFocus()) != 0;

@@ -142,38 +142,6 @@ NavTab *FE_resetNavTab()
     return table;
 }
 
-namespace {
-
-// The distance between two spans of one axis: 0 when they overlap.
-int spanGap(float a0, float a1, float b0, float b1)
-{
-    if (b0 > a1)
-        return (int)(b0 - a1);
-    if (a0 > b1)
-        return (int)(a0 - b1);
-    return 0;
-}
-
-// How far the object at e lies from f for a move by (dx, dy): below zero
-// when it is not that way at all. The distance along the move counts once,
-// the distance across it (between the two objects' edges, nothing when
-// they share a row or a column) three times and the offset of the centres
-// across it half, so that Down from a column stays in the column rather
-// than take a nearer object of the next one.
-int navScore(const FEObject *f, int cx, int cy, const NavTabEntry &e, int dx, int dy)
-{
-    const int along = (e.centreX - cx) * dx + (e.centreY - cy) * dy;
-    if (along <= 0)
-        return -1;
-    const FEObject *o = e.object;
-    const int across = dx ? spanGap(f->y, f->y + f->height, o->y, o->y + o->height)
-                          : spanGap(f->x, f->x + f->width, o->x, o->x + o->width);
-    const int offset = dx ? std::abs(e.centreY - cy) : std::abs(e.centreX - cx);
-    return along + 3 * across + offset / 2;
-}
-
-} // namespace
-
 int FE_navigate(FEScreen *screen, uint32_t key)
 {
     if (!(key & FE_KEY_DIRECTIONS) || !table || !focus)
@@ -200,34 +168,40 @@ int FE_navigate(FEScreen *screen, uint32_t key)
 
     // The focus stays on its own page: a box over a page keeps it.
     auto reachable = [&](const NavTabEntry &e) { return eligible(e, g) && e.object->screen == f->screen; };
-    int best = -1, bound = 0;
+    // The nearest object that way by the distance along the move alone; on
+    // equal distances the one listed first.
+    int best = -1, bound = 99999;
     for (int i = 0; i < table->count; i++) {
         NavTabEntry &e = table->entries[i];
         if (e.object == f || !reachable(e))
             continue;
-        const int score = navScore(f, cx, cy, e, dx, dy);
-        if (score < 0)
+        const int projection = (e.centreX - cx) * dx + (e.centreY - cy) * dy;
+        if (projection <= 0)
             continue;
         e.mark = 8;
-        if (best < 0 || score < bound) {
-            bound = score;
+        if (std::abs(projection) < bound) {
+            bound = std::abs(projection);
             best = i;
         }
     }
     if (best < 0 && dy != 0 && (m & FE_KEY_UP) && (m & FE_KEY_DOWN)) {
-        // Wrap-around: down goes to the topmost, up to the bottom-most (the
-        // one nearest the focus's column among equals).
-        int limit = cy, column = 0;
-        for (int i = 0; i < table->count; i++) {
-            const NavTabEntry &e = table->entries[i];
-            if (e.object == f || !reachable(e) || !(e.navFlags & (dy > 0 ? FE_KEY_UP : FE_KEY_DOWN)))
-                continue;
-            const int off = std::abs(e.centreX - cx);
-            const bool further = dy > 0 ? e.centreY < limit : e.centreY > limit;
-            if (further || (best >= 0 && e.centreY == limit && off < column)) {
-                limit = e.centreY;
-                column = off;
-                best = i;
+        // Wrap-around: down goes to the topmost, up to the bottom-most.
+        int limit = cy;
+        if (dy > 0) {
+            for (int i = 0; i < table->count; i++) {
+                const NavTabEntry &e = table->entries[i];
+                if (reachable(e) && (e.navFlags & FE_KEY_UP) && e.centreY < limit) {
+                    limit = e.centreY;
+                    best = i;
+                }
+            }
+        } else {
+            for (int i = table->count - 1; i >= 0; i--) {
+                const NavTabEntry &e = table->entries[i];
+                if (reachable(e) && (e.navFlags & FE_KEY_DOWN) && e.centreY > limit) {
+                    limit = e.centreY;
+                    best = i;
+                }
             }
         }
     }
