@@ -211,12 +211,12 @@ bool usableButton(const FEObject *o)
 
 // The button that leaves page s the way its player came: its back arrow
 // (the credits' own is IC02), else the way out of a competition page (it
-// asks first), else the quit button; on a message box its second answer
-// (no, cancel), else its only one.
+// asks first), else the quit button; on a message box its "no", else its
+// "cancel", else its only answer.
 FEObject *backButton(FEScreen *s)
 {
     static const char *const pageButtons[] = {"IBAC", "IC02", "QUIT", "EXIT", nullptr};
-    static const char *const boxButtons[] = {"BTN2", "BTN1", nullptr};
+    static const char *const boxButtons[] = {"BTN2", "BTN6", "BTN3", "BTN1", nullptr};
     const bool box = MSGBOX_isOpen() && s->overlay;
     for (const char *const *id = box ? boxButtons : pageButtons; *id; id++) {
         FEObject *o = FEOBJ_find(s, FEUTIL_strToId(*id));
