@@ -76,6 +76,27 @@ int decode(unsigned char b)
 
 std::mutex stateMutex;
 KEY_polled state = {3, {}};
+// Keys pressed since the state was last read, and those of them already let
+// go: a press and release that both fall between two reads (a long frame, a
+// page being loaded) still show the key down once, to the next read. The
+// modifiers are always as held at the moment: a short Shift kept down until
+// the next read would change the letter typed after it.
+bool unread[256];
+bool lateRelease[256];
+
+bool isModifier(int index)
+{
+    switch (index) {
+    case 0x1D: case 0x9D: // Control
+    case 0x2A: case 0x36: // Shift
+    case 0x38: case 0xB8: // Alt
+    case 0x3A:            // Caps Lock
+    case 0xDB: case 0xDC: // the system keys
+        return true;
+    default:
+        return false;
+    }
+}
 std::atomic<int> device;
 std::atomic<int> caps;
 std::atomic<KEY_readhook> readHook;
@@ -183,6 +204,11 @@ std::intptr_t KEY_getstate(int which)
         thread_local KEY_polled copy;
         std::lock_guard<std::mutex> guard(stateMutex);
         copy = state;
+        for (int i = 0; i < 256; i++) {
+            if (lateRelease[i])
+                state.keys[i] = 0;
+            unread[i] = lateRelease[i] = false;
+        }
         return reinterpret_cast<std::intptr_t>(&copy);
     }
     default:
@@ -279,11 +305,24 @@ void KEY_devicekey(int index, int isdown)
     if (index <= 0 || index > 255 || !device.load())
         return;
     std::lock_guard<std::mutex> guard(stateMutex);
-    state.keys[index] = isdown ? 0x80 : 0;
+    if (isModifier(index)) {
+        state.keys[index] = isdown ? 0x80 : 0;
+    } else if (isdown) {
+        if (!state.keys[index])
+            unread[index] = true;
+        lateRelease[index] = false;
+        state.keys[index] = 0x80;
+    } else if (unread[index]) {
+        lateRelease[index] = true;
+    } else {
+        state.keys[index] = 0;
+    }
 }
 
 void KEY_deviceclear()
 {
     std::lock_guard<std::mutex> guard(stateMutex);
     std::memset(state.keys, 0, sizeof state.keys);
+    std::memset(unread, 0, sizeof unread);
+    std::memset(lateRelease, 0, sizeof lateRelease);
 }

@@ -27,6 +27,7 @@ struct PadDevice {
     uint8_t sideLatch;     // bit 3 left held, bit 2 right held
     uint16_t startLatch;   // bit 8 while the start button is held
     uint16_t heldHotkey;   // keyboard code held at the last poll
+    uint16_t backLatch;    // a pad's back button (or B), or on the controller select the keyboard's select, held
     InputDeviceDesc desc;
 };
 
@@ -187,6 +188,12 @@ void applyButtonMap(const InputDeviceDesc &desc, DeviceState *s)
     s->buttons = out;
 }
 
+// A held hotkey already reported as it went down.
+constexpr uint16_t HOTKEY_REPORTED = 0x100;
+
+// The menus, not a match or its pause pages.
+bool inMenus() { return inputMode != PADS_MODE_MATCH && !FE_isPauseMode(); }
+
 // Reads one device and filters the state. Returns 0 when the device cannot
 // be read (ending a list walk), 1 otherwise.
 int pollDevice(PadDevice *d, DeviceState *s, bool keepDirections, bool keepButtons)
@@ -199,6 +206,21 @@ int pollDevice(PadDevice *d, DeviceState *s, bool keepDirections, bool keepButto
     if (d->desc.customMap && FE_isPauseMode())
         applyButtonMap(d->desc, s);
     presentFlags[d->position] = s->present;
+    // In the menus a pad's back button and B go back, and on the controller
+    // select (where the select keys are not read) the keyboard's select keys
+    // lead on as a pad's start does: both reported on release.
+    int backReleased = 0;
+    if (inMenus() && d->desc.kind != PADS_KIND_MOUSE) {
+        const bool keyboard = d->desc.kind == PADS_KIND_KEYBOARD;
+        const uint16_t bits = keyboard ? (inputMode == PADS_MODE_SIDE_SELECT ? PADS_BUTTON0 : 0)
+                                       : (uint16_t)((PADS_BUTTON0 << 1) | (PADS_BUTTON0 << 9));
+        if (s->buttons & bits) {
+            d->backLatch = 1;
+        } else if (d->backLatch) {
+            d->backLatch = 0;
+            backReleased = keyboard ? 1 : PADS_CODE_BACK;
+        }
+    }
     if (!keepDirections)
         s->buttons &= (uint16_t)~PADS_DIRECTIONS;
     if (!keepButtons)
@@ -211,9 +233,19 @@ int pollDevice(PadDevice *d, DeviceState *s, bool keepDirections, bool keepButto
         if (d->heldHotkey != code) {
             if (d->heldHotkey == 0) {
                 d->heldHotkey = code;
+                // Esc in the menus is the way back, not the pad's start, and
+                // goes back as it is pressed: on its release the page it
+                // left (a film it ended) is gone.
+                if (code == 1 && inMenus()) {
+                    s->code = PADS_CODE_BACK;
+                    s->reporter = d->desc.inputIndex;
+                    d->heldHotkey = HOTKEY_REPORTED | code;
+                }
             } else if (code == 0) {
-                s->code = (uint8_t)d->heldHotkey;
-                s->reporter = d->desc.inputIndex;
+                if (!(d->heldHotkey & HOTKEY_REPORTED)) {
+                    s->code = (uint8_t)d->heldHotkey;
+                    s->reporter = d->desc.inputIndex;
+                }
                 d->heldHotkey = 0;
             }
         }
@@ -225,6 +257,11 @@ int pollDevice(PadDevice *d, DeviceState *s, bool keepDirections, bool keepButto
     } else if (d->startLatch) {
         d->startLatch = 0;
         s->buttons |= PADS_START;
+    }
+    if (backReleased && s->code == 0) {
+        s->code = (uint8_t)backReleased;
+        s->reporter = d->desc.inputIndex;
+        return 1;
     }
     if ((s->buttons & PADS_BUTTONS) && s->code == 0) {
         s->reporter = d->desc.inputIndex;

@@ -74,6 +74,10 @@ constexpr int PADS_KIND_KEYBOARD = 1;
 constexpr int PADS_KIND_MOUSE = 2;
 constexpr int PADS_KIND_LIMIT = 28;
 
+// The code of the menus' way back: the keyboard's Esc (which is the start
+// code, 1, in a match) and a pad's back button or B, reported on release.
+constexpr int PADS_CODE_BACK = 30;
+
 // Bits of the buttons word of a DeviceState and of a controller entry.
 enum {
     PADS_UP = 0x0001,

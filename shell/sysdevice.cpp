@@ -224,7 +224,7 @@ void SYSDEVICE_readKeyboard(InputDeviceDesc *, DeviceState *state)
         if (held(keys, h.scancode))
             state->code = h.code;
     const int mode = PADS_service(PADS_OP_GET_MODE, nullptr, 0);
-    if (mode == PADS_MODE_FRONT_END)
+    if (mode == PADS_MODE_FRONT_END || mode == PADS_MODE_SIDE_SELECT)
         for (int scancode : selectKeys)
             if (held(keys, scancode))
                 state->buttons |= PADS_BUTTON0;

@@ -34,6 +34,7 @@ constexpr int NEW_PRESS_WAIT = 10;      // extra wait before the first repeat
 constexpr int FIRST_RELEASE_WAIT = 20;  // extra wait after the first release
 constexpr int PAUSE_RELEASE_WAIT = 5;   // pause mode: extra wait after a release
 constexpr int PAUSE_REPEAT_WAIT = 10;   // pause mode: after the first repeat
+constexpr int BACK_SETTLE_TICKS = 4;    // a new page hears the way back after these
 
 // Front-end multiplayer operations of the input step.
 enum {
@@ -75,6 +76,7 @@ struct Core {
     // The network key answers.
     bool inputIsHost, numbersAgree, thisIsHost;
     bool active;
+    int pageTick; // when the page in front came
 };
 
 Core core;
@@ -156,7 +158,7 @@ void processScreenQueue()
     if (later > 0)
         std::memmove(core.queue, core.queue + n, sizeof(FEScreenChange) * (size_t)later);
     core.queueCount = (int8_t)(later > 0 ? later : 0);
-    core.currentTick = core.previousTick = core.lastInputTick = core.ticks;
+    core.currentTick = core.previousTick = core.lastInputTick = core.pageTick = core.ticks;
     core.elapsed = 0;
 }
 
@@ -176,11 +178,72 @@ void reportPointer(FEScreen *s)
     core.pointerMemory[0] = x;
     core.pointerMemory[1] = y;
     core.pointerMemory[2] = third;
+    if (unseen) {
+        // The pointer resting where it was on the last page: the page keeps
+        // its first focus until the pointer moves or clicks.
+        FE_setPointer(x, y);
+        if (FEObject *c = FE_getCursorObject())
+            FEOBJ_send(c, FEMSG_SETPOS, (intptr_t)&core.pointerWord, 0);
+        if (!FE_getFocus() && !FE_isKeyDown())
+            FE_focusDefaultOrFirst(s);
+        return;
+    }
     core.pointerInput = 1;
     sendTo(s, FEMSG_POINTER, (intptr_t)&core.pointerWord, (intptr_t)core.keyWord);
-    if (unseen && !FE_getFocus() && !FE_isKeyDown())
-        FE_focusDefaultOrFirst(s);
     core.lastInputTick = core.ticks;
+}
+
+// The key word of a controller select's move word: its up and down only.
+uint32_t sideSelectKeys(uint16_t move)
+{
+    uint32_t word = 0;
+    if (move & PADS_MOVE_UP)
+        word |= FE_KEY_UP;
+    if (move & PADS_MOVE_DOWN)
+        word |= FE_KEY_DOWN;
+    return word ? word | PADS_KEY_NO_PRESS : 0;
+}
+
+bool usableButton(const FEObject *o)
+{
+    return o && (o->flags & FEOBJ_SELECTABLE) && !(o->flags & (FEOBJ_HIDDEN | FEOBJ_DISABLED));
+}
+
+// The button that leaves page s the way its player came: its back arrow
+// (the credits' own is IC02), else the way out of a competition page (it
+// asks first), else the quit button; on a message box its "no", else its
+// "cancel", else its only answer.
+FEObject *backButton(FEScreen *s)
+{
+    static const char *const pageButtons[] = {"IBAC", "IC02", "QUIT", "EXIT", nullptr};
+    static const char *const boxButtons[] = {"BTN2", "BTN6", "BTN3", "BTN1", nullptr};
+    const bool box = MSGBOX_isOpen() && s->overlay;
+    for (const char *const *id = box ? boxButtons : pageButtons; *id; id++) {
+        FEObject *o = FEOBJ_find(s, FEUTIL_strToId(*id));
+        if (usableButton(o))
+            return o;
+    }
+    return nullptr;
+}
+
+// The menus' way back (Esc, a pad's back button): the page's back button is
+// focused and pressed as the select key would press it. A page without one
+// hears the start code, as before.
+void goBack(FEScreen *s)
+{
+    FEObject *o = core.mode == 0 && !FE_isFocusLocked() ? backButton(s) : nullptr;
+    if (!o) {
+        sendTo(s, FEMSG_KEYCODE, 0, 1);
+        return;
+    }
+    core.pointerInput = 0;
+    if (FE_getFocus() != o)
+        FEOBJ_send(o, FEMSG_SELECT, (intptr_t)s, 0);
+    if (FE_getFocus() != o)
+        return;
+    float at[2] = {(float)FEUTIL_signed11(core.pointerWord), (float)FEUTIL_signed11(core.pointerWord >> 11)};
+    sendTo(s, FEMSG_KEYDOWN, (intptr_t)at, FE_KEY_SELECT);
+    sendTo(s, FEMSG_KEYUP, (intptr_t)at, FE_KEY_SELECT);
 }
 
 void processInput()
@@ -203,6 +266,13 @@ void processInput()
         }
     }
     const int code = bytes::getLE16(core.record) >> 10;
+    if (code == PADS_CODE_BACK) {
+        // A way back in the first ticks of a page was meant for the one
+        // before (Esc that ended a film, held while the page came).
+        if (core.ticks - core.pageTick >= BACK_SETTLE_TICKS * FE_TICK_UNITS)
+            goBack(s);
+        return;
+    }
     if (code) {
         core.pointerInput = 0;
         sendTo(s, FEMSG_KEYCODE, 0, code);
@@ -214,9 +284,11 @@ void processInput()
     // controllers' move word (device and position bits even when nothing
     // moves), which that screen reads from the block itself: taken as a
     // held key, it would shut out the pointer's buttons for as long as the
-    // screen is up.
+    // screen is up. Left and right move a controller there; up and down
+    // are the page's own, held as keys that move the focus.
     const bool sideSelect = PADS_service(PADS_OP_GET_MODE, nullptr, 0) == PADS_MODE_SIDE_SELECT;
-    const uint32_t keyField = sideSelect ? 0 : bytes::getLE32(core.record + 12);
+    const uint32_t keyField = sideSelect ? sideSelectKeys(bytes::getLE16(core.record + 12))
+                                         : bytes::getLE32(core.record + 12);
     float p[2] = {(float)FEUTIL_signed11(core.pointerWord), (float)FEUTIL_signed11(core.pointerWord >> 11)};
     const uint32_t buttons = (core.buttonWord >> 11) & 3;
     const bool repeats = FEOBJ_isAutoRepeat(FE_getFocus()) != 0;

@@ -166,10 +166,14 @@ int FE_navigate(FEScreen *screen, uint32_t key)
     else
         return 0;
 
+    // The focus stays on its own page: a box over a page keeps it.
+    auto reachable = [&](const NavTabEntry &e) { return eligible(e, g) && e.object->screen == f->screen; };
+    // The nearest object that way by the distance along the move alone; on
+    // equal distances the one listed first.
     int best = -1, bound = 99999;
     for (int i = 0; i < table->count; i++) {
         NavTabEntry &e = table->entries[i];
-        if (e.object == f || !eligible(e, g))
+        if (e.object == f || !reachable(e))
             continue;
         const int projection = (e.centreX - cx) * dx + (e.centreY - cy) * dy;
         if (projection <= 0)
@@ -186,7 +190,7 @@ int FE_navigate(FEScreen *screen, uint32_t key)
         if (dy > 0) {
             for (int i = 0; i < table->count; i++) {
                 const NavTabEntry &e = table->entries[i];
-                if (eligible(e, g) && (e.navFlags & FE_KEY_UP) && e.centreY < limit) {
+                if (reachable(e) && (e.navFlags & FE_KEY_UP) && e.centreY < limit) {
                     limit = e.centreY;
                     best = i;
                 }
@@ -194,7 +198,7 @@ int FE_navigate(FEScreen *screen, uint32_t key)
         } else {
             for (int i = table->count - 1; i >= 0; i--) {
                 const NavTabEntry &e = table->entries[i];
-                if (eligible(e, g) && (e.navFlags & FE_KEY_DOWN) && e.centreY > limit) {
+                if (reachable(e) && (e.navFlags & FE_KEY_DOWN) && e.centreY > limit) {
                     limit = e.centreY;
                     best = i;
                 }
@@ -238,7 +242,7 @@ void FE_pointerFocus(FEScreen *screen, const uint32_t *word)
 }
 
 // The topmost selectable, shown, enabled object under the pointer.
-static FEObject *underPointer(FEScreen *screen)
+FEObject *FE_underPointer(FEScreen *screen)
 {
     FEObject *last = screen ? screen->first : nullptr;
     while (last && last->next)
@@ -259,22 +263,30 @@ void FE_focusDefault(FEScreen *screen)
 {
     if (focusLock)
         return;
-    if (FEObject *o = underPointer(screen)) {
+    if (FEObject *o = FE_underPointer(screen)) {
         if (o != focus)
             FEOBJ_send(o, FEMSG_SELECT, (intptr_t)screen, 0);
         focusRepeat = FEOBJ_isAutoRepeat(o);
         return;
     }
-    if (focus)
-        FEOBJ_send(focus, FEMSG_DESELECT, 0, 0);
-    focus = nullptr;
+    // The pointer over nothing leaves the focus where the keys put it: a
+    // page is never without a visible focus because the mouse rests on its
+    // background. A focus let go (a press dragged off its button) comes back
+    // to the page's last focused object.
+    if (!canFocus(focus) && screen) {
+        FEObject *o = screen->lastFocusId ? FEOBJ_find(screen, screen->lastFocusId) : nullptr;
+        if (!canFocus(o))
+            o = FEOBJ_find(screen, screen->defaultFocusId);
+        if (canFocus(o))
+            FEOBJ_send(o, FEMSG_SELECT, (intptr_t)screen, 0);
+    }
 }
 
 void FE_focusDefaultOrFirst(FEScreen *screen)
 {
     if (focusLock || !screen)
         return;
-    if (underPointer(screen)) {
+    if (FE_underPointer(screen)) {
         FE_focusDefault(screen);
         return;
     }

@@ -40,6 +40,8 @@ NavTab *FE_resetNavTab();
 int FE_navigate(FEScreen *screen, uint32_t key);
 void FE_pointerFocus(FEScreen *screen, const uint32_t *word);
 void FE_focusDefault(FEScreen *screen);
+// The topmost selectable, shown, enabled object of screen under the pointer.
+FEObject *FE_underPointer(FEScreen *screen);
 // As FE_focusDefault, but with nothing under the pointer the focus stays,
 // or, with none, the screen's first focus from its layout takes it quietly:
 // a screen just entered keeps somewhere for the keys and pads to move from.

@@ -324,8 +324,8 @@ FEScreen *FE_loadScreen(const char *name, int overlay)
             FE_buildNavTab(&global);
         }
         forEach(s, FEMSG_INIT, 0, s->overlay);
-        if (!overlay)
-            FE_buildNavTab(s);
+        // A box over a page navigates among its own objects.
+        FE_buildNavTab(s);
         TEXMGR_loadAll();
         send(s, FEMSG_ENTER);
         if (FEObject *focus = FEOBJ_find(s, s->defaultFocusId))
@@ -423,8 +423,9 @@ void FE_handleKeyUp(FEScreen *s, uint32_t key)
                 FE_focusDefault(s ? s : FE_getCurrentScreen());
             }
         }
-        if (released) {
-            FE_navigate(s ? s : FE_getCurrentScreen(), key);
+        // A key that moved the focus is spent: the object it reached does
+        // not hear it too (Up onto a choice would change the choice).
+        if (released && !FE_navigate(s ? s : FE_getCurrentScreen(), key)) {
             if (FEObject *now = FE_getFocus())
                 FEOBJ_send(now, FEMSG_RELEASE, (intptr_t)&key, (intptr_t)key);
         }
@@ -474,6 +475,10 @@ intptr_t FE_defaultScreenProc(FEScreen *s, int message, intptr_t p1, intptr_t p2
         forEach(s, FEMSG_OBJTICK, p1, p2);
         break;
     case FEMSG_KEYDOWN: {
+        // A click presses what is under the pointer, whatever the keys
+        // focused last.
+        if (((uint32_t)p2 & FE_KEY_BUTTONS) && !FE_isFocusLocked() && FE_underPointer(s))
+            FE_focusDefault(s);
         FEObject *f = FE_getFocus();
         if (!f && !((uint32_t)p2 & FE_KEY_BUTTONS) && FE_regainFocus(s))
             f = FE_getFocus();

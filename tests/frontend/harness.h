@@ -121,8 +121,7 @@ inline intptr_t screenProc(FEScreen *s, int message, intptr_t p1, intptr_t p2)
                 FEOBJ_buildIndex(s);
                 for (FEObject *o = s->first; o; o = o->next)
                     FEOBJ_send(o, FEMSG_INIT, 0, s->overlay);
-                if (!s->overlay)
-                    FE_buildNavTab(s);
+                FE_buildNavTab(s); // a box's too, as the loader builds it
             }
     }
     return FE_defaultScreenProc(s, message, p1, p2);

@@ -215,7 +215,7 @@ TEST_F(Core, EnteringOverNothingKeepsAFocus)
         {"", -1000, -1000, false, "BTN1"},     // nothing: the layout's first
         {"BTN2", -1000, -1000, false, "BTN2"}, // the screen's own choice stays
         {"BTN1", 120, 205, false, "BTN2"},     // the pointer's object wins
-        {"", -1000, -1000, true, "none"},      // a disabled first is passed over
+        {"", -1000, -1000, true, "BTN2"},      // a disabled first is passed over: the last focus stays
     };
     for (const auto &c : cases) {
         FE_setPointer(-1000, -1000);

@@ -1,6 +1,8 @@
 // Navigation table moves and focus.
 #include "harness.h"
 
+#include "frontend/feres.h"
+
 using namespace harness;
 
 namespace {
@@ -102,13 +104,13 @@ TEST_F(Nav, PointerFocusAndLock)
     EXPECT_EQ(focusId(), "BTN2");
     feed({.x = 5, .y = 5});
     FE_update();
-    EXPECT_EQ(focusId(), "none");
+    EXPECT_EQ(focusId(), "BTN2"); // the pointer over nothing leaves the focus as it was
     EXPECT_EQ(FE_getPointerInput(), 1);
 }
 
-// The pointer leaves every object (no focus); the next key is not lost: it
-// acts on the object last focused, or, when that one is disabled, on the
-// screen's first focus. A click on nothing leaves the focus as it is.
+// The pointer leaves every object: the focus stays where it was, so the next
+// key acts on it, and moves on from its place even when it has been
+// disabled since. A click on nothing leaves the focus as it is.
 TEST_F(Nav, AKeyAfterThePointerLeftActsOnTheLastFocus)
 {
     struct Case {
@@ -119,8 +121,8 @@ TEST_F(Nav, AKeyAfterThePointerLeftActsOnTheLastFocus)
     };
     const Case cases[] = {
         {"Down from the last focused", false, FE_KEY_DOWN, "BTN3"},
-        {"Down from the first focus", true, FE_KEY_DOWN, "BTN1"}, // BTN3, wrapping
-        {"a pointer button on nothing", false, FE_KEY_BUTTONS & 0x40000000u, "none"},
+        {"Down from a focus disabled since", true, FE_KEY_DOWN, "BTN3"},
+        {"a pointer button on nothing", false, FE_KEY_BUTTONS & 0x40000000u, "BTN2"},
     };
     for (const Case &c : cases) {
         start(0, {{"menu", {{"BTN1", 100, 100, 80, 20, UD}, {"BTN2", 100, 200, 80, 20, UD},
@@ -131,7 +133,7 @@ TEST_F(Nav, AKeyAfterThePointerLeftActsOnTheLastFocus)
         ASSERT_EQ(focusId(), "BTN2") << c.what;
         feed({.x = 5, .y = 5});
         FE_update();
-        ASSERT_EQ(focusId(), "none") << c.what;
+        ASSERT_EQ(focusId(), "BTN2") << c.what; // the focus stays where it was
         if (c.disableLast)
             object("BTN2")->flags |= FEOBJ_DISABLED;
         FE_callScreenProc(FE_getCurrentScreen(), FEMSG_KEYDOWN, 0, (intptr_t)c.key);
@@ -157,3 +159,60 @@ TEST_F(Nav, FocusMemory)
 }
 
 } // namespace
+
+namespace {
+
+// Gives o one action row: the release of key selects the object target.
+void link(FEObject *o, uint32_t key, const char *target)
+{
+    o->actions = static_cast<FEAction *>(FERES_alloc((int)sizeof(FEAction), "MESSAGES"));
+    ASSERT_NE(o->actions, nullptr);
+    o->actions[0] = FEAction{-1, -1, FEMSG_RELEASE, key, FEUTIL_strToId(target), FEMSG_SELECT, 0, 0};
+    o->actionCount = o->actionCount2 = 1;
+}
+
+} // namespace
+
+// A key that moved the focus is spent: the object it reached does not hear
+// its release too (Up onto a chooser would turn it). A direction the nav
+// word leaves out, or one the search finds nothing for, reaches the focused
+// object, whose release rows may send the focus on (a navigation link).
+TEST_F(Nav, AMoveSpendsTheKeyAndLinksTakeTheDirectionsLeftOut)
+{
+    constexpr uint32_t DOWN = FE_KEY_DOWN | 0x1000000u; // as the pads report a direction
+    start(0, {{"menu", {{"LFT1", 50, 100, 100, 20, UD}, {"LFT2", 50, 200, 100, 20, UD},
+                        {"RGT1", 300, 100, 100, 20, FE_KEY_UP}, {"RGT2", 300, 200, 100, 20, UD}}}});
+    link(object("LFT2"), DOWN, "RGT1"); // never heard: LFT2's Down is searched
+    link(object("RGT1"), DOWN, "RGT2");
+    focusOn("LFT1");
+    log.clear();
+    FE_handleKeyUp(FE_getCurrentScreen(), DOWN);
+    EXPECT_EQ(focusId(), "LFT2");
+    EXPECT_TRUE(logOf("LFT2:265").empty());
+    // By the search, Down from RGT1 would be LFT2 (as near, listed first).
+    focusOn("RGT1");
+    FE_handleKeyUp(FE_getCurrentScreen(), DOWN);
+    EXPECT_EQ(focusId(), "RGT2");
+}
+
+// A box pushed over a page navigates among its own objects: the page below
+// takes no focus from the keys while the box is up, and has its table back
+// when the box goes.
+TEST_F(Nav, ABoxKeepsTheFocus)
+{
+    start(0, {{"page", {{"PAG1", 100, 100, 100, 20, ALL}, {"PAG2", 100, 400, 100, 20, ALL}}},
+              {"box", {{"BTN1", 100, 300, 100, 20, ALL}, {"BTN2", 300, 300, 100, 20, ALL}}}});
+    focusOn("PAG1");
+    FE_gotoScreen("box", 1);
+    FE_update();
+    ASSERT_STREQ(FE_getCurrentScreen()->name, "box");
+    focusOn("BTN2");
+    EXPECT_EQ(move(FE_KEY_UP), "BTN2");
+    EXPECT_EQ(move(FE_KEY_DOWN), "BTN2");
+    EXPECT_EQ(move(FE_KEY_LEFT), "BTN1");
+    FE_gotoScreen(nullptr, 1);
+    FE_update();
+    ASSERT_STREQ(FE_getCurrentScreen()->name, "page");
+    focusOn("PAG1");
+    EXPECT_EQ(move(FE_KEY_DOWN), "PAG2");
+}

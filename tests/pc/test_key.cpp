@@ -163,3 +163,29 @@ TEST_F(WindowTest, WaitEndsAfterItsTicksWithoutAKey)
     EXPECT_EQ(KEY_wait(7), 0x4700);
     TIMER_testMode(0);
 }
+
+TEST_F(WindowTest, AShortPressBetweenTwoReadsIsSeenOnce)
+{
+    auto read = [] { return *reinterpret_cast<const KEY_polled *>(KEY_getstate(6)); };
+    read();
+    // Down and up within one pump (a page being loaded): the next read sees
+    // the key down, the one after it up.
+    key(SDL_SCANCODE_DOWN, true);
+    key(SDL_SCANCODE_DOWN, false);
+    GRAPH_pump();
+    EXPECT_EQ(read().keys[0xD0], 0x80);
+    EXPECT_EQ(read().keys[0xD0], 0);
+    // A key already seen down goes up at once.
+    key(SDL_SCANCODE_DOWN, true);
+    GRAPH_pump();
+    EXPECT_EQ(read().keys[0xD0], 0x80);
+    key(SDL_SCANCODE_DOWN, false);
+    GRAPH_pump();
+    EXPECT_EQ(read().keys[0xD0], 0);
+    // A modifier is always as held now: a short Shift does not outlast its
+    // release.
+    key(SDL_SCANCODE_LSHIFT, true);
+    key(SDL_SCANCODE_LSHIFT, false);
+    GRAPH_pump();
+    EXPECT_EQ(read().keys[0x2A], 0);
+}

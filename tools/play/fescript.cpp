@@ -87,6 +87,12 @@ void usage(FILE *out)
                  "                            when one colour covers 99%% of it (a page that drew\n"
                  "                            nothing), unless \"plain\" says the page is meant so\n"
                  "  dump                      the current screen's objects: id, type, flags, place, size, value\n"
+                 "  walk keys|pad [SKIP...]   walks the focus over the page in front by the arrow keys (or a\n"
+                 "                            pad's directions) alone, every direction from every object\n"
+                 "                            reached; fails when the focus is lost or leaves the page, when\n"
+                 "                            a direction leads elsewhere than it did before, or when a shown,\n"
+                 "                            enabled button, list, slider or field (but the SKIP ids) is\n"
+                 "                            never reached; --trace prints every move\n"
                  "  expect screen NAME        the run fails (exit 1) unless NAME is the current screen\n"
                  "  expect alike A B X Y W H  ... unless the shots A and B of this run are the same in the\n"
                  "                            rectangle at (X, Y), W by H pixels of the screen\n"
@@ -857,10 +863,146 @@ void dump()
             const auto *l = reinterpret_cast<const FEListObject *>(o);
             std::printf(" items %d selection %d scroll %g,%g", l->count, l->selection, l->scrollX, l->scrollY);
         }
+        if (o->navFlags)
+            std::printf(" keys 0x%x", (unsigned)o->navFlags);
         std::printf("\n");
     }
     if (const FEObject *c = FE_getCursorObject())
         std::printf("  cursor at %g,%g%s\n", c->x, c->y, (c->flags & FEOBJ_HIDDEN) ? " (hidden)" : "");
+}
+
+// ------------------------------------------------------------ focus walk
+
+// One press of a direction by the keyboard or a pad, released after the
+// next frame, then the frames the front end's key repeat waits.
+void pressDirection(bool pad, int d)
+{
+    static const char *const keys[4] = {"Up", "Down", "Left", "Right"};
+    static const char *const padNames[4] = {"up", "down", "left", "right"};
+    if (pad) {
+        INJECT_padButton(padNames[d], 1);
+        releases.push_back({Release::PAD, padNames[d], 0});
+    } else {
+        INJECT_key(keys[d], 1);
+        releases.push_back({Release::KEY, keys[d], 0});
+    }
+    for (int i = 0; i < 4; i++)
+        frame();
+}
+
+// What the keys may focus on the page in front (a box over a page: the
+// box): every shown, enabled, selectable button, list, slider and field
+// its layout lets the keys reach (the arrows beside a row are for the
+// pointer: the keys turn the row itself).
+bool walkTarget(const FEObject *o)
+{
+    const bool kind = o->type == FEOBJ_TYPE_BUTTON || o->type == FEOBJ_TYPE_LIST ||
+                      o->type == FEOBJ_TYPE_ANIMBUTTON || o->type == FEOBJ_TYPE_SLIDER ||
+                      o->type == FEOBJ_TYPE_EDIT;
+    return kind && o->navFlags && (o->flags & FEOBJ_SELECTABLE) && !(o->flags & (FEOBJ_HIDDEN | FEOBJ_DISABLED)) && o->width > 0 &&
+           o->height > 0;
+}
+
+// Walks the focus over the page in front by the four directions alone
+// (keyboard arrows or a pad's pad): every direction is tried from every
+// object reached, a way already seen is taken again only where it leads on
+// to one not yet tried, and each of those presses must land where it did
+// before. The walk fails when the focus is lost or leaves the page, when a
+// direction once seen leads elsewhere, and when an object the keys should
+// reach (all but those named to skip, the pointer's scroll arrows) is never
+// focused.
+void walk(bool pad, const std::vector<std::string> &skip)
+{
+    FEScreen *page = FE_getCurrentScreen();
+    if (!page)
+        return fail("walk: no page");
+    const std::string name = page->name;
+    static const char *const dirNames[4] = {"up", "down", "left", "right"};
+    std::map<std::pair<uint32_t, int>, uint32_t> seen;
+    std::map<uint32_t, bool> reached;
+    auto focusId = [] { return FE_getFocus() ? FE_getFocus()->id : 0u; };
+    uint32_t at = focusId();
+    if (!at)
+        return fail("walk: nothing has the focus on " + name);
+    reached[at] = true;
+    int presses = 0;
+    auto step = [&](int d, uint32_t expected) -> bool {
+        const uint32_t from = at;
+        pressDirection(pad, d);
+        presses++;
+        FEScreen *now = FE_getCurrentScreen();
+        if (now != page || name != now->name) {
+            fail("walk: " + std::string(dirNames[d]) + " from " + idText(from) + " left the page " + name);
+            return false;
+        }
+        at = focusId();
+        if (!at) {
+            fail("walk: " + std::string(dirNames[d]) + " from " + idText(from) + " lost the focus on " + name);
+            return false;
+        }
+        if (expected && at != expected) {
+            fail("walk: " + std::string(dirNames[d]) + " from " + idText(from) + " reached " + idText(at) +
+                 ", before it reached " + idText(expected));
+            return false;
+        }
+        seen[{from, d}] = at;
+        reached[at] = true;
+        if (opt.trace)
+            std::printf("  walk %s %s -> %s\n", idText(from).c_str(), dirNames[d], idText(at).c_str());
+        return true;
+    };
+    constexpr int MAX_PRESSES = 600;
+    while (presses < MAX_PRESSES) {
+        int untried = -1;
+        for (int d = 0; d < 4 && untried < 0; d++)
+            if (!seen.count({at, d}))
+                untried = d;
+        if (untried >= 0) {
+            if (!step(untried, 0))
+                return;
+            continue;
+        }
+        // The shortest known way to an object with a direction not tried.
+        std::map<uint32_t, std::pair<uint32_t, int>> cameFrom;
+        std::vector<uint32_t> queue{at};
+        cameFrom[at] = {0, -1};
+        uint32_t goal = 0;
+        for (size_t q = 0; q < queue.size() && !goal; q++) {
+            const uint32_t n = queue[q];
+            for (int d = 0; d < 4; d++) {
+                auto e = seen.find({n, d});
+                if (e == seen.end()) {
+                    goal = n;
+                    break;
+                }
+                if (!cameFrom.count(e->second)) {
+                    cameFrom[e->second] = {n, d};
+                    queue.push_back(e->second);
+                }
+            }
+        }
+        if (!goal)
+            break;
+        std::vector<int> path;
+        for (uint32_t n = goal; n != at; n = cameFrom[n].first)
+            path.push_back(cameFrom[n].second);
+        for (auto d = path.rbegin(); d != path.rend(); ++d)
+            if (!step(*d, seen[{at, *d}]))
+                return;
+    }
+    std::string missed;
+    int targets = 0;
+    for (FEObject *o = page->first; o; o = o->next) {
+        if (!walkTarget(o) || std::find(skip.begin(), skip.end(), idText(o->id)) != skip.end())
+            continue;
+        targets++;
+        if (!reached.count(o->id))
+            missed += " " + idText(o->id);
+    }
+    if (!missed.empty())
+        return fail("walk: on " + name + " the " + (pad ? "pad" : "keys") + " never reach" + missed);
+    std::printf("fescript: walk %s over %s: %d objects reached by %d presses\n", pad ? "pad" : "keys",
+                name.c_str(), targets, presses);
 }
 
 std::vector<std::string> words(const std::string &line)
@@ -1177,6 +1319,10 @@ void run(const std::vector<std::string> &w)
         if (!screenIs(due))
             return fail("no chat line with \"" + w[2] + "\" within " + w[3] + " frames");
         std::printf("fescript: chat [%s]\n", chatLine(w[2]).c_str());
+    } else if (cmd == "walk") {
+        if (w.size() < 2 || (w[1] != "keys" && w[1] != "pad") || inMatch)
+            return fail("walk keys|pad [SKIP...] (in the front end)");
+        walk(w[1] == "pad", std::vector<std::string>(w.begin() + 2, w.end()));
     } else if (cmd == "wait" && w.size() == 4 && w[1] == "screen") {
         int n = 0;
         if (!number(w[3], &n) || n < 0)
@@ -1466,7 +1612,7 @@ int main(int argc, char **argv)
             line.clear();
             if (w.empty())
                 continue;
-            needsPad = needsPad || w[0] == "pad";
+            needsPad = needsPad || w[0] == "pad" || (w[0] == "walk" && w.size() > 1 && w[1] == "pad");
             lines.push_back(w);
             numbers.push_back(n);
         }
