@@ -85,7 +85,9 @@ protected:
 TEST_F(DemoWorld, TheDemoDataPassEveryCheck)
 {
     EXPECT_EQ(TM_checkWorld(cup(), collect), 0) << joined(g_problems);
-    EXPECT_EQ((int)g_lines.size(), TM_DEMO_TYPE_COUNT + 1) << joined(g_lines);
+    // The database's line, the line of the types it offers, then one a type.
+    EXPECT_EQ((int)g_lines.size(), TM_DEMO_TYPE_COUNT + 2) << joined(g_lines);
+    EXPECT_EQ(g_lines[1].rfind("offered by the database: ", 0), 0u) << joined(g_lines);
     // A season's four parts with their blocks take about a third of the heap.
     for (const std::string &l : g_lines)
         if (l.find("heap bytes") != std::string::npos) {

@@ -380,13 +380,13 @@ TEST(FeScript, TheHelpersPage)
         for (int x = 40; x < 220; x++)
             changed += first.at(x, y) != dragged.at(x, y);
     EXPECT_GT(changed, 200) << "the list shows other rows";
-    // The ticker's letters are dark on the lighter backdrop.
-    auto dark = [](uint32_t c) { return (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) < 90; };
+    // The ticker's letters are pale on the dark backdrop.
+    auto pale = [](uint32_t c) { return (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) > 450; };
     int ink = 0, moved = 0;
     for (int y = 440; y < 456; y++)
         for (int x = 0; x < 440; x++) {
-            ink += dark(before.at(x + 100, y));
-            moved += dark(after.at(x, y)) != dark(before.at(x + 100, y));
+            ink += pale(before.at(x + 100, y));
+            moved += pale(after.at(x, y)) != pale(before.at(x + 100, y));
         }
     EXPECT_GT(ink, 100) << "the ticker's text is there";
     EXPECT_EQ(moved, 0) << "50 ticks later the text stands 100 units to the left";

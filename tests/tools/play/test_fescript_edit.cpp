@@ -36,8 +36,9 @@ TEST(FeScriptEdit, TypingAndTables)
         << out;
     EXPECT_NE(after(out, "focus NAME").find("sound 2"), std::string::npos);
 
-    // Three downs from the box: the list takes the focus and selects item 3,
-    // scrolled by one cell; each move sounds 4 and tells the screen.
+    // Downs from the box: the first takes the focus to the list, the next
+    // select its items, scrolled by one cell from item 3; each move sounds
+    // 4 and tells the screen.
     EXPECT_NE(out.find("list LST1 message 1047: selection 3, scroll 0,16\n"
                        "  list LST1 message 22 1016: selection 3, scroll 0,16\n"
                        "  sound 4"),
