@@ -155,6 +155,11 @@ int NETDGRAM_read(ConnRec *record, void *buffer, int size)
     }
 }
 
+int NETDGRAM_state(const ConnRec *record)
+{
+    return record ? __atomic_load_n(&record->device.net.state, __ATOMIC_ACQUIRE) : 0;
+}
+
 int NETDGRAM_write(ConnRec *record, const void *data, int length)
 {
     NetSession *s = sessionOf(record);

@@ -33,6 +33,9 @@ int NETDGRAM_close(ConnRec *record);
 int NETDGRAM_read(ConnRec *record, void *buffer, int size);
 int NETDGRAM_write(ConnRec *record, const void *data, int length);
 void NETDGRAM_arrival(NetSession *session, const uint8_t *sender);
+// The device's connection state as the receive thread last published it:
+// 0 closed, -1 waiting for the peer, 1 confirmed.
+int NETDGRAM_state(const ConnRec *record);
 // Connections open in the table.
 int NETDGRAM_count();
 // Open connections of one session.

@@ -828,6 +828,26 @@ int NETGATHER_filter(NetSession *s, const uint8_t *sender, int kind, const void 
     return kind == NET_KIND_DATA;
 }
 
+int NETGATHER_liveness(NetSession *session)
+{
+    if (!session)
+        return 0;
+    enter();
+    int liveness = session->liveness;
+    leave();
+    return liveness;
+}
+
+uint32_t NETGATHER_hostmask(NetSession *session)
+{
+    if (!session)
+        return 0;
+    enter();
+    uint32_t mask = session->server ? session->server->mask : 0;
+    leave();
+    return mask;
+}
+
 void NETGATHER_tick()
 {
     enter();

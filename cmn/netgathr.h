@@ -62,6 +62,12 @@ int NETGATHER_filter(NetSession *session, const uint8_t *sender, int kind, const
                      int *refused);
 // Once per tick of the secondary timer, for every gather session.
 void NETGATHER_tick();
+// Read under the gather's lock, for callers on other threads than the
+// receive thread and the timer that change them: the session's liveness
+// (non-zero while joined to a game or hosting one) and the slots in use of
+// its hosted game (0 when it hosts none).
+int NETGATHER_liveness(NetSession *session);
+uint32_t NETGATHER_hostmask(NetSession *session);
 
 // Ticks between resends of a request ((rate + 9) / 10 once a session opens;
 // a value set before stays).

@@ -163,8 +163,8 @@ TEST_F(Net, LinkOverLossySocketsCarriesTenThousandPacketsInOrderAndEndsOnlyOnThe
         for (uint32_t i = 0; i < count; i++)
             ASSERT_EQ(delivered[i], packetOf(i)) << "packet " << i;
     }
-    EXPECT_EQ(ra.device.net.state, 1);
-    EXPECT_EQ(rb.device.net.state, 1);
+    EXPECT_EQ(NETDGRAM_state(&ra), 1);
+    EXPECT_EQ(NETDGRAM_state(&rb), 1);
     // Once both ends are confirmed no more hellos go out.
     int hellosAfter = hellos.load();
     SOCKET_counts c = SOCKET_counters(static_cast<DgramSocket *>(a.handle));
@@ -180,13 +180,13 @@ TEST_F(Net, LinkOverLossySocketsCarriesTenThousandPacketsInOrderAndEndsOnlyOnThe
     ASSERT_EQ(SOCKET_send(static_cast<DgramSocket *>(third.handle), toB, NET_KIND_REFUSED, nullptr, 0), 0);
     THREAD_sleep(50);
     EXPECT_TRUE(CONN_isopen(&rb));
-    EXPECT_EQ(rb.device.net.state, 1);
+    EXPECT_EQ(NETDGRAM_state(&rb), 1);
     EXPECT_EQ(disconnects.load(), 0);
     EXPECT_EQ(hellos.load(), hellosAfter);
     // The same from the peer ends it.
     SOCKET_send(static_cast<DgramSocket *>(a.handle), toB, NET_KIND_REFUSED, nullptr, 0);
     EXPECT_TRUE(eventually([&] { return !CONN_isopen(&rb); }));
-    EXPECT_EQ(rb.device.net.state, 0);
+    EXPECT_EQ(NETDGRAM_state(&rb), 0);
     EXPECT_EQ(CONN_close(&rb), 1);
     EXPECT_EQ(CONN_close(&ra), 1);
     EXPECT_EQ(NETDGRAM_count(), 0);

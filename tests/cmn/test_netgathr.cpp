@@ -70,7 +70,7 @@ protected:
         info.maxplayers = maximum;
         ASSERT_EQ(NET_hostgame(&host, &info, password, accept), 1);
     }
-    uint32_t hostMask() { return host.server ? host.server->mask : 0; }
+    uint32_t hostMask() { return NETGATHER_hostmask(&host); }
     DgramSocket *socketOf(NetSession *s) { return static_cast<DgramSocket *>(s->handle); }
 };
 
@@ -80,12 +80,18 @@ TEST_F(Gather, JoinAnswers)
     EXPECT_EQ(host.server->info.maxplayers, 2);
     EXPECT_EQ(NET_joingame(&p1, hostAddress, nullptr), 1);
     EXPECT_EQ(hostMask(), 1u);
-    EXPECT_GT(p1.liveness, 0); // counting down from NETGATHER_LIVENESS while no connection is open
-    EXPECT_LE(p1.liveness, NETGATHER_LIVENESS);
+    EXPECT_GT(NETGATHER_liveness(&p1), 0); // counting down from NETGATHER_LIVENESS while no connection is open
+    EXPECT_LE(NETGATHER_liveness(&p1), NETGATHER_LIVENESS);
     EXPECT_EQ(NET_joingame(&p2, hostAddress, nullptr), -2); // full: the host and one player
-    EXPECT_EQ(p2.liveness, 0);
-    // A repeated join from a member keeps his slot.
-    p1.liveness = 0;
+    EXPECT_EQ(NETGATHER_liveness(&p2), 0);
+    // A repeated join from a member keeps his slot: p1 is made to believe
+    // himself out of the game by a bye from the host's address, while the
+    // host still holds his slot.
+    uint8_t toP1[NET_ADDRESS];
+    SOCKET_makeaddress(toP1, LOCALHOST, NET_localport(&p1));
+    uint8_t bye[24] = {};
+    ASSERT_EQ(SOCKET_send(socketOf(&host), toP1, NET_KIND_BYE, bye, sizeof bye), (int)sizeof bye);
+    ASSERT_TRUE(eventually([&] { return NETGATHER_liveness(&p1) == 0; }));
     EXPECT_EQ(NET_joingame(&p1, hostAddress, nullptr), 1);
     EXPECT_EQ(hostMask(), 1u);
     // Joined to this server already: 1 at once.
@@ -110,7 +116,7 @@ TEST_F(Gather, JoinAnswers)
         EXPECT_EQ(hostMask(), c.answer == 1 ? 1u : 0u);
         NET_leavegame(&p2);
         NET_leavegame(&host);
-        ASSERT_TRUE(eventually([&] { return p2.liveness == 0; }));
+        ASSERT_TRUE(eventually([&] { return NETGATHER_liveness(&p2) == 0; }));
     }
 }
 
@@ -124,7 +130,7 @@ TEST_F(Gather, SilentPlayersLoseTheirSlotsAndKeepAlivesHoldTheOthers)
     ASSERT_TRUE(eventually([&] { return hostMask() == 1u; }, 20000));
     // p1 answered every keep-alive and is still a member, and so is he in his own eyes.
     EXPECT_EQ(hostMask(), 1u);
-    EXPECT_GT(p1.liveness, 0);
+    EXPECT_GT(NETGATHER_liveness(&p1), 0);
 }
 
 TEST_F(Gather, ClosedGameAnswersDescriptionRequestsButNotSearches)
@@ -244,9 +250,9 @@ TEST_F(Gather, PlayerListsAndTheEndOfMembership)
     SOCKET_send(socketOf(&p3), toP1, NET_KIND_BYE, bye, sizeof bye);
     SOCKET_send(socketOf(&p3), toP1, NET_KIND_KICKED, nullptr, 0);
     THREAD_sleep(60);
-    EXPECT_GT(p1.liveness, 0);
+    EXPECT_GT(NETGATHER_liveness(&p1), 0);
     NET_killplayer(&host, toP1);
-    EXPECT_TRUE(eventually([&] { return p1.liveness == 0; }));
+    EXPECT_TRUE(eventually([&] { return NETGATHER_liveness(&p1) == 0; }));
     EXPECT_EQ(hostMask(), 2u);
     // Leaving: the host frees p2's slot.
     NET_leavegame(&p2);
