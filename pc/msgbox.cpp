@@ -1,5 +1,6 @@
 // Message boxes through SDL, or standard error without a display.
 #include "pc/msgbox.h"
+#include "pc/sys.h"
 
 #include <SDL.h>
 
@@ -98,7 +99,10 @@ int MSGBOX_show(const char *title, const char *text, int style, int defaultAnswe
     box.numbuttons = count;
     box.buttons = data;
     int answer = 0;
-    if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0)
+    SYS_setwaiting(1);
+    const int shown = SDL_ShowMessageBox(&box, &answer);
+    SYS_setwaiting(0);
+    if (shown != 0 || answer <= 0)
         return defaultAnswer;
     return answer;
 }

@@ -112,10 +112,11 @@ void SYS_stop()
 namespace {
 
 volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_waiting = 0;
 
 void onSignal(int sig)
 {
-    if (g_signal)
+    if (g_signal || g_waiting)
         _exit(128 + sig);
     g_signal = sig;
 }
@@ -134,6 +135,8 @@ void SYS_catchsignals()
 }
 
 int SYS_signalled() { return g_signal; }
+
+void SYS_setwaiting(int waiting) { g_waiting = waiting ? 1 : 0; }
 
 void SYS_exit(int status)
 {

@@ -46,6 +46,10 @@ void SYS_stop();
 void SYS_catchsignals();
 // The signal noted, 0 none.
 int SYS_signalled();
+// A message box waits for its answer (nonzero) or is gone (0): while one
+// waits no loop of the program runs to see a signal, so a signal then ends
+// the process at once (status 128 + the signal).
+void SYS_setwaiting(int waiting);
 
 // Single-instance guard: 0 when this is the only running copy of the
 // program called name (NULL: the name given before, else the program's own
