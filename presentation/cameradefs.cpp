@@ -159,7 +159,12 @@ void getFocus(int view, Fixed out[3], Fixed *liveY)
         out[2] = p ? p->z << 16 : ball.z;
     }
     g_cam.ballHigh = ball.y > (192 << 16);
-    if (g_cam.cut)
+    // The hold keeps the camera at the edge while play is off the pitch; it
+    // ends at a cut, and also as soon as play is back on the pitch: without
+    // that, a ball or a holder that strayed over a line with no cut after it
+    // left the camera resting on that spot (a linesman's corner) for as long
+    // as play went on elsewhere.
+    if (g_cam.cut || (g_cam.hold && insidePitch(out, 48)))
         g_cam.hold = 0;
     if (g_cam.hold && view <= CAMVIEW_USER_LAST) {
         std::memcpy(out, g_cam.held, sizeof g_cam.held);

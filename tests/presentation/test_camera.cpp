@@ -313,6 +313,28 @@ TEST_F(Camera, SmoothingByLag)
     }
 }
 
+// Play off the pitch holds the camera at the line; play back on it (with no
+// cut in between) is followed again at once.
+TEST_F(Camera, HoldAtTheLineEndsWhenPlayIsBackOnThePitch)
+{
+    start({single("A", {0, 500, -800, 0, 0, 3000, 0})}, "A");
+    ballAt(0, 0);
+    CAMERA_selectView(0, 1);
+    struct Step {
+        int x, z, eyeX, eyeZ; // the ball, then the eye it gives
+    } steps[] = {{-1900, 1000, -1785, 200},  // over the touchline: held at the edge
+                 {-2300, 2000, -1785, 200},  // further out: still held there
+                 {-1810, 1500, -1810, 700},  // back within the line's margin: followed
+                 {-1000, -500, -1000, -1300}};
+    for (const Step &s : steps) {
+        ballAt(s.x, s.z);
+        AI_clock.frameCount += 1;
+        CAMERA_update(0);
+        EXPECT_EQ(eye(0) >> 16, s.eyeX) << "ball " << s.x << ", " << s.z;
+        EXPECT_EQ(eye(2) >> 16, s.eyeZ) << "ball " << s.x << ", " << s.z;
+    }
+}
+
 TEST_F(Camera, UserViewChosenDuringARestartWaits)
 {
     start({single("A", {0, 500, -800, 0, 0, 3000, 0})}, "A");
