@@ -1,8 +1,10 @@
 // camprobe: runs the match cameras over a scripted ball path or a headless
 // match and prints, step by step, the view, the controller and definition
-// in use, the eye, the point looked at and the angles.
+// in use, the eye, the point looked at and the angles, and in a match the
+// spot of the pitch at the picture's middle and who stands nearest it.
 #include "cmn/config.h"
 #include "cmn/mem.h"
+#include "match/actor.h"
 #include "match/ai.h"
 #include "match/ball.h"
 #include "match/pitch.h"
@@ -17,6 +19,7 @@
 #include "tools/common/toolfile.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,12 +33,16 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: camprobe [--view V] [--path X0,Z0[,Y0]:X1,Z1[,Y1]] [--steps N] [--every K]\n"
-                 "                [--match] [--seed S] [--game DIR] [-KEY=VALUE ...]\n"
+                 "                [--match] [--seed S] [--rain] [--game DIR] [-KEY=VALUE ...]\n"
                  "\n"
                  "Runs the match cameras as the game does and prints every K-th step: the\n"
                  "view, the camera controller and definition in use, the eye (x, y, z in world\n"
                  "units), the point looked at, the heading, pitch and field of view (65536ths\n"
-                 "of a turn).\n"
+                 "of a turn). In a match each line goes on with the play state (\"play\"\n"
+                 "while the ball is in play, else \"dead\"), the spot of the pitch at the\n"
+                 "picture's middle (\"look X Z\", or \"look -\" when the camera looks above\n"
+                 "the horizon), the ball's distance from it and who stands nearest it: a\n"
+                 "player (\"player N\", 0..21) or an official (\"official N\", the actor).\n"
                  "\n"
                  "Options:\n"
                  "  --view V     the view to show, 0..24 (default 0, the first user camera)\n"
@@ -46,6 +53,7 @@ void usage(FILE *to)
                  "  --match      a headless match instead of a ball path (the game's own\n"
                  "               match code, computer against computer)\n"
                  "  --seed S     the match's seed (default 1)\n"
+                 "  --rain       the match in the rain (default: clear weather)\n"
                  "  --steps N    steps to run (default 240)\n"
                  "  --every K    print every K-th step (default 20)\n"
                  "  --game DIR   the game's folder, which holds data/ (default: the build this\n"
@@ -57,7 +65,7 @@ void usage(FILE *to)
 struct Options {
     int view = 0;
     double from[3] = {0, 0, -2756}, to[3] = {0, 0, 2756}; // x, y, z
-    bool match = false;
+    bool match = false, rain = false;
     uint32_t seed = 1;
     long steps = 240;
     long every = 20;
@@ -80,6 +88,59 @@ bool parsePoint(const std::string &text, double out[3])
     return true;
 }
 
+// The spot of the ground at the picture's middle, from the eye and the
+// angles as the camera aims them; false when the camera looks above the
+// horizon.
+bool lookPoint(CameraState *s, double out[2])
+{
+    constexpr double TWO_PI = 6.283185307179586;
+    const Fixed *p = CAMERA_position(s);
+    const double yaw = (32768.0 - CAMERA_headingOf(s)) / 65535.0 * TWO_PI;
+    double turns = (65536.0 - CAMERA_pitchOf(s)) / 65535.0;
+    if (turns > 0.5)
+        turns -= 1.0;
+    const double eyeY = p[1] / 65536.0;
+    if (turns <= 0.0 || turns >= 0.25 || eyeY <= 0.0)
+        return false;
+    const double ahead = eyeY / std::tan(turns * TWO_PI);
+    out[0] = p[0] / 65536.0 - std::sin(yaw) * ahead;
+    out[1] = p[2] / 65536.0 - std::cos(yaw) * ahead;
+    return true;
+}
+
+// The play state, the look point and who stands nearest it.
+void printLook()
+{
+    double look[2];
+    const char *state = AI_state.playState == PLAYSTATE_IN_PLAY ? "play" : "dead";
+    if (!lookPoint(CAMERA_getState(), look)) {
+        std::printf("  %s look -\n", state);
+        return;
+    }
+    auto distance = [&](const FixVec3 &v) { return std::hypot(v.x / 65536.0 - look[0], v.z / 65536.0 - look[1]); };
+    int nearest = -1;
+    bool official = false;
+    double best = 1e30;
+    for (int a = 0; a < ACTOR_MAX; a++) {
+        if (!ACTOR_table[a])
+            continue;
+        int player = -1;
+        for (int i = 0; i < AI_PLAYERS && player < 0; i++)
+            if (AI_players[i].actor == a)
+                player = i;
+        const double d = distance(*ACTOR_getPositionFixed(a));
+        if (d < best) {
+            best = d;
+            nearest = player >= 0 ? player : a;
+            official = player < 0;
+        }
+    }
+    std::printf("  %s look %7.1f %7.1f  ball at %6.1f", state, look[0], look[1], distance(BALL_state.fixPos));
+    if (nearest >= 0)
+        std::printf("  nearest %s %d at %6.1f", official ? "official" : "player", nearest, best);
+    std::printf("\n");
+}
+
 void printStep(long step)
 {
     CameraState *s = CAMERA_getState();
@@ -88,11 +149,15 @@ void printStep(long step)
     const CameraDef *d = CAMERA_isActive() ? CAMERA_getDefinition(def) : nullptr;
     const CameraController *c = CAMERA_isActive() ? CAMERA_getController(ctrl) : nullptr;
     std::printf("step %5ld view %2d controller %-10s definition %-13s ball %7.1f %6.1f %7.1f  eye %7.1f %6.1f %7.1f  "
-                "target %7.1f %6.1f %7.1f  heading %5d pitch %5d fov %5d\n",
+                "target %7.1f %6.1f %7.1f  heading %5d pitch %5d fov %5d",
                 step, CAMERA_getMode(), c ? c->name : "-", d ? d->name : "-", BALL_state.fixPos.x / 65536.0,
                 BALL_state.fixPos.y / 65536.0, BALL_state.fixPos.z / 65536.0, p[0] / 65536.0, p[1] / 65536.0,
                 p[2] / 65536.0, t[0] / 65536.0, t[1] / 65536.0, t[2] / 65536.0, CAMERA_headingOf(s),
                 CAMERA_pitchOf(s), (int)s->words[CAMWORD_FOV]);
+    if (o.match)
+        printLook();
+    else
+        std::printf("\n");
 }
 
 int runPath()
@@ -153,6 +218,8 @@ int runMatch()
         std::fprintf(stderr, "camprobe: the quick match's teams are not in the database\n");
         return 1;
     }
+    if (o.rain)
+        OPTIONS_setMatchWeather(OPTIONS_getCurrent(), 1);
     BE_setUnpaced(1);
     RNG_seed(o.seed);
     BE_enterSimulation();
@@ -211,6 +278,8 @@ int main(int argc, char **argv)
             o.seed = (uint32_t)v;
         } else if (a == "--match") {
             o.match = true;
+        } else if (a == "--rain") {
+            o.rain = true;
         } else if (a == "--path" && more) {
             const std::string p = argv[++i];
             const size_t colon = p.find(':');

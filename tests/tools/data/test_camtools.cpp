@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,6 +102,36 @@ TEST(CamTools, TheKickOffFlightFliesAsTheGameShowsIt)
     EXPECT_GT(std::abs(first[0]) + std::abs(first[1]) + std::abs(first[2]), 100.0) << steps.front();
     EXPECT_GT(std::abs(last[0] - first[0]) + std::abs(last[1] - first[1]) + std::abs(last[2] - first[2]), 50.0)
         << r.out;
+}
+
+// Whole matches in the rain: while the ball is in play the user's camera
+// looks at play. The spot at the picture's middle is never more than a few
+// samples away from the ball, and never rests on an official while the ball
+// is elsewhere (a camera held at a line once stayed on a linesman's corner
+// for half a minute of play).
+TEST(CamTools, TheCameraFollowsPlayAndNeverRestsOnAnOfficial)
+{
+    for (const char *seed : {"1", "2"}) {
+        ToolRun r = runTool("camprobe", std::string("--match --rain --seed ") + seed + " --steps 20000 --every 10");
+        ASSERT_EQ(r.status, 0) << r.out;
+        int samples = 0, run = 0, longest = 0;
+        for (const std::string &s : linesWith(r.out, "step ")) {
+            int view = -1;
+            std::sscanf(s.c_str(), "step %*d view %d", &view);
+            const size_t ball = s.find(" ball at ");
+            if (view < 0 || view > 7 || s.find("  play look ") == std::string::npos || ball == std::string::npos) {
+                run = 0;
+                continue;
+            }
+            const double away = std::atof(s.c_str() + ball + 9);
+            samples++;
+            run = away > 800.0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+            EXPECT_FALSE(away > 800.0 && s.find("nearest official") != std::string::npos) << "seed " << seed << ": " << s;
+        }
+        EXPECT_GT(samples, 300) << "seed " << seed;
+        EXPECT_LE(longest, 3) << "seed " << seed << ": the camera stayed away from the ball";
+    }
 }
 
 } // namespace
