@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ int drawnHeight(const MatchSceneRecord &s, const std::vector<uint8_t> &rgb, floa
     project(s, head, b);
     const float h = a[1] - b[1];
     const int x0 = (int)std::lround(a[0] - h / 2), x1 = (int)std::lround(a[0] + h / 2);
-    const int y0 = (int)std::lround(b[1] - h / 2), y1 = (int)std::lround(a[1] + h / 4);
+    const int y0 = (int)std::lround(b[1] - h / 5), y1 = (int)std::lround(a[1] + h / 8);
     if (h < 4 || x0 < 0 || x1 >= W || y0 < 0 || y1 >= H)
         return 0;
     int first = -1, last = -1;
@@ -57,14 +58,15 @@ int drawnHeight(const MatchSceneRecord &s, const std::vector<uint8_t> &rgb, floa
 
 } // namespace
 
-// Frames of open play in the broadcast view (the default): the ball stays
-// near the middle of the picture and the player nearest it, standing clear
+// Frames of play in the broadcast view (the default): the ball stays
+// near the middle of the picture (within a quarter of its width and a fifth
+// of its height) and the player nearest it, standing clear
 // of the others, is drawn 25 to 40 pixels tall at 640x480.
 TEST(MatchShotCameras, BroadcastViewKeepsPlayInTheMiddleAndPlayersReadable)
 {
     TempDir dir;
-    const int ticks[] = {500, 800, 1100, 1400};
-    ToolRun r = runTool("matchshot", "--driver soft --view 0 --ticks 500,800,1100,1400 --raw --records "
+    const int ticks[] = {500, 800, 1100, 1400, 1700};
+    ToolRun r = runTool("matchshot", "--driver soft --view 0 --ticks 500,800,1100,1400,1700 --raw --records "
                                      "-HOME_TEAM=17 -AWAY_TEAM=2 --out " + dir.path);
     ASSERT_EQ(r.status, 0) << r.out;
     int measured = 0;
@@ -79,9 +81,12 @@ TEST(MatchShotCameras, BroadcastViewKeepsPlayInTheMiddleAndPlayersReadable)
         // Only the broadcast gantry's frames (its eye stands 3000 out, 1600 up).
         if (std::fabs(s.camera[0] - 3000.0f) > 60.0f || std::fabs(s.camera[1] - 1600.0f) > 60.0f)
             continue;
+        // A ball off the pitch is out of play: the camera waits at the line.
+        if (std::fabs(s.ball[0]) > s.pitchCorners[0] + 48 || std::fabs(s.ball[2]) > s.pitchCorners[2] + 48)
+            continue;
         float ball[3];
         project(s, s.ball, ball);
-        EXPECT_TRUE(ball[0] > 96 && ball[0] < W - 96 && ball[1] > 72 && ball[1] < H - 72)
+        EXPECT_TRUE(std::fabs(ball[0] - W / 2) < 160 && std::fabs(ball[1] - H / 2) < 100)
             << "tick " << tick << ": the ball at " << ball[0] << ", " << ball[1];
         // The outfield player nearest the ball with nobody within 160 of him.
         int best = -1;
