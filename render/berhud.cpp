@@ -114,6 +114,15 @@ int teamGroup(int side) { return MATCHSETUP_sides[side].teamGroup; }
 
 // The shoot-out kick table and the team groups as the picture test reads
 // them.
+// The HUD is drawn flat on the screen over the scene: no depth test, and no
+// fog (the rain's fog, left on by the last scene or by the rain itself,
+// would fade every panel toward the fog's colour).
+void flatOnScreen()
+{
+    KARVEN_setstate(KARVEN_STATE_DEPTHCOMPARE, KARVEN_COMPARE_ALWAYS);
+    KARVEN_setstate(KARVEN_STATE_FOG, 0);
+}
+
 void feedPictureTest()
 {
     int words[10];
@@ -200,12 +209,9 @@ void BER_drawLayout(const PopupLayout *layout, BerTextCallback callback)
         return;
     feedPictureTest();
     KARVEN_setstate(9, 0);
-    KARVEN_setstate(KARVEN_STATE_DEPTHCOMPARE, KARVEN_COMPARE_ALWAYS);
+    flatOnScreen();
     KARVEN_setstate(KARVEN_STATE_BLEND, 2);
     KARVEN_setstate(6, 1);
-    // The panels are drawn flat on the screen: the rain's fog, left on by
-    // the last scene, would fade them to the fog's colour.
-    KARVEN_setstate(KARVEN_STATE_FOG, 0);
     const int capabilities = GAME_getHardwareInfo() ? GAME_getHardwareInfo()->displayCaps : 0;
     for (int i = 0; i < layout->count; i++) {
         PopupObject *o = layout->objects[i];
@@ -343,8 +349,8 @@ void BER_drawClockPanel()
     for (uint32_t &c : panel.colours)
         c = withAlpha(c, (uint32_t)panel.opacity);
     placeClockPanel();
-    // Over the scene whatever a popup layout left the depth test at.
-    KARVEN_setstate(KARVEN_STATE_DEPTHCOMPARE, KARVEN_COMPARE_ALWAYS);
+    // Over the scene whatever a popup layout or the rain left the states at.
+    flatOnScreen();
     KARVEN_setstate(KARVEN_STATE_BLEND, 2);
     KARVEN_setstate(KARVEN_STATE_ALPHAOP, 0);
     PRIM_drawQuad(panel.slot, (float)panel.x, (float)panel.y, (float)panel.width, (float)panel.height, panel.colours,
@@ -424,7 +430,7 @@ void BER_drawRadar()
     radar.height = radar.pitch ? (float)radar.pitch->height : 0.0f;
     radar.x = (float)(screenWidth() / 2) - radar.width / 2.0f;
     radar.y = (float)screenHeight() - radar.height - 8.0f;
-    KARVEN_setstate(KARVEN_STATE_DEPTHCOMPARE, KARVEN_COMPARE_ALWAYS);
+    flatOnScreen();
     PRIM_drawQuad(radar.pitch, radar.x, radar.y, radar.width, radar.height, nullptr, 1, 0);
     KARVEN_setstate(KARVEN_STATE_BLEND, 0);
     for (int i = 0; i < BER_OBJECTS; i++) {
@@ -451,7 +457,7 @@ void BER_initReplayMark() { replayMark = TEXPAGE_findSlot("DEFAULT", "EDGE"); }
 
 void BER_drawReplayMark()
 {
-    KARVEN_setstate(KARVEN_STATE_DEPTHCOMPARE, KARVEN_COMPARE_ALWAYS);
+    flatOnScreen();
     KARVEN_setstate(KARVEN_STATE_BLEND, 2);
     KARVEN_setstate(KARVEN_STATE_ALPHAOP, 0);
     const float w = replayMark ? (float)replayMark->width : 0.0f, h = replayMark ? (float)replayMark->height : 0.0f;
@@ -476,7 +482,7 @@ void BER_drawAttractCaption()
     FM_measureText(text, nullptr, nullptr, &tw, &th);
     const int bw = (int)std::lround(tw + 12.0f), bh = (int)std::lround(th + 8.0f);
     const int left = (screenWidth() - bw) / 2;
-    KARVEN_setstate(KARVEN_STATE_DEPTHCOMPARE, KARVEN_COMPARE_ALWAYS);
+    flatOnScreen();
     const uint32_t box = 0xA6052048u;
     const uint32_t c[4] = {box, box, box, box};
     PRIM_drawQuad(nullptr, (float)left, (float)(screenHeight() - 100), (float)bw, (float)bh, c, 1, 0);

@@ -1,5 +1,6 @@
-// The default camera as a player sees it: play in the middle of the picture
-// and players tall enough to read, measured on the drawn pixels.
+// The match picture as a player sees it, measured on the drawn pixels: the
+// default camera keeps play in the middle and players tall enough to read,
+// and the clock panel keeps its colours in the rain and at night.
 #include "../toolrun.h"
 #include "../../tempdir.h"
 #include "shotframe.h"
@@ -62,7 +63,7 @@ int drawnHeight(const MatchSceneRecord &s, const std::vector<uint8_t> &rgb, floa
 // near the middle of the picture (within a quarter of its width and a fifth
 // of its height) and the player nearest it, standing clear
 // of the others, is drawn 25 to 40 pixels tall at 640x480.
-TEST(MatchShotCameras, BroadcastViewKeepsPlayInTheMiddleAndPlayersReadable)
+TEST(MatchShotView, BroadcastViewKeepsPlayInTheMiddleAndPlayersReadable)
 {
     TempDir dir;
     const int ticks[] = {500, 800, 1100, 1400, 1700};
@@ -116,4 +117,30 @@ TEST(MatchShotCameras, BroadcastViewKeepsPlayInTheMiddleAndPlayersReadable)
     }
     EXPECT_GE(measured, 3);
     RLIB_purge();
+}
+
+// The clock and score panel (bottom middle, 251x48 at 180,432) looks the same
+// in the rain and at night as on a clear day: the rain's fog does not reach
+// it (it once faded the panel almost to the fog's grey).
+TEST(MatchShotView, ClockPanelKeepsItsColoursInTheRainAndAtNight)
+{
+    TempDir dir;
+    const char *weathers[] = {"", "--rain", "--night --rain"};
+    std::vector<uint8_t> shots[3];
+    for (int i = 0; i < 3; i++) {
+        const std::string out = dir.path + "/" + std::to_string(i);
+        ToolRun r = runTool("matchshot", std::string("--driver soft --view 0 --ticks 700 --raw --score 2-1 ") +
+                                             weathers[i] + " --out " + out);
+        ASSERT_EQ(r.status, 0) << r.out;
+        shots[i] = readAll(out + "/tick-00700.rgb");
+        ASSERT_EQ(shots[i].size(), (size_t)W * H * 3);
+    }
+    for (int i = 1; i < 3; i++) {
+        long sum = 0, n = 0;
+        for (int y = 436; y < 477; y++)
+            for (int x = 190; x < 420; x++)
+                for (int c = 0; c < 3; c++, n++)
+                    sum += std::abs(shots[i][3 * ((size_t)y * W + x) + c] - shots[0][3 * ((size_t)y * W + x) + c]);
+        EXPECT_LT((double)sum / n, 10.0) << weathers[i];
+    }
 }
