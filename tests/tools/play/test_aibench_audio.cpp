@@ -15,6 +15,7 @@
 #include <cmath>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,17 +148,28 @@ TEST(AiBenchAudio, TheWhistleAtARestartRisesOutOfTheCrowd)
     EXPECT_GE(risen, 3) << r.run.out;    // the corner's, the goal kick's, the final whistle
 }
 
-// A pass in play: the kick, a name and the crowd in the file.
-TEST(AiBenchAudio, APassIsHeardWithTheKickAndAName)
+// A pass in play: the kick, the passer's name as he gets the ball and the
+// receiver's as the pass reaches him, and the crowd in the file.
+TEST(AiBenchAudio, APassIsHeardWithTheKickAndBothNames)
 {
     TempDir dir;
-    const Render r = render(dir, "cpu-ground-pass", 100, true);
+    const Render r = render(dir, "cpu-ground-pass", 160, true);
     ASSERT_EQ(r.run.status, 0) << r.run.out;
-    EXPECT_NE(r.run.out.find("heard      0.28 s  effect 21 volume"), std::string::npos) << r.run.out; // the kick
-    EXPECT_TRUE(std::regex_search(r.run.out, std::regex(R"(heard +[0-9.]+ s  name of player [0-9]+ \(row [01]\)\n)")))
-        << r.run.out;
+    EXPECT_NE(r.run.out.find("heard      1.18 s  effect 21 volume"), std::string::npos) << r.run.out; // the kick
+    const std::regex named(R"((\d+)  heard +[0-9.]+ s  name of player ([0-9]+) \(row [01]\)\n)");
+    std::vector<std::pair<int, std::string>> names; // tick, name
+    for (auto it = std::sregex_iterator(r.run.out.begin(), r.run.out.end(), named); it != std::sregex_iterator(); ++it)
+        names.emplace_back(std::stoi((*it)[1].str()), (*it)[2].str());
+    std::smatch reached;
+    ASSERT_TRUE(std::regex_search(r.run.out, reached, std::regex(R"((\d+)  ball    reached player  6 )"))) << r.run.out;
+    const int reachedTick = std::stoi(reached[1].str());
+    ASSERT_EQ(names.size(), 2u) << r.run.out;
+    EXPECT_LT(names[0].first, 5) << r.run.out;                 // the passer, as he gets the ball
+    EXPECT_GE(names[1].first, reachedTick) << r.run.out;       // the receiver, as the pass reaches him
+    EXPECT_LE(names[1].first, reachedTick + 10) << r.run.out;
+    EXPECT_NE(names[0].second, names[1].second) << r.run.out;
     EXPECT_EQ(clipped(r.wav), 0u);
-    const Render quiet = render(dir, "cpu-ground-pass", 100, false);
+    const Render quiet = render(dir, "cpu-ground-pass", 160, false);
     ASSERT_EQ(quiet.run.status, 0) << quiet.run.out;
     EXPECT_GT(bandLevel(quiet.wav, 100, 0.6, 1.6), 50.0); // the crowd, above -40 dBFS
 }
