@@ -1486,6 +1486,22 @@ const BuiltinScenario builtins[] = {
      "at 0 give 9\n"
      "at 1 kick 9 to 0 2900 shot ticks 20\n"
      "at 160 post EVENT_AUTO_REPLAY\n"},
+    {"goal-roar",
+     "# The crowd at a goal (--audio): the same shot as \"goal\", three seconds\n"
+     "# into play, once the stands have settled to their murmur. Everybody stands\n"
+     "# still until the forward gets the ball; the roar (crowd reaction 0) rises\n"
+     "# out of the murmur as the ball goes in, and the crowd stays up after it.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 1800\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1500 2500 action KEEPER_GUARD\n"
+     "player 9 at 0 1770 face 0\n"
+     "at 0 suspend\n"
+     "at 179 resume\n"
+     "at 180 give 9\n"
+     "at 181 kick 9 to 0 2900 shot ticks 20\n"},
     {"whistles",
      "# Half time at 2-1 and full time at 3-1 (--trace lines): at the half-time\n"
      "# whistle the score (1215) and one remark on the half, 1209 before it; at\n"

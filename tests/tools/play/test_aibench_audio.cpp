@@ -148,6 +148,44 @@ TEST(AiBenchAudio, TheWhistleAtARestartRisesOutOfTheCrowd)
     EXPECT_GE(risen, 3) << r.run.out;    // the corner's, the goal kick's, the final whistle
 }
 
+// The median loudness (dB full scale) of the 100 ms windows of a stretch,
+// so that a kick or a whistle in it does not count.
+double medianLevel(const WavData &w, double fromS, double toS)
+{
+    const size_t window = (size_t)w.rate / 10 * (size_t)w.channels;
+    std::vector<double> levels;
+    for (size_t at = (size_t)(fromS * w.rate) * (size_t)w.channels;
+         at + window <= std::min(w.samples.size(), (size_t)(toS * w.rate) * (size_t)w.channels); at += window) {
+        double sum = 0;
+        for (size_t i = at; i < at + window; i++)
+            sum += (double)w.samples[i] * w.samples[i];
+        levels.push_back(10 * std::log10(sum / (double)window / (32768.0 * 32768.0) + 1e-12));
+    }
+    if (levels.empty())
+        return -120;
+    std::sort(levels.begin(), levels.end());
+    return levels[levels.size() / 2];
+}
+
+// The stands at a goal, without the commentator: the roar rises well out of
+// the murmur the crowd had settled to, and stays up.
+TEST(AiBenchAudio, TheCrowdRoarsAtAGoal)
+{
+    TempDir dir;
+    const Render r = render(dir, "goal-roar", 480, false);
+    ASSERT_EQ(r.run.status, 0) << r.run.out;
+    std::smatch roar;
+    ASSERT_TRUE(std::regex_search(r.run.out, roar, std::regex(R"(heard +([0-9.]+) s  crowd reaction 0 volume)")))
+        << r.run.out;
+    const double at = std::stod(roar[1].str());
+    ASSERT_GT(at, 2.5) << r.run.out; // the stands have had time to settle
+    const double before = medianLevel(r.wav, at - 1.5, at - 0.6), after = medianLevel(r.wav, at + 1.5, at + 3.5);
+    EXPECT_GT(before, -50.0) << "no murmur before the goal";
+    EXPECT_GE(after - before, 6.0) << "the crowd at " << before << " dBFS before the goal, " << after << " after\n"
+                                   << r.run.out;
+    EXPECT_EQ(clipped(r.wav), 0u);
+}
+
 // A pass in play: the kick, the passer's name as he gets the ball and the
 // receiver's as the pass reaches him, and the crowd in the file.
 TEST(AiBenchAudio, APassIsHeardWithTheKickAndBothNames)
