@@ -3610,21 +3610,50 @@ void soundLine(const char *hook, const char *what, int a, int b, int c, int d)
     std::printf(what, a, b, c, d);
     std::printf("\n");
 }
-void hookCrowdEvent(int i, int v) { soundLine("event", " %d volume %d", i, v, 0, 0); }
+// The hooks the printing ones pass each call on to: the game's with
+// --audio, so that the file holds what the trace lists.
+AiaudHooks printedHooks{};
+void hookCrowdEvent(int i, int v)
+{
+    soundLine("event", " %d volume %d", i, v, 0, 0);
+    printedHooks.crowdEvent(i, v);
+}
 void hookEffect(int k, int n, int p, int v)
 {
     soundLine(k == 1 ? "shout" : "effect", " %d pan %d volume %d", n, p, v, 0);
+    printedHooks.positionalSfx(k, n, p, v);
 }
-void hookReaction(int i, int v) { soundLine("reaction", " %d volume %d", i, v, 0, 0); }
-void hookModel(int l) { soundLine("model", " level %d", l, 0, 0, 0); }
-void hookLevel(int l) { soundLine("level", " %d", l, 0, 0, 0); }
+void hookReaction(int i, int v)
+{
+    soundLine("reaction", " %d volume %d", i, v, 0, 0);
+    printedHooks.crowdReaction(i, v);
+}
+void hookModel(int l)
+{
+    soundLine("model", " level %d", l, 0, 0, 0);
+    printedHooks.crowdModel(l);
+}
+void hookLevel(int l)
+{
+    soundLine("level", " %d", l, 0, 0, 0);
+    printedHooks.crowdLevel(l);
+}
 void hookChant(int side, int d, int p, int l, int v)
 {
     std::printf("%6u  sound   %-9s side %d duration %d parameter %d length %d volume %d\n", AI_getFrameCount(), "chant",
                 side, d, p, l, v);
+    printedHooks.chant(side, d, p, l, v);
 }
-void hookFade(int t) { soundLine("fade", " %d ticks", t, 0, 0, 0); }
-void hookDuck(int a, int d, int b, int r) { soundLine("duck", " attack %d duck %d boost %d release %d", a, d, b, r); }
+void hookFade(int t)
+{
+    soundLine("fade", " %d ticks", t, 0, 0, 0);
+    printedHooks.crowdEventFade(t);
+}
+void hookDuck(int a, int d, int b, int r)
+{
+    soundLine("duck", " attack %d duck %d boost %d release %d", a, d, b, r);
+    printedHooks.speechDuck(a, d, b, r);
+}
 const AiaudHooks printingHooks = {hookCrowdEvent, hookEffect, hookReaction, hookModel,
                                   hookLevel,      hookChant,  hookFade,     hookDuck};
 
@@ -3759,8 +3788,10 @@ void startCommentary(const std::string &dataDir)
         }
     }
     AIAUD_setLineTrace(onLine);
-    if (traceSounds)
+    if (traceSounds) {
+        printedHooks = *AIAUD_hooks();
         AIAUD_setCallbacks(&printingHooks);
+    }
     if (audioPath.empty() || !speechStarted)
         AIAUD_init(nullptr);
     AIAUD_subscribe();

@@ -25,12 +25,12 @@ struct Render {
     WavData wav;
 };
 
-Render render(const TempDir &dir, const std::string &scenario, int ticks, bool speech)
+Render render(const TempDir &dir, const std::string &scenario, int ticks, bool speech, const std::string &more = "")
 {
     Render r;
-    const std::string path = dir / (scenario + (speech ? "-speech.wav" : "-crowd.wav"));
+    const std::string path = dir / (scenario + (speech ? "-speech" : "-crowd") + (more.empty() ? "" : "-more") + ".wav");
     r.run = runTool("aibench", "--scenario " + scenario + " --ticks " + std::to_string(ticks) + " --audio " + path +
-                                   (speech ? "" : " --mute speech"));
+                                   (speech ? "" : " --mute speech") + more);
     std::string why;
     if (r.run.status == 0 && !WAV_read(path, r.wav, why))
         r.run.status = -2;
@@ -210,6 +210,17 @@ TEST(AiBenchAudio, APassIsHeardWithTheKickAndBothNames)
     const Render quiet = render(dir, "cpu-ground-pass", 160, false);
     ASSERT_EQ(quiet.run.status, 0) << quiet.run.out;
     EXPECT_GT(bandLevel(quiet.wav, 100, 0.6, 1.6), 50.0); // the crowd, above -40 dBFS
+}
+
+// Listing the sounds (--trace sounds) does not take them out of the file.
+TEST(AiBenchAudio, TracingTheSoundsLeavesTheMixAsItIs)
+{
+    TempDir dir;
+    const Render plain = render(dir, "goal", 300, true), traced = render(dir, "goal", 300, true, " --trace sounds");
+    ASSERT_EQ(plain.run.status, 0) << plain.run.out;
+    ASSERT_EQ(traced.run.status, 0) << traced.run.out;
+    EXPECT_NE(traced.run.out.find("sound   reaction  0 volume"), std::string::npos) << traced.run.out;
+    EXPECT_TRUE(plain.wav.samples == traced.wav.samples);
 }
 
 TEST(AiBenchAudio, RefusesAnUnknownMute)
