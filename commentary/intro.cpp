@@ -9,6 +9,7 @@
 #include "commentary/fouls.h"
 #include "commentary/lines.h"
 #include "commentary/phaselines.h"
+#include "data/dbteam.h"
 #include "data/matchsetup.h"
 #include "data/teamsheet.h"
 #include "match/records.h"
@@ -291,6 +292,10 @@ void AIAUD_onMatchIntro()
     o.gamesLeft = o.f().gamesInSeason - o.f().gamesPlayed;
     uint32_t home = 0, away = 0;
     TEAMSHEET_getMatchTeams(&home, &away);
+    // A one-off match plays temporary copies of its two clubs: the same club
+    // on both sides is the same source, two clubs are two.
+    home = DB_matchTeamSource(home);
+    away = DB_matchTeamSource(away);
     // 3.
     if (OPTIONS_getModeClass(g) == 6)
         return;

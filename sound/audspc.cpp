@@ -4,6 +4,7 @@
 #include "cmn/bytes.h"
 #include "cmn/mem.h"
 #include "cmn/print.h"
+#include "data/dbteam.h"
 #include "data/matchsetup.h"
 #include "pc/timer.h"
 #include "shell/datapath.h"
@@ -301,7 +302,9 @@ void AUDSPC_load(int)
         return;
     char name[DATAPATH_SIZE];
     void *archive = speechFile("audspc.big", name, sizeof name) ? AUDSYS_loadArchive(name, 0) : nullptr;
-    const uint32_t teams[SIDES] = {(uint32_t)MATCHSETUP_sides[0].teamId, (uint32_t)MATCHSETUP_sides[1].teamId};
+    // A one-off match's temporary copy of a club is called by the club's name.
+    const uint32_t teams[SIDES] = {DB_matchTeamSource((uint32_t)MATCHSETUP_sides[0].teamId),
+                                   DB_matchTeamSource((uint32_t)MATCHSETUP_sides[1].teamId)};
     PRINT_print(PRINT_SOUND, " getting %d %d \n\n", (int)teams[0], (int)teams[1]);
     uint32_t size = 0;
     AudspcOffsets t{}, p{};

@@ -241,6 +241,9 @@ void TM_loadMatchSides(uint16_t home, uint16_t away)
         m.engineWord = m.sheet.option7 <= 2 ? m.sheet.option7 : 0;
         m.sheet.activeSet = 0;
     }
+    // The match's two team ids, as a side built for a quick match gives
+    // them: the kit choice, the replays and the commentary read them.
+    TEAMSHEET_setMatchTeams(home, away);
 }
 
 void TM_summariseSquads(ZDTM_CUP *, uint16_t home, uint16_t away)

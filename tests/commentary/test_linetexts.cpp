@@ -15,8 +15,9 @@
 
 namespace {
 
-// Every line's takes, lower case.
-std::map<int, std::vector<std::string>> readScript()
+// Every line's takes, lower case (and each line's kind: 5 when the two
+// teams' names follow it).
+std::map<int, std::vector<std::string>> readScript(std::map<int, int> *kinds = nullptr)
 {
     std::map<int, std::vector<std::string>> lines;
     std::ifstream in(std::string(KAVO_SOURCE_DIR) + "/datasrc/audio/speech/lines.txt");
@@ -25,6 +26,8 @@ std::map<int, std::vector<std::string>> readScript()
         int line = -1, kind = -1;
         if (text.empty() || text[0] == '#' || !(words >> line >> kind))
             continue;
+        if (kinds)
+            (*kinds)[line] = kind;
         std::string rest;
         std::getline(words, rest);
         std::transform(rest.begin(), rest.end(), rest.begin(), [](unsigned char c) { return (char)std::tolower(c); });
@@ -103,6 +106,17 @@ TEST(LineTexts, PeriodLinesFitTheirPeriod)
     for (int line : {1294, 1295})
         every(line, never("club"));
     every(175, says("same club"));
+    // The occasion lines of a one-off match are followed by the two teams'
+    // names ("... between" home "and" away), so that a friendly calls them.
+    std::map<int, int> kinds;
+    readScript(&kinds);
+    for (int line : {1294, 1295, 1297, 1298}) {
+        EXPECT_EQ(kinds[line], 5) << line;
+        for (const std::string &take : script.at(line)) {
+            const char last = take[take.find_last_not_of(' ')];
+            EXPECT_TRUE(last != '.' && last != '!') << "line " << line << " ends before the names: \"" << take << "\"";
+        }
+    }
 }
 
 // The situations that ask for a line by its number, and what a line said
@@ -134,6 +148,23 @@ const std::vector<Situation> &situations()
         {730, "a throw-in deep in the opponents' half", {"throw-in"}},
         {1417, "a throw-in near a side's own goal", {"throw-in"}},
         {1378, "an early corner", {"corner"}},
+        {1361, "a low cross", {"low"}},
+        {1360, "a cross that follows an earlier one", {"again", "another"}},
+        {1365, "a cross that follows an earlier one", {"again", "once more"}},
+        {1362, "a cross played back toward the crosser's own goal", {"back"}},
+        {1399, "a goal kick that lands short", {"short"}},
+        {1402, "a goal kick that lands deep in the other half", {"goal kick"}},
+        {1404, "a goal kick that lands in midfield", {"goal kick"}},
+        {728, "a clearance from inside a side's own area", {"area", "danger"}},
+        {1410, "a throw-in intercepted", {"throw"}},
+        {1418, "a throw-in that reaches a team-mate in the area", {"throw"}},
+        {1419, "a long throw-in that reaches a team-mate", {"throw"}},
+        {1391, "the ball played back into the area after a save", {"back"}},
+        {1371, "the loose ball after a save cut out outside the area", {"loose", "rebound"}},
+        {1434, "a cross met in the goal mouth", {"goal mouth", "six-yard"}},
+        {1435, "a cross met in the goal mouth", {"goal mouth", "six-yard"}},
+        {1450, "a square pass from one side of the pitch to the other", {"across", "crossfield"}},
+        {1445, "a long forward ball into the other half", {"long ball", "over the top"}},
         {1460, "a shot over the bar", {"over"}},
         {1464, "a shot wide", {"wide", "missed"}},
         {1461, "a frame strike that goes in (bar or post)", {"woodwork", "frame"}},
@@ -174,6 +205,7 @@ const std::vector<Situation> &situations()
         {133, "a golden goal that decides the tie", {"golden goal"}},
         {1209, "the half-time look back", {"first half"}},
         {161, "a title won", {"title"}},
+        {1021, "a win that keeps a side top of the table with games to play", {"top"}},
     };
     return table;
 }

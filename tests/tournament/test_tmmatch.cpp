@@ -5,6 +5,7 @@
 
 #include "data/dbstats.h"
 #include "data/matchsetup.h"
+#include "data/teamsheet.h"
 #include "shell/options.h"
 #include "tournament/fetm.h"
 #include "tournament/tmmatch.h"
@@ -52,6 +53,11 @@ TEST_F(FixtureMatch, AFixtureIsHandedToTheMatchAndItsScoreAndScorersComeBack)
     const GameOptions *o = OPTIONS_getCurrent();
     EXPECT_EQ(MATCHSETUP_sides[0].teamId, home);
     EXPECT_EQ(MATCHSETUP_sides[1].teamId, away);
+    // The match's team ids the kits and the commentary read.
+    uint32_t sheetHome = 0, sheetAway = 0;
+    TEAMSHEET_getMatchTeams(&sheetHome, &sheetAway);
+    EXPECT_EQ(sheetHome, home);
+    EXPECT_EQ(sheetAway, away);
     EXPECT_GT(MATCHSETUP_sides[0].squadCount, 10);
     EXPECT_EQ(OPTIONS_getLeg(o), 3) << "a league match is a single match";
     EXPECT_EQ(OPTIONS_getTieBreak(o), 0);

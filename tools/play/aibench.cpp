@@ -273,12 +273,15 @@ const BuiltinScenario builtins[] = {
      "at 1 restart PENALTY_KICK 0 at 0 2180\n"
      "report restart\n"},
     {"cpu-ground-pass",
-     "# A computer midfielder passes along the ground to a team-mate 600 ahead:\n"
-     "# the kicking action's run-up rolls the ball to where his foot will meet\n"
-     "# it and starts the kick, the foot is at the ball at the contact frame,\n"
-     "# the ball is launched when the kick's ball window closes (the kick and\n"
-     "# ball-played events), he follows through, and the ball reaches the\n"
-     "# receiver, twelve minutes into the half.\n"
+     "# A computer midfielder gets the ball, carries it a few steps and passes\n"
+     "# along the ground to a team-mate ahead: the kicking action's run-up rolls\n"
+     "# the ball to where his foot will meet it and starts the kick, the foot is\n"
+     "# at the ball at the contact frame, the ball is launched when the kick's\n"
+     "# ball window closes (the kick and ball-played events), he follows\n"
+     "# through, and the ball reaches the receiver, twelve minutes into the\n"
+     "# half. The commentator names the passer as he gets the ball and the\n"
+     "# receiver as he gets it, 1.5 s and more after the first name as two\n"
+     "# plain names need.\n"
      "play IN_PLAY\n"
      "clock 12:00\n"
      "ball at 0 0 -270\n"
@@ -288,7 +291,7 @@ const BuiltinScenario builtins[] = {
      "player 7 at 0 -300 target 0 -300\n"
      "player 6 at 0 300 target 0 300\n"
      "at 0 give 7\n"
-     "at 1 kick 7 pass 6 ground ticks 30 class 1 family 0\n"
+     "at 55 kick 7 pass 6 ground ticks 30 class 1 family 0\n"
      "# The back lines and the forwards stand at the places this was set up with.\n"
      "player 1 at -1280 -1398\n"
      "player 2 at -448 -1552\n"
@@ -1483,6 +1486,22 @@ const BuiltinScenario builtins[] = {
      "at 0 give 9\n"
      "at 1 kick 9 to 0 2900 shot ticks 20\n"
      "at 160 post EVENT_AUTO_REPLAY\n"},
+    {"goal-roar",
+     "# The crowd at a goal (--audio): the same shot as \"goal\", three seconds\n"
+     "# into play, once the stands have settled to their murmur. Everybody stands\n"
+     "# still until the forward gets the ball; the roar (crowd reaction 0) rises\n"
+     "# out of the murmur as the ball goes in, and the crowd stays up after it.\n"
+     "rules\n"
+     "play IN_PLAY\n"
+     "ball at 0 0 1800\n"
+     "all TAKE_POSITION\n"
+     "player 0 action KEEPER_GUARD\n"
+     "player 11 at 1500 2500 action KEEPER_GUARD\n"
+     "player 9 at 0 1770 face 0\n"
+     "at 0 suspend\n"
+     "at 179 resume\n"
+     "at 180 give 9\n"
+     "at 181 kick 9 to 0 2900 shot ticks 20\n"},
     {"whistles",
      "# Half time at 2-1 and full time at 3-1 (--trace lines): at the half-time\n"
      "# whistle the score (1215) and one remark on the half, 1209 before it; at\n"
@@ -3591,21 +3610,50 @@ void soundLine(const char *hook, const char *what, int a, int b, int c, int d)
     std::printf(what, a, b, c, d);
     std::printf("\n");
 }
-void hookCrowdEvent(int i, int v) { soundLine("event", " %d volume %d", i, v, 0, 0); }
+// The hooks the printing ones pass each call on to: the game's with
+// --audio, so that the file holds what the trace lists.
+AiaudHooks printedHooks{};
+void hookCrowdEvent(int i, int v)
+{
+    soundLine("event", " %d volume %d", i, v, 0, 0);
+    printedHooks.crowdEvent(i, v);
+}
 void hookEffect(int k, int n, int p, int v)
 {
     soundLine(k == 1 ? "shout" : "effect", " %d pan %d volume %d", n, p, v, 0);
+    printedHooks.positionalSfx(k, n, p, v);
 }
-void hookReaction(int i, int v) { soundLine("reaction", " %d volume %d", i, v, 0, 0); }
-void hookModel(int l) { soundLine("model", " level %d", l, 0, 0, 0); }
-void hookLevel(int l) { soundLine("level", " %d", l, 0, 0, 0); }
+void hookReaction(int i, int v)
+{
+    soundLine("reaction", " %d volume %d", i, v, 0, 0);
+    printedHooks.crowdReaction(i, v);
+}
+void hookModel(int l)
+{
+    soundLine("model", " level %d", l, 0, 0, 0);
+    printedHooks.crowdModel(l);
+}
+void hookLevel(int l)
+{
+    soundLine("level", " %d", l, 0, 0, 0);
+    printedHooks.crowdLevel(l);
+}
 void hookChant(int side, int d, int p, int l, int v)
 {
     std::printf("%6u  sound   %-9s side %d duration %d parameter %d length %d volume %d\n", AI_getFrameCount(), "chant",
                 side, d, p, l, v);
+    printedHooks.chant(side, d, p, l, v);
 }
-void hookFade(int t) { soundLine("fade", " %d ticks", t, 0, 0, 0); }
-void hookDuck(int a, int d, int b, int r) { soundLine("duck", " attack %d duck %d boost %d release %d", a, d, b, r); }
+void hookFade(int t)
+{
+    soundLine("fade", " %d ticks", t, 0, 0, 0);
+    printedHooks.crowdEventFade(t);
+}
+void hookDuck(int a, int d, int b, int r)
+{
+    soundLine("duck", " attack %d duck %d boost %d release %d", a, d, b, r);
+    printedHooks.speechDuck(a, d, b, r);
+}
 const AiaudHooks printingHooks = {hookCrowdEvent, hookEffect, hookReaction, hookModel,
                                   hookLevel,      hookChant,  hookFade,     hookDuck};
 
@@ -3740,8 +3788,10 @@ void startCommentary(const std::string &dataDir)
         }
     }
     AIAUD_setLineTrace(onLine);
-    if (traceSounds)
+    if (traceSounds) {
+        printedHooks = *AIAUD_hooks();
         AIAUD_setCallbacks(&printingHooks);
+    }
     if (audioPath.empty() || !speechStarted)
         AIAUD_init(nullptr);
     AIAUD_subscribe();

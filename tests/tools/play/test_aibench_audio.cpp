@@ -15,6 +15,7 @@
 #include <cmath>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,12 +25,12 @@ struct Render {
     WavData wav;
 };
 
-Render render(const TempDir &dir, const std::string &scenario, int ticks, bool speech)
+Render render(const TempDir &dir, const std::string &scenario, int ticks, bool speech, const std::string &more = "")
 {
     Render r;
-    const std::string path = dir / (scenario + (speech ? "-speech.wav" : "-crowd.wav"));
+    const std::string path = dir / (scenario + (speech ? "-speech" : "-crowd") + (more.empty() ? "" : "-more") + ".wav");
     r.run = runTool("aibench", "--scenario " + scenario + " --ticks " + std::to_string(ticks) + " --audio " + path +
-                                   (speech ? "" : " --mute speech"));
+                                   (speech ? "" : " --mute speech") + more);
     std::string why;
     if (r.run.status == 0 && !WAV_read(path, r.wav, why))
         r.run.status = -2;
@@ -147,19 +148,79 @@ TEST(AiBenchAudio, TheWhistleAtARestartRisesOutOfTheCrowd)
     EXPECT_GE(risen, 3) << r.run.out;    // the corner's, the goal kick's, the final whistle
 }
 
-// A pass in play: the kick, a name and the crowd in the file.
-TEST(AiBenchAudio, APassIsHeardWithTheKickAndAName)
+// The median loudness (dB full scale) of the 100 ms windows of a stretch,
+// so that a kick or a whistle in it does not count.
+double medianLevel(const WavData &w, double fromS, double toS)
+{
+    const size_t window = (size_t)w.rate / 10 * (size_t)w.channels;
+    std::vector<double> levels;
+    for (size_t at = (size_t)(fromS * w.rate) * (size_t)w.channels;
+         at + window <= std::min(w.samples.size(), (size_t)(toS * w.rate) * (size_t)w.channels); at += window) {
+        double sum = 0;
+        for (size_t i = at; i < at + window; i++)
+            sum += (double)w.samples[i] * w.samples[i];
+        levels.push_back(10 * std::log10(sum / (double)window / (32768.0 * 32768.0) + 1e-12));
+    }
+    if (levels.empty())
+        return -120;
+    std::sort(levels.begin(), levels.end());
+    return levels[levels.size() / 2];
+}
+
+// The stands at a goal, without the commentator: the roar rises well out of
+// the murmur the crowd had settled to, and stays up.
+TEST(AiBenchAudio, TheCrowdRoarsAtAGoal)
 {
     TempDir dir;
-    const Render r = render(dir, "cpu-ground-pass", 100, true);
+    const Render r = render(dir, "goal-roar", 480, false);
     ASSERT_EQ(r.run.status, 0) << r.run.out;
-    EXPECT_NE(r.run.out.find("heard      0.28 s  effect 21 volume"), std::string::npos) << r.run.out; // the kick
-    EXPECT_TRUE(std::regex_search(r.run.out, std::regex(R"(heard +[0-9.]+ s  name of player [0-9]+ \(row [01]\)\n)")))
+    std::smatch roar;
+    ASSERT_TRUE(std::regex_search(r.run.out, roar, std::regex(R"(heard +([0-9.]+) s  crowd reaction 0 volume)")))
         << r.run.out;
+    const double at = std::stod(roar[1].str());
+    ASSERT_GT(at, 2.5) << r.run.out; // the stands have had time to settle
+    const double before = medianLevel(r.wav, at - 1.5, at - 0.6), after = medianLevel(r.wav, at + 1.5, at + 3.5);
+    EXPECT_GT(before, -50.0) << "no murmur before the goal";
+    EXPECT_GE(after - before, 6.0) << "the crowd at " << before << " dBFS before the goal, " << after << " after\n"
+                                   << r.run.out;
     EXPECT_EQ(clipped(r.wav), 0u);
-    const Render quiet = render(dir, "cpu-ground-pass", 100, false);
+}
+
+// A pass in play: the kick, the passer's name as he gets the ball and the
+// receiver's as the pass reaches him, and the crowd in the file.
+TEST(AiBenchAudio, APassIsHeardWithTheKickAndBothNames)
+{
+    TempDir dir;
+    const Render r = render(dir, "cpu-ground-pass", 160, true);
+    ASSERT_EQ(r.run.status, 0) << r.run.out;
+    EXPECT_NE(r.run.out.find("heard      1.18 s  effect 21 volume"), std::string::npos) << r.run.out; // the kick
+    const std::regex named(R"((\d+)  heard +[0-9.]+ s  name of player ([0-9]+) \(row [01]\)\n)");
+    std::vector<std::pair<int, std::string>> names; // tick, name
+    for (auto it = std::sregex_iterator(r.run.out.begin(), r.run.out.end(), named); it != std::sregex_iterator(); ++it)
+        names.emplace_back(std::stoi((*it)[1].str()), (*it)[2].str());
+    std::smatch reached;
+    ASSERT_TRUE(std::regex_search(r.run.out, reached, std::regex(R"((\d+)  ball    reached player  6 )"))) << r.run.out;
+    const int reachedTick = std::stoi(reached[1].str());
+    ASSERT_EQ(names.size(), 2u) << r.run.out;
+    EXPECT_LT(names[0].first, 5) << r.run.out;                 // the passer, as he gets the ball
+    EXPECT_GE(names[1].first, reachedTick) << r.run.out;       // the receiver, as the pass reaches him
+    EXPECT_LE(names[1].first, reachedTick + 10) << r.run.out;
+    EXPECT_NE(names[0].second, names[1].second) << r.run.out;
+    EXPECT_EQ(clipped(r.wav), 0u);
+    const Render quiet = render(dir, "cpu-ground-pass", 160, false);
     ASSERT_EQ(quiet.run.status, 0) << quiet.run.out;
     EXPECT_GT(bandLevel(quiet.wav, 100, 0.6, 1.6), 50.0); // the crowd, above -40 dBFS
+}
+
+// Listing the sounds (--trace sounds) does not take them out of the file.
+TEST(AiBenchAudio, TracingTheSoundsLeavesTheMixAsItIs)
+{
+    TempDir dir;
+    const Render plain = render(dir, "goal", 300, true), traced = render(dir, "goal", 300, true, " --trace sounds");
+    ASSERT_EQ(plain.run.status, 0) << plain.run.out;
+    ASSERT_EQ(traced.run.status, 0) << traced.run.out;
+    EXPECT_NE(traced.run.out.find("sound   reaction  0 volume"), std::string::npos) << traced.run.out;
+    EXPECT_TRUE(plain.wav.samples == traced.wav.samples);
 }
 
 TEST(AiBenchAudio, RefusesAnUnknownMute)
