@@ -34,7 +34,7 @@ constexpr int NEW_PRESS_WAIT = 10;      // extra wait before the first repeat
 constexpr int FIRST_RELEASE_WAIT = 20;  // extra wait after the first release
 constexpr int PAUSE_RELEASE_WAIT = 5;   // pause mode: extra wait after a release
 constexpr int PAUSE_REPEAT_WAIT = 10;   // pause mode: after the first repeat
-constexpr int BACK_SETTLE_TICKS = 4;    // a new page hears the way back after these
+constexpr int HELD_PRESSES = 8;         // presses kept while the page in front changes
 
 // Front-end multiplayer operations of the input step.
 enum {
@@ -76,7 +76,14 @@ struct Core {
     // The network key answers.
     bool inputIsHost, numbersAgree, thisIsHost;
     bool active;
-    int pageTick; // when the page in front came
+    // Presses made while the page in front was leaving, for the page that
+    // comes: a code (the way back, a hotkey) or a key word, in their order.
+    struct HeldPress {
+        int code;
+        uint32_t keys;
+    } held[HELD_PRESSES];
+    int heldCount;
+    uint32_t lastKeyField; // the key word of the tick before
 };
 
 Core core;
@@ -158,7 +165,7 @@ void processScreenQueue()
     if (later > 0)
         std::memmove(core.queue, core.queue + n, sizeof(FEScreenChange) * (size_t)later);
     core.queueCount = (int8_t)(later > 0 ? later : 0);
-    core.currentTick = core.previousTick = core.lastInputTick = core.pageTick = core.ticks;
+    core.currentTick = core.previousTick = core.lastInputTick = core.ticks;
     core.elapsed = 0;
 }
 
@@ -246,13 +253,71 @@ void goBack(FEScreen *s)
     sendTo(s, FEMSG_KEYUP, (intptr_t)at, FE_KEY_SELECT);
 }
 
+// The key word of the record as the front end reads it: on the controller
+// select the record's key field carries the controllers' move word (device
+// and position bits even when nothing moves), which that screen reads from
+// the block itself: taken as a held key, it would shut out the pointer's
+// buttons for as long as the screen is up. Left and right move a controller
+// there; up and down are the page's own, held as keys that move the focus.
+uint32_t recordKeys()
+{
+    const bool sideSelect = PADS_service(PADS_OP_GET_MODE, nullptr, 0) == PADS_MODE_SIDE_SELECT;
+    return sideSelect ? sideSelectKeys(bytes::getLE16(core.record + 12)) : bytes::getLE32(core.record + 12);
+}
+
+void holdPress(int code, uint32_t keys)
+{
+    if (core.heldCount < HELD_PRESSES)
+        core.held[core.heldCount++] = {code, keys};
+}
+
+// The page in front is leaving (or a change waits): what is pressed now is
+// kept for the page that comes, where it is heard as if pressed there. A key
+// still held when that page comes is heard there as held, not kept twice.
+void holdInput()
+{
+    const int code = bytes::getLE16(core.record) >> 10;
+    const uint32_t keys = recordKeys();
+    if (code)
+        holdPress(code, 0);
+    else if (keys && keys != core.lastKeyField)
+        holdPress(0, keys);
+    core.lastKeyField = keys;
+}
+
+// The oldest kept press, once the page in front is free to hear it: nothing
+// of its own pressed or held, no press of an earlier tick still to release.
+bool takeHeldPress(int *code, uint32_t *keys)
+{
+    if (!core.heldCount || *code || core.typedDown || core.buttonDown || core.heldButton)
+        return false;
+    const Core::HeldPress p = core.held[0];
+    if (p.keys && *keys) {
+        // The key is held again (or still): the page hears it as it is.
+        std::memmove(core.held, core.held + 1, sizeof(Core::HeldPress) * (size_t)(core.heldCount - 1));
+        core.heldCount--;
+        return false;
+    }
+    std::memmove(core.held, core.held + 1, sizeof(Core::HeldPress) * (size_t)(core.heldCount - 1));
+    core.heldCount--;
+    if (p.code)
+        *code = p.code;
+    else
+        *keys = p.keys;
+    return true;
+}
+
 void processInput()
 {
     FEScreen *s = topRecord();
-    if (!s || (s->busy & FE_SCREEN_LEAVING))
+    if (!s)
         return;
     std::memset(core.record, 0, sizeof core.record);
     PADS_service(PADS_OP_READ_FOCUS, core.record, 0);
+    if ((s->busy & FE_SCREEN_LEAVING) || core.queueCount) {
+        holdInput();
+        return;
+    }
     if (core.mode == 0 && !FESCR_fevideo_isPlaying()) {
         // The frame stamp's check value is this tick's random number.
         FENET_service(FENET_OP_STEP_B, nullptr, FENET_service(FENET_OP_STEP_A, nullptr, 0));
@@ -265,12 +330,12 @@ void processInput()
             }
         }
     }
-    const int code = bytes::getLE16(core.record) >> 10;
+    int code = bytes::getLE16(core.record) >> 10;
+    uint32_t keyField = recordKeys();
+    core.lastKeyField = keyField;
+    takeHeldPress(&code, &keyField);
     if (code == PADS_CODE_BACK) {
-        // A way back in the first ticks of a page was meant for the one
-        // before (Esc that ended a film, held while the page came).
-        if (core.ticks - core.pageTick >= BACK_SETTLE_TICKS * FE_TICK_UNITS)
-            goBack(s);
+        goBack(s);
         return;
     }
     if (code) {
@@ -280,15 +345,6 @@ void processInput()
     }
     core.pointerWord = bytes::getLE32(core.record + 2);
     core.buttonWord = bytes::getLE32(core.record + 6);
-    // On the controller select the record's key field carries the
-    // controllers' move word (device and position bits even when nothing
-    // moves), which that screen reads from the block itself: taken as a
-    // held key, it would shut out the pointer's buttons for as long as the
-    // screen is up. Left and right move a controller there; up and down
-    // are the page's own, held as keys that move the focus.
-    const bool sideSelect = PADS_service(PADS_OP_GET_MODE, nullptr, 0) == PADS_MODE_SIDE_SELECT;
-    const uint32_t keyField = sideSelect ? sideSelectKeys(bytes::getLE16(core.record + 12))
-                                         : bytes::getLE32(core.record + 12);
     float p[2] = {(float)FEUTIL_signed11(core.pointerWord), (float)FEUTIL_signed11(core.pointerWord >> 11)};
     const uint32_t buttons = (core.buttonWord >> 11) & 3;
     const bool repeats = FEOBJ_isAutoRepeat(FE_getFocus()) != 0;

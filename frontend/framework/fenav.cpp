@@ -169,19 +169,32 @@ int FE_navigate(FEScreen *screen, uint32_t key)
     // The focus stays on its own page: a box over a page keeps it.
     auto reachable = [&](const NavTabEntry &e) { return eligible(e, g) && e.object->screen == f->screen; };
     // The nearest object that way by the distance along the move alone; on
-    // equal distances the one listed first.
-    int best = -1, bound = 99999;
-    for (int i = 0; i < table->count; i++) {
-        NavTabEntry &e = table->entries[i];
-        if (e.object == f || !reachable(e))
-            continue;
-        const int projection = (e.centreX - cx) * dx + (e.centreY - cy) * dy;
-        if (projection <= 0)
-            continue;
-        e.mark = 8;
-        if (std::abs(projection) < bound) {
-            bound = std::abs(projection);
-            best = i;
+    // equal distances the one listed first. The search looks along the
+    // focused object's own row (left, right) or column (up, down) first:
+    // objects whose extent across the move overlaps its own. A button of
+    // the bar at the foot of a page goes to its neighbour, not to a row
+    // above that lies nearer sideways, and up from it to the column above
+    // it, not to a wide row of the other column.
+    auto inLine = [&](const NavTabEntry &e) {
+        const FEObject *o = e.object;
+        return dx ? o->y < f->y + f->height && f->y < o->y + o->height
+                  : o->x < f->x + f->width && f->x < o->x + o->width;
+    };
+    int best = -1;
+    for (int pass = 0; pass < 2 && best < 0; pass++) {
+        int bound = 99999;
+        for (int i = 0; i < table->count; i++) {
+            NavTabEntry &e = table->entries[i];
+            if (e.object == f || !reachable(e) || (pass == 0 && !inLine(e)))
+                continue;
+            const int projection = (e.centreX - cx) * dx + (e.centreY - cy) * dy;
+            if (projection <= 0)
+                continue;
+            e.mark = 8;
+            if (std::abs(projection) < bound) {
+                bound = std::abs(projection);
+                best = i;
+            }
         }
     }
     if (best < 0 && dy != 0 && (m & FE_KEY_UP) && (m & FE_KEY_DOWN)) {
@@ -293,6 +306,11 @@ void FE_focusDefaultOrFirst(FEScreen *screen)
     if (canFocus(focus))
         return; // the screen's own choice, as the one remembered on a pop
     FEObject *first = FEOBJ_find(screen, screen->defaultFocusId);
+    // A page that names no first focus (or names one it has hidden) opens
+    // on the first object the keys can reach: never without a focus.
+    for (FEObject *o = screen->first; o && !canFocus(first); o = o->next)
+        if (o->navFlags && isNavType(o->type) && canFocus(o))
+            first = o;
     if (!canFocus(first)) {
         FE_focusDefault(screen);
         return;

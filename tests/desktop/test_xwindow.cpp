@@ -521,3 +521,31 @@ TEST(XWindow, AFriendlyFromTheMenusShowsGrassStandsAndBothKits)
     EXPECT_LT(differ * 330 * 640, 150);
 }
 
+
+// The pointer beside the keys in a window on the X server: resting on the
+// background it leaves the focus where the keys put it, on an object it
+// focuses it, on option rows, a chooser and buttons
+// (tests/fixtures/frontend/pointer-window.fes checks the focus at each step).
+TEST(XWindow, ThePointerLeavesTheKeysFocusOverTheBackground)
+{
+    if (const char *why = missingtools())
+        GTEST_SKIP() << why;
+    Xserver x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    const std::string dir = testing::TempDir() + "pointer-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    const std::string log = dir + "/log";
+    const std::string cmd = "env LSAN_OPTIONS=suppressions=" KAVO_SOURCE_DIR
+                            "/tests/pc/lsan-desktop.supp:print_suppressions=0:detect_leaks=0 DISPLAY=:" +
+                            std::to_string(x.display) + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=" +
+                            dir + " XDG_DATA_HOME=" + dir + " " KAVO_BUILD_DIR "/tools/fescript " KAVO_SOURCE_DIR
+                            "/tests/fixtures/frontend/pointer-window.fes --driver soft --shots " + dir +
+                            " FE_SCREEN=topmenu > " + log + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(log);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    std::remove(log.c_str());
+    std::remove((dir + "/extras.png").c_str());
+    rmdir(dir.c_str());
+}

@@ -360,6 +360,35 @@ TEST_F(Core, KeyCodeSuppressesOtherInput)
     EXPECT_EQ(FE_getPointerInput(), 0);
 }
 
+TEST_F(Core, PressesWhileAPageChangesReachTheNextPage)
+{
+    start(0, menus());
+    // The way back pressed as a page comes is that page's (it has no back
+    // button: it hears the code).
+    FE_gotoScreen("other", 0);
+    log.clear();
+    feed({.code = PADS_CODE_BACK});
+    FE_update();
+    EXPECT_EQ(logOf("other:17"), (std::vector<std::string>{"other:17"}));
+    // Pressed while the page in front is leaving: kept, then heard by the
+    // page in front once it is free, in their order; a key held on is heard
+    // once, as held.
+    FEScreen *s = FE_getCurrentScreen();
+    s->busy |= FE_SCREEN_LEAVING;
+    log.clear();
+    for (const Input &in : {Input{.code = PADS_CODE_BACK}, Input{.key = 'K'}, Input{}, Input{.key = 'v'}}) {
+        feed(in);
+        FE_update();
+    }
+    EXPECT_TRUE(logOf("other:1").empty());
+    s->busy &= ~FE_SCREEN_LEAVING;
+    for (uint32_t key : {0u, 0u, 0u, uint32_t('v'), 0u}) {
+        feed({.key = key});
+        FE_update();
+    }
+    EXPECT_EQ(logOf("other:1"), (std::vector<std::string>{"other:17", "other:13", "other:14", "other:13", "other:14"}));
+}
+
 TEST_F(Core, TypedKeysPressAndRelease)
 {
     start(0, menus());

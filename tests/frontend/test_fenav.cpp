@@ -60,10 +60,25 @@ TEST_F(Nav, OnlyAllowedDirectionsMove)
 
 TEST_F(Nav, EqualDistanceGoesToTheFirstListed)
 {
-    start(0, {{"menu", {{"FROM", 50, 200, 100, 20, ALL}, {"FARA", 300, 0, 100, 20, ALL},
-                        {"NEAR", 300, 200, 100, 20, ALL}}}});
+    // Both beside FROM, at the same distance along the move.
+    start(0, {{"menu", {{"FROM", 50, 200, 100, 20, ALL}, {"FARA", 300, 195, 100, 20, ALL},
+                        {"NEAR", 300, 205, 100, 20, ALL}}}});
     focusOn("FROM");
     EXPECT_EQ(move(FE_KEY_RIGHT), "FARA"); // the distance across plays no part
+}
+
+TEST_F(Nav, TheOwnRowOrColumnComesFirst)
+{
+    // A bar at the foot (BAR1, BAR2) under a column (COL1) beside a wide row
+    // (WIDE) that stands nearer along either move.
+    start(0, {{"menu", {{"WIDE", 40, 300, 300, 20, ALL}, {"COL1", 420, 100, 100, 20, ALL},
+                        {"BAR1", 360, 420, 40, 40, ALL}, {"BAR2", 460, 420, 40, 40, ALL}}}});
+    focusOn("BAR2");
+    EXPECT_EQ(move(FE_KEY_LEFT), "BAR1"); // not WIDE, nearer sideways
+    focusOn("BAR2");
+    EXPECT_EQ(move(FE_KEY_UP), "COL1"); // not WIDE, nearer upwards
+    // Nothing in its own row: the nearest along the move, whatever its row.
+    EXPECT_EQ(move(FE_KEY_LEFT), "BAR1");
 }
 
 TEST_F(Nav, GroupsHiddenAndDisabledEntries)
@@ -146,7 +161,9 @@ TEST_F(Nav, AKeyAfterThePointerLeftActsOnTheLastFocus)
 TEST_F(Nav, FocusMemory)
 {
     start(0, {{"menu", {{"BTN1", 100, 100, 80, 20, UD}, {"BTN2", 100, 200, 80, 20, UD}}}});
-    focusOn("BTN1"); // the first focus after a push is not recorded
+    // A page naming no first focus opens on its first object: the first
+    // focus after a push, not recorded.
+    EXPECT_EQ(focusId(), "BTN1");
     EXPECT_EQ(FE_getFocusMemory("matchsel"), 0u);
     focusOn("BTN2");
     EXPECT_EQ(FE_getFocusMemory("matchsel"), FEUTIL_strToId("BTN2"));
