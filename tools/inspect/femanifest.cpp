@@ -5,7 +5,8 @@
 // need navigation flags, must not overlap and, like every object, must lie
 // on the 640 x 480 page. With --texts: every text a screen shows is in
 // each language, with the placeholders of its arguments, and fits the object
-// that shows it in the demo font. The art the screens bind by id must be in
+// that shows it in the demo font, and every object that takes the focus on
+// a page with a help line has a help text. The art the screens bind by id must be in
 // the shape files the manifest names, as the game loads them.
 #include "cmn/big.h"
 #include "cmn/blit.h"
@@ -1018,6 +1019,45 @@ float textWidth(const char16_t *text, int slot)
     return width;
 }
 
+// A page with a help line (the text object HELP) shows there the help of
+// whatever has the focus: every object that can take the focus needs a help
+// text, and every help text given must be in each language (and fit the
+// line where there is one).
+void checkHelp(const Screen &s, const std::vector<Record> &records, const std::vector<Language> &languages)
+{
+    const Record *line = nullptr;
+    for (const Record &r : records)
+        if (r.r.id == idWord("HELP") && (r.r.type == 1 || r.r.type == 22))
+            line = &r;
+    std::vector<std::string> missing;
+    for (const Record &r : records) {
+        const LayoutObject &o = r.r;
+        const bool focusable = isNavType(o.type) && o.navFlags && o.width > 0 && o.height > 0 &&
+                               !(o.packedE & (1u << 28)) && (!LAYMAN_has(&o, LAYMAN_ATTR_VISIBLE) || (o.flags & 1));
+        const int id = LAYMAN_has(&o, LAYMAN_ATTR_HELP) ? o.helpId : 0;
+        if (id <= 0) {
+            if (line && focusable)
+                missing.push_back(idText(o.id));
+            continue;
+        }
+        for (const Language &lang : languages) {
+            const char16_t *text = TEXT_findString(lang.loc.data(), lang.loc.size(), id);
+            if (!text || !*text) {
+                problem(s, "%s: its help text %d is not in %s", idText(o.id).c_str(), id, lang.name);
+                continue;
+            }
+            if (!line)
+                continue;
+            const float w = textWidth(text, line->r.font), room = (float)line->r.width;
+            if (w > room)
+                problem(s, "%s: its help text %d in %s is %.0f wide; HELP holds %.0f: %s", idText(o.id).c_str(), id,
+                        lang.name, w, room, narrow(text).c_str());
+        }
+    }
+    for (const std::string &id : missing)
+        problem(s, "%s takes the focus but has no help text for HELP", id.c_str());
+}
+
 void checkTexts(const Screen &s, const std::vector<Language> &languages)
 {
     std::vector<Record> records;
@@ -1051,6 +1091,7 @@ void checkTexts(const Screen &s, const std::vector<Language> &languages)
                             idText(r.r.id).c_str(), room, narrow(text).c_str());
             }
         }
+    checkHelp(s, records, languages);
 }
 
 void usage(FILE *to)
@@ -1099,6 +1140,9 @@ void usage(FILE *to)
                  "own is found (for the pause pages: the pause archive); --layouts lists them.\n"
                  "A text must be in English and German, take the arguments listed (%%d, %%s) and\n"
                  "fit its object in the demo font (texts with arguments are not measured).\n"
+                 "On a page with a help line (the text HELP) every object that takes the focus\n"
+                 "needs a help text, and every help text given must be in both languages and\n"
+                 "fit the line.\n"
                  "--contrast takes the colour table of ferpref.txt (ferprfBE.txt for the pause\n"
                  "pages) and, for each text, button label (in each state, on its state's art) and\n"
                  "list row (its colours, those of its format and of the manifest; the selected\n"
