@@ -1005,14 +1005,14 @@ std::string narrow(const char16_t *t)
     return out;
 }
 
-std::vector<std::vector<uint8_t>> fontData(3);
-FontRec *fonts[3];
+std::vector<std::vector<uint8_t>> fontData(4);
+FontRec *fonts[4];
 
 // The width of a text in the font of a layout slot (the demo fonts: slot 2
-// the large one, every other slot the small one).
+// the large one, 3 the labels' small one, every other slot the ordinary one).
 float textWidth(const char16_t *text, int slot)
 {
-    FontRec *font = fonts[slot == 2 ? 2 : 0];
+    FontRec *font = fonts[slot == 2 || slot == 3 ? slot : 0];
     float width = 0;
     if (font)
         FONT_measuretext16(font, text, nullptr, nullptr, &width, nullptr);
@@ -1058,6 +1058,46 @@ void checkHelp(const Screen &s, const std::vector<Record> &records, const std::v
         problem(s, "%s takes the focus but has no help text for HELP", id.c_str());
 }
 
+// The command bar's labels: each label (a text of group ICLB) names the
+// button kept in its place with the text the button's layout gives it (in
+// word 108); the
+// text must be in each language and fit the label, which lies under the
+// middle of its button.
+void checkBarLabels(const Screen &s, const std::vector<Record> &records, const std::vector<Language> &languages)
+{
+    std::vector<const Record *> kept, labels;
+    for (const Record &r : records) {
+        if (r.navButton)
+            kept.push_back(&r);
+        else if (r.r.type == 1 && r.r.groupId == idWord("ICLB"))
+            labels.push_back(&r);
+    }
+    for (size_t i = 0; i < kept.size() && i < labels.size(); i++) {
+        const LayoutObject &b = kept[i]->r, &l = labels[i]->r;
+        const std::string id = idText(b.id);
+        const int middle = b.x + b.width / 2;
+        if (middle < l.x || middle > l.x + l.width || l.y < b.y + b.height - 4)
+            problem(s, "the label of the bar's button %s (%d, %d, %dx%d) is not under its middle", id.c_str(), l.x,
+                    l.y, l.width, l.height);
+        const int label = (int16_t)b.word108;
+        if (label <= 0) {
+            problem(s, "the bar's button %s has no label text", id.c_str());
+            continue;
+        }
+        for (const Language &lang : languages) {
+            const char16_t *text = TEXT_findString(lang.loc.data(), lang.loc.size(), label);
+            if (!text || !*text) {
+                problem(s, "the label %d of the bar's button %s is not in %s", label, id.c_str(), lang.name);
+                continue;
+            }
+            const float w = textWidth(text, l.font);
+            if (w > (float)l.width)
+                problem(s, "the label %d of the bar's button %s in %s is %.0f wide; it has %d: %s", label,
+                        id.c_str(), lang.name, w, l.width, narrow(text).c_str());
+        }
+    }
+}
+
 void checkTexts(const Screen &s, const std::vector<Language> &languages)
 {
     std::vector<Record> records;
@@ -1092,6 +1132,7 @@ void checkTexts(const Screen &s, const std::vector<Language> &languages)
             }
         }
     checkHelp(s, records, languages);
+    checkBarLabels(s, records, languages);
 }
 
 void usage(FILE *to)
@@ -1197,7 +1238,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        for (int slot : {0, 2}) {
+        for (int slot : {0, 2, 3}) {
             const std::string font = args[2] + "/feart/engfont" + std::to_string(slot) + ".ffn";
             if (!TOOL_readFile(font, fontData[slot]) || !(fonts[slot] = FONT_create(fontData[slot].data(), fontData[slot].size()))) {
                 std::fprintf(stderr, "femanifest: cannot read the font %s\n", font.c_str());
