@@ -272,29 +272,24 @@ void FEOBJ_buildScreenObjects(const char *layoutName, FEScreen *screen)
                     navbar[navbarCount++] = record->id;
                 }
             }
-        } else if (record->type == FEOBJ_TYPE_PICTURE && record->groupId == ID_NAVICON) {
-            // A navbar icon shows the id of the next navbar button kept.
-            if (navbarUsed >= navbarCount)
+        } else if ((record->type == FEOBJ_TYPE_PICTURE && record->groupId == ID_NAVICON) ||
+                   (record->type == FEOBJ_TYPE_TEXT && record->groupId == ID_NAVLABEL)) {
+            // A navbar icon shows the id of the next navbar button kept; a
+            // navbar label names the next one kept, by the text id its
+            // layout gives the button in word 108 (which no button draws).
+            const bool icon = record->type == FEOBJ_TYPE_PICTURE;
+            int &next = icon ? navbarUsed : navbarNamed;
+            if (next >= navbarCount)
                 continue;
             if (!copy)
                 copy = static_cast<LayoutObject *>(FERES_alloc((int)sizeof(LayoutObject), "navicon"));
             if (!copy)
                 continue;
             *copy = *record;
-            copy->imageId = navbar[navbarUsed++];
-            source = copy;
-        } else if (record->type == FEOBJ_TYPE_TEXT && record->groupId == ID_NAVLABEL) {
-            // A navbar label names the next navbar button kept, by the
-            // text id its layout gives the button in word 108 (which no
-            // button draws).
-            if (navbarNamed >= navbarCount)
-                continue;
-            if (!copy)
-                copy = static_cast<LayoutObject *>(FERES_alloc((int)sizeof(LayoutObject), "navicon"));
-            if (!copy)
-                continue;
-            *copy = *record;
-            copy->textId = navbarText[navbarNamed++];
+            if (icon)
+                copy->imageId = navbar[next++];
+            else
+                copy->textId = navbarText[next++];
             source = copy;
         }
         const FEOBJ_Constructor make = constructors[record->type];
