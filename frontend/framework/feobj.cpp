@@ -50,6 +50,7 @@ int registrarCount = (int)(sizeof widgetRegistrars / sizeof widgetRegistrars[0])
 constexpr uint32_t ID_NULL = 0x4E554C4C; // "NULL"
 constexpr uint32_t ID_HELP = 0x48454C50; // "HELP"
 constexpr uint32_t ID_NAVICON = 0x49435348; // "ICSH"
+constexpr uint32_t ID_NAVLABEL = 0x49434C42; // "ICLB"
 constexpr int NAVBAR_FIRST_X = 556;
 constexpr int NAVBAR_STEP = 50;
 constexpr int NAVBAR_MAX = 24;
@@ -252,7 +253,8 @@ void FEOBJ_buildScreenObjects(const char *layoutName, FEScreen *screen)
     screen->attrTimes[1] = LAYMAN_getScreenAttribute(91, &value) ? (float)value / 1000.0f : 0.2f;
 
     uint32_t navbar[NAVBAR_MAX];
-    int navbarCount = 0, navbarUsed = 0, navbarPlaced = 0;
+    int16_t navbarText[NAVBAR_MAX];
+    int navbarCount = 0, navbarUsed = 0, navbarPlaced = 0, navbarNamed = 0;
     LayoutObject *copy = nullptr;
     for (; record; record = record->next) {
         if (record->id == ID_NULL)
@@ -265,19 +267,29 @@ void FEOBJ_buildScreenObjects(const char *layoutName, FEScreen *screen)
                 continue;
             if (isNav) {
                 navButton = true;
-                if (navbarCount < NAVBAR_MAX)
+                if (navbarCount < NAVBAR_MAX) {
+                    navbarText[navbarCount] = (int16_t)record->word108;
                     navbar[navbarCount++] = record->id;
+                }
             }
-        } else if (record->type == FEOBJ_TYPE_PICTURE && record->groupId == ID_NAVICON) {
-            // A navbar icon shows the id of the next navbar button kept.
-            if (navbarUsed >= navbarCount)
+        } else if ((record->type == FEOBJ_TYPE_PICTURE && record->groupId == ID_NAVICON) ||
+                   (record->type == FEOBJ_TYPE_TEXT && record->groupId == ID_NAVLABEL)) {
+            // A navbar icon shows the id of the next navbar button kept; a
+            // navbar label names the next one kept, by the text id its
+            // layout gives the button in word 108 (which no button draws).
+            const bool icon = record->type == FEOBJ_TYPE_PICTURE;
+            int &next = icon ? navbarUsed : navbarNamed;
+            if (next >= navbarCount)
                 continue;
             if (!copy)
                 copy = static_cast<LayoutObject *>(FERES_alloc((int)sizeof(LayoutObject), "navicon"));
             if (!copy)
                 continue;
             *copy = *record;
-            copy->imageId = navbar[navbarUsed++];
+            if (icon)
+                copy->imageId = navbar[next++];
+            else
+                copy->textId = navbarText[next++];
             source = copy;
         }
         const FEOBJ_Constructor make = constructors[record->type];

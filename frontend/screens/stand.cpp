@@ -48,6 +48,7 @@ enum {
     VIEW_ROWS = 8, // the table's rows shown without the scroll bar
     ROW_CHARS = 200,
     NAME_CHARS = 60,
+    NAME_COLUMN = 1, // the table's column of team names
     HOTSHEET_BOX = -666,
 };
 
@@ -432,8 +433,11 @@ int FESCR_stand_fillTable(FEScreen *s)
             const bool user = TM_compHasTeam(c, comp(), r->team) != 0;
             if (user)
                 userRow = (int16_t)i;
+            // A name wider than its column gives way to the team's short name.
+            const bool fits = !info.shortName[0] || list->type != FEOBJ_TYPE_LIST ||
+                              FELIST_fitsColumn(reinterpret_cast<FEListObject *>(list), NAME_COLUMN, info.name);
             char16_t row[ROW_CHARS];
-            formatRow(row, i + 1, info.name, *r, user);
+            formatRow(row, i + 1, fits ? info.name : info.shortName, *r, user);
             FEOBJ_send(list, FELIST_MSG_ADD, (intptr_t)row, 0);
         }
     }

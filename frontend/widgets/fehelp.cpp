@@ -727,10 +727,12 @@ const char16_t *FEHELP_fitText(FEObject *o, const char16_t *text)
     if (textWidth(text, font) < o->width)
         return text;
     // The short form follows 50 characters after the long one in the
-    // caller's buffer; a long form that runs into it has none.
+    // caller's buffer; a long form that runs into it, or an empty short
+    // form (a group's name has none), leaves the long one for the object
+    // to end in "...".
     for (int i = 0; i < 50; i++)
         if (!text[i])
-            return text + 50;
+            return text[50] ? text + 50 : text;
     return text;
 }
 

@@ -1199,6 +1199,32 @@ bool itemOk(const FEListObject *l, intptr_t i) { return l->status && i >= 0 && i
 
 // ---------------------------------------------------------------------------
 
+int FELIST_fitsColumn(const FEListObject *l, int column, const char16_t *text)
+{
+    if (!l || !text || column < 0 || column >= l->columnCount)
+        return 1;
+    // A column's place, width and font carry on into the next, as drawn.
+    float x = 0, w = 0;
+    int font = l->font;
+    for (int c = 0; c <= column; c++) {
+        const FEListColumn &col = l->columns[c];
+        if (col.hasX)
+            x = col.x;
+        if (col.hasWidth)
+            w = col.width;
+        if (col.hasFont)
+            font = col.font;
+    }
+    const float room = w > 0 ? w : (float)l->cellW - x;
+    if (room <= 0)
+        return 1;
+    const int saved = FER_getFont();
+    FER_setFont(font);
+    const int width = FER_measureText(text);
+    FER_setFont(saved);
+    return (float)width <= room;
+}
+
 int FELIST_parseFormat(const char16_t *format, FEListColumn *columns)
 {
     if (!format || !columns)

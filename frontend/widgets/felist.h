@@ -205,6 +205,10 @@ struct FEListObject {
 
 // Parses a format into at most FELIST_COLUMNS columns; returns the count.
 int FELIST_parseFormat(const char16_t *format, FEListColumn *columns);
+// Whether a text fits column `column` of the list in that column's font
+// (a column without a width has the rest of the cell), as the list draws
+// it; a column of no room or past the format's end takes any text.
+int FELIST_fitsColumn(const FEListObject *list, int column, const char16_t *text);
 
 void FEOBJ_listRegister();
 FEObject *FEOBJ_list(FEScreen *screen, const LayoutObject *record);

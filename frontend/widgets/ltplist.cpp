@@ -356,16 +356,9 @@ void teamFitName(FEListObject *target)
     const int mode = gameMode();
     if (S.team.id == BYE_TEAM && (mode == 20 || mode == 22 || mode == 23))
         return;
-    if (!target || S.column >= target->columnCount || !target->columns[S.column].hasWidth) {
-        append(S.team.name);
-        return;
-    }
-    const FEListColumn &c = target->columns[S.column];
-    const int font = FER_getFont();
-    FER_setFont(c.hasFont ? c.font : target->font);
-    const int width = FER_measureText(S.team.name);
-    FER_setFont(font);
-    append(width <= (int)c.width ? S.team.name : S.team.shortName);
+    // A column without a width (a chooser's one cell) has the cell's room.
+    const bool fits = !target || !S.team.shortName[0] || FELIST_fitsColumn(target, S.column, S.team.name);
+    append(fits ? S.team.name : S.team.shortName);
 }
 
 int splitPoint()

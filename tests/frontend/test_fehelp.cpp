@@ -9,6 +9,7 @@
 #include "frontend/widgets/fewidgets.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 using namespace textfix;
@@ -376,6 +377,20 @@ TEST_F(Helpers, MeasuredTextWrapsAndSpacesLinesInJapanese)
     EXPECT_EQ(h, 2 * line + 2.0f);
     setLanguage(0);
     EXPECT_EQ(FEHELP_countFormatArgs(u"%s and %d %%"), 4);
+}
+
+// The short form lies 50 characters after the long one; a name without
+// one (a group's) keeps its long form for the object to cut.
+TEST_F(Helpers, FitTextTakesTheShortFormOnlyWhereThereIsOne)
+{
+    char16_t names[100] = {};
+    std::memcpy(names, u"abcdefghij", sizeof(u"abcdefghij"));
+    FETextObject *narrow = text("NARR", 0, 40), *wide = text("WIDE", 0, 200);
+    EXPECT_EQ(FEHELP_fitText(&wide->common, names), names);
+    EXPECT_EQ(FEHELP_fitText(&narrow->common, names), names) << "no short form: the long one";
+    std::memcpy(names + 50, u"abc", sizeof(u"abc"));
+    EXPECT_EQ(FEHELP_fitText(&narrow->common, names), names + 50);
+    EXPECT_EQ(FEHELP_fitText(&wide->common, names), names);
 }
 
 TEST_F(Helpers, SortOrdersRecordsOfAnyWidth)

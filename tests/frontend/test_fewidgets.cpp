@@ -310,6 +310,32 @@ TEST_F(FrontEnd, WordWrapInHebrewAndKorean)
     EXPECT_EQ(split(u"abcdefghijk", 90), (std::vector<std::string>{"abcdefghijk"}));
 }
 
+// The command bar's labels name the buttons the page keeps, in their
+// places; a label with no button left is not built.
+TEST_F(FrontEnd, BarLabelsNameTheButtonsKept)
+{
+    FE_registerScreen("navlab", nullptr, 19);
+    registered++;
+    FERES_pushScreen("navlab");
+    FERES_loadScreen("navlab");
+    FEScreen screen{};
+    std::strcpy(screen.name, "navlab");
+    screen.proc = FE_defaultScreenProc;
+    FEOBJ_buildScreenObjects("navlab", &screen);
+    FEOBJ_buildIndex(&screen);
+    auto find = [&](const char *id) { return FEOBJ_find(&screen, FEUTIL_strToId(id)); };
+    EXPECT_FALSE(find("FRWD"));
+    ASSERT_TRUE(find("IBAC") && find("EXIT"));
+    EXPECT_EQ(find("IBAC")->x, 556.0f);
+    EXPECT_EQ(find("EXIT")->x, 506.0f);
+    ASSERT_TRUE(find("LB0") && find("LB1"));
+    EXPECT_EQ(reinterpret_cast<FETextObject *>(find("LB0"))->textId, 102);
+    EXPECT_EQ(reinterpret_cast<FETextObject *>(find("LB1"))->textId, 103);
+    EXPECT_FALSE(find("LB2"));
+    FEOBJ_freeIndex(&screen);
+    FERES_popScreen();
+}
+
 // ---------------------------------------------------------------- widgets
 
 class Widgets : public FrontEnd {

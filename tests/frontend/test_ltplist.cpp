@@ -413,6 +413,17 @@ TEST_F(Lists, NamesPositionsAndFittedTeamNames)
     ASSERT_EQ(LTPLIST_alloc(11, LTPPAGE_TEAMS, 1), 11);
     LTPLIST_setPage(11, 0, fit);
     EXPECT_EQ(rows(narrowList), (std::vector<std::string>{narrow(team.name) + ";" + narrow(team.shortName)}));
+
+    // A chooser's one cell has no column width: the cell's own room
+    // decides (320 holds the name, 40 does not).
+    const LtpPair one[] = {{LTPDESC_TEAM, 1}, {LTPDESC_TARGETKIND, LTPTARGET_LIST}, {LTPDESC_TARGET, id4("FITS")},
+                           {LTPDESC_CODE, LTPCODE_TEAMFIT}, {LTPDESC_END, 0}};
+    FEOBJ_send(&narrowList->common, FELIST_MSG_FORMAT, (intptr_t)u"ac {%o}", 0);
+    LTPLIST_setPage(11, 0, one);
+    EXPECT_EQ(rows(narrowList), (std::vector<std::string>{narrow(team.name)}));
+    narrowList->cellW = 40;
+    LTPLIST_setPage(11, 0, one);
+    EXPECT_EQ(rows(narrowList), (std::vector<std::string>{narrow(team.shortName)}));
 }
 
 } // namespace

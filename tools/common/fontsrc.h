@@ -168,6 +168,14 @@ inline bool FONTSRC_place(FontSource &s, std::string &error)
                 y += row + 1;
                 row = 0;
             }
+            // The image goes to the drivers in square bands as wide as the
+            // image: a glyph that would cross into the next band starts a
+            // row at its top instead (else its lower rows are never drawn).
+            if (y % width + g.height > width && g.height <= width) {
+                x = 0;
+                y = (y / width + 1) * width;
+                row = 0;
+            }
             g.x = x;
             g.y = y;
             x += g.width + 1;

@@ -5,7 +5,8 @@
 // need navigation flags, must not overlap and, like every object, must lie
 // on the 640 x 480 page. With --texts: every text a screen shows is in
 // each language, with the placeholders of its arguments, and fits the object
-// that shows it in the demo font. The art the screens bind by id must be in
+// that shows it in the demo font, and every object that takes the focus on
+// a page with a help line has a help text. The art the screens bind by id must be in
 // the shape files the manifest names, as the game loads them.
 #include "cmn/big.h"
 #include "cmn/blit.h"
@@ -1004,18 +1005,97 @@ std::string narrow(const char16_t *t)
     return out;
 }
 
-std::vector<std::vector<uint8_t>> fontData(3);
-FontRec *fonts[3];
+std::vector<std::vector<uint8_t>> fontData(4);
+FontRec *fonts[4];
 
 // The width of a text in the font of a layout slot (the demo fonts: slot 2
-// the large one, every other slot the small one).
+// the large one, 3 the labels' small one, every other slot the ordinary one).
 float textWidth(const char16_t *text, int slot)
 {
-    FontRec *font = fonts[slot == 2 ? 2 : 0];
+    FontRec *font = fonts[slot == 2 || slot == 3 ? slot : 0];
     float width = 0;
     if (font)
         FONT_measuretext16(font, text, nullptr, nullptr, &width, nullptr);
     return width;
+}
+
+// A page with a help line (the text object HELP) shows there the help of
+// whatever has the focus: every object that can take the focus needs a help
+// text, and every help text given must be in each language (and fit the
+// line where there is one).
+void checkHelp(const Screen &s, const std::vector<Record> &records, const std::vector<Language> &languages)
+{
+    const Record *line = nullptr;
+    for (const Record &r : records)
+        if (r.r.id == idWord("HELP") && (r.r.type == 1 || r.r.type == 22))
+            line = &r;
+    std::vector<std::string> missing;
+    for (const Record &r : records) {
+        const LayoutObject &o = r.r;
+        const bool focusable = isNavType(o.type) && o.navFlags && o.width > 0 && o.height > 0 &&
+                               !(o.packedE & (1u << 28)) && (!LAYMAN_has(&o, LAYMAN_ATTR_VISIBLE) || (o.flags & 1));
+        const int id = LAYMAN_has(&o, LAYMAN_ATTR_HELP) ? o.helpId : 0;
+        if (id <= 0) {
+            if (line && focusable)
+                missing.push_back(idText(o.id));
+            continue;
+        }
+        for (const Language &lang : languages) {
+            const char16_t *text = TEXT_findString(lang.loc.data(), lang.loc.size(), id);
+            if (!text || !*text) {
+                problem(s, "%s: its help text %d is not in %s", idText(o.id).c_str(), id, lang.name);
+                continue;
+            }
+            if (!line)
+                continue;
+            const float w = textWidth(text, line->r.font), room = (float)line->r.width;
+            if (w > room)
+                problem(s, "%s: its help text %d in %s is %.0f wide; HELP holds %.0f: %s", idText(o.id).c_str(), id,
+                        lang.name, w, room, narrow(text).c_str());
+        }
+    }
+    for (const std::string &id : missing)
+        problem(s, "%s takes the focus but has no help text for HELP", id.c_str());
+}
+
+// The command bar's labels: each label (a text of group ICLB) names the
+// button kept in its place with the text the button's layout gives it (in
+// word 108); the
+// text must be in each language and fit the label, which lies under the
+// middle of its button.
+void checkBarLabels(const Screen &s, const std::vector<Record> &records, const std::vector<Language> &languages)
+{
+    std::vector<const Record *> kept, labels;
+    for (const Record &r : records) {
+        if (r.navButton)
+            kept.push_back(&r);
+        else if (r.r.type == 1 && r.r.groupId == idWord("ICLB"))
+            labels.push_back(&r);
+    }
+    for (size_t i = 0; i < kept.size() && i < labels.size(); i++) {
+        const LayoutObject &b = kept[i]->r, &l = labels[i]->r;
+        const std::string id = idText(b.id);
+        const int middle = b.x + b.width / 2;
+        if (middle < l.x || middle > l.x + l.width || l.y < b.y + b.height - 4)
+            problem(s, "the label of the bar's button %s (%d, %d, %dx%d) is not under its middle", id.c_str(), l.x,
+                    l.y, l.width, l.height);
+        const int label = (int16_t)b.word108;
+        if (label <= 0) {
+            problem(s, "the bar's button %s has no label text", id.c_str());
+            continue;
+        }
+        for (const Language &lang : languages) {
+            const char16_t *text = TEXT_findString(lang.loc.data(), lang.loc.size(), label);
+            if (!text || !*text) {
+                problem(s, "the label %d of the bar's button %s is not in %s", label, id.c_str(), lang.name);
+                continue;
+            }
+            const float w = textWidth(text, l.font);
+            if (w > (float)l.width)
+                problem(s, "the label %d of the bar's button %s in %s is %.0f wide; it has %d: %s", label,
+                        id.c_str(), lang.name, w, l.width, narrow(text).c_str());
+        }
+    }
 }
 
 void checkTexts(const Screen &s, const std::vector<Language> &languages)
@@ -1051,6 +1131,8 @@ void checkTexts(const Screen &s, const std::vector<Language> &languages)
                             idText(r.r.id).c_str(), room, narrow(text).c_str());
             }
         }
+    checkHelp(s, records, languages);
+    checkBarLabels(s, records, languages);
 }
 
 void usage(FILE *to)
@@ -1099,6 +1181,9 @@ void usage(FILE *to)
                  "own is found (for the pause pages: the pause archive); --layouts lists them.\n"
                  "A text must be in English and German, take the arguments listed (%%d, %%s) and\n"
                  "fit its object in the demo font (texts with arguments are not measured).\n"
+                 "On a page with a help line (the text HELP) every object that takes the focus\n"
+                 "needs a help text, and every help text given must be in both languages and\n"
+                 "fit the line.\n"
                  "--contrast takes the colour table of ferpref.txt (ferprfBE.txt for the pause\n"
                  "pages) and, for each text, button label (in each state, on its state's art) and\n"
                  "list row (its colours, those of its format and of the manifest; the selected\n"
@@ -1153,7 +1238,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        for (int slot : {0, 2}) {
+        for (int slot : {0, 2, 3}) {
             const std::string font = args[2] + "/feart/engfont" + std::to_string(slot) + ".ffn";
             if (!TOOL_readFile(font, fontData[slot]) || !(fonts[slot] = FONT_create(fontData[slot].data(), fontData[slot].size()))) {
                 std::fprintf(stderr, "femanifest: cannot read the font %s\n", font.c_str());

@@ -71,13 +71,29 @@ TEST(FontTools, WrittenFontsRoundTrip)
 
 TEST(FontTools, TheFrontEndFontsAndTheBuiltInFont)
 {
-    for (const char *name : {"engfont0.ffn", "engfont2.ffn"}) {
+    for (const char *name : {"engfont0.ffn", "engfont2.ffn", "engfont3.ffn"}) {
         std::string path = std::string(KAVO_BUILD_DIR) + "/data/feart/" + name;
         ToolRun r = runTool("mkfont", "--list " + path);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("191 glyphs, 16-bit codes"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("   233 "), std::string::npos); // an accented letter
         EXPECT_EQ(r.out.find(" 0 kerning pairs"), std::string::npos);
+        // The drivers take the image in square bands as wide as it is: no
+        // glyph may cross from one into the next (the large font's last
+        // letters, u with its marks among them, once did).
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(TOOL_readFile(path, data));
+        FONT_setdriver(&FONT_swdriver);
+        FontRec *f = FONT_create(data.data(), data.size());
+        ASSERT_NE(f, nullptr);
+        const int band = f->image->width;
+        for (int i = 0; i < f->glyphCount; i++) {
+            const FontGlyph &g = f->glyphs[i];
+            if (g.height > 0) {
+                EXPECT_EQ(g.y / band, (g.y + g.height - 1) / band) << name << " glyph " << i;
+            }
+        }
+        FONT_free(f);
     }
     // The committed C++ source is the tool's output for the built-in text.
     TempDir dir;
