@@ -888,6 +888,27 @@ std::string narrow(const char16_t *text)
     return out;
 }
 
+// The numbers "expect team|group|chosen" compare: a side's team or league
+// as the match will take them, a team select list's team.
+struct KeptNumber {
+    const char *word, *place, *where;
+    int most;
+    int (*get)(int);
+};
+const KeptNumber keptNumbers[] = {
+    {"team", "SIDE", "on side", 1, [](int side) { return (int)MATCHSETUP_getTeam(side); }},
+    {"group", "SIDE", "on side", 1, [](int side) { return (int)MATCHSETUP_getGroup(side); }},
+    {"chosen", "LIST", "in the team select's list", 3, [](int list) { return (int)FESCR_selected(list); }},
+};
+
+const KeptNumber *keptNumber(const std::string &word)
+{
+    for (const KeptNumber &k : keptNumbers)
+        if (word == k.word)
+            return &k;
+    return nullptr;
+}
+
 // The cells of a list's row as the list draws them (before a too-wide
 // cell is cut with "...").
 std::vector<std::string> rowCells(FEListObject *l, int item)
@@ -1498,23 +1519,18 @@ void run(const std::vector<std::string> &w)
         } else {
             std::printf("fescript: %s and %s alike in %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), x, y, rw, rh);
         }
-    } else if (cmd == "expect" && w.size() == 4 && w[1] == "team") {
-        // The team chosen for a side (0 home, 1 away) as the match will take it.
-        int side = 0, team = 0;
-        if (!number(w[2], &side) || !number(w[3], &team) || side < 0 || side > 1)
-            return fail("expect team SIDE ID");
-        if ((int)MATCHSETUP_getTeam(side) != team)
-            return fail("expected team " + w[3] + " on side " + w[2] + ", it is " +
-                        std::to_string(MATCHSETUP_getTeam(side)));
-        std::printf("fescript: side %d team %d\n", side, team);
-    } else if (cmd == "expect" && w.size() == 4 && w[1] == "group") {
-        int side = 0, group = 0;
-        if (!number(w[2], &side) || !number(w[3], &group) || side < 0 || side > 1)
-            return fail("expect group SIDE ID");
-        if ((int)MATCHSETUP_getGroup(side) != group)
-            return fail("expected group " + w[3] + " on side " + w[2] + ", it is " +
-                        std::to_string(MATCHSETUP_getGroup(side)));
-        std::printf("fescript: side %d group %d\n", side, group);
+    } else if (cmd == "expect" && w.size() == 4 && keptNumber(w[1])) {
+        // The team chosen for a side (0 home, 1 away) as the match will take
+        // it, the side's league, or a team select list's team.
+        const KeptNumber &k = *keptNumber(w[1]);
+        int at = 0, want = 0;
+        if (!number(w[2], &at) || !number(w[3], &want) || at < 0 || at > k.most)
+            return fail(std::string("expect ") + k.word + " " + k.place + " ID");
+        const int have = k.get(at);
+        if (have != want)
+            return fail(std::string("expected ") + k.word + " " + w[3] + " " + k.where + " " + w[2] + ", it is " +
+                        std::to_string(have));
+        std::printf("fescript: %s %d %s %d\n", k.word, want, k.where, at);
     } else if (cmd == "expect" && w.size() == 3 && w[1] == "practice") {
         // A practice of the kind under way: its players shown (a training
         // match hides them until a practice starts), its attempt placed and
@@ -1554,14 +1570,6 @@ void run(const std::vector<std::string> &w)
             if (!number(w[3 + i], &points[i]))
                 return fail("expect table ID WIN DRAW LOSS");
         expectTable(w[2], points);
-    } else if (cmd == "expect" && w.size() == 4 && w[1] == "chosen") {
-        int list = 0, team = 0;
-        if (!number(w[2], &list) || !number(w[3], &team) || list < 0 || list > 3)
-            return fail("expect chosen LIST ID");
-        if ((int)FESCR_selected(list) != team)
-            return fail("expected " + w[3] + " chosen in the team select's list " + w[2] + ", it is " +
-                        std::to_string(FESCR_selected(list)));
-        std::printf("fescript: %d chosen in list %d\n", team, list);
     } else if (cmd == "expect" && w.size() == 3 && w[1] == "competition") {
         int type = 0;
         if (!number(w[2], &type))
