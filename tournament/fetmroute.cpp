@@ -58,6 +58,10 @@ bool stageStop() { return cup()->stageStop != 0; }
 bool compFinished(int n) { return n >= 0 && n < TM_COMPS && cup()->comps[n].finished; }
 // The current fixture is the user's, still to be played, and the competition
 // stands at it.
+// The most steps taken at once to reach the user's fixture (a season's
+// fixtures, many times over).
+constexpr int STEP_ON_LIMIT = 4096;
+
 bool userFixtureReady()
 {
     const ZDTM_SCHEDULE *f = TM_getCurrentFixture(cup());
@@ -492,6 +496,11 @@ void FETM_seasonContinue()
         go(name);
         return;
     }
+    // A step can end short of the user's fixture (a stage's script returns
+    // to the front end after another side's match): the season steps on to
+    // it, as the controllers page never offers another side's match.
+    for (int i = 0; i < STEP_ON_LIMIT && !userFixtureReady() && !finished() && !stageStop(); i++)
+        TM_advance(c);
     int32_t *announced = FETM_getAnnouncements();
     if (!finished()) {
         if (!stageStop()) {

@@ -19,6 +19,7 @@
 #include "frontend/framework/feutil.h"
 #include "frontend/render/mofe.h"
 #include "frontend/screens/fecat.h"
+#include "frontend/screens/teamsel.h"
 #include "frontend/widgets/fechat.h"
 #include "frontend/widgets/feedit.h"
 #include "frontend/flag.h"
@@ -33,6 +34,7 @@
 #include "frontend/widgets/fewidgets.h"
 #include "frontend/widgets/ltplist.h"
 #include "match/records.h"
+#include "match/stats.h"
 #include "match/rules/practice.h"
 #include "pc/graph.h"
 #include "presentation/chore.h"
@@ -47,6 +49,8 @@
 #include "shell/matchrun.h"
 #include "shell/session.h"
 #include "shell/stepclock.h"
+#include "tournament/fetm.h"
+#include "tournament/tm.h"
 #include "tools/common/pngfile.h"
 #include "tools/common/tooldata.h"
 #include "tools/common/toolfile.h"
@@ -87,6 +91,7 @@ void usage(FILE *out)
                  "                            when one colour covers 99%% of it (a page that drew\n"
                  "                            nothing), unless \"plain\" says the page is meant so\n"
                  "  dump                      the current screen's objects: id, type, flags, place, size, value\n"
+                 "                            (a list's rows too, their cells as the list draws them)\n"
                  "  walk keys|pad [SKIP...]   walks the focus over the page in front by the arrow keys (or a\n"
                  "                            pad's directions) alone, every direction from every object\n"
                  "                            reached; fails when the focus is lost or leaves the page, when\n"
@@ -101,7 +106,18 @@ void usage(FILE *out)
                  "  expect focus ID           ... unless the object ID has the focus\n"
                  "  expect team SIDE ID       ... unless the side (0 home, 1 away) has the team chosen\n"
                  "  expect group SIDE ID      ... unless the side's league is the group\n"
-                 "  expect rows ID N          ... unless the list ID holds N rows\n"
+                 "  expect rows ID N[+]       ... unless the list ID holds N rows (N+: at least N)\n"
+                 "  expect table ID WIN DRAW LOSS   ... unless the standings list ID draws the rows of\n"
+                 "                            the last match's two teams with that match as their only\n"
+                 "                            one: played 1, won, drawn, lost, goals for and against as\n"
+                 "                            its score and the points WIN, DRAW or LOSS (the cells read\n"
+                 "                            as the list draws them)\n"
+                 "  expect competition TYPE   ... unless the competition the front end runs is of TYPE\n"
+                 "  expect chosen LIST ID     ... unless a team select's list LIST (0 the first) has ID\n"
+                 "                            chosen\n"
+                 "  click ID                  the pointer onto the middle of the object ID of the page in\n"
+                 "                            front and the left button pressed there (released after the\n"
+                 "                            next frame); fails when the page shows no such object\n"
                  "  expect practice KIND      ... unless the practice KIND (corners, free-kicks, kick-offs,\n"
                  "                            penalties, throw-ins) is under way in the match: the players\n"
                  "                            shown, its attempt placed and the teams at its restart\n"
@@ -116,7 +132,10 @@ void usage(FILE *out)
                  "                            every machine sent, \"name: text\") holds TEXT; in a match too\n"
                  "  if screen NAME            the lines up to the matching \"else\" or \"end if\" run only\n"
                  "  else                      when NAME is the current screen; those after \"else\" (up to\n"
-                 "  end if                    \"end if\") only when it is not. Blocks nest\n"
+                 "  end if                    \"end if\") only when it is not. Blocks nest. Also\n"
+                 "  if focus ID               with the focus on ID, and\n"
+                 "  if chosen LIST ID         with ID chosen in a team select's list LIST, and\n"
+                 "  if box open               with a message box open\n"
                  "\n"
                  "  --shots DIR     where shot writes (default: the current directory)\n"
                  "  --game DIR      the game's directory, with data/ (default: the build tree of this tool);\n"
@@ -377,6 +396,24 @@ void playScriptedMatch();
 bool matchWanted;
 bool matchPlayed;
 
+// The last match played: its teams (home first) and score, for the tables
+// that show it.
+struct Result {
+    bool kept = false;
+    int team[2] = {0, 0};
+    int goals[2] = {0, 0};
+};
+Result lastResult;
+
+void keepResult()
+{
+    lastResult.kept = SESSION_matchCompleted() != 0;
+    for (int side = 0; side < 2; side++) {
+        lastResult.team[side] = MATCHSETUP_sides[side].teamId;
+        lastResult.goals[side] = STATS_match.score[side];
+    }
+}
+
 void playMatch()
 {
     traceChanges();
@@ -398,6 +435,7 @@ void playMatch()
     BE_leave();
     std::printf("fescript: the match ended%s\n", SESSION_matchCompleted() ? "" : " before its end");
     std::fflush(stdout);
+    keepResult();
     FE_enter();
     FE_setExitCode(0);
     matchPlayed = true;
@@ -850,6 +888,45 @@ std::string narrow(const char16_t *text)
     return out;
 }
 
+// The numbers "expect team|group|chosen" compare: a side's team or league
+// as the match will take them, a team select list's team.
+struct KeptNumber {
+    const char *word, *place, *where;
+    int most;
+    int (*get)(int);
+};
+const KeptNumber keptNumbers[] = {
+    {"team", "SIDE", "on side", 1, [](int side) { return (int)MATCHSETUP_getTeam(side); }},
+    {"group", "SIDE", "on side", 1, [](int side) { return (int)MATCHSETUP_getGroup(side); }},
+    {"chosen", "LIST", "in the team select's list", 3, [](int list) { return (int)FESCR_selected(list); }},
+};
+
+const KeptNumber *keptNumber(const std::string &word)
+{
+    for (const KeptNumber &k : keptNumbers)
+        if (word == k.word)
+            return &k;
+    return nullptr;
+}
+
+// The cells of a list's row as the list draws them (before a too-wide
+// cell is cut with "...").
+std::vector<std::string> rowCells(FEListObject *l, int item)
+{
+    std::vector<std::string> cells;
+    const char16_t *slot = l->items + (size_t)item * (size_t)l->itemLength;
+    for (int c = 0; c < l->columnCount; c++)
+        if (l->columns[c].hasTemplate) {
+            const FEListCell &cell = l->cells[(size_t)item * FELIST_COLUMNS + (size_t)c];
+            std::string text = TOOL_utf8(slot + cell.offset, std::char_traits<char16_t>::length(slot + cell.offset));
+            // A colour escape left in the text is not drawn.
+            if (text.rfind("{c", 0) == 0 && text.find('}') != std::string::npos)
+                text = text.substr(text.find('}') + 1);
+            cells.push_back(text);
+        }
+    return cells;
+}
+
 void dump()
 {
     FEScreen *s = FE_getCurrentScreen();
@@ -862,6 +939,12 @@ void dump()
         if (o->type == FEOBJ_TYPE_LIST) {
             const auto *l = reinterpret_cast<const FEListObject *>(o);
             std::printf(" items %d selection %d scroll %g,%g", l->count, l->selection, l->scrollX, l->scrollY);
+            for (int i = 0; i < l->count; i++) {
+                std::string row;
+                for (const std::string &c : rowCells(const_cast<FEListObject *>(l), i))
+                    row += (row.empty() ? "" : ";") + c;
+                std::printf("\n    row %d: %s", i + 1, row.c_str());
+            }
         }
         if (o->navFlags)
             std::printf(" keys 0x%x", (unsigned)o->navFlags);
@@ -1126,6 +1209,46 @@ bool screenIs(const std::string &name)
     return have && strcasecmp(have, name.c_str()) == 0;
 }
 
+// The standings rows of the last match's two teams: that match their only
+// one, its score their goals, the points given for its outcome.
+void expectTable(const std::string &listId, const int points[3])
+{
+    FEScreen *s = FE_getCurrentScreen();
+    FEObject *o = s ? FEOBJ_find(s, FEUTIL_strToId(listId.c_str())) : nullptr;
+    if (!o || o->type != FEOBJ_TYPE_LIST)
+        return fail("no list " + listId + " on this screen");
+    if (!lastResult.kept)
+        return fail("no match played to its end before this table");
+    auto *l = reinterpret_cast<FEListObject *>(o);
+    for (int side = 0; side < 2; side++) {
+        TeamInfo info{};
+        DB_getTeam(&info, (uint32_t)lastResult.team[side], 0);
+        const std::string name = TOOL_utf8(info.name, std::char_traits<char16_t>::length(info.name));
+        const int gf = lastResult.goals[side], ga = lastResult.goals[1 - side];
+        const int won = gf > ga, drawn = gf == ga, lost = gf < ga;
+        const int want[7] = {1, won, drawn, lost, gf, ga, won ? points[0] : drawn ? points[1] : points[2]};
+        int found = -1;
+        std::vector<std::string> cells;
+        for (int i = 0; i < l->count && found < 0; i++) {
+            cells = rowCells(l, i);
+            if (cells.size() >= 9 && cells[1] == name)
+                found = i;
+        }
+        if (found < 0)
+            return fail("no row of " + name + " in " + listId);
+        std::string drawnRow;
+        for (const std::string &c : cells)
+            drawnRow += (drawnRow.empty() ? "" : ";") + c;
+        for (int k = 0; k < 7; k++) {
+            int have = -1;
+            if (!number(cells[2 + k], &have) || have != want[k])
+                return fail("the row of " + name + " in " + listId + " is \"" + drawnRow + "\" after " +
+                            std::to_string(lastResult.goals[0]) + " - " + std::to_string(lastResult.goals[1]));
+        }
+        std::printf("fescript: %s row %d: %s\n", listId.c_str(), found + 1, drawnRow.c_str());
+    }
+}
+
 // The script's lines, and the next to run (in the front end and in a
 // match alike).
 std::vector<std::vector<std::string>> scriptLines;
@@ -1136,7 +1259,28 @@ bool isEndMatch(const std::vector<std::string> &w) { return w.size() == 2 && w[0
 
 // "if screen NAME" ... ["else" ...] "end if": the script follows the screen
 // the front end is on (a match's result can lead to one screen or another).
-bool isIf(const std::vector<std::string> &w) { return w.size() == 3 && w[0] == "if" && w[1] == "screen"; }
+bool isIf(const std::vector<std::string> &w)
+{
+    return w.size() >= 3 && w[0] == "if" &&
+           ((w.size() == 3 && (w[1] == "screen" || w[1] == "focus" || (w[1] == "box" && w[2] == "open"))) ||
+            (w.size() == 4 && w[1] == "chosen"));
+}
+
+// An "if" line's condition: the screen in front, the object with the focus,
+// the team a team select's list has chosen or a message box open.
+bool holds(const std::vector<std::string> &w)
+{
+    if (w[1] == "screen")
+        return screenIs(w[2]);
+    if (w[1] == "box")
+        return MSGBOX_isOpen() != 0;
+    if (w[1] == "focus") {
+        const FEObject *focus = FE_getFocus();
+        return FEUTIL_strToId(w[2].c_str()) == (focus ? focus->id : 0);
+    }
+    int list = 0, team = 0;
+    return number(w[2], &list) && number(w[3], &team) && list >= 0 && list < 4 && (int)FESCR_selected(list) == team;
+}
 bool isElse(const std::vector<std::string> &w) { return w.size() == 1 && w[0] == "else"; }
 bool isEndIf(const std::vector<std::string> &w) { return w.size() == 2 && w[0] == "end" && w[1] == "if"; }
 
@@ -1177,7 +1321,7 @@ std::string checkBlocks(const std::vector<std::vector<std::string>> &lines, cons
                 return at + "\"end if\" without its \"if screen\"";
             open.pop_back();
         } else if (w[0] == "if" || (w[0] == "else" && w.size() > 1) || (w[0] == "end" && !isEndMatch(w))) {
-            return at + "if screen NAME, else, end if";
+            return at + "if screen NAME|focus ID|chosen LIST ID, else, end if";
         }
     }
     if (!open.empty())
@@ -1189,8 +1333,9 @@ void run(const std::vector<std::string> &w)
 {
     const std::string &cmd = w[0];
     if (isIf(w)) {
-        const bool on = screenIs(w[2]);
-        std::printf("fescript: %s screen %s\n", on ? "on the" : "not on the", w[2].c_str());
+        const bool on = holds(w);
+        if (w[1] == "screen")
+            std::printf("fescript: %s screen %s\n", on ? "on the" : "not on the", w[2].c_str());
         if (!on)
             skipBlock(true);
     } else if (isElse(w)) {
@@ -1374,23 +1519,18 @@ void run(const std::vector<std::string> &w)
         } else {
             std::printf("fescript: %s and %s alike in %d,%d %dx%d\n", w[2].c_str(), w[3].c_str(), x, y, rw, rh);
         }
-    } else if (cmd == "expect" && w.size() == 4 && w[1] == "team") {
-        // The team chosen for a side (0 home, 1 away) as the match will take it.
-        int side = 0, team = 0;
-        if (!number(w[2], &side) || !number(w[3], &team) || side < 0 || side > 1)
-            return fail("expect team SIDE ID");
-        if ((int)MATCHSETUP_getTeam(side) != team)
-            return fail("expected team " + w[3] + " on side " + w[2] + ", it is " +
-                        std::to_string(MATCHSETUP_getTeam(side)));
-        std::printf("fescript: side %d team %d\n", side, team);
-    } else if (cmd == "expect" && w.size() == 4 && w[1] == "group") {
-        int side = 0, group = 0;
-        if (!number(w[2], &side) || !number(w[3], &group) || side < 0 || side > 1)
-            return fail("expect group SIDE ID");
-        if ((int)MATCHSETUP_getGroup(side) != group)
-            return fail("expected group " + w[3] + " on side " + w[2] + ", it is " +
-                        std::to_string(MATCHSETUP_getGroup(side)));
-        std::printf("fescript: side %d group %d\n", side, group);
+    } else if (cmd == "expect" && w.size() == 4 && keptNumber(w[1])) {
+        // The team chosen for a side (0 home, 1 away) as the match will take
+        // it, the side's league, or a team select list's team.
+        const KeptNumber &k = *keptNumber(w[1]);
+        int at = 0, want = 0;
+        if (!number(w[2], &at) || !number(w[3], &want) || at < 0 || at > k.most)
+            return fail(std::string("expect ") + k.word + " " + k.place + " ID");
+        const int have = k.get(at);
+        if (have != want)
+            return fail(std::string("expected ") + k.word + " " + w[3] + " " + k.where + " " + w[2] + ", it is " +
+                        std::to_string(have));
+        std::printf("fescript: %s %d %s %d\n", k.word, want, k.where, at);
     } else if (cmd == "expect" && w.size() == 3 && w[1] == "practice") {
         // A practice of the kind under way: its players shown (a training
         // match hides them until a practice starts), its attempt placed and
@@ -1415,14 +1555,48 @@ void run(const std::vector<std::string> &w)
         FEScreen *s = FE_getCurrentScreen();
         FEObject *list = s ? FEOBJ_find(s, FEUTIL_strToId(w[2].c_str())) : nullptr;
         int n = 0;
-        if (!number(w[3], &n))
-            return fail("expect rows ID N");
+        const bool atLeast = !w[3].empty() && w[3].back() == '+';
+        if (!number(atLeast ? w[3].substr(0, w[3].size() - 1) : w[3], &n))
+            return fail("expect rows ID N[+]");
         if (!list || list->type != FEOBJ_TYPE_LIST)
             return fail("no list " + w[2] + " on this screen");
         const int have = (int)FEOBJ_send(list, FELIST_MSG_COUNT, 0, 0);
-        if (have != n)
+        if (atLeast ? have < n : have != n)
             return fail("expected " + w[3] + " rows in " + w[2] + ", it holds " + std::to_string(have));
-        std::printf("fescript: %s holds %d rows\n", w[2].c_str(), n);
+        std::printf("fescript: %s holds %d rows\n", w[2].c_str(), have);
+    } else if (cmd == "expect" && w.size() == 6 && w[1] == "table") {
+        int points[3] = {0, 0, 0};
+        for (int i = 0; i < 3; i++)
+            if (!number(w[3 + i], &points[i]))
+                return fail("expect table ID WIN DRAW LOSS");
+        expectTable(w[2], points);
+    } else if (cmd == "expect" && w.size() == 3 && w[1] == "competition") {
+        int type = 0;
+        if (!number(w[2], &type))
+            return fail("expect competition TYPE");
+        const ZDTM_CUP *cup = FETM_getContext();
+        const int have = cup ? cup->compType : 0;
+        if (have != type)
+            return fail("expected a competition of type " + w[2] + ", it is " +
+                        (have > 0 ? "of type " + std::to_string(have) : std::string("none")));
+        std::printf("fescript: competition of type %d\n", type);
+    } else if (cmd == "click") {
+        if (w.size() != 2 || inMatch)
+            return fail("click ID (in the front end)");
+        FEScreen *s = FE_getCurrentScreen();
+        const FEObject *o = s ? FEOBJ_find(s, FEUTIL_strToId(w[1].c_str())) : nullptr;
+        if (!o || (o->flags & FEOBJ_HIDDEN))
+            return fail("no object " + w[1] + " shown on this screen");
+        int fromX = 0, fromY = 0;
+        pointerAt(&fromX, &fromY);
+        const int x = (int)(o->x + o->width / 2), y = (int)(o->y + o->height / 2);
+        INJECT_mouseMotion(x, y, x - fromX, y - fromY);
+        scriptX = x;
+        scriptY = y;
+        for (int i = 0; i < 3; i++)
+            frame();
+        INJECT_mouseButton(1, 1, x, y);
+        releases.push_back({Release::BUTTON, "", 1});
     } else if ((cmd == "expect" && w.size() == 3 && w[1] == "box") ||
                (cmd == "wait" && w.size() == 4 && w[1] == "box")) {
         int id = 0, n = 0;
@@ -1520,6 +1694,7 @@ void playScriptedMatch()
     BE_setPassHook(nullptr);
     BE_setUnpaced(0);
     BE_leave();
+    keepResult();
     inMatch = false;
     if (!screenDue.empty()) {
         fail(screenDue.rfind(CHAT_DUE, 0) == 0 ? "the match ended before the chat line \"" + screenDue.substr(CHAT_DUE.size()) + "\""
