@@ -742,8 +742,16 @@ std::vector<PlayerSrc> generateSquad(const SquadSpec &spec, const std::map<int, 
         }
         // Starters are a little better than the bench, the bench than the reserves.
         const int quality = spec.level + (slot < 32 ? rng.range(0, 1) : slot == 32 ? rng.range(-1, 0) : -1);
-        for (int k = 0; k < 12; k++)
-            p.skills[k] = std::clamp(quality + primary[group][k] + rng.range(-1, 1), 0, 6);
+        // A club's level shows most in the grades the team's overall rating
+        // leaves out: heading (s3, who wins the ball in the air) and a
+        // keeper's three keeping skills (s9..s11) step two a level where the
+        // rest step one, so a top club's keeper and aerial game stand well
+        // above a lower division's while the rating still reads the rest.
+        const int steep = spec.level - 3;
+        for (int k = 0; k < 12; k++) {
+            const int extra = k == 3 || (group == 0 && k >= 9) ? steep : 0;
+            p.skills[k] = std::clamp(quality + primary[group][k] + rng.range(-1, 1) + extra, 0, 6);
+        }
         p.age = rng.range(18, 34);
         p.height = group == 0 ? rng.range(183, 197) : group == 1 ? rng.range(176, 193)
                  : group == 2 ? rng.range(167, 186) : rng.range(170, 191);

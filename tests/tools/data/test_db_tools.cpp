@@ -209,6 +209,58 @@ TEST(Mkdb, SquadGeneratorIsRepeatable)
     EXPECT_NE(run("mkdb", args + " --nation 9").status, 0) << "no name parts for nation 9";
 }
 
+// A club's level shows in its players' grades: from a lower division (2) to
+// the top (4) the skills the team rating reads rise about one step a level,
+// heading and the keeper's keeping (which the rating leaves out) two.
+TEST(Mkdb, SquadGradesSpreadWithTheClubsLevel)
+{
+    const std::string parts = std::string(KAVO_SOURCE_DIR) + "/datasrc/db/nameparts.txt";
+    struct Means {
+        double rated = 0, heading = 0, keeping = 0;
+    };
+    auto means = [&](int level) {
+        Means m;
+        int rated = 0, outfield = 0, keepers = 0;
+        for (int team = 1; team <= 12; team++) {
+            ToolRun r = run("mkdb", "squad --team " + std::to_string(team) + " --first-id 301 --nation 1 --level " +
+                                        std::to_string(level) + " --parts " + parts);
+            EXPECT_EQ(r.status, 0) << r.out;
+            std::istringstream lines(r.out);
+            for (std::string line; std::getline(lines, line);) {
+                std::vector<std::string> f;
+                std::istringstream cols(line);
+                for (std::string c; std::getline(cols, c, '|');)
+                    f.push_back(c);
+                if (line.empty() || line[0] == '#' || line[0] == '[' || f.size() < 13)
+                    continue;
+                std::istringstream sk(f[12]);
+                int s[12] = {};
+                for (int &v : s)
+                    sk >> v;
+                if (std::stoi(f[3]) == 0) {
+                    m.keeping += s[9] + s[10] + s[11];
+                    keepers += 3;
+                } else {
+                    m.heading += s[3];
+                    outfield++;
+                    for (int k : {0, 1, 2, 4, 5, 6, 7, 8})
+                        m.rated += s[k];
+                    rated += 8;
+                }
+            }
+        }
+        EXPECT_GT(keepers, 0);
+        m.rated /= rated;
+        m.heading /= outfield;
+        m.keeping /= keepers;
+        return m;
+    };
+    const Means low = means(2), top = means(4);
+    EXPECT_NEAR(top.rated - low.rated, 2.0, 0.4);
+    EXPECT_GT(top.heading - low.heading, 3.3);
+    EXPECT_GT(top.keeping - low.keeping, 3.3);
+}
+
 TEST(DbTool, SheetShowsTheElevenBenchKickersAndCaptain)
 {
     ToolRun r = run("dbtool", "sheet --team 11");
