@@ -85,9 +85,6 @@ int pinGlLibrary(struct dl_phdr_info *info, size_t, void *)
     X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                                       \
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                             \
     X(PFNGLBUFFERDATAPROC, glBufferData)                                                                             \
-    X(PFNGLFENCESYNCPROC, glFenceSync)                                                                               \
-    X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                                                                     \
-    X(PFNGLDELETESYNCPROC, glDeleteSync)                                                                             \
     X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                                                     \
     X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                                                           \
     X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                                                   \
@@ -185,15 +182,10 @@ struct GlTexture {
 std::map<std::intptr_t, GlTexture> textures;
 
 // The vertex buffer is written as a stream: each batch goes after the
-// last, unsynchronised (the drawing queued on earlier parts never waits).
-// The store is made once and used in two halves: leaving a half puts a
-// fence after the drawing that reads it, and a half is written again only
-// once its fence has passed (a lap later, long done). A fresh store for
-// every lap would cost Mesa's software GL a cleared 4 MB allocation.
-constexpr std::size_t STREAM_BYTES = std::size_t(4) << 20, STREAM_HALF = STREAM_BYTES / 2;
-constexpr std::size_t STREAM_BYTES_NONE = ~std::size_t(0);
-std::size_t streamUsed = STREAM_BYTES_NONE; // no store yet
-GLsync halfRead[2] = {nullptr, nullptr};     // the drawing that reads each half
+// last, unsynchronised (the drawing queued on earlier parts never waits),
+// and a full buffer is replaced by a fresh store.
+constexpr std::size_t STREAM_BYTES = std::size_t(4) << 20;
+std::size_t streamUsed = STREAM_BYTES; // full: the first batch asks for a store
 
 // Drawing waits in one batch of vertices of one primitive kind.
 std::vector<ClipVertex> batch;
@@ -426,46 +418,6 @@ DrawState lastDraw{};
 
 void forgetDrawState() { lastDraw.valid = false; }
 
-// Forgets the stream's store and fences: the next batch makes a new store.
-void dropStream()
-{
-    for (GLsync &f : halfRead)
-        if (f) {
-            gl.glDeleteSync(f);
-            f = nullptr;
-        }
-    streamUsed = STREAM_BYTES_NONE;
-}
-
-// Moves the stream to where a batch of this size (at most a half) is
-// written without waiting on drawing that still reads it.
-void streamPlace(std::size_t bytes)
-{
-    if (streamUsed == STREAM_BYTES_NONE) {
-        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(STREAM_BYTES), nullptr, GL_STREAM_DRAW);
-        streamUsed = 0;
-    }
-    const int from = streamUsed < STREAM_HALF ? 0 : 1;
-    if (streamUsed + bytes <= (from + 1) * STREAM_HALF)
-        return;
-    const int to = 1 - from;
-    if (halfRead[from])
-        gl.glDeleteSync(halfRead[from]);
-    halfRead[from] = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    streamUsed = to * STREAM_HALF;
-    if (!halfRead[to])
-        return;
-    const GLenum waited = gl.glClientWaitSync(halfRead[to], GL_SYNC_FLUSH_COMMANDS_BIT, 2000000000);
-    gl.glDeleteSync(halfRead[to]);
-    halfRead[to] = nullptr;
-    if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED) {
-        // Not known to be read: a fresh store instead.
-        dropStream();
-        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(STREAM_BYTES), nullptr, GL_STREAM_DRAW);
-        streamUsed = 0;
-    }
-}
-
 // Sends the waiting vertices with the states as they stand.
 void flush()
 {
@@ -590,8 +542,11 @@ void flush()
     std::size_t bytes = batch.size() * sizeof(ClipVertex);
     GLint first = 0;
     void *to = nullptr;
-    if (bytes <= STREAM_HALF) {
-        streamPlace(bytes);
+    if (bytes <= STREAM_BYTES) {
+        if (streamUsed + bytes > STREAM_BYTES) {
+            gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(STREAM_BYTES), nullptr, GL_STREAM_DRAW);
+            streamUsed = 0;
+        }
         to = gl.glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamUsed), static_cast<GLsizeiptr>(bytes),
                                  GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     }
@@ -601,8 +556,8 @@ void flush()
         first = static_cast<GLint>(streamUsed / sizeof(ClipVertex));
         streamUsed += bytes;
     } else {
-        dropStream();
         gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), batch.data(), GL_STREAM_DRAW);
+        streamUsed = STREAM_BYTES;
     }
     gl.glDrawArrays(batchKind, first, static_cast<GLsizei>(batch.size()));
     batch.clear();
@@ -884,7 +839,7 @@ EXPORT int KARVEN_restore()
         gl.glDeleteVertexArrays(1, &vao);
         deletePrograms();
         vbo = vao = 0;
-        dropStream();
+        streamUsed = STREAM_BYTES;
         SDL_GL_DeleteContext(context);
         context = nullptr;
     }
