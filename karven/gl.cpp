@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -946,12 +947,15 @@ EXPORT int KARVEN_pageflip()
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, hiddenFbo);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.glBlitFramebuffer(0, 0, width, height, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, displayFbo);
-    gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     bool hold = states[KARVEN_STATE_SUSPEND] == 1 && states[KARVEN_STATE_PRESENT] == 0;
     if (!hold)
         SDL_GL_SwapWindow(window);
-    shadows[1].valid = false;
+    // The hidden and display windows change places, as the software
+    // driver's do: no copy of the picture (a full-screen pass for Mesa's
+    // software GL).
+    std::swap(hiddenFbo, displayFbo);
+    std::swap(hiddenColour, displayColour);
+    std::swap(shadows[1], shadows[2]);
     auto *host = reinterpret_cast<const KarvenHostServices *>(states[KARVEN_STATE_HOST]);
     if (host && host->poll)
         host->poll();
