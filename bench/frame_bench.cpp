@@ -15,7 +15,7 @@ namespace {
 
 struct Result {
     bool ok = false;
-    double fps = 0, ms = 0;
+    double fps = 0, ms = 0, cpuMs = 0; // cpuMs: processor time a frame, every thread
     std::string out;
 };
 
@@ -31,11 +31,13 @@ Result run(const char *driver, const char *size, int frames)
     std::array<char, 512> line{};
     while (std::fgets(line.data(), (int)line.size(), p)) {
         r.out += line.data();
-        // "matchshot: bench N frames at WxH on D: F frames a second, M ms a frame"
+        // "matchshot: bench N frames at WxH on D: F frames a second, M ms a frame
+        // (P ms of processor time, all threads)"
         if (!std::strstr(line.data(), "matchshot: bench "))
             continue;
         const char *last = std::strrchr(line.data(), ':');
-        if (last && std::sscanf(last + 1, "%lf frames a second, %lf ms a frame", &r.fps, &r.ms) == 2)
+        if (last && std::sscanf(last + 1, "%lf frames a second, %lf ms a frame (%lf ms of processor time", &r.fps,
+                                &r.ms, &r.cpuMs) >= 2)
             r.ok = true;
     }
     r.ok = pclose(p) == 0 && r.ok;
@@ -55,6 +57,7 @@ void frame(benchmark::State &state, const char *driver, const char *size)
     }
     state.counters["fps"] = last.fps;
     state.counters["ms"] = last.ms;
+    state.counters["cpu_ms"] = last.cpuMs;
     std::fprintf(stderr, "%s", last.out.c_str());
 }
 

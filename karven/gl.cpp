@@ -18,8 +18,10 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -169,10 +171,16 @@ int clipRect[4] = {0, 0, 0, 0};
 // Framebuffer objects and their attachments.
 GLuint hiddenFbo = 0, displayFbo = 0;
 GLuint hiddenColour = 0, displayColour = 0, depthTexture = 0;
-GLuint program = 0, vao = 0, vbo = 0;
-GLint uScreen = -1, uTextured = -1, uFog = -1, uFogDensity = -1, uFogColour = -1, uDiscard = -1;
+GLuint vao = 0, vbo = 0;
 
-std::map<std::intptr_t, GLuint> textures;
+// A driver texture's GL name and the filter settings it holds.
+struct GlTexture {
+    GLuint name;
+    GLint magFilter, minFilter; // 0 until set
+    float bias;
+    bool biasSet;
+};
+std::map<std::intptr_t, GlTexture> textures;
 
 // The vertex buffer is written as a stream: each batch goes after the
 // last, unsynchronised (the drawing queued on earlier parts never waits),
@@ -201,60 +209,107 @@ KarvenLock lockRecord;
 bool locked = false;
 int lockedWindow = 0;
 
-const char *vertexSource = R"(#version 330 core
+// The shaders, made in variants by what a batch needs (see Program).
+const char *vertexSource = R"(
 uniform vec2 screen;
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 colour;
 layout(location = 2) in vec4 specular;
 layout(location = 3) in vec2 uv;
 out vec4 vColour;
-out vec4 vSpecular;
+#if SPECULAR
+out vec3 vSpecular;
+#endif
+#if TEXTURED
 out vec2 vUv;
+#endif
+#if FOG
 out float vW;
+#endif
 void main()
 {
     float w = 1.0 / position.w;
     gl_Position = vec4((2.0 * position.x / screen.x - 1.0) * w, (1.0 - 2.0 * position.y / screen.y) * w,
                        (2.0 * position.z - 1.0) * w, w);
     vColour = colour;
-    vSpecular = specular;
+#if SPECULAR
+    vSpecular = specular.rgb;
+#endif
+#if TEXTURED
     vUv = uv;
+#endif
+#if FOG
     vW = w;
+#endif
 }
 )";
 
-const char *fragmentSource = R"(#version 330 core
+const char *fragmentSource = R"(
 uniform sampler2D texture0;
-uniform int textured;
-uniform int fog;
 uniform float fogDensity;
 uniform vec4 fogColour;
-uniform int discardClear;
 in vec4 vColour;
-in vec4 vSpecular;
+#if SPECULAR
+in vec3 vSpecular;
+#endif
+#if TEXTURED
 in vec2 vUv;
+#endif
+#if FOG
 in float vW;
+#endif
 out vec4 fragColour;
 void main()
 {
     vec4 c = vColour;
-    if (textured != 0)
-        c *= texture(texture0, vUv);
-    c.rgb = clamp(c.rgb + vSpecular.rgb, 0.0, 1.0);
-    if (fog != 0) {
-        float f = exp(-fogDensity * vW);
-        c.rgb = f * c.rgb + (1.0 - f) * fogColour.rgb;
-    }
-    if (discardClear != 0 && c.a < 0.5 / 255.0)
+#if TEXTURED
+    c *= texture(texture0, vUv);
+#endif
+#if SPECULAR
+    c.rgb = clamp(c.rgb + vSpecular, 0.0, 1.0);
+#endif
+#if FOG
+    float f = exp(-fogDensity * vW);
+    c.rgb = f * c.rgb + (1.0 - f) * fogColour.rgb;
+#endif
+#if DISCARD_CLEAR
+    if (c.a < 0.5 / 255.0)
         discard;
+#endif
     fragColour = c;
 }
 )";
 
-GLuint compile(GLenum kind, const char *source)
+// A program for each combination of what a batch uses: Mesa's software
+// rasteriser runs every branch of a shader for every pixel, so each holds
+// only the work its batches need (a colour alone costs no texture fetch,
+// no fog, no test of the alpha). Made the first time a batch needs it;
+// each keeps the uniform values last given to it.
+constexpr unsigned PROGRAM_TEXTURED = 1, PROGRAM_FOG = 2, PROGRAM_SPECULAR = 4,
+                   PROGRAM_DISCARD = 8, // blending: fully clear fragments leave depth alone
+    PROGRAM_KINDS = 16;
+struct Program {
+    GLuint id;
+    bool failed;
+    GLint uScreen, uFogDensity, uFogColour;
+    int screen[2];
+    float fogDensity;
+    uint32_t fogColour;
+    bool fogSet;
+};
+Program programs[PROGRAM_KINDS];
+
+GLuint compile(GLenum kind, const char *source, unsigned variant)
 {
+    char defines[160];
+    std::snprintf(defines, sizeof defines,
+                  "#version 330 core\n#define TEXTURED %d\n#define FOG %d\n#define SPECULAR %d\n"
+                  "#define DISCARD_CLEAR %d\n",
+                  variant & PROGRAM_TEXTURED ? 1 : 0, variant & PROGRAM_FOG ? 1 : 0,
+                  variant & PROGRAM_SPECULAR ? 1 : 0, variant & PROGRAM_DISCARD ? 1 : 0);
+    const char *parts[2] = {defines, source};
     GLuint s = gl.glCreateShader(kind);
-    gl.glShaderSource(s, 1, &source, nullptr);
+    gl.glShaderSource(s, 2, parts, nullptr);
     gl.glCompileShader(s);
     GLint ok = 0;
     gl.glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -268,29 +323,58 @@ GLuint compile(GLenum kind, const char *source)
     return s;
 }
 
-bool makeProgram()
+// The program of a variant, made if needed; null when it cannot be made.
+Program *useProgram(unsigned variant)
 {
-    GLuint v = compile(GL_VERTEX_SHADER, vertexSource), f = compile(GL_FRAGMENT_SHADER, fragmentSource);
-    if (!v || !f)
-        return false;
-    program = gl.glCreateProgram();
-    gl.glAttachShader(program, v);
-    gl.glAttachShader(program, f);
-    gl.glLinkProgram(program);
+    Program &p = programs[variant];
+    if (p.id || p.failed)
+        return p.id ? &p : nullptr;
+    p.failed = true;
+    GLuint v = compile(GL_VERTEX_SHADER, vertexSource, variant);
+    GLuint f = v ? compile(GL_FRAGMENT_SHADER, fragmentSource, variant) : 0;
+    if (!v || !f) {
+        if (v)
+            gl.glDeleteShader(v);
+        return nullptr;
+    }
+    GLuint id = gl.glCreateProgram();
+    gl.glAttachShader(id, v);
+    gl.glAttachShader(id, f);
+    gl.glLinkProgram(id);
     gl.glDeleteShader(v);
     gl.glDeleteShader(f);
     GLint ok = 0;
-    gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok)
+    gl.glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        gl.glDeleteProgram(id);
+        return nullptr;
+    }
+    p = Program{};
+    p.id = id;
+    p.uScreen = gl.glGetUniformLocation(id, "screen");
+    p.uFogDensity = gl.glGetUniformLocation(id, "fogDensity");
+    p.uFogColour = gl.glGetUniformLocation(id, "fogColour");
+    gl.glUseProgram(id);
+    gl.glUniform1i(gl.glGetUniformLocation(id, "texture0"), 0);
+    return &p;
+}
+
+void deletePrograms()
+{
+    for (Program &p : programs)
+        if (p.id)
+            gl.glDeleteProgram(p.id);
+    for (Program &p : programs)
+        p = Program{};
+}
+
+// The shaders and the vertex layout. The fullest program is made at once,
+// so that a context that cannot run the shaders is known before a mode opens.
+bool makeProgram()
+{
+    deletePrograms();
+    if (!useProgram(PROGRAM_KINDS - 1))
         return false;
-    gl.glUseProgram(program);
-    uScreen = gl.glGetUniformLocation(program, "screen");
-    uTextured = gl.glGetUniformLocation(program, "textured");
-    uFog = gl.glGetUniformLocation(program, "fog");
-    uFogDensity = gl.glGetUniformLocation(program, "fogDensity");
-    uFogColour = gl.glGetUniformLocation(program, "fogColour");
-    uDiscard = gl.glGetUniformLocation(program, "discardClear");
-    gl.glUniform1i(gl.glGetUniformLocation(program, "texture0"), 0);
     gl.glGenVertexArrays(1, &vao);
     gl.glBindVertexArray(vao);
     gl.glGenBuffers(1, &vbo);
@@ -326,13 +410,10 @@ struct DrawState {
     GLenum depthFunc;
     bool blend;
     int cull;
-    bool fog;
+    unsigned program; // the variant: PROGRAM_TEXTURED and the others
     float fogDensity;
     uint32_t fogColour;
-    bool textured;
-    GLuint texture; // bound to unit 0, with the parameters below set
-    GLint magFilter, minFilter;
-    float bias;
+    GLuint texture; // bound to unit 0
 };
 DrawState lastDraw{};
 
@@ -362,32 +443,52 @@ void flush()
     d.cull = batchKind == GL_TRIANGLES && (cull == KARVEN_CULL_CW || cull == KARVEN_CULL_CCW)
                  ? (cull == KARVEN_CULL_CW ? GL_BACK : GL_FRONT)
                  : 0;
-    d.fog = states[KARVEN_STATE_FOG] == 1;
-    d.fogDensity = KDRV_float(KARVEN_STATE_FOGDENSITY);
-    auto fc = static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]);
-    d.fogColour = fc;
+    const bool fog = states[KARVEN_STATE_FOG] == 1;
+    d.fogDensity = fog ? KDRV_float(KARVEN_STATE_FOGDENSITY) : 0.0f;
+    d.fogColour = fog ? static_cast<uint32_t>(states[KARVEN_STATE_FOGCOLOUR]) : 0;
     auto found = textures.find(states[KARVEN_STATE_TEXTURE]);
     KdrvTexture *t = KDRV_texture(states[KARVEN_STATE_TEXTURE]);
-    d.textured = batchKind == GL_TRIANGLES && found != textures.end() && t && t->loaded;
-    if (d.textured) {
-        d.texture = found->second;
-        bool linear = states[KARVEN_STATE_FILTER] == 1;
-        d.magFilter = linear ? GL_LINEAR : GL_NEAREST;
-        d.minFilter = t->levels > 1 ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
-                                    : (linear ? GL_LINEAR : GL_NEAREST);
-        d.bias = KDRV_float(KARVEN_STATE_MIPBIAS);
+    const bool textured = batchKind == GL_TRIANGLES && found != textures.end() && t && t->loaded;
+    // A specular colour of black adds nothing: most batches carry none.
+    bool specular = false;
+    for (const ClipVertex &v : batch)
+        if (v.specular & 0xFFFFFFu) {
+            specular = true;
+            break;
+        }
+    d.program = (textured ? PROGRAM_TEXTURED : 0) | (fog ? PROGRAM_FOG : 0) | (specular ? PROGRAM_SPECULAR : 0) |
+                (d.blend ? PROGRAM_DISCARD : 0);
+    Program *program = useProgram(d.program);
+    if (!program) {
+        // Already named on the log when it failed to build.
+        batch.clear();
+        forgetDrawState();
+        return;
     }
     const DrawState &o = lastDraw;
     const bool all = !o.valid;
     if (all) {
         gl.glViewport(0, 0, width, height);
         gl.glEnable(GL_SCISSOR_TEST);
-        gl.glUseProgram(program);
-        gl.glUniform2f(uScreen, static_cast<float>(width), static_cast<float>(height));
         gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindVertexArray(vao);
         gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    }
+    if (all || d.program != o.program)
+        gl.glUseProgram(program->id);
+    if (program->screen[0] != width || program->screen[1] != height) {
+        gl.glUniform2f(program->uScreen, static_cast<float>(width), static_cast<float>(height));
+        program->screen[0] = width;
+        program->screen[1] = height;
+    }
+    if (fog && (!program->fogSet || program->fogDensity != d.fogDensity || program->fogColour != d.fogColour)) {
+        const uint32_t fc = d.fogColour;
+        gl.glUniform1f(program->uFogDensity, d.fogDensity);
+        gl.glUniform4f(program->uFogColour, unit(fc, 16), unit(fc, 8), unit(fc, 0), unit(fc, 24));
+        program->fogDensity = d.fogDensity;
+        program->fogColour = fc;
+        program->fogSet = true;
     }
     if (all || d.fbo != o.fbo)
         gl.glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
@@ -407,7 +508,6 @@ void flush()
             gl.glEnable(GL_BLEND);
         else
             gl.glDisable(GL_BLEND);
-        gl.glUniform1i(uDiscard, d.blend ? 1 : 0);
     }
     if (all || d.cull != o.cull) {
         if (d.cull) {
@@ -417,30 +517,27 @@ void flush()
             gl.glDisable(GL_CULL_FACE);
         }
     }
-    if (all || d.fog != o.fog)
-        gl.glUniform1i(uFog, d.fog ? 1 : 0);
-    if (all || d.fogDensity != o.fogDensity)
-        gl.glUniform1f(uFogDensity, d.fogDensity);
-    if (all || d.fogColour != o.fogColour)
-        gl.glUniform4f(uFogColour, unit(fc, 16), unit(fc, 8), unit(fc, 0), unit(fc, 24));
-    if (all || d.textured != o.textured)
-        gl.glUniform1i(uTextured, d.textured ? 1 : 0);
-    if (d.textured) {
-        const bool other = all || d.texture != o.texture;
-        if (other)
-            gl.glBindTexture(GL_TEXTURE_2D, d.texture);
-        if (other || d.magFilter != o.magFilter)
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, d.magFilter);
-        if (other || d.minFilter != o.minFilter)
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, d.minFilter);
-        if (other || d.bias != o.bias)
-            gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, d.bias);
-    } else {
-        // The unit keeps the texture last bound (none known after a reset).
-        d.texture = all ? 0 : o.texture;
-        d.magFilter = o.magFilter;
-        d.minFilter = o.minFilter;
-        d.bias = o.bias;
+    // The unit keeps the texture last bound (none known after a reset).
+    d.texture = all ? 0 : o.texture;
+    if (textured) {
+        GlTexture &g = found->second;
+        if (g.name != d.texture)
+            gl.glBindTexture(GL_TEXTURE_2D, g.name);
+        d.texture = g.name;
+        // Each texture keeps its own filter settings: set only when they change.
+        const bool linear = states[KARVEN_STATE_FILTER] == 1;
+        const GLint mag = linear ? GL_LINEAR : GL_NEAREST;
+        const GLint min = t->levels > 1 ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                        : (linear ? GL_LINEAR : GL_NEAREST);
+        const float bias = KDRV_float(KARVEN_STATE_MIPBIAS);
+        if (g.magFilter != mag)
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, g.magFilter = mag);
+        if (g.minFilter != min)
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, g.minFilter = min);
+        if (!g.biasSet || g.bias != bias) {
+            gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, g.bias = bias);
+            g.biasSet = true;
+        }
     }
     lastDraw = d;
     std::size_t bytes = batch.size() * sizeof(ClipVertex);
@@ -736,13 +833,13 @@ EXPORT int KARVEN_restore()
     if (context) {
         SDL_GL_MakeCurrent(window, context);
         for (auto &t : textures)
-            gl.glDeleteTextures(1, &t.second);
+            gl.glDeleteTextures(1, &t.second.name);
         textures.clear();
         deleteTargets();
         gl.glDeleteBuffers(1, &vbo);
         gl.glDeleteVertexArrays(1, &vao);
-        gl.glDeleteProgram(program);
-        vbo = vao = program = 0;
+        deletePrograms();
+        vbo = vao = 0;
         streamUsed = STREAM_BYTES;
         SDL_GL_DeleteContext(context);
         context = nullptr;
@@ -850,12 +947,15 @@ EXPORT int KARVEN_pageflip()
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, hiddenFbo);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.glBlitFramebuffer(0, 0, width, height, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, displayFbo);
-    gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     bool hold = states[KARVEN_STATE_SUSPEND] == 1 && states[KARVEN_STATE_PRESENT] == 0;
     if (!hold)
         SDL_GL_SwapWindow(window);
-    shadows[1].valid = false;
+    // The hidden and display windows change places, as the software
+    // driver's do: no copy of the picture (a full-screen pass for Mesa's
+    // software GL).
+    std::swap(hiddenFbo, displayFbo);
+    std::swap(hiddenColour, displayColour);
+    std::swap(shadows[1], shadows[2]);
     auto *host = reinterpret_cast<const KarvenHostServices *>(states[KARVEN_STATE_HOST]);
     if (host && host->poll)
         host->poll();
@@ -954,7 +1054,7 @@ EXPORT std::intptr_t KARVEN_talloc(int w, int h, int format, int clut, int mip)
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t->levels - 1);
-    textures[handle] = name;
+    textures[handle] = GlTexture{name, 0, 0, 0.0f, false};
     return handle;
 }
 
@@ -968,7 +1068,7 @@ EXPORT int KARVEN_tupdate(std::intptr_t handle, const void *texels, const void *
         return 0;
     flush();
     KdrvTexture *t = KDRV_texture(handle);
-    gl.glBindTexture(GL_TEXTURE_2D, found->second);
+    gl.glBindTexture(GL_TEXTURE_2D, found->second.name);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (int i = 0; i < t->levels; i++) {
         int w = std::max(1, t->width >> i), h = std::max(1, t->height >> i);
@@ -1000,7 +1100,7 @@ EXPORT int KARVEN_tfree(std::intptr_t handle)
     if (found == textures.end())
         return 0;
     flush();
-    gl.glDeleteTextures(1, &found->second);
+    gl.glDeleteTextures(1, &found->second.name);
     textures.erase(found);
     if (states[KARVEN_STATE_TEXTURE] == handle)
         states[KARVEN_STATE_TEXTURE] = 0;
@@ -1012,7 +1112,7 @@ EXPORT int KARVEN_treset()
     forgetDrawState();
     flush();
     for (auto &t : textures)
-        gl.glDeleteTextures(1, &t.second);
+        gl.glDeleteTextures(1, &t.second.name);
     textures.clear();
     KDRV_treset();
     states[KARVEN_STATE_TEXTURE] = 0;

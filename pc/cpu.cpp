@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "pc/timer.h"
 
@@ -242,12 +243,34 @@ int64_t CPU_roundmhz(int64_t hz)
     return (int64_t)chosen * 1000000;
 }
 
-int64_t CPU_detect()
-{
-    if (CPU_features.detected)
-        return CPU_features.clock;
+namespace {
 
-    int64_t clock = CPU_features.clock;
+// The measurement CPU_detectinbackground started, if any: its raw rate is
+// read once the thread has ended. Held by pointer: a program that ends
+// before anyone asked for the clock leaves it running, as any thread.
+std::thread *measurer = nullptr;
+
+void joinMeasurer()
+{
+    if (!measurer)
+        return;
+    measurer->join();
+    delete measurer;
+    measurer = nullptr;
+}
+int64_t measuredRaw = 0;
+
+int64_t measureRaw()
+{
+    if (counterFrequency() == 0)
+        return 0;
+    return CPU_features.tsc ? CPU_measuretsc() : CPU_measureloop();
+}
+
+// The maker, generation and extensions into CPU_features (the clock fields
+// left at 0).
+void identify()
+{
     std::memset(&CPU_features, 0, sizeof CPU_features);
 
     if (CPU_hascpuid()) {
@@ -295,12 +318,45 @@ int64_t CPU_detect()
     } else {
         CPU_features.cyrix = CPU_iscyrix();
     }
+}
 
+} // namespace
+
+void CPU_detectinbackground()
+{
+    if (CPU_features.detected || measurer)
+        return;
+    const int64_t clock = CPU_features.clock;
+    identify();
+    CPU_features.clock = clock;
+    if (clockKnown)
+        return;
+    // The loop measurement counts timer ticks against a busy loop: it is
+    // only right on a processor of its own, so it stays where it was asked.
+    if (!CPU_features.tsc)
+        return;
+    measurer = new std::thread([] { measuredRaw = measureRaw(); });
+}
+
+int64_t CPU_detect()
+{
+    if (CPU_features.detected)
+        return CPU_features.clock;
+
+    int64_t clock = CPU_features.clock;
+    if (measurer) {
+        // Identified already; the clock from the measurement under way
+        // (unless it was made known meanwhile).
+        joinMeasurer();
+        if (!clockKnown) {
+            clock = CPU_roundmhz(measuredRaw);
+            clockKnown = true;
+        }
+    } else {
+        identify();
+    }
     if (!clockKnown) {
-        int64_t raw = 0;
-        if (counterFrequency() != 0)
-            raw = CPU_features.tsc ? CPU_measuretsc() : CPU_measureloop();
-        clock = CPU_roundmhz(raw);
+        clock = CPU_roundmhz(measureRaw());
         clockKnown = true;
     }
     CPU_features.clock = clock;
@@ -318,6 +374,7 @@ void CPU_setclock(int64_t hz)
 
 void CPU_reset()
 {
+    joinMeasurer();
     std::memset(&CPU_features, 0, sizeof CPU_features);
     clockKnown = false;
 }

@@ -42,6 +42,13 @@ extern CPU_featurerecord CPU_features;
 // stored clock at once.
 int64_t CPU_detect();
 
+// Identifies the processor at once (every flag of CPU_features but the
+// clock) and, when the clock is not known and the time-stamp counter
+// exists, starts measuring it on a thread of its own: the caller goes on
+// with its work, and the next CPU_detect takes the result, waiting for
+// whatever is left of the measurement.
+void CPU_detectinbackground();
+
 // Non-zero when the CPUID instruction exists.
 int CPU_hascpuid();
 // Runs CPUID for a leaf and stores eax, ebx, edx, ecx in that order.

@@ -49,6 +49,7 @@ std::atomic<int> windowInactive{0};
 std::atomic<int> deviceSuspended{0};
 GRAPH_msghandler previousSizeHandler = nullptr;
 HardwareInfo hardwareInfo;
+int clockPending = 0; // cpuMHz waits for the clock measurement
 
 void clearAllBuffers()
 {
@@ -217,10 +218,21 @@ void DISPLAY_requestMode(int width, int height, int bits, int buffers, int flags
 
 void DISPLAY_setFullScreen(int flag) { fullScreen = flag ? 1 : 0; }
 
+// The ticks each of the waits around a mode change lasts: they let a
+// monitor that changes its mode settle. A window on a desktop whose mode
+// never changes has nothing to settle ("DISPLAY_MODE_WAIT" = 0).
+static int modeWaitTicks()
+{
+    if (!CONFIG_exists("DISPLAY_MODE_WAIT"))
+        return 50;
+    const int ticks = CONFIG_getint("DISPLAY_MODE_WAIT");
+    return ticks < 0 ? 0 : ticks > 500 ? 500 : ticks;
+}
+
 void DISPLAY_openMode()
 {
     KARVEN_setwindowmode(fullScreen ? 0 : 1);
-    TIMER_wait(50);
+    TIMER_wait(modeWaitTicks());
     const DisplayMode &r = requested;
     int ok;
     if (firstOpen) {
@@ -243,7 +255,7 @@ void DISPLAY_openMode()
         KARVEN_setbuffercount(r.bufferCount);
         WINDOW_release();
     }
-    TIMER_wait(50);
+    TIMER_wait(modeWaitTicks());
     buffersCleared = 1;
     clearAllBuffers();
     KARVEN_setstate(KARVEN_STATE_DEPTHMODE, 1);
@@ -420,8 +432,10 @@ void DISPLAY_reset()
 void GAME_readHardwareInfo()
 {
     std::memset(&hardwareInfo, 0, sizeof hardwareInfo);
-    int64_t hz = CPU_detect();
-    hardwareInfo.cpuMHz = static_cast<int32_t>(hz / 1000000);
+    // The clock is measured while start-up goes on; the record takes it when
+    // it is first read.
+    CPU_detectinbackground();
+    clockPending = 1;
     hardwareInfo.cpuKind = CPU_features.amd ? 1 : CPU_features.cyrix ? 2 : 0;
     hardwareInfo.cpuHasTimeStamp = CPU_features.tsc ? 1 : 0;
     hardwareInfo.recordKind = 4;
@@ -465,4 +479,11 @@ void GAME_readHardwareInfo()
         hardwareInfo.driverWordB |= 1 << 10;
 }
 
-HardwareInfo *GAME_getHardwareInfo() { return &hardwareInfo; }
+HardwareInfo *GAME_getHardwareInfo()
+{
+    if (clockPending) {
+        clockPending = 0;
+        hardwareInfo.cpuMHz = static_cast<int32_t>(CPU_detect() / 1000000);
+    }
+    return &hardwareInfo;
+}

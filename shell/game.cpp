@@ -33,6 +33,7 @@
 #include "frontend/fenet.h"
 #include "netplay/mmlaunch.h"
 #include "netplay/netplay.h"
+#include "pc/cpu.h"
 #include "pc/karven.h"
 #include "pc/lowtimer.h"
 #include "pc/sys.h"
@@ -277,6 +278,10 @@ void GAME_initSystem()
     // interrupt or terminate signal ends the game through the same exit.
     SYS_setstop(GAME_stopThreads);
     SYS_catchsignals();
+    // The processor clock takes a second to measure: it is measured on a
+    // thread of its own from here, while the start-up goes on, and taken
+    // when first read (the hardware record).
+    CPU_detectinbackground();
     // Step 1: a second copy hands over to the running one and ends (with
     // SYS_EXIT_RUNNING).
     T(SYS_singleinstance, GAME_WINDOW_TITLE);

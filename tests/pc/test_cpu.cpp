@@ -127,3 +127,34 @@ TEST(Cpu, LoopMeasurementNeedsARunningTimer)
 }
 
 } // namespace
+
+// Measured on a thread: the flags are there at once, the clock only once
+// CPU_detect takes it, and it is the measurement's own (a marketed clock,
+// as the measurement in the caller's thread gives).
+TEST_F(CpuDetect, TheClockMeasuredInTheBackgroundIsTakenByTheNextDetect)
+{
+    CPU_detectinbackground();
+    EXPECT_EQ(CPU_features.detected, 0);
+    EXPECT_EQ(CPU_features.clock, 0);
+#if defined(__x86_64__)
+    EXPECT_EQ(CPU_features.tsc, 1);
+    EXPECT_EQ(CPU_features.sse, 1);
+#endif
+    const int64_t clock = CPU_detect();
+    EXPECT_EQ(CPU_features.detected, 1);
+    EXPECT_EQ(CPU_features.clock, clock);
+    EXPECT_EQ(clock, CPU_roundmhz(clock));
+#if defined(__x86_64__)
+    EXPECT_GT(clock, 0);
+#endif
+    // Known already: nothing more is measured.
+    CPU_detectinbackground();
+    EXPECT_EQ(CPU_detect(), clock);
+
+    // A clock made known first is kept: no thread, no measurement.
+    CPU_reset();
+    CPU_setclock(1000000000LL);
+    CPU_detectinbackground();
+    EXPECT_EQ(CPU_features.clock, 1000000000LL);
+    EXPECT_EQ(CPU_detect(), 1000000000LL);
+}

@@ -55,6 +55,7 @@
 #include "tools/common/tooldata.h"
 #include "tools/common/toolfile.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,9 @@ void usage(FILE *out)
                  "  pad BUTTON|up|down|left|right [down|up]   a virtual game controller's button\n"
                  "                            (a, b, x, y, back, start, leftshoulder ...)\n"
                  "  frames N                  N frames, each after the timer reaches the next front-end tick\n"
+                 "  time                      prints the wall time from the program's start (\"frames 1\"\n"
+                 "                            then \"time\" with --realtime: the start-up to the first\n"
+                 "                            front-end frame)\n"
                  "  goto NAME                 asks for the screen NAME, as a screen's procedure does\n"
                  "  shot NAME [plain]         the picture on the screen to DIR/NAME.png; the run fails\n"
                  "                            when one colour covers 99%% of it (a page that drew\n"
@@ -199,6 +203,8 @@ bool failed;
 std::string lastScreen;
 uint32_t lastFocus = 0xFFFFFFFFu;
 int frameCount;
+// When main began: the "time" line measures from here.
+std::chrono::steady_clock::time_point started;
 FEOBJ_SoundHook gamePlayHook;
 
 // Presses released after the next frame.
@@ -1341,6 +1347,13 @@ void run(const std::vector<std::string> &w)
     } else if (isElse(w)) {
         skipBlock(false); // the "if" held: its "else" lines are passed over
     } else if (isEndIf(w)) {
+    } else if (cmd == "time") {
+        // Wall time from the program's start (main) to here: after "frames 1"
+        // the start-up up to the first front-end frame drawn.
+        if (w.size() != 1)
+            return fail("time takes nothing");
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::printf("fescript: time %.0f ms from the start, %d frames drawn\n", ms, frameCount);
     } else if (cmd == "frames") {
         int n = 0;
         if (w.size() != 2 || !number(w[1], &n) || n < 0)
@@ -1758,6 +1771,7 @@ bool parseArgs(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    started = std::chrono::steady_clock::now();
     // A line at a time: whoever reads the output while the run goes on sees
     // each line as it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -44,8 +45,8 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: matchshot [--driver soft|gl|null] [--size WxH] [--ticks T1,T2,...] [--out DIR]\n"
-                 "                 [--view V | --eye X,Y,Z --at X,Y,Z] [--replay N] [--bench N] [--records] [--raw]\n"
-                 "                 [--trace] [--night] [--rain] [--cutscenes] [--score H-A]\n"
+                 "                 [--view V | --eye X,Y,Z --at X,Y,Z] [--replay N] [--bench N] [--finish-stages]\n"
+                 "                 [--records] [--raw] [--trace] [--night] [--rain] [--cutscenes] [--score H-A]\n"
                  "                 [--popup SLOT] [--transition K] [--goal] [--game DIR] [-KEY=value ...]\n"
                  "\n"
                  "Plays a match the way the game does when its front end is skipped (-SKIP_FE=1):\n"
@@ -70,6 +71,9 @@ void usage(FILE *to)
                  "                  prints frames a second, milliseconds a frame and each stage's share\n"
                  "                  of the frame (the renderer's steps, its scenes by what they\n"
                  "                  hold: sky, pitch, stadium, players; the driver's finish last)\n"
+                 "  --finish-stages with --bench: the driver finishes its drawing at the end of every\n"
+                 "                  stage, so that a driver that queues its drawing (gl) shows it\n"
+                 "                  in the stage that sent it (the waits make the frame slower)\n"
                  "  --records       beside each picture, the frame's scene record (.rec, 8372 bytes)\n"
                  "  --raw           beside each picture, its pixels as RGB rows (.rgb) for scripts\n"
                  "  --trace         print the renderer's build, free and frame steps as they run\n"
@@ -102,6 +106,7 @@ struct Options {
     double eye[3] = {}, at[3] = {};
     int replay = 0;
     int bench = 0;
+    bool finishStages = false;
     bool records = false;
     bool raw = false;
     bool trace = false;
@@ -268,6 +273,8 @@ Clock::time_point stageStart;
 
 void startStage(const char *name)
 {
+    if (opt.finishStages && !stage.empty())
+        KARVEN_sync(0);
     const Clock::time_point now = Clock::now();
     if (!stage.empty())
         stageSeconds[stage] += std::chrono::duration<double>(now - stageStart).count();
@@ -298,6 +305,15 @@ void startScene(int scene)
     startStage(scene < (int)(sizeof names / sizeof *names) ? names[scene] : other);
 }
 
+// The processor time of the whole process (every thread: a driver's own
+// drawing threads count too).
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
 void benchFrames()
 {
     stageSeconds.clear();
@@ -306,6 +322,7 @@ void benchFrames()
     BER_setStepHook(startStage);
     RLIB_setdrawhook(startScene);
     const Clock::time_point start = Clock::now();
+    const double cpuStart = processorSeconds();
     for (int i = 0; i < opt.bench; i++) {
         BER_updateSceneObjects();
         BER_renderFrame();
@@ -316,8 +333,11 @@ void benchFrames()
     BER_setStepHook(nullptr);
     RLIB_setdrawhook(nullptr);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("matchshot: bench %d frames at %dx%d on %s: %.1f frames a second, %.2f ms a frame\n", opt.bench,
-                opt.width, opt.height, opt.driver.c_str(), opt.bench / seconds, 1000.0 * seconds / opt.bench);
+    const double cpu = processorSeconds() - cpuStart;
+    std::printf("matchshot: bench %d frames at %dx%d on %s: %.1f frames a second, %.2f ms a frame"
+                " (%.2f ms of processor time, all threads)\n",
+                opt.bench, opt.width, opt.height, opt.driver.c_str(), opt.bench / seconds, 1000.0 * seconds / opt.bench,
+                1000.0 * cpu / opt.bench);
     std::vector<std::string> order = stageOrder;
     std::stable_sort(order.begin(), order.end(),
                      [](const std::string &a, const std::string &b) { return stageSeconds[a] > stageSeconds[b]; });
@@ -401,6 +421,8 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "matchshot: --at wants X,Y,Z\n");
                 return 2;
             }
+        } else if (a == "--finish-stages") {
+            opt.finishStages = true;
         } else if (a == "--bench") {
             char *end = nullptr;
             const char *v = next();
