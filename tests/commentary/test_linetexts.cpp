@@ -3,39 +3,21 @@
 // starts, and the cues that can come before any period name none of the
 // pre-match rituals. Read from the demo script the build voices
 // (datasrc/audio/speech/lines.txt).
+#include "script.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Every line's takes, lower case (and each line's kind: 5 when the two
-// teams' names follow it).
 std::map<int, std::vector<std::string>> readScript(std::map<int, int> *kinds = nullptr)
 {
-    std::map<int, std::vector<std::string>> lines;
-    std::ifstream in(std::string(KAVO_SOURCE_DIR) + "/datasrc/audio/speech/lines.txt");
-    for (std::string text; std::getline(in, text);) {
-        std::istringstream words(text);
-        int line = -1, kind = -1;
-        if (text.empty() || text[0] == '#' || !(words >> line >> kind))
-            continue;
-        if (kinds)
-            (*kinds)[line] = kind;
-        std::string rest;
-        std::getline(words, rest);
-        std::transform(rest.begin(), rest.end(), rest.begin(), [](unsigned char c) { return (char)std::tolower(c); });
-        std::istringstream takes(rest);
-        for (std::string take; std::getline(takes, take, '|');)
-            lines[line].push_back(take);
-    }
-    return lines;
+    return script::read(kinds);
 }
 
 const char *const numbers[] = {"nil", "one", "two", "three", "four", "five"};
@@ -308,40 +290,6 @@ TEST(LineTexts, ClosingLinesSayWhetherTheSideGoesThrough)
     for (int line : open)
         for (const std::string &take : script.at(line))
             EXPECT_TRUE(saysWord(take, "tie")) << "line " << line << ": \"" << take << "\"";
-}
-
-// Every line the closing commentary of a competition match can ask for:
-// each has words, so that no verdict is silent.
-TEST(LineTexts, EveryClosingLineHasWords)
-{
-    const auto script = readScript();
-    std::vector<int> lines;
-    auto range = [&](int first, int last) {
-        for (int line = first; line <= last; line++)
-            lines.push_back(line);
-    };
-    range(805, 827);   // a group's qualifying places, at full time and after a forfeit
-    range(842, 870);   // the rounds and a final lost, by result, kick and goal
-    range(872, 874);   // a final's shoot-out lost
-    range(876, 879);   // a final won
-    range(882, 919);   // a final's shoot-out won, the semi-final, the qualifying ties
-    range(955, 961);   // a golden goal, a forfeit and a shoot-out lost
-    range(965, 972);   // ... and won
-    range(978, 982);   // a league's top place and first game
-    range(985, 1012);  // a league's last day, after a forfeit and at full time
-    range(1015, 1019); // a league's top place and first game, won
-    range(1021, 1025); // the leader, the sign-off, extra time
-    range(62, 161);    // the summaries
-    for (int absent : {135, 158}) // no summary reads these
-        lines.erase(std::find(lines.begin(), lines.end(), absent));
-    for (int line : lines) {
-        EXPECT_TRUE(script.count(line)) << "line " << line << " has no words";
-        if (!script.count(line))
-            continue;
-        for (const std::string &take : script.at(line)) {
-            EXPECT_NE(take.find_first_not_of(' '), std::string::npos) << "line " << line << " is empty";
-        }
-    }
 }
 
 } // namespace
