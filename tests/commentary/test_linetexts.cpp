@@ -3,39 +3,21 @@
 // starts, and the cues that can come before any period name none of the
 // pre-match rituals. Read from the demo script the build voices
 // (datasrc/audio/speech/lines.txt).
+#include "script.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Every line's takes, lower case (and each line's kind: 5 when the two
-// teams' names follow it).
 std::map<int, std::vector<std::string>> readScript(std::map<int, int> *kinds = nullptr)
 {
-    std::map<int, std::vector<std::string>> lines;
-    std::ifstream in(std::string(KAVO_SOURCE_DIR) + "/datasrc/audio/speech/lines.txt");
-    for (std::string text; std::getline(in, text);) {
-        std::istringstream words(text);
-        int line = -1, kind = -1;
-        if (text.empty() || text[0] == '#' || !(words >> line >> kind))
-            continue;
-        if (kinds)
-            (*kinds)[line] = kind;
-        std::string rest;
-        std::getline(words, rest);
-        std::transform(rest.begin(), rest.end(), rest.begin(), [](unsigned char c) { return (char)std::tolower(c); });
-        std::istringstream takes(rest);
-        for (std::string take; std::getline(takes, take, '|');)
-            lines[line].push_back(take);
-    }
-    return lines;
+    return script::read(kinds);
 }
 
 const char *const numbers[] = {"nil", "one", "two", "three", "four", "five"};
@@ -206,6 +188,39 @@ const std::vector<Situation> &situations()
         {1209, "the half-time look back", {"first half"}},
         {161, "a title won", {"title"}},
         {1021, "a win that keeps a side top of the table with games to play", {"top"}},
+        // The end of a match in a competition.
+        {876, "a cup final won", {"cup"}},
+        {867, "a cup final lost", {"lost the final"}},
+        {894, "a semi-final won", {"final"}},
+        {131, "the stage remark of a semi-final won", {"final"}},
+        {132, "the stage remark of a quarter-final won", {"semi-final"}},
+        {122, "the stage remark of a semi-final lost", {"semi-final"}},
+        {121, "the stage remark of a quarter-final lost", {"quarter-final"}},
+        {905, "a match lost but the tie won on aggregate", {"aggregate"}},
+        {915, "a match won but the tie lost on aggregate", {"aggregate"}},
+        {819, "a group match won, in a qualifying place", {"in a qualifying place"}},
+        {812, "a group match lost, out of the qualifying places", {"outside the qualifying places"}},
+        {1017, "a league win that takes a side top", {"top of the table"}},
+        {1019, "a league win in the season's first game", {"start"}},
+        {1008, "a league win on the last day, finishing second", {"second", "runners-up"}},
+        {990, "a league defeat on the last day, finishing bottom", {"bottom"}},
+        {1006, "a league win on the last day, finishing in the bottom third", {"bottom third"}},
+        {1007, "a league win on the last day, finishing mid-table", {"mid-table"}},
+        {155, "the last day's table remark (at the top or in mid-table)", {"season"}},
+        {962, "the full-time remark of a draw", {"even", "draw", "level"}},
+        {954, "the full-time remark of a one-goal defeat", {"beaten", "defeat"}},
+        {964, "the full-time remark of a one-goal win", {"edged", "win"}},
+        {958, "a shoot-out lost to a penalty scored", {"lost the shoot-out"}},
+        {960, "a shoot-out lost to a penalty saved", {"saved"}},
+        {971, "a shoot-out won with a penalty saved", {"saved"}},
+        {851, "a cup shoot-out lost to a penalty saved", {"saved"}},
+        {883, "a final's shoot-out won with a penalty missed", {"missed"}},
+        {965, "a golden goal won", {"golden goal"}},
+        {956, "a golden own goal lost", {"own goal"}},
+        {878, "a final won with an own goal in extra time", {"own goal"}},
+        {957, "a forfeit: the side down to six players", {"six players"}},
+        {967, "a forfeit: the other side down to six players", {"six players"}},
+        {1016, "a league leader winning by forfeit", {"top of the table"}},
     };
     return table;
 }
@@ -227,6 +242,54 @@ TEST(LineTexts, EveryLineSaysWhatItsSituationIs)
         for (const std::string &take : script.at(line))
             EXPECT_TRUE(take.find("post") == std::string::npos && take.find("bar") == std::string::npos)
                 << "line " << line << ": \"" << take << "\"";
+}
+
+// Whether a take says a word as a word ("out", not "outside" or
+// "shoot-out").
+bool saysWord(const std::string &take, const std::string &word)
+{
+    auto inWord = [](char c) { return std::isalpha((unsigned char)c) || c == '-'; };
+    for (size_t at = take.find(word); at != std::string::npos; at = take.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        const bool before = at == 0 || !inWord(take[at - 1]);
+        const bool after = end == take.size() || !inWord(take[end]);
+        if (before && after)
+            return true;
+    }
+    return false;
+}
+
+// The lines that close a match in a competition (the verdicts at full time,
+// the forfeit, the shoot-out and the golden goal), by what the result means
+// for the side the commentary follows: through (or the cup won), out (or
+// the final lost), the tie still open.
+const std::vector<int> through = {
+    919, 905, 908, 894, 886, 887, 866, 852, 855, 876, 913, 899, 890, 885, 879, 860, 846, 916, 917,
+    918, 891, 892, 893, 882, 883, 884, 863, 864, 865, 969, 970, 971, 972, 909, 910, 888, 889, 877,
+    878, 856, 857, 965, 966, 967, 127, 128, 129, 130, 131, 132, 133, 134};
+const std::vector<int> out = {915, 901, 907, 848, 854, 867, 912, 898, 870, 859, 845, 902, 903, 904, 872, 873,
+                              874, 849, 850, 851, 958, 959, 960, 961, 895, 896, 868, 869, 842, 843, 955,
+                              956, 957, 119, 120, 121, 122, 123, 124, 125, 126};
+const std::vector<int> open = {914, 900, 906, 861, 847, 853, 911, 897, 858, 844};
+
+TEST(LineTexts, ClosingLinesSayWhetherTheSideGoesThrough)
+{
+    const auto script = readScript();
+    auto check = [&](const std::vector<int> &lines, const char *what, std::vector<const char *> never) {
+        for (int line : lines) {
+            ASSERT_TRUE(script.count(line)) << "line " << line << " (" << what << ") has no words";
+            for (const std::string &take : script.at(line))
+                for (const char *w : never)
+                    EXPECT_FALSE(saysWord(take, w)) << "line " << line << ", said when " << what << ", says \"" << take
+                                                    << "\"";
+        }
+    };
+    check(through, "the side goes through", {"out", "lost", "beaten in"});
+    check(out, "the side is out", {"through", "won", "theirs"});
+    check(open, "the tie goes on", {"through", "out", "won", "lost"});
+    for (int line : open)
+        for (const std::string &take : script.at(line))
+            EXPECT_TRUE(saysWord(take, "tie")) << "line " << line << ": \"" << take << "\"";
 }
 
 } // namespace

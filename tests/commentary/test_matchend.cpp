@@ -2,6 +2,7 @@
 // the verdicts and summaries, the forfeit, the shoot-out and the golden
 // goal.
 #include "pitch.h"
+#include "script.h"
 
 #include "commentary/goals.h"
 #include "commentary/matchend.h"
@@ -12,6 +13,7 @@
 #include "shell/event.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace pitch;
 
@@ -339,6 +341,140 @@ TEST_F(MatchEnd, GoldenGoals)
     MATCHSETUP_sides[0].playoffFlag = 1;
     AIAUD_onGoal(11, 9);
     EXPECT_EQ(asked(), std::vector<int>{1024});
+}
+
+// ---- every closing line has words ----
+
+// The closing lines of a match in a cup or a league: the verdicts at full
+// time, the forfeit, the shoot-out and the golden goal, for every kind of
+// round, leg, tie and table place. Each line asked for has words in the
+// demo script, and the sweep reaches every line those ends can read.
+TEST_F(MatchEnd, EveryClosingLineHasWords)
+{
+    std::set<int> heard;
+    auto collect = [&] {
+        for (int line : asked())
+            heard.insert(line);
+        clearTrace();
+        AIAUD_state.finalWordSaid = 0;
+    };
+    AI_teams[0].humanControllers = 1; // the commentary follows side 0
+    GameOptions *g = OPTIONS_getCurrent();
+    MatchTeam &t = MATCHSETUP_sides[0];
+    for (MatchTeam &side : MATCHSETUP_sides) { // the side ahead wins; a level tie stays open
+        side.leadTarget = 0;
+        side.levelTarget = side.trailTarget = -1;
+    }
+    const int results[][2] = {{1, 0}, {0, 1}, {1, 1}};
+    auto forfeit = [&](int side) {
+        AIAUD_sides[side].startPlayers = 11;
+        AIAUD_sides[side].sentOff = 5;
+    };
+    auto noForfeit = [&] { AIAUD_sides[0].sentOff = AIAUD_sides[1].sentOff = 0; };
+    // Each end of the match at the result r.
+    auto ends = [&](const int r[2], bool kindA) {
+        AI_clock.periodKind = 0;
+        score(r[0], r[1]);
+        kindA ? AIAUD_competitionVerdictA() : AIAUD_competitionVerdictB();
+        collect();
+        for (int side : {0, 1}) {
+            forfeit(side);
+            AIAUD_forfeitAnnouncement();
+            noForfeit();
+            collect();
+        }
+        if (r[0] == r[1])
+            return;
+        const int leader = r[0] > r[1] ? 0 : 1;
+        AI_clock.periodKind = 3; // the shoot-out
+        STATS_match.goalLogCount = 1;
+        STATS_match.goalLog[0].flags = (uint8_t)(GOALFLAG_SHOOTOUT | leader);
+        for (int decider : {1, 2, 3})
+            for (int mark : {0, 1}) {
+                AIAUD_state.shootoutDecider = decider;
+                NARR_state.situation = mark;
+                AIAUD_onShootoutDecided();
+                collect();
+            }
+        STATS_match.goalLogCount = 0;
+        NARR_state.situation = 0;
+        AI_clock.periodKind = 2; // a golden goal in extra time
+        AI_clock.periodIndex = 2;
+        AIAUD_state.scoringSide = leader;
+        for (int own : {0, 1}) {
+            AI_state.ownGoalPlayer = own ? 13 : AI_NONE;
+            AIAUD_onGoldenGoal();
+            collect();
+        }
+        AI_state.ownGoalPlayer = AI_NONE;
+    };
+    // A cup: its rounds, legs and ties; the groups' places.
+    mode(KIND_A);
+    OPTIONS_setContextNumber(g, 2);
+    t.gamesInSeason = 6;
+    const int firstLegs[][2] = {{0, 0}, {2, 0}, {0, 2}, {1, 0}, {0, 1}, {3, 0}, {0, 3}};
+    for (int code : {0, 10, 19})
+        for (int round : {0, 1, 3, 6, 7})
+            for (int leg : {0, 1, 2, 3})
+                for (const auto &f : firstLegs)
+                    for (int places = 0; places < (round == 1 ? 128 : 1); places++)
+                        for (const auto &r : results) {
+                            OPTIONS_setCompetitionCode(g, code);
+                            OPTIONS_setRoundKind(g, round);
+                            OPTIONS_setLeg(g, leg);
+                            OPTIONS_setTieBreak(g, leg == 1 ? 4 : 0);
+                            for (int side : {0, 1})
+                                MATCHSETUP_sides[side].firstLegGoals = MATCHSETUP_sides[side].carriedGoals = f[side];
+                            // In (0) or out of (3) the two qualifying places.
+                            int32_t *const pos[] = {&t.posIfWinA, &t.posIfWinB, &t.posIfLossA,
+                                                   &t.posIfLossB, &t.posIfDrawA, &t.posIfDrawB};
+                            for (int i = 0; i < 6; i++)
+                                *pos[i] = (places >> i & 1) * 3;
+                            t.gamesPlayed = places & 64 ? 5 : 1; // the last games, or not
+                            ends(r, true);
+                        }
+    // A league of 12: its first game, the leader, the last day.
+    mode(KIND_B);
+    OPTIONS_setTieBreak(g, 0);
+    OPTIONS_setLeg(g, 0);
+    t.teamsInTable = 12;
+    t.gamesInSeason = 22;
+    const int places[] = {0, 1, 2, 6, 9, 11};
+    for (int played : {0, 10, 21})
+        for (int top : {1, 5})
+            for (int w : places)
+                for (int l : places)
+                    for (int d : places)
+                        for (const auto &r : results) {
+                            t.gamesPlayed = played;
+                            t.tablePosition = top;
+                            t.posIfWinA = t.posIfWinB = w;
+                            t.posIfLossA = t.posIfLossB = l;
+                            t.posIfDrawA = t.posIfDrawB = d;
+                            ends(r, false);
+                        }
+    const auto words = script::read();
+    for (int line : heard)
+        EXPECT_TRUE(words.count(line)) << "line " << line << " has no words";
+    // The lines the verdicts, the forfeit, the shoot-out and the golden goal
+    // can read: each one is reached.
+    std::vector<int> closing;
+    for (const auto &range : {std::pair{805, 827}, {842, 870}, {872, 874}, {876, 879}, {882, 919}, {955, 961},
+                              {965, 967}, {969, 972}, {978, 982}, {985, 1012}, {1015, 1019}})
+        for (int line = range.first; line <= range.second; line++)
+            closing.push_back(line);
+    // Cells no result reaches: the position now is the projection of the
+    // result itself (a side that lost stands where a loss puts it), so a
+    // loser cannot stand better than a loss would put it, nor a winner worse
+    // than a win would.
+    const std::set<int> unreachable = {811, 813, 820, 823, 978, 980};
+    for (int line : closing) {
+        if (!unreachable.count(line)) {
+            EXPECT_TRUE(heard.count(line)) << "line " << line << " is never asked for";
+        }
+    }
+    for (int line : unreachable)
+        EXPECT_FALSE(heard.count(line)) << line;
 }
 
 } // namespace
