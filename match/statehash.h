@@ -13,4 +13,10 @@
 
 #include <cstdint>
 
-uint64_t AI_stateHash();
+// With marks: the hash so far after each part, in this order: each of the
+// 22 players with his actor, the teams, the play state with the restarts,
+// the rules, the referee, the clock, the ball, the statistics, the
+// goalkeepers with the territory, the random generators. The first mark
+// that differs between two machines names the first part that parted.
+constexpr int STATEHASH_MARKS = 32;
+uint64_t AI_stateHash(uint64_t *marks = nullptr);
