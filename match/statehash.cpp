@@ -702,8 +702,16 @@ uint64_t AI_stateHash(uint64_t *marks)
     const RNG_state rng = RNG_getState();
     for (uint32_t w : rng.w)
         h.u32(w);
+    markHere();
     for (uint32_t w : RAND_state.s)
         h.u32(w);
     markHere();
     return h.h;
+}
+
+uint64_t AI_simulationHash()
+{
+    uint64_t marks[STATEHASH_MARKS] = {};
+    AI_stateHash(marks);
+    return marks[STATEHASH_SIMULATION_MARK];
 }
