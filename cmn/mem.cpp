@@ -11,6 +11,11 @@
 #include <cstring>
 #include <mutex>
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define MEM_VALGRIND 1
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #define MEM_ASAN 1
 #elif defined(__has_feature)
@@ -202,6 +207,24 @@ MEM_INTERNAL MEM_heap *heapforalloc(int flags)
 
 MEM_INTERNAL uintptr_t alignup(uintptr_t v, uintptr_t a) { return (v + a - 1) / a * a; }
 
+// The byte every new block's data is filled with, or -1 (the default: the
+// data is left as the heap had it). Set by the environment variable
+// "MEM_FILL" (a number, 0 to 255, as strtol reads it): two runs of one
+// match with different fill bytes play alike unless something reads a
+// field nobody set.
+MEM_INTERNAL int fillbyte()
+{
+    static const int fill = [] {
+        const char *v = std::getenv("MEM_FILL");
+        if (!v || !*v)
+            return -1;
+        char *end = nullptr;
+        const long n = std::strtol(v, &end, 0);
+        return *end == 0 && n >= 0 && n <= 255 ? (int)n : -1;
+    }();
+    return fill;
+}
+
 MEM_INTERNAL void *allocate(const char *tag, int size, int alignment, int offset, int flags)
 {
     if (size < 0)
@@ -297,6 +320,14 @@ MEM_INTERNAL void *allocate(const char *tag, int size, int alignment, int offset
     bh->flags = f;
     bh->size = size;
     char *data = (char *)p;
+    if (fillbyte() >= 0)
+        std::memset(data, fillbyte(), (size_t)size);
+#ifdef MEM_VALGRIND
+    // Under memcheck a block is unset until its owner writes it, as a
+    // block from malloc is, however often the heap handed its bytes out.
+    else
+        VALGRIND_MAKE_MEM_UNDEFINED(data, size);
+#endif
     if (h->flags & MEM_FLAG_GUARD) {
         data[size] = 'B';
         data[size + 1] = 'E';

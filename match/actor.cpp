@@ -2,6 +2,7 @@
 
 #include "cmn/big.h"
 #include "cmn/mem.h"
+#include "cmn/print.h"
 #include "match/face.h"
 #include "match/rng.h"
 
@@ -10,6 +11,18 @@
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define ACTOR_SANITIZER_STACK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ACTOR_SANITIZER_STACK 1
+#endif
+#ifdef ACTOR_SANITIZER_STACK
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 AIActor *ACTOR_table[ACTOR_MAX];
 const WorldPos ACTOR_noPoint = {0, 0, 0};
@@ -50,8 +63,25 @@ AIActor *get(int actor)
 
 bool moving(const AIActor *a) { return a->velocity.dist != 0; }
 
-// A whole-unit coordinate taken inside the world, and in 16.16.
-int32_t inWorld(int32_t units) { return std::clamp(units, -ACTOR_WORLD_LIMIT, ACTOR_WORLD_LIMIT); }
+int g_farPoints = 0;
+
+// A whole-unit coordinate taken inside the world, and in 16.16. A point
+// beyond it is a fault of whoever computed it: the first of a match is
+// reported (with the calling stack in the sanitizer builds) and all are
+// counted for the tools that watch a match.
+int32_t inWorld(int32_t units)
+{
+    if (units >= -ACTOR_WORLD_LIMIT && units <= ACTOR_WORLD_LIMIT)
+        return units;
+    if (g_farPoints++ == 0) {
+        PRINT_print(PRINT_ALERT, "ACTOR: a point %d units from the centre, beyond the world, taken at its edge\n",
+                    (int)units);
+#ifdef ACTOR_SANITIZER_STACK
+        __sanitizer_print_stack_trace();
+#endif
+    }
+    return units < 0 ? -ACTOR_WORLD_LIMIT : ACTOR_WORLD_LIMIT;
+}
 Fixed worldFixed(int32_t units) { return inWorld(units) * FIXED_ONE; }
 
 // The difference a - b of two 16.16 world coordinates, held inside 32 bits
@@ -187,6 +217,7 @@ void clearModuleState()
     std::memset(g_scenes, 0, sizeof g_scenes);
     g_sceneCursor = 0;
     g_ready = false;
+    g_farPoints = 0;
 }
 
 // The motion pool is gone: no actor keeps a chain into it.
@@ -255,6 +286,8 @@ int ACTOR_destroy(int actor)
 }
 
 AIActor *ACTOR_get(int actor) { return get(actor); }
+
+int ACTOR_farPoints() { return g_farPoints; }
 
 void ACTOR_place(int actor, int fullReset, const WorldPos *point)
 {
@@ -1751,6 +1784,16 @@ int ACTOR_addDrift(int actor, Fixed dx, Fixed dz, int ticks)
     a->driftZ = dz / ticks;
     a->driftTicks = (uint32_t)ticks;
     return 1;
+}
+
+int ACTOR_addDriftBetween(int actor, const WorldPos *from, const WorldPos *to, int ticks)
+{
+    if (!from || !to)
+        return 0;
+    auto fixedDelta = [](int32_t a, int32_t b) {
+        return (Fixed)std::clamp<int64_t>((int64_t)a - b, -INT16_MAX, INT16_MAX) * FIXED_ONE;
+    };
+    return ACTOR_addDrift(actor, fixedDelta(to->x, from->x), fixedDelta(to->z, from->z), ticks);
 }
 
 // ---- update and movement ----

@@ -172,6 +172,9 @@ AIActor *ACTOR_get(int actor);
 // Puts the actor at a whole-unit point (x and z) standing; a full reset (at
 // the match start, after the motion states were reset) forgets its chain.
 void ACTOR_place(int actor, int fullReset, const WorldPos *point);
+// How many coordinates beyond ACTOR_WORLD_LIMIT were taken at the limit
+// since the animations were started (each is a fault of its caller).
+int ACTOR_farPoints();
 // AI shut-down: frees the motion system and forgets the bank.
 void ACTOR_purgeAnims();
 
@@ -245,6 +248,9 @@ void ACTOR_setStartTime(int actor, int frame);
 // Spreads a displacement (Fixed) over the next ticks of an animated clip;
 // 0 in locomotion mode, for 0 ticks or a zero displacement.
 int ACTOR_addDrift(int actor, Fixed dx, Fixed dz, int ticks);
+// ACTOR_addDrift of the move from one whole-unit point to another, held
+// inside what 16.16 can carry whatever the points are.
+int ACTOR_addDriftBetween(int actor, const WorldPos *from, const WorldPos *to, int ticks);
 // Closes the ball window: the last carried ball point, then ballWindowEnd.
 void ACTOR_endBallWindow(int actor);
 

@@ -637,9 +637,14 @@ void hashStats(Hasher &h, const MatchStats &s)
 
 } // namespace
 
-uint64_t AI_stateHash()
+uint64_t AI_stateHash(uint64_t *marks)
 {
     Hasher h;
+    int mark = 0;
+    auto markHere = [&] {
+        if (marks && mark < STATEHASH_MARKS)
+            marks[mark++] = h.h;
+    };
     for (const AIPlayer &p : AI_players) {
         hashPlayer(h, p);
         // The player's actor, where he has one.
@@ -647,9 +652,11 @@ uint64_t AI_stateHash()
         h.flag(a != nullptr);
         if (a)
             hashActor(h, *a);
+        markHere();
     }
     for (const AITeam &t : AI_teams)
         hashTeam(h, t);
+    markHere();
     hashState(h, AI_state);
     h.record(RESTART_state);
     h.record(SETPIECE_takers);
@@ -665,16 +672,22 @@ uint64_t AI_stateHash()
         h.flag(a.heldPress != nullptr);
         h.i32(a.cornerRange);
     }
+    markHere();
     hashRules(h, RULES_block);
     h.record(RULES_foul);
     h.record(RULES_offside);
     h.record(NARR_state);
     h.record(SHOOTOUT_state);
+    markHere();
     if (const AIActor *referee = ACTOR_get(REFEREE_getActor()))
         hashActor(h, *referee);
+    markHere();
     hashClock(h, AI_clock);
+    markHere();
     hashBall(h, BALL_state);
+    markHere();
     hashStats(h, STATS_match);
+    markHere();
     // The goalkeepers' caches and the dive rows' use counts.
     for (const KeeperState &k : KEEPER_states)
         h.record(k);
@@ -685,10 +698,20 @@ uint64_t AI_stateHash()
         h.u32(v);
     for (uint16_t v : PITCH_geometry.territoryPercent)
         h.u16(v);
+    markHere();
     const RNG_state rng = RNG_getState();
     for (uint32_t w : rng.w)
         h.u32(w);
+    markHere();
     for (uint32_t w : RAND_state.s)
         h.u32(w);
+    markHere();
     return h.h;
+}
+
+uint64_t AI_simulationHash()
+{
+    uint64_t marks[STATEHASH_MARKS] = {};
+    AI_stateHash(marks);
+    return marks[STATEHASH_SIMULATION_MARK];
 }

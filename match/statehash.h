@@ -13,4 +13,16 @@
 
 #include <cstdint>
 
-uint64_t AI_stateHash();
+// With marks: the hash so far after each part, in this order: each of the
+// 22 players with his actor, the teams, the play state with the restarts,
+// the rules, the referee, the clock, the ball, the statistics, the
+// goalkeepers with the territory, the simulation's random generator, the
+// library generator. The first mark that differs between two machines names
+// the first part that parted.
+constexpr int STATEHASH_MARKS = 32;
+constexpr int STATEHASH_SIMULATION_MARK = 30;
+uint64_t AI_stateHash(uint64_t *marks = nullptr);
+// The hash of the match alone: AI_stateHash without the library generator,
+// which the renderer draws from once a drawn frame, so that two machines of
+// one network match drawing different numbers of frames still agree.
+uint64_t AI_simulationHash();

@@ -72,8 +72,20 @@ bool networkMatch() { return NETPLAY_service(NETPLAY_OP_IS_RUNNING, nullptr, 0) 
 void netStep()
 {
     const uint32_t frame = (uint32_t)AI_clock.frameCount;
-    if (frame / netHashSteps != netLastFrame / netHashSteps && networkMatch())
-        PRINT_print(PRINT_CONNECTION, "NET: step %u hash %08x\n", (unsigned)frame, (unsigned)(uint32_t)AI_stateHash());
+    if (frame / netHashSteps != netLastFrame / netHashSteps && networkMatch()) {
+        uint64_t marks[STATEHASH_MARKS] = {};
+        AI_stateHash(marks);
+        PRINT_print(PRINT_CONNECTION, "NET: step %u hash %08x\n", (unsigned)frame,
+                    (unsigned)(uint32_t)marks[STATEHASH_SIMULATION_MARK]);
+        // With another interval asked for, the hash after each part of the
+        // state too: the first that differs names what parted.
+        if (netHashSteps != NET_HASH_STEPS) {
+            char text[STATEHASH_MARKS * 9 + 1] = "";
+            for (int i = 0; i < STATEHASH_MARKS; i++)
+                std::snprintf(text + i * 9, 10, " %08x", (unsigned)(uint32_t)marks[i]);
+            PRINT_print(PRINT_CONNECTION, "NET: step %u parts%s\n", (unsigned)frame, text);
+        }
+    }
     netLastFrame = frame;
 }
 
@@ -179,7 +191,7 @@ int BE_run()
     } while (code == SESSION_EXIT_RESTART);
     if (networkMatch())
         PRINT_print(PRINT_CONNECTION, "NET: end at step %u hash %08x, %s %d - %d\n", (unsigned)AI_clock.frameCount,
-                    (unsigned)(uint32_t)AI_stateHash(), matchOver() ? "result" : "stopped at", STATS_match.score[0],
+                    (unsigned)(uint32_t)AI_simulationHash(), matchOver() ? "result" : "stopped at", STATS_match.score[0],
                     STATS_match.score[1]);
     MMLAUNCH_finish();
     return code == SESSION_EXIT_QUIT ? 1 : 0;

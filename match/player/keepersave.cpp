@@ -159,7 +159,7 @@ int smoothStart(int keeper, int anim, const WorldPos &S, const WorldPos &P, int 
     ACTOR_playAnim(actor, anim, ACTOR_normHeading(h - reachHeading), chooser, 0, 0);
     const WorldPos &at = posOf(keeper);
     if (frames > 0) {
-        ACTOR_addDrift(actor, (C.x - at.x) * FIXED_ONE, (C.z - at.z) * FIXED_ONE, frames);
+        ACTOR_addDriftBetween(actor, &at, &C, frames);
         AI_scheduleTick(frames);
     }
     return reached;
@@ -613,7 +613,7 @@ int32_t KEEPER_actDive(int keeper)
             const int reached = PLAYER_stepToward(keeper, &S, &P, m * F, &C, &h);
             const WorldPos &at = posOf(keeper);
             if (F > 0)
-                ACTOR_addDrift(actor, (C.x - at.x) * FIXED_ONE, (C.z - at.z) * FIXED_ONE, toKey);
+                ACTOR_addDriftBetween(actor, &at, &C, toKey);
             if (!reached)
                 stamp(keeper, false);
             post(EVENT_KEEPER_SAVE_START, keeper, row.style, 0, 0);
@@ -702,7 +702,7 @@ int32_t KEEPER_actSave(int keeper)
             ACTOR_playAnim(actor, a, ACTOR_normHeading(headingFrom(S, P) - travelHeading), nullptr, 0, 0);
             const int ticks = c - s;
             if (ticks > 0) {
-                ACTOR_addDrift(actor, (S.x - at.x) * FIXED_ONE, (S.z - at.z) * FIXED_ONE, ticks);
+                ACTOR_addDriftBetween(actor, &at, &S, ticks);
                 AI_scheduleTick(ticks);
             }
             post(EVENT_KEEPER_SAVE_START, keeper, KIND_SAVE_HELD, 0, 0);
@@ -1022,7 +1022,7 @@ int32_t KEEPER_actRush(int keeper)
                 if (KEEPER_inShrunkBox(keeper, &E, 1)) {
                     ACTOR_playAnim(actor, anim, ACTOR_normHeading(h - heading), KEEPER_rushFollowUp, 0, 0);
                     if (F > 0) {
-                        ACTOR_addDrift(actor, (C.x - at.x) * FIXED_ONE, (C.z - at.z) * FIXED_ONE, F);
+                        ACTOR_addDriftBetween(actor, &at, &C, F);
                         AI_scheduleTick(F);
                     }
                     k.rushAnim = anim;

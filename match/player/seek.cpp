@@ -413,7 +413,7 @@ int stepDrift(int player)
     if (left < 0)
         return SEEK_REPLAN;
     if (left > 0)
-        ACTOR_addDrift(AI_players[player].actor, (start.x - at.x) * FIXED_ONE, (start.z - at.z) * FIXED_ONE, left);
+        ACTOR_addDriftBetween(AI_players[player].actor, &at, &start, left);
     return SEEK_DONE;
 }
 

@@ -253,7 +253,7 @@ void TACKLE_playTackleAnim(int tackler, int target, int anim, const WorldPos *po
     ACTOR_playAnim(t.actor, anim, ACTOR_normHeading(toward - travelHeading), nullptr, 0, 1);
     const WorldPos &at = posOf(tackler);
     if (frames > 0) {
-        ACTOR_addDrift(t.actor, (start->x - at.x) * 65536, (start->z - at.z) * 65536, frames);
+        ACTOR_addDriftBetween(t.actor, &at, start, frames);
         AI_scheduleTick(frames);
     }
     if (validPlayer(target)) {
@@ -640,7 +640,7 @@ int32_t shoulder(int player, int V)
         WorldPos reached;
         GEOM_pointAt(&posOf(player), d, ACTOR_normHeading(heading + h), &reached);
         if (first > 0)
-            ACTOR_addDrift(p.actor, (contact.x - reached.x) * 65536, (contact.z - reached.z) * 65536, first);
+            ACTOR_addDriftBetween(p.actor, &reached, &contact, first);
         p.tackle.waitFrame = now() + first;
         p.subStep = 1;
         return 0;

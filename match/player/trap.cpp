@@ -79,7 +79,7 @@ int planOffset(const KickState &ks) { return fold(ks.travelHeading - ks.facing);
 void driftTo(int player, const WorldPos &from, const WorldPos &to, int frames)
 {
     if (frames > 0)
-        ACTOR_addDrift(AI_players[player].actor, (to.x - from.x) * FIXED_ONE, (to.z - from.z) * FIXED_ONE, frames);
+        ACTOR_addDriftBetween(AI_players[player].actor, &from, &to, frames);
 }
 
 void postPlayer(int id, int player)

@@ -252,6 +252,16 @@ TEST_F(ActorMove, DriftIsRefusedInLocomotionAndForNothing)
     EXPECT_EQ(ACTOR_addDrift(a, F(10), F(-5), 5), 1);
     EXPECT_EQ(r->driftX, F(2));
     EXPECT_EQ(r->driftZ, F(-1));
+    // A move between two whole-unit points: spread the same way, and held
+    // inside 16.16 when the points lie farther apart than it can carry.
+    const WorldPos from{100, 0, -20}, to{110, 0, -25};
+    EXPECT_EQ(ACTOR_addDriftBetween(a, &from, &to, 5), 1);
+    EXPECT_EQ(r->driftX, F(2));
+    EXPECT_EQ(r->driftZ, F(-1));
+    const WorldPos farFrom{INT32_MIN, 0, 176652}, farTo{INT32_MAX, 0, -176652};
+    EXPECT_EQ(ACTOR_addDriftBetween(a, &farFrom, &farTo, 1), 1);
+    EXPECT_EQ(r->driftX, INT16_MAX * FIXED_ONE);
+    EXPECT_EQ(r->driftZ, -INT16_MAX * FIXED_ONE);
 }
 
 // ---- movement ----
@@ -521,11 +531,17 @@ TEST_F(ActorMove, PointsBeyondTheWorldAreTakenAtItsEdge)
         {{0, 0, INT32_MAX}, 0, {0, 0, L}},
         {{INT32_MIN, 0, INT32_MIN}, -384, {-L, 0, -L}},
     };
+    // Points inside the world are not counted as faults.
+    const WorldPos edge{L, 0, -L};
+    ACTOR_moveTo(a, &edge);
+    EXPECT_EQ(ACTOR_farPoints(), 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.point.x);
         WorldPos home{0, 0, 0};
         ACTOR_warp(a, &home, nullptr);
+        const int counted = ACTOR_farPoints();
         ACTOR_moveTo(a, &c.point);
+        EXPECT_GT(ACTOR_farPoints(), counted) << "the far point is counted for the tools that watch a match";
         EXPECT_EQ(ACTOR_getOwnTarget(a)->x, c.kept.x);
         EXPECT_EQ(ACTOR_getOwnTarget(a)->z, c.kept.z);
         EXPECT_EQ(r->targetDX, c.kept.x * FIXED_ONE);

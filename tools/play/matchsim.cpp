@@ -164,7 +164,8 @@ void usage(FILE *to)
                  "                   within 20 yards of him in open play; the ball out of play\n"
                  "                   for more than 60 s of play (period ends, goal celebrations\n"
                  "                   and substitutions apart); a restart left without its kick\n"
-                 "                   or throw; a match that does not end. Seconds of play are\n"
+                 "                   or throw; a match that does not end; a player sent to or\n"
+                 "                   placed at a point beyond the world. Seconds of play are\n"
                  "                   steps at the step rate, not the match clock. The run fails\n"
                  "                   when anything was found\n"
                  "  --summary        after the matches, each figure per match (goals, shots, the\n"
@@ -312,6 +313,7 @@ struct Check {
     int restartTeam;
     bool restartKicked;
     int lastPlayState;
+    int farPoints; // points beyond the world the actors were sent to so far
 };
 
 Check check;
@@ -487,6 +489,13 @@ void checkStep(uint64_t step)
     const int ps = AI_state.playState;
     const bool open = ps == PLAYSTATE_IN_PLAY;
     checkStanding(step, open);
+
+    // A position or target computed beyond the world (taken at its edge).
+    if (ACTOR_farPoints() > check.farPoints) {
+        addFinding(step, "%d point(s) beyond the world given to the actors",
+                   ACTOR_farPoints() - check.farPoints);
+        check.farPoints = ACTOR_farPoints();
+    }
 
     // The ball out of play.
     if (open) {
