@@ -3,7 +3,8 @@
 # games on 127.0.0.1, each with its own runtime and data directories, its
 # own launcher channel, settings file and port: A hosts (isLocalServer),
 # B joins A's port. Both confirm the connected box and play the match
-# (with a line of chat typed on each machine and shown on both); they
+# (with a line of chat typed on each machine and shown on both, and the
+# host's pause page and disconnect question seen on both); they
 # print the same state hash lines and result, both clients get result 19,
 # and the test reporting plugin logs the same token and the same reports on
 # both. Then: the same match without the plugin (no log); a stop from the
@@ -157,6 +158,12 @@ played() {
             grep -q "^fescript: chat \[Player $run\.$who: Hello from $(echo $who | tr ab AB)\]\$" "$f" ||
                 fail "$run: $m did not show the chat line of $who"
         done
+        # The host's pause page and its disconnect question, on both, and
+        # play again after each.
+        for page in pmpausg pmconfirm; do
+            grep -q "^fescript: screen $page\$" "$f" || fail "$run: $m did not show $page"
+        done
+        [ "$(grep -c '^fescript: screen (playing)$' "$f")" -ge 2 ] || fail "$run: $m did not play on after the pause"
         grep -E '^(NET: (step|end)|Result:)' "$f" > "$f.agreed"
         grep -q '^result 19$' "$OUT/$run.$m.client" || { cat "$OUT/$run.$m.client"; fail "$run: client $m: no result 19"; }
     done

@@ -180,6 +180,8 @@ void usage(FILE *out)
                  "                            kick is given and the stoppage before it runs (fails after)\n"
                  "  wait restart N            ... until such a restart is due: its stoppage over, the\n"
                  "                            restart not yet taken (fails after)\n"
+                 "  wait playing N            ... until the match plays again: the pause pages closed (a\n"
+                 "                            network match's other machine sees the resume this way)\n"
                  "  pause N [VALUE]           asks the in-match flow for pause page N (value 0 unless given),\n"
                  "                            as the director and the hotkeys do\n"
                  "and the match is left as played when the script ends (or plays on after \"end match\").\n");
@@ -1177,6 +1179,9 @@ int screenFramesLeft;
 // or free kick given and the stoppage sequence before it running.
 const std::string DEAD_BALL = "(dead ball)";
 const std::string RESTART_DUE = "(restart due)";
+// Play going on: the in-match flow back from its pause pages (for "wait
+// playing").
+const std::string PLAYING = "(playing)";
 // A wait for a chat line: this prefix, then the text the line holds.
 const std::string CHAT_DUE = "(chat) ";
 
@@ -1202,6 +1207,8 @@ bool screenIs(const std::string &name)
     const size_t bar = name.find('|');
     if (bar != std::string::npos)
         return screenIs(name.substr(0, bar)) || screenIs(name.substr(bar + 1));
+    if (name == PLAYING)
+        return SESSION_isPlaying() != 0;
     if (name == DEAD_BALL || name == RESTART_DUE) {
         // A throw-in, corner, goal kick or free kick given: its stoppage
         // running, or (a restart due) over with the restart not yet taken.
@@ -1451,16 +1458,18 @@ void run(const std::vector<std::string> &w)
         FE_gotoScreen(w[1].c_str(), 0);
     } else if (cmd == "dump") {
         dump();
-    } else if (cmd == "wait" && w.size() == 3 && (w[1] == "dead-ball" || w[1] == "restart")) {
+    } else if (cmd == "wait" && w.size() == 3 && (w[1] == "dead-ball" || w[1] == "restart" || w[1] == "playing")) {
         int n = 0;
         if (!number(w[2], &n) || n < 0)
             return fail("wait " + w[1] + " N");
         if (!inMatch)
             return fail("wait " + w[1] + " N (in a match only)");
-        const std::string &due = w[1] == "dead-ball" ? DEAD_BALL : RESTART_DUE;
+        const std::string &due = w[1] == "dead-ball" ? DEAD_BALL : w[1] == "restart" ? RESTART_DUE : PLAYING;
         if (!screenIs(due)) {
             screenDue = due;
             screenFramesLeft = n;
+        } else {
+            std::printf("fescript: screen %s\n", due.c_str());
         }
     } else if (cmd == "wait" && w.size() == 4 && w[1] == "chat") {
         int n = 0;
@@ -1674,6 +1683,7 @@ void matchPass(int, int drawn)
         } else if (!screenDue.empty() && --screenFramesLeft < 0) {
             fail(screenDue == DEAD_BALL     ? "no dead ball in the match in time"
                  : screenDue == RESTART_DUE ? "no restart due in the match in time"
+                 : screenDue == PLAYING     ? "the match did not play again in time"
                  : chat                     ? "no chat line with \"" + screenDue.substr(CHAT_DUE.size()) + "\" in the match in time"
                                         : "no screen " + screenDue + " in the match in time");
             screenDue.clear();
