@@ -295,6 +295,14 @@ void FE_focusDefault(FEScreen *screen)
     }
 }
 
+FEObject *FE_firstReachable(FEScreen *screen)
+{
+    for (FEObject *o = screen ? screen->first : nullptr; o; o = o->next)
+        if (o->navFlags && isNavType(o->type) && canFocus(o))
+            return o;
+    return nullptr;
+}
+
 void FE_focusDefaultOrFirst(FEScreen *screen)
 {
     if (focusLock || !screen)
@@ -308,9 +316,8 @@ void FE_focusDefaultOrFirst(FEScreen *screen)
     FEObject *first = FEOBJ_find(screen, screen->defaultFocusId);
     // A page that names no first focus (or names one it has hidden) opens
     // on the first object the keys can reach: never without a focus.
-    for (FEObject *o = screen->first; o && !canFocus(first); o = o->next)
-        if (o->navFlags && isNavType(o->type) && canFocus(o))
-            first = o;
+    if (!canFocus(first))
+        first = FE_firstReachable(screen);
     if (!canFocus(first)) {
         FE_focusDefault(screen);
         return;

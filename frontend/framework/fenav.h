@@ -46,6 +46,9 @@ FEObject *FE_underPointer(FEScreen *screen);
 // or, with none, the screen's first focus from its layout takes it quietly:
 // a screen just entered keeps somewhere for the keys and pads to move from.
 void FE_focusDefaultOrFirst(FEScreen *screen);
+// The first object of screen, in the layout's order, that the keys can
+// reach and focus (shown, enabled, selectable, with a way in); null when none.
+FEObject *FE_firstReachable(FEScreen *screen);
 // A key with nothing focused (the pointer left every object): the object
 // under the pointer, else the one the screen last focused, else its first
 // focus from its layout takes the focus, so that the key acts on it instead

@@ -393,7 +393,9 @@ void FESCR_perf_showPaging(FEScreen *s)
     const int count = (int)send(s, "LST1", FELIST_MSG_COUNT);
     const int rows = (int)send(s, "LST1", FELIST_MSG_VISROWS);
     const bool paged = count > rows;
-    for (const char *o : {"AR09", "AR10", "PAGE"})
+    // With one page the scroll bar has nothing to move: it is disabled as
+    // well as out of the keys' way, so it never looks like a place to go.
+    for (const char *o : {"AR09", "AR10", "PAGE", "SLBR"})
         send(s, o, paged ? FEMSG_ENABLE : FEMSG_DISABLE);
     FE_setNavEnable(id("SLBR"), paged ? 1 : 0);
 }

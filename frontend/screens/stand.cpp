@@ -53,6 +53,10 @@ enum {
 };
 
 // Group names of the selector: groups 1-10, and the under-22 league's three.
+// The layouts' invisible focus holder (the hub's first focus when it has
+// no group selector to start from).
+constexpr const char *HOLDER = "ZZZZ";
+
 const int groupNames[10] = {5273, 5277, 5281, 5285, 5289, 5293, 5297, 5301, 5305, 5307};
 const int threeGroupNames[3] = {6602, 6603, 6604};
 
@@ -112,6 +116,24 @@ int shownGroup(FEScreen *s, bool tableModes)
     FEObject *grup = find(s, "GRUP");
     const int row = grup ? (int)FEOBJ_send(grup, FELIST_MSG_GETSEL, 0, 0) : 0;
     return row > 0 ? row : 0;
+}
+
+// The hub's first focus. The holder stands for "nothing that acts": it
+// draws nothing, so a player would see no focus at all; in its place the
+// first object the keys reach takes the focus (the group selector, the
+// scroll bar, else the statistics), never the way on, so that a Return
+// still held from the result pages does not play the next match.
+void placeFocus(FEScreen *s, const char *name)
+{
+    FEObject *f = find(s, name);
+    if (!f || !std::strcmp(name, HOLDER) || (f->flags & (FEOBJ_HIDDEN | FEOBJ_DISABLED)))
+        if (FEObject *first = FE_firstReachable(s))
+            f = first;
+    if (!f)
+        return;
+    s->defaultFocusId = f->id;
+    FEOBJ_send(f, FEMSG_SELECT, 0, 0);
+    FE_setFocus(s, f);
 }
 
 void announce(FEScreen *s) { waiting = FETM_announce(s) == 1 ? 1 : 0; }
@@ -295,12 +317,7 @@ void enter(FEScreen *s)
             hide(s, "ARR1");
             hide(s, "ARL1");
         }
-        const char *focus = hidden(s, "SBR1") || !overflow ? (groups ? "GRUP" : "ZZZZ") : (groups ? "ZZZZ" : "SBR1");
-        s->defaultFocusId = id(focus);
-        if (FEObject *f = find(s, focus)) {
-            FEOBJ_send(f, FEMSG_SELECT, 0, 0);
-            FE_setFocus(s, f);
-        }
+        placeFocus(s, hidden(s, "SBR1") || !overflow ? (groups ? "GRUP" : HOLDER) : (groups ? HOLDER : "SBR1"));
         const uint8_t *slot = FETM_getCustomCupSlot();
         if (type == 35 || ((type == 32 || type == 33) && bytes::getLE16(slot + 524) == 1)) {
             send(s, "TRAN", FEMSG_DISABLE);
@@ -309,6 +326,7 @@ void enter(FEScreen *s)
     } else {
         FESCR_tourank_fillList(s);
         FESCR_stand_placeBar(s);
+        placeFocus(s, HOLDER);
     }
 
     waiting = 0;

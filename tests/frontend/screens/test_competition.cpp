@@ -505,7 +505,9 @@ TEST_F(fescr_standings, TheFocusFollowsTheGroupsAndTheRows)
         bool selector;
     };
     const Case cases[] = {
-        {13, 1, 6, "ZZZZ", false}, // one group whose rows fit
+        // One group whose rows fit: the invisible holder gives the focus to
+        // the first object the keys reach, never to the way on.
+        {13, 1, 6, "PERF", false},
         {19, 4, 4, "GRUP", true},  // groups of four
     };
     for (const Case &k : cases) {
