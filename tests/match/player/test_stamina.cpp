@@ -335,7 +335,7 @@ TEST(StaminaTuning, SprintingTiresOverAHalf)
         return p.stamina;
     };
     float weakest = sprint(0, 10, 0.2f), strongest = sprint(6, 10, 0.2f);
-    EXPECT_GT(weakest, 20.0f); // a grade-0 player is spent, not yet at the floor
+    EXPECT_GT(weakest, 50.0f);
     EXPECT_LT(weakest, 85.0f);
     EXPECT_GT(strongest, 80.0f);
     EXPECT_LT(strongest, 97.0f);
@@ -343,7 +343,7 @@ TEST(StaminaTuning, SprintingTiresOverAHalf)
     float shortHalf = sprint(0, 2, 0.2f);
     EXPECT_GE(shortHalf, weakest);
     EXPECT_LT(shortHalf, 85.0f);
-    EXPECT_NEAR(sprint(0, 45, 0.2f), weakest, 2.5f);
+    EXPECT_NEAR(sprint(0, 45, 0.2f), weakest, 2.0f);
     for (int grade : {0, 6}) {
         float s = sprint(grade, 10, 1.0f);
         EXPECT_GE(s, 5.0f);
