@@ -81,7 +81,8 @@ TEST(FeManifest, CatchesTextFaults)
     const fs::path d(dir.path), data = fs::path(KAVO_BUILD_DIR) / "data";
     fs::create_directories(d / "cmn" / "fe");
     fs::create_directories(d / "feart" / "matchsel");
-    for (const char *f : {"cmn/fe/english.loc", "cmn/fe/german.loc", "feart/engfont0.ffn", "feart/engfont2.ffn"})
+    for (const char *f : {"cmn/fe/english.loc", "cmn/fe/german.loc", "feart/engfont0.ffn", "feart/engfont2.ffn",
+                          "feart/engfont3.ffn"})
         fs::copy_file(data / f, d / f);
     write(d / "texts.bly.txt", "object text\nid 'NARR'\nx 10\ny 10\nwidth 30\nheight 20\n"
                                "object text\nid 'WIDE'\nx 10\ny 40\nwidth 600\nheight 20\n"

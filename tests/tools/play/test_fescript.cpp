@@ -169,9 +169,10 @@ TEST(FeScript, TheButtonPageWalk)
     }
     // Keys, mouse, Return forward, click forward (the first page's FRWD is
     // under the pointer, as is the buttons' page's after the pad's forward),
-    // then the pad.
+    // then the pad (Up from FRWD first looks up its own column, the
+    // right one).
     const std::vector<std::string> want = {"BTC1", "BTC2", "BTC3", "BTR1", "BTC1", "BTC2", "BTC3",
-                                           "BTR1", "FRWD", "LESS", "FRWD", "BTC3", "BTC2", "BTC1",
+                                           "BTR1", "FRWD", "LESS", "FRWD", "BTR2", "BTC2", "BTC1",
                                            "BTC2", "BTC3", "BTR1"};
     EXPECT_EQ(focus, want) << r.out;
     EXPECT_EQ(moves, 15) << "every move but the pages' first focus sounds\n" << r.out;
