@@ -170,12 +170,14 @@ TEST(StadiumMatch, NothingClipsAndEveryWhistleSoundsAtItsPitch)
     for (auto it = std::sregex_iterator(played.log.begin(), played.log.end(), blown); it != std::sregex_iterator();
          ++it) {
         const double at = std::stod((*it)[1].str()) / 1000;
-        if ((at + 0.8) * 22050 > (double)count / 2)
+        if ((at + 1.8) * 22050 > (double)count / 2)
             continue; // blown as the file ends
-        // The device's output runs at the machine's pace: the whistle is
-        // looked for from a little before its logged time to 0.6 s after.
+        // The device's output runs at the machine's pace, and the file
+        // starts when the device opens, some way into the log's clock (the
+        // processor clock is measured while start-up goes on): the whistle
+        // is looked for from a little before its logged time to 1.6 s after.
         bool heard = false;
-        for (double from = std::max(0.0, at - 0.1); from < at + 0.6 && !heard; from += 0.05)
+        for (double from = std::max(0.0, at - 0.1); from < at + 1.6 && !heard; from += 0.05)
             heard = std::fabs(dominantFrequency(samples.data(), count / 2, 2, 22050, from) - 2900.0) <= 50.0;
         EXPECT_TRUE(heard) << "the whistle at " << at << " s";
         whistles++;
