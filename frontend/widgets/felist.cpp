@@ -962,24 +962,42 @@ bool linkedFocus(FEListObject *l)
     return false;
 }
 
+// Where a column's cells lie and how they are drawn: a column's place,
+// width, height, alignment and font carry on into the next unless it sets
+// its own, and each column starts where the one before ended.
+struct ColumnPlace {
+    float x = 0, w = 0, y = 0;
+    int align = 0, font = 0;
+};
+
+void takeColumn(const FEListColumn &col, ColumnPlace &p)
+{
+    if (col.hasX)
+        p.x = col.x;
+    if (col.hasWidth)
+        p.w = col.width;
+    if (col.hasY)
+        p.y = col.y;
+    if (col.hasAlign)
+        p.align = col.align;
+    if (col.hasFont)
+        p.font = col.font;
+}
+
+// The room a column's text has: its width, or the rest of the cell.
+float roomOf(const FEListObject *l, const ColumnPlace &p) { return p.w > 0 ? p.w : (float)l->cellW - p.x; }
+
 void drawCells(FEListObject *l, int item, float cellX, float cellY, int colour, bool emphasised)
 {
-    float x = 0, w = 0, yOffset = 0;
-    int align = 0, font = l->font;
+    ColumnPlace p;
+    p.font = l->font;
     for (int c = 0; c < l->columnCount; c++) {
         const FEListColumn &col = l->columns[c];
-        if (col.hasX)
-            x = col.x;
-        if (col.hasWidth)
-            w = col.width;
-        if (col.hasY)
-            yOffset = col.y;
-        if (col.hasAlign)
-            align = col.align;
+        takeColumn(col, p);
+        const float x = p.x, w = p.w, yOffset = p.y;
+        const int align = p.align, font = p.font;
         if (col.hasColour && !emphasised)
             colour = col.colour;
-        if (col.hasFont)
-            font = col.font;
         if (col.hasTemplate) {
             const FEListCell *cell = cellOf(l, item, c);
             const char16_t *text = cellText(l, item, c);
@@ -988,7 +1006,7 @@ void drawCells(FEListObject *l, int item, float cellX, float cellY, int colour, 
             // A text wider than its column (or than the rest of the cell)
             // ends in "..." rather than run into the next; the one being
             // edited is shown whole.
-            const float room = w > 0 ? w : (float)l->cellW - x;
+            const float room = roomOf(l, p);
             float textW = cell->width;
             char16_t fitted[FELIST_FIT_CHARS];
             const bool editing = (l->listFlags & FELIST_EDITING) && item == l->editItem && c == l->editColumn;
@@ -1011,7 +1029,7 @@ void drawCells(FEListObject *l, int item, float cellX, float cellY, int colour, 
             }
             FER_drawText(text, cellX + x + offset, cellY + yOffset);
         }
-        x += w;
+        p.x += w;
     }
 }
 
@@ -1203,23 +1221,19 @@ int FELIST_fitsColumn(const FEListObject *l, int column, const char16_t *text)
 {
     if (!l || !text || column < 0 || column >= l->columnCount)
         return 1;
-    // A column's place, width and font carry on into the next, as drawn.
-    float x = 0, w = 0;
-    int font = l->font;
-    for (int c = 0; c <= column; c++) {
-        const FEListColumn &col = l->columns[c];
-        if (col.hasX)
-            x = col.x;
-        if (col.hasWidth)
-            w = col.width;
-        if (col.hasFont)
-            font = col.font;
+    // The column placed as the cells are drawn.
+    ColumnPlace p;
+    p.font = l->font;
+    for (int c = 0; c < column; c++) {
+        takeColumn(l->columns[c], p);
+        p.x += p.w;
     }
-    const float room = w > 0 ? w : (float)l->cellW - x;
+    takeColumn(l->columns[column], p);
+    const float room = roomOf(l, p);
     if (room <= 0)
         return 1;
     const int saved = FER_getFont();
-    FER_setFont(font);
+    FER_setFont(p.font);
     const int width = FER_measureText(text);
     FER_setFont(saved);
     return (float)width <= room;
